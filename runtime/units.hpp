@@ -1,0 +1,83 @@
+// The unit table: unit numbers mapped to open files, with the semantics of
+// Fortran sequential I/O (OPEN/CLOSE/REWIND/BACKSPACE, end of file apart from
+// read errors).  Unit 5 is standard input and unit 6 standard output unless a
+// test connects them elsewhere.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt::units {
+
+enum class Form {
+  Formatted,    // text records, one per line
+  Unformatted,  // records framed by int32 byte counts before and after
+  Binary,       // raw byte stream, no record markers
+};
+
+enum class Status {
+  Unknown,  // no status given: create if missing, else write again from the start
+  New,      // must not exist
+  Old,      // must exist
+  Replace,  // create or truncate
+};
+
+enum class Disp { Keep, Delete };
+
+enum class Result { Ok, End, Error };
+
+// Opens `name` on `unit`.  An open that fails stops the run with a framed
+// message naming the file.  Re-opening an open unit closes it first.
+void open(int unit, std::string_view name, Form form = Form::Formatted,
+          Status status = Status::Unknown);
+// Like open but reports failure instead of stopping.
+bool try_open(int unit, std::string_view name, Form form = Form::Formatted,
+              Status status = Status::Unknown);
+// Why the last failed try_open failed (the system's error text).
+std::string open_error();
+
+// Connects a unit to an in-memory text buffer (tests, internal files).
+void open_memory(int unit, std::string_view initial = {});
+// The text written to an in-memory unit so far ("\n" after each record).
+std::string memory_text(int unit);
+
+bool is_open(int unit);
+std::string file_name(int unit);
+// Number of records read or written since the last open/rewind (1-based
+// number of the record just transferred), for messages.
+long record_number(int unit);
+
+void close(int unit, Disp disp = Disp::Keep);
+void rewind(int unit);
+void backspace(int unit);
+void flush(int unit);
+// Flushes and closes every unit (end of run or fatal stop); in-memory and
+// standard units stay connected.
+void close_all();
+// Disconnects every unit, standard ones back to stdin/stdout (tests).
+void reset();
+
+// Formatted records.  read_line returns the record without its line end (a
+// trailing CR is dropped, tabs become blanks).  An unopened unit stops the run.
+void write_line(int unit, std::string_view record);
+Result read_line(int unit, std::string& record);
+
+// Unformatted records.
+void write_record(int unit, const void* data, std::size_t bytes);
+// Reads one record into `data`; the record's length is returned in `got`
+// (bytes beyond `capacity` are skipped; a short record leaves the rest alone).
+Result read_record(int unit, void* data, std::size_t capacity, std::size_t* got = nullptr);
+
+// Binary streams.
+void write_bytes(int unit, const void* data, std::size_t bytes);
+Result read_bytes(int unit, void* data, std::size_t bytes);
+
+// The next-free-unit counter: raised before each use, so the first unit
+// handed out is start+1.
+void set_next_free(int start);
+int next_free();
+int last_free();
+
+}  // namespace rt::units

@@ -1,0 +1,84 @@
+#include "runtime/work.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "runtime/message.hpp"
+
+namespace rt {
+
+WorkArray WORK;
+
+namespace {
+constexpr int64_t kWordBytes = 4;
+}
+
+WorkArray::~WorkArray() {
+  if (base_) munmap(base_, static_cast<std::size_t>(words_ * kWordBytes));
+}
+
+void WorkArray::reserve(int64_t words) {
+  if (base_) return;
+  if (words <= 0) fatal({"Work array size must be positive, got " + std::to_string(words) + " words"});
+  // Virtual space only: pages are committed when first touched.
+  void* p = mmap(nullptr, static_cast<std::size_t>(words * kWordBytes), PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED)
+    fatal({"Cannot reserve the work array of " + std::to_string(words) + " words",
+           std::strerror(errno)});
+  base_ = static_cast<unsigned char*>(p);
+  words_ = words;
+  high_ = 0;
+}
+
+namespace {
+[[noreturn]] void bad_slice(int64_t off, int64_t n, const char* items, int64_t size) {
+  fatal({"Work array slice out of bounds: offset " + std::to_string(off) + ", length " +
+         std::to_string(n) + " " + items + ", array size " + std::to_string(size) + " words"});
+}
+}  // namespace
+
+void* WorkArray::slice(int64_t off, int64_t words, int64_t align_words) {
+  if (!base_) reserve();
+  // off + words - 1 <= size, written so that it cannot overflow
+  if (off < 1 || words < 0 || words > words_ || off - 1 > words_ - words)
+    bad_slice(off, words, "words", words_);
+  if ((off - 1) % align_words != 0)
+    fatal({"Work array slice at offset " + std::to_string(off) + ", length " +
+           std::to_string(words / align_words) + " doubles, is not on an 8-byte boundary" +
+           " (a double needs an odd offset)"});
+  int64_t end = off - 1 + words;
+  if (end > high_) high_ = end;
+  return base_ + (off - 1) * kWordBytes;
+}
+
+std::span<int32_t> WorkArray::ints(int64_t off, int64_t n) {
+  return {static_cast<int32_t*>(slice(off, n, 1)), static_cast<std::size_t>(n)};
+}
+
+std::span<float> WorkArray::floats(int64_t off, int64_t n) {
+  return {static_cast<float*>(slice(off, n, 1)), static_cast<std::size_t>(n)};
+}
+
+std::span<double> WorkArray::doubles(int64_t off, int64_t n) {
+  if (!base_) reserve();
+  // n doubles span 2n words; check n first so that 2n cannot overflow
+  if (off < 1 || n < 0 || n > words_ / 2 || off - 1 > words_ - 2 * n) bad_slice(off, n, "doubles", words_);
+  return {static_cast<double*>(slice(off, 2 * n, 2)), static_cast<std::size_t>(n)};
+}
+
+void WorkArray::clear() {
+  if (!base_ || high_ == 0) return;
+  // Dropping the pages returns them to the system; they read back as zeros.
+  std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::size_t bytes = static_cast<std::size_t>(high_ * kWordBytes);
+  bytes = (bytes + page - 1) / page * page;
+  if (madvise(base_, bytes, MADV_DONTNEED) != 0) std::memset(base_, 0, static_cast<std::size_t>(high_ * kWordBytes));
+  high_ = 0;
+}
+
+}  // namespace rt

@@ -1,0 +1,217 @@
+// Main program, start-up, the run driver and its storage and time summary.
+#include "solver/driver/driver.hpp"
+
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "runtime/platform.hpp"
+#include "runtime/units.hpp"
+#include "runtime/work.hpp"
+#include "solver/driver/card_text.hpp"
+#include "solver/driver/deck.hpp"
+#include "solver/driver/families.hpp"
+#include "solver/driver/globals.hpp"
+
+namespace tharsil {
+
+namespace {
+
+constexpr const char* kVersion = "--- Version 1, Jan. 2025 -----";
+
+// dir + "/" + file, or the file alone for a blank directory.  A path longer
+// than a card stops the run instead of being cut.
+std::string database_path(const std::string& dir, int len, const char* file) {
+  std::string path = len > 0 ? dir.substr(0, static_cast<std::size_t>(len)) + "/" + file : file;
+  if (path.size() > CARD_LEN) {
+    rt::fatal({"The installation directory is too long:", dir.substr(0, static_cast<std::size_t>(len)),
+               "the path of \"" + std::string(file) + "\" must fit in 80 characters."});
+  }
+  return path;
+}
+
+void prompt_install_dir() {
+  rt::say("");
+  rt::say(" Environment variable \"KVEL\" did not set correctly ! ");
+  rt::say(" Please enter the path of the installation directory,");
+  rt::say(" e.g. c:\\KVEL or d:\\KVEL");
+  rt::say(" After this run, you should add theis line : ");
+  rt::say(" Set KVEL = c:\\kvel or Set KVEL = d:\\kvel");
+  rt::say(" in your autoexec.bat file");
+}
+
+int32_t clock_seconds() { return static_cast<int32_t>(std::trunc(rt::seconds_since_midnight())); }
+
+void storage_report() {
+  static const rt::Format storage(
+      "(1X/1X,'Space for boundary conditions   = ',I12,' words'/"
+      "1X,'Space for shape functions       = ',I12,' words'/"
+      "1X,'Space for input data            = ',I12,' words'/"
+      "1X,'Space for result data           = ',I12,' words'/1X,'End of store')");
+  static const rt::Format totals(
+      "(1X/1X,'Total disk space needed for this run = ',I10,' Words'/"
+      "1X,'Total disk space needed for this run = ',F10.3,' Mega-Bytes'/"
+      "1X,'Total CPU (RAM) used for this run    = ',I10,' Words'/"
+      "1X,'Total CPU (RAM) used for this run    = ',F10.3,' Mega-Bytes')");
+  rt::say(storage, {C.MEMBC, C.MEMSHP, C.MEMINP, C.MEMRES});
+  int32_t d = C.MEMBC + C.MEMSHP + C.MEMINP + C.MEMRES;
+  for (int32_t m : C.MEMSP) d += m;
+  const int32_t r = C.MEMUSE;
+  const double mb = std::ldexp(1.0, -18);
+  rt::say(totals, {d, d * mb, r, r * mb});
+}
+
+}  // namespace
+
+void BANNER(const int32_t& code) {
+  if (code != 1) return;
+  const std::string dash(58, '-');
+  const std::string lines[] = {
+      dash,
+      dash,
+      "-------------------- Tharsil  -----------------------------",
+      dash,
+      "-------- A General Purpose Fluid Flow Solver -------------",
+      dash,
+      "---- 3D Computational Fluid Dynamics Program -------------",
+      dash,
+      dash,
+      "--------" + pad(C.VERTXT, 30) + "--------------------",
+      dash,
+      dash,
+      dash,
+  };
+  rt::say("");
+  for (const auto& l : lines) rt::say(" " + l);
+}
+
+void COMP_SELECT() {
+  switch (C.ISTATE) {
+    case 1: PGAS_ENTRY(); break;
+    case 2: RGAS_ENTRY(); break;
+    case 3: SOLGAS(); break;
+    default: break;
+  }
+}
+
+void SOLV_DRIVER() {
+  // Unit table and the words fixed before the deck is read.
+  U = UnitWords{};
+  rt::units::set_next_free(42);
+  C.NCARD = 50;
+  C.ICARD1 = 51;
+  C.LENIWK = 10000;
+  C.LENRWK = 10000;
+  C.LENCWK = 100;
+  C.LTPIWK = 100;
+  C.LTPRWK = 25000;
+  C.IFACEM = C.IFACER = C.IADPRT = C.IECHEL = C.IECHND = C.IFLUX = C.IARPL = 0;
+
+  BANNER(1);
+  C.RUNDATE = rt::run_date();
+  rt::write_list(U.IOUT, {C.RUNDATE});
+  rt::write_list(U.ILOG, {C.RUNDATE});
+  C.TSTART = clock_seconds();
+
+  READ_DECK();
+
+  if (C.IMESHG == 1) {
+    Adrcvt();
+    int64_t starts[20] = {};
+    for (std::size_t k = 0; k < 20 && k < IADR.size(); ++k) starts[k] = IADR[k];
+    MESH_UTIL(starts);
+  } else {
+    if (C.ISTATE == 2) {
+      MECH_INTERP();
+      FIT_TRANSPORT();
+      const int64_t rw = C.LENIWK + 1;
+      const int64_t cw = C.LENIWK + static_cast<int64_t>(C.LENRWK) * C.NDOUB + 1;
+      auto iw = rt::WORK.ints(1, C.LENIWK);
+      auto rwk = rt::WORK.doubles(rw, C.LENRWK);
+      auto cwk = rt::WORK.ints(cw, (C.LENCWK * 16 + 3) / 4);
+      char* chars = reinterpret_cast<char*>(cwk.data());
+      CHEM_LIBINIT(iw.data(), rwk.data(), chars, chars);
+    }
+    switch (C.ITYPE) {
+      case 2: COMP_SELECT(); break;
+      case 3: case 9: case 10: break;
+      case 4: HEAT_RUN(); break;
+      case 6:
+        rt::write_list(U.IOUT, {"call slar"});
+        SLAR_ENTRY();
+        break;
+      case 7: USER_RUN(); break;
+      case 8: GRID_RUN(); break;
+      default: INCO_RUN(); break;  // 1, 5 and any unknown type
+    }
+  }
+
+  if (C.ITYPE == 9) {
+    rt::units::close(U.ISECT, rt::units::Disp::Delete);
+    rt::units::close(U.IBCDU, rt::units::Disp::Delete);
+    rt::units::close(U.ISHPU[0], rt::units::Disp::Delete);
+  }
+  rt::units::close(U.IRESU, rt::units::Disp::Delete);
+
+  storage_report();
+  static const rt::Format time_line("(1X/1X,'Total time for this run = ',I12,' seconds'/)");
+  rt::say(time_line, {clock_seconds() - C.TSTART});
+  BANNER(1);
+}
+
+void START_RUN() {
+  C.VERTXT = pad(kVersion);
+  if (!rt::units::is_open(U.ILOG)) rt::units::open(U.ILOG, "outp.log", rt::units::Form::Formatted,
+                                                   rt::units::Status::Replace);
+  std::string dir = rt::env("kvel");
+  if (dir.find_first_not_of(' ') == std::string::npos) dir = rt::env("KVEL");
+  if (dir.find_first_not_of(' ') == std::string::npos) {
+    prompt_install_dir();
+    dir = rt::keyboard_line("the installation directory");
+  }
+  if (dir.size() > CARD_LEN && dir.find_first_not_of(' ', CARD_LEN) != std::string::npos) {
+    std::string start = dir.substr(0, CARD_LEN);
+    rt::fatal({"The installation directory is longer than 80 characters:", start + "..."});
+  }
+  C.INSTDIR = pad(dir);
+  REMV(C.INSTDIR);
+  LEFT_ADJ(C.INSTDIR, CARD_LEN);
+  int len = 0;
+  LASTNB80(C.INSTDIR, len, CARD_LEN);
+  if (C.INSTDIR.find_first_not_of(' ') == std::string::npos) len = 0;
+  set_card(25, database_path(C.INSTDIR, len, "thermdat"));
+  set_card(26, database_path(C.INSTDIR, len, "trandat"));
+  SOLV_DRIVER();
+}
+
+void SOLV_MAIN() {
+  U.IOUT = 6;
+  U.ILOG = 10;
+  rt::units::open(U.ILOG, "outp.log", rt::units::Form::Formatted, rt::units::Status::Replace);
+  C.MAXWORDS = 400000000;
+  const rt::Items rec{"Maximum words =", C.MAXWORDS, " Memory used  =", 1525, " Mega"};
+  rt::write_list(U.ILOG, rec.span());
+  rt::write_list(U.IOUT, rec.span());
+  START_RUN();
+}
+
+int run_program() {
+  int status = 0;
+  try {
+    SOLV_MAIN();
+  } catch (const rt::Stop& s) {
+    status = s.status;
+  } catch (const std::exception& e) {
+    try {
+      rt::fatal({"Internal error:", e.what()});
+    } catch (const rt::Stop& s) {
+      status = s.status;
+    }
+  }
+  rt::units::close_all();
+  return status;
+}
+
+}  // namespace tharsil

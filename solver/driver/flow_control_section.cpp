@@ -1,0 +1,281 @@
+// Flow-control section (*flcn, *cntr): step counts, output interval, time
+// step, free-stream Mach number and the reference values; at its end the
+// Reynolds and Prandtl numbers, the compressible reference velocity and the
+// non-dimensional time step are derived and the control summary printed.
+#include <cmath>
+#include <string>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "solver/driver/card_text.hpp"
+#include "solver/driver/deck.hpp"
+#include "solver/driver/globals.hpp"
+#include "solver/driver/keywords.hpp"
+#include "solver/driver/summary_lines.hpp"
+
+namespace tharsil {
+
+namespace {
+
+using summary::Edit;
+
+constexpr int kIgnored = 20;
+
+// Compared on the word's own length: four letters, three for the three-letter
+// words, two for "dt".
+constexpr keys::Entry kCntrlKeys[] = {
+    {"nsto", 1},  {"last", 1},  {"iter", 1},  {"nend", 1},  {"inte", 2},  {"npow", 2},
+    {"npri", 3},  {"nout", 3},  {"esio", 4},  {"resi", 4},  {"dt", 5},    {"beta", 6},
+    {"fmac", 7},  {"alph", 8},  {"refl", 9},  {"refu", 10}, {"redn", 11}, {"repr", 12},
+    {"reft", 13}, {"igeo", 14}, {"nfar", 14}, {"oute", 14}, {"edge", 14}, {"mter", 14},
+    {"jfr", 14},  {"nfa", 14},  {"isi", 15},  {"con", 15},  {"don", 15},  {"ful", 15},
+    {"tim", 16},  {"nod", 17},  {"nem", 18},  {"rare", 19},
+};
+
+int CNTRL_KEY(const std::string& key) { return keys::first_match(key, kCntrlKeys, kIgnored); }
+
+void start_values() {
+  C.ITER = C.ITYPE == 6 ? 100 : 1;
+  C.NPOWER = 1;
+  C.NPRINT = 1;
+  C.Nfar = 1;
+  C.DT = 0;
+  C.BETA = 0;
+  C.FMACH = sp(0.1f);
+  C.Alpha = 1;
+  C.Refl = C.Refu = C.Redn = C.Repr = C.Reft = 1;
+  C.ISIMPL = 1;
+  C.TIMMOD = 0;
+  C.NODOPT = 0;
+  C.NEMOPT = 0;
+  C.Rarea = 1;
+  C.DTALLOW = 1.0e6;
+}
+
+// A line of bare numbers: Iter Npower Nprint Nfar, then Residue DT Beta Fmach
+// Alpha Refu Refl Redn Repr Reft.  Each value has its place, so a line that
+// does not carry all fourteen (an integer where a real belongs, say) would
+// shift them: it is refused.
+void bare_number_line(const std::string& line, int ni, int nr) {
+  if (ni < 4 || nr < 10) {
+    auto trimmed = line.substr(0, line.find_last_not_of(' ') + 1);
+    rt::fatal({"The flow-control line",
+               "  " + trimmed,
+               "holds " + std::to_string(ni) + " integers and " + std::to_string(nr) +
+                   " reals; a line of bare numbers needs 4 integers (Iter Npower Nprint Nfar)",
+               "and 10 reals (Residue DT Beta Fmach Alpha Refu Refl Redn Repr Reft), each real",
+               "written with a decimal point."});
+  }
+  const auto& I = ITEG_ITEMS.IITEM;
+  const auto& R = ITEG_ITEMS.RITEM;
+  C.ITER = I[1];
+  C.NPOWER = I[2];
+  C.NPRINT = I[3];
+  C.Nfar = I[4];
+  C.RESIDUE = R[1];
+  C.DT = R[2];
+  C.BETA = R[3];
+  C.FMACH = R[4];
+  C.Alpha = R[5];
+  C.Refu = R[6];
+  C.Refl = R[7];
+  C.Redn = R[8];
+  C.Repr = R[9];
+  C.Reft = R[10];
+}
+
+void key_line(const std::string& line, const std::string& key, int ni, int nr) {
+  const int code = CNTRL_KEY(key);
+  if (code == kIgnored) return;
+  const bool wants_integer = code <= 3 || code == 14 || code == 15 || code == 17 || code == 18;
+  if (wants_integer ? ni < 1 : nr < 1) keys::missing_value("flow-control", line, key, wants_integer);
+  const int32_t i = ITEG_ITEMS.IITEM[1];
+  const double r = ITEG_ITEMS.RITEM[1];
+  switch (code) {
+    case 1: C.ITER = i; C.NPRINT = i; break;
+    case 2: C.NPOWER = i; break;
+    case 3: C.NPRINT = i; break;
+    case 4: C.RESIDUE = r; break;
+    case 5: C.DT = r; break;
+    case 6: C.BETA = r; break;
+    case 7: C.FMACH = r; break;
+    case 8: C.Alpha = r; break;
+    case 9: C.Refl = r; break;
+    case 10: C.Refu = r; break;
+    case 11: C.Redn = r; break;
+    case 12: C.Repr = r; break;
+    case 13: C.Reft = r; break;
+    case 14: C.Nfar = i; break;
+    case 15: C.ISIMPL = i; break;
+    case 16: C.TIMLIM = r; C.TIMMOD = 1; break;
+    case 17: C.NODOPT = i; break;
+    case 18: C.NEMOPT = i; break;
+    case 19: C.Rarea = r; break;
+    default: break;
+  }
+}
+
+// Reference values below the thresholds mean "not given": they become 1.
+void reset_small_values() {
+  const double small = sp(1.0e-8f);
+  for (double* v : {&C.Refu, &C.Refl, &C.Repr, &C.Reft, &C.GRAV, &C.CV, &C.VISC})
+    if (*v < small) *v = 1;
+  if (C.Redn < sp(1.0e-10f)) C.Redn = 1;
+}
+
+// The solvers divide by the reference values and the time scale: an infinite
+// or undefined one (a zero density or a negative pressure in the compressible
+// reference velocity) would poison every step, so the run stops here.
+void check_reference_values(double retime) {
+  const bool ok = std::isfinite(C.Refu) && std::isfinite(C.Refl) && std::isfinite(C.Redn) &&
+                  std::isfinite(C.Repr) && std::isfinite(C.Reft) && std::isfinite(retime) && retime > 0 &&
+                  std::isfinite(C.DT) && (C.ITYPE != 2 || std::isfinite(C.ENTREF));
+  if (ok) return;
+  static const rt::Format g("(1X,A,1P,E13.5)");
+  rt::fatal({"The flow-control section gives no usable reference values:",
+             rt::format_text(g, {"Refu   =", C.Refu}), rt::format_text(g, {"Redn   =", C.Redn}),
+             rt::format_text(g, {"Repr   =", C.Repr}), rt::format_text(g, {"Retime =", retime}),
+             "Check redn, repr and refl (compressible runs take Refu = sqrt(gam*Repr/Redn))",
+             "and gam of the property section."});
+}
+
+struct Row {
+  const char* label;
+  rt::Item value;
+  Edit edit;
+};
+
+void say_rows(std::initializer_list<Row> rows) {
+  for (const Row& r : rows) summary::say(r.label, r.value, r.edit);
+}
+
+void print_summary(double retime) {
+  rt::say(" ");
+  rt::say("--------------------------------------------------");
+  rt::say("---------- Summary of control ccard input --------");
+  rt::say("--------------------------------------------------");
+  if (C.ITYPE == 2) {
+    rt::say(" ");
+    say_rows({
+        {"Total number of time steps ----------- Iter     = ", C.ITER, Edit::I9},
+        {"Number of power for art. vis. -------- Npower   = ", C.NPOWER, Edit::I2},
+        {"Number of time steps to print out ---- Nprint   = ", C.NPRINT, Edit::I9},
+        {"Minimum residue to stop this run ----- Residue  = ", C.RESIDUE, Edit::E12_6},
+        {"Size of time step for transient calc.- DT       = ", C.DT, Edit::E12_6},
+        {"Free stream Mach number for calc. Cp - Fmach    = ", C.FMACH, Edit::E12_6},
+        {"Referenc velocity--------------------- Refu     = ", C.Refu, Edit::E12_6},
+        {"Referenc length  --------------------- Refl     = ", C.Refl, Edit::E12_6},
+        {"Referenc density  -------------------- Redn     = ", C.Redn, Edit::E12_6},
+        {"Referenc pressure  ------------------- Repr     = ", C.Repr, Edit::E12_6},
+        {"Referenc temperature  ---------------- Reft     = ", C.Reft, Edit::E12_6},
+        {"Outer boundary calculation method  --- Nfar     = ", C.Nfar, Edit::I2},
+        {"Coefficient for artificial visc.  ---- Alpha    = ", C.Alpha, Edit::E12_6},
+        {"Reference time value internally  ----- Retime   = ", retime, Edit::E12_6},
+        {"time limit to stop job  -------------- time     = ", C.TIMLIM, Edit::E12_6},
+        {"Reynolds number ---------------------- Reynolds = ", C.Renold, Edit::E12_6},
+        {"Prndtl number ------------------------ Prndtl   = ", C.Prndtl, Edit::E12_6},
+        {"Thermal conductivity  ---------------- Condut   = ", C.CONDUT, Edit::E12_6},
+        {"Reference Area        ---------------- Rarea    = ", C.Rarea, Edit::E12_6},
+        {"q2nd                  ---------------- q2nd     = ", C.Q2ND, Edit::E12_6},
+    });
+  } else if (C.ITYPE == 1 || C.ITYPE == 5) {
+    const double grashof =
+        C.Redn * C.Redn * C.GBETA * C.GRAV * (C.Refl * C.Refl * C.Refl) / (C.VISC * C.VISC);
+    rt::say(" ");
+    say_rows({
+        {"Total number of time steps ----------- Iter     = ", C.ITER, Edit::I9},
+        {"Number of power for art. vis. -------- Npower   = ", C.NPOWER, Edit::I2},
+        {"Number of time steps to print out ---- Nprint   = ", C.NPRINT, Edit::I9},
+        {"Minimum residue to stop this run ----- Residue  = ", C.RESIDUE, Edit::E12_6},
+        {"Size of time step for transient calc.- DT       = ", C.DT, Edit::E12_6},
+        {"Referenc velocity--------------------- Refu     = ", C.Refu, Edit::E12_6},
+        {"Referenc length  --------------------- Refl     = ", C.Refl, Edit::E12_6},
+        {"Referenc density  -------------------- Redn     = ", C.Redn, Edit::E12_6},
+        {"Referenc pressure  ------------------- Repr     = ", C.Repr, Edit::E12_6},
+        {"Referenc temperature  ---------------- Reft     = ", C.Reft, Edit::E12_6},
+        {"Outer boundary calculation method  --- Nfar     = ", C.Nfar, Edit::I2},
+        {"Coefficient for artificial visc.  ---- Alpha    = ", C.Alpha, Edit::E12_6},
+        {"Coefficient for future usage  -------- Beta     = ", C.BETA, Edit::E12_6},
+        {"Reference time value internally  ----- Retime   = ", retime, Edit::E12_6},
+        {"time limit to stop job  -------------- time     = ", C.TIMLIM, Edit::E12_6},
+        {"Reynolds number ---------------------- Reynolds = ", C.Renold, Edit::E12_6},
+        {"Prndtl number ------------------------ Prndtl   = ", C.Prndtl, Edit::E12_6},
+        {"Frode number ------------------------- Frode    = ", C.Refu * C.Refu / (C.Refl * C.GRAV), Edit::E12_6},
+        {"Eckert number ------------------------ Eckert   = ", C.Refu * C.Refu / (C.CV * C.Reft), Edit::E12_6},
+        {"Gbeta*Reft  -------------------------- Tcore    = ", C.GBETA * C.Reft, Edit::E12_6},
+        {"Grashof number /(Twall-Tref)  -------- GR/DTM   = ", grashof, Edit::E12_6},
+        {"Rayleigh number  --------------------- GR*Prndtl= ", C.Prndtl * grashof, Edit::E12_6},
+    });
+  }
+  if (C.ISTATE == 3) {
+    // 4/3 of pi held in single precision.
+    const double half = C.DREF / 2;
+    const double pmass = 4.188790003458659 * C.DENP * (half * half * half);
+    C.REFCON = C.Redn / pmass;
+    rt::say(rt::list_text({" "}));
+    rt::say(rt::list_text({"Reference parameters for solid phase"}));
+    rt::say(" ");
+    say_rows({
+        {"Particle material density  --------- DENP  =", C.DENP, Edit::F12_6},
+        {"Reference particle number density  - REFCON=", C.REFCON, Edit::E12_6},
+        {"Reference particle diameter      --- DREF  =", C.DREF, Edit::E12_6},
+        {"Stoichiometer ratio of oxygen  ----- STOICH=", C.STOICH, Edit::F12_6},
+        {"Particle specific heat        ------ PARCPC=", C.PARCPC, Edit::F12_6},
+        {"Heat release by burning particle --- ECH   =", C.ECH, Edit::E12_6},
+        {"Energy fraction for particle ------- RFRC  =", C.RFRC, Edit::F12_6},
+        {"Mass of single solid particle------- PMASS =", pmass, Edit::E12_6},
+        {"Total degrees of freedom    -------- KMIDEF=", C.KMIDEF, Edit::I6},
+        {"Degrees of freedom for gas   ------- ISPIE =", C.ISPIE, Edit::I6},
+        {"Burning of particles         ------- IBURN =", C.IBURN, Edit::I6},
+    });
+    rt::say("");
+  }
+  rt::say(" ");
+  rt::say("--------------------------------------------------");
+  rt::say("-------- end of control cards --------------------");
+  rt::say("--------------------------------------------------");
+}
+
+void section_end() {
+  if (C.IFLUX == 1 && C.Nfar == 1) C.Nfar = 2;
+  if (C.ITYPE == 2) {
+    C.ENTREF = 1 / (C.GAM - 1) + 0.5 * (C.FMACH * C.FMACH);
+    C.Refu = std::sqrt(C.GAM * C.Repr / C.Redn);
+    if (C.CONDUT < sp(1.0e-15f)) C.CONDUT = (9 * C.GAM - 5) * C.CP * C.VISC / (4 * C.GAM);
+    C.Prndtl = C.CP * C.VISC / C.CONDUT;
+    C.Renold = C.FMACH * C.Redn * C.Refl * C.Refu / C.VISC;
+  } else {
+    if ((C.ITYPE == 1 || C.ITYPE == 5) && C.MONO != 2) C.Repr = C.Refu * C.Refu * C.Redn;
+    C.Renold = C.Redn * C.Refu * C.Refl / C.VISC;
+    C.Prndtl = C.CONDUT > sp(0.001f) ? C.CP * C.VISC / C.CONDUT : sp(8.1f);
+  }
+  if (C.ITURB == 1) {
+    C.REFK = C.Refu * C.Refu;
+    C.REFE = C.Refu * C.Refu * C.Refu / C.Refl;
+  }
+  reset_small_values();
+  const double retime = C.Refl / C.Refu;
+  C.DT = C.DT / retime;
+  check_reference_values(retime);
+  print_summary(retime);
+}
+
+}  // namespace
+
+void CNTRL_SECT(std::string& card) {
+  start_values();
+  int ni = 0, nr = 0, nw = 0;
+  while (next_body_line(card)) {
+    echo_card(card);
+    copy_to_mesh_deck(card, 20);
+    const std::string line = card;
+    ITEG(card, ni, nr, nw);  // leaves the line's last word in card: the key
+    if (ni > 1 || nr >= 2)
+      bare_number_line(line, ni, nr);
+    else
+      key_line(line, card, ni, nr);
+  }
+  section_end();
+}
+
+}  // namespace tharsil

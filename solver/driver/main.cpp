@@ -1,0 +1,3 @@
+#include "solver/driver/driver.hpp"
+
+int main() { return tharsil::run_program(); }

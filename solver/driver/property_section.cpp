@@ -1,0 +1,335 @@
+// Property section (*matf, *prop): gas properties, CFL number, bounds of the
+// artificial viscosity, gravity and buoyancy, particle and solid properties,
+// k-epsilon constants and the user parameters.  At its end CP = GAM CV, a
+// compressible run without a conductivity gets the one of a Prandtl number
+// 4 GAM / (9 GAM - 5), and the property summary is printed.
+#include <string>
+#include <vector>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "solver/driver/card_text.hpp"
+#include "solver/driver/deck.hpp"
+#include "solver/driver/globals.hpp"
+#include "solver/driver/keywords.hpp"
+#include "solver/driver/summary_lines.hpp"
+
+namespace tharsil {
+
+namespace {
+
+using summary::Edit;
+
+constexpr int kIgnored = 45;
+
+// Compared on the word's own length: three letters, two for "cv", four for
+// "user", "inte" and the k-epsilon constants.
+constexpr keys::Entry kPropKeys[] = {
+    {"gam", 1},   {"cfl", 2},   {"vis", 3},   {"con", 4},   {"spe", 5},   {"cv", 5},
+    {"ome", 6},   {"tc1", 7},   {"tc2", 8},   {"dia", 9},   {"kte", 10},  {"kde", 10},
+    {"esi", 11},  {"dla", 12},  {"lim", 13},  {"glx", 14},  {"gly", 15},  {"glz", 16},
+    {"gbe", 17},  {"gra", 18},  {"tem", 19},  {"nix", 20},  {"nth", 20},  {"niy", 21},
+    {"hal", 21},  {"xno", 22},  {"q1s", 23},  {"q2n", 24},  {"dup", 25},  {"dlo", 26},
+    {"sca", 27},  {"den", 28},  {"cpm", 29},  {"cps", 29},  {"cms", 29},  {"sto", 30},
+    {"ech", 31},  {"rfr", 32},  {"ckx", 33},  {"cky", 33},  {"ckz", 33},  {"user", 34},
+    {"ctvs", 35}, {"ctvk", 36}, {"ctve", 37}, {"ces1", 38}, {"ces2", 39}, {"ctf2", 40},
+    {"ces3", 41}, {"cmt1", 42}, {"cmt2", 43}, {"inte", 44},
+};
+
+int PROP_KEY(const std::string& key) { return keys::first_match(key, kPropKeys, kIgnored); }
+
+void start_values() {
+  C.GAM = sp(1.4f);
+  C.CFL = sp(0.95f);
+  C.VISC = 1.8126880206768785e-5;
+  C.CV = (C.IVSCO == 0 && C.ICHEM != 1) ? 1.0 : sp(717.857f);
+  C.TC1 = sp(1.458e-6f);
+  C.TC2 = sp(110.4f);
+  C.OMEGA = 1;
+  C.ESION = C.ITYPE == 6 ? sp(0.001f) : 0.125;
+  C.DLAMDA = C.MONO == 2 ? 5.0 : 1.0e6;
+  C.DLOW = 0;
+  C.DUPR = 1;
+  C.GLX = C.GLY = C.GLZ = 0;
+  C.GBETA = 0;
+  C.GRAV = sp(9.8f);
+  C.TEMB = 0;
+  C.XNO = 1000;
+  C.SCALAR = 1;
+  C.Q1ST = (C.MONO == 1 || C.MONO == 4) ? 0.0 : 1.0;
+  C.Q2ND = (C.ITLOCA == 1 && C.IAXIAL == 1) ? 1.0 : 0.0;
+  C.LOFRNT = 1;
+  if (C.ISTATE == 3 || C.IELMAT == 1 || C.ITYPE == 4) {
+    C.DENP = 4000;
+    C.DREF = sp(5e-6f);
+    C.REFCON = 1;
+    C.PARCPC = 1380;
+    C.ECH = 0;
+    C.STOICH = 1;
+    C.RFRC = 1;
+    C.CKX = C.CKY = C.CKZ = 1028;
+    C.CV = sp(717.857f);
+  }
+  C.CVIS = sp(0.09f);
+  C.TURKSK = 1;
+  C.TURKSE = sp(1.3f);
+  C.CE1 = sp(1.45f);
+  C.CE2 = sp(1.92f);
+  C.CE3 = sp(0.3f);
+  C.CF2 = 1;
+  C.CMT1 = 2.5;
+  C.CMT2 = 50;
+  C.TU = sp(0.01f);
+  C.PRNDTT = sp(0.9f);
+}
+
+// user1 .. user20: the one-digit names on five characters, the two-digit
+// ones on six, so user12 is not also user1.  0 when the word names none.
+int user_index(const std::string& key) {
+  if (key.size() < 5 || key.compare(0, 4, "user") != 0) return 0;
+  auto digit = [&](std::size_t k) { return k < key.size() && key[k] >= '0' && key[k] <= '9'; };
+  if (digit(4) && digit(5)) {
+    const int n = (key[4] - '0') * 10 + (key[5] - '0');
+    if (n >= 10 && n <= 20) return n;
+  }
+  if (digit(4) && key[4] != '0') return key[4] - '0';
+  return 0;
+}
+
+void key_line(const std::string& line, int ni, int nr, int nw) {
+  const auto& it = ITEG_ITEMS;
+  if (nw < 1) {
+    auto trimmed = line.substr(0, line.find_last_not_of(' ') + 1);
+    rt::fatal({"The property line", "  " + trimmed,
+               "holds numbers but no key word: write the key on the line (gam = 1.3)."});
+  }
+  const std::string key = it.WITEM[1].substr(0, 6);
+  const int code = PROP_KEY(key);
+  if (code == kIgnored) return;
+
+  const bool wants_integer = code == 10 || code == 20 || code == 21;
+  if (code == 34) {  // a word that names no user parameter has no effect
+    const int n = user_index(key);
+    if (n == 0) return;
+    if (nr < 1) keys::missing_value("property", line, key, false);
+    C.USERV[static_cast<std::size_t>(n)] = it.RITEM[1];
+    return;
+  }
+  if (wants_integer ? ni < 1 : nr < (code == 13 ? 2 : 1))
+    keys::missing_value("property", line, key, wants_integer);
+
+  const int32_t i = it.IITEM[1];
+  const double r1 = it.RITEM[1];
+  switch (code) {
+    case 1: C.GAM = r1; break;
+    case 2: C.CFL = r1; break;
+    case 3: C.VISC = r1; break;
+    case 4: C.CONDUT = r1; break;
+    case 5: C.CV = r1; break;
+    case 6: C.OMEGA = r1; break;
+    case 7: C.TC1 = r1; break;
+    case 8: C.TC2 = r1; break;
+    case 9: C.DREF = r1; break;
+    case 10: C.NKTE = i; C.LOFRNT = i; break;
+    case 11: C.ESION = r1; break;
+    case 12: C.DLAMDA = r1; break;
+    case 13: C.DLOW = r1; C.DUPR = it.RITEM[2]; break;
+    case 14: C.GLX = r1; break;
+    case 15: C.GLY = r1; break;
+    case 16: C.GLZ = r1; break;
+    case 17: C.GBETA = r1; break;
+    case 18: C.GRAV = r1; break;
+    case 19: C.TEMB = r1; break;
+    case 20: C.NIX = i; break;
+    case 21: C.NIY = i; break;
+    case 22: C.XNO = r1; break;
+    case 23: C.Q1ST = r1; break;
+    case 24: C.Q2ND = r1; break;
+    case 25: C.DUPR = r1; break;
+    case 26: C.DLOW = r1; break;
+    case 27: C.SCALAR = r1; break;
+    case 28: C.DENP = r1; break;
+    case 29: C.PARCPC = r1; break;
+    case 30: C.STOICH = r1; break;
+    case 31: C.ECH = r1; break;
+    case 32: C.RFRC = r1; break;
+    case 33:
+      // The word sets its own direction; the count of reals then fills the others.
+      if (key[2] == 'x') C.CKX = r1;
+      if (key[2] == 'y') C.CKY = r1;
+      if (key[2] == 'z') C.CKZ = r1;
+      if (nr == 1) {
+        C.CKY = C.CKZ = C.CKX;
+      } else if (nr == 2) {
+        C.CKY = C.CKZ = it.RITEM[2];
+      } else if (nr == 3) {
+        C.CKY = it.RITEM[2];
+        C.CKZ = it.RITEM[3];
+      }
+      break;
+    case 35: C.CVIS = r1; break;
+    case 36: C.TURKSK = r1; break;
+    case 37: C.TURKSE = r1; break;
+    case 38: C.CE1 = r1; break;
+    case 39: C.CE2 = r1; break;
+    case 40: C.CF2 = r1; break;
+    case 41: C.CE3 = r1; break;
+    case 42: C.CMT1 = r1; break;
+    case 43: C.CMT2 = r1; break;
+    case 44: C.TU = r1; break;
+    default: break;
+  }
+}
+
+struct Row {
+  const char* label;
+  rt::Item value;
+  Edit edit;
+};
+
+void say_rows(std::initializer_list<Row> rows) {
+  for (const Row& r : rows) summary::say(r.label, r.value, r.edit);
+}
+
+void say_end_of_material() {
+  rt::say("--------------------------------------------------------");
+  rt::say("------------- end of material data ---------------------");
+  rt::say("--------------------------------------------------------");
+}
+
+// Heat-transfer and potential-flow block: the log gets it first.
+void heat_block() {
+  std::vector<std::string> lines = {
+      " *************************************************",
+      " reference variables for Heat transfer ",
+      " or Potential flow problems ",
+  };
+  const Row rows[] = {
+      {"Solid material density  --------- DENP   =", C.DENP, Edit::F12_6},
+      {"Solid specific heat        ------ PARCPC =", C.PARCPC, Edit::F12_6},
+      {"Fluid temperature   ------------- TEMB   =", C.TEMB, Edit::F12_6},
+      {"Thermal conductivity ------------ CKX    =", C.CKX, Edit::F12_6},
+      {"Thermal conductivity ------------ CKY    =", C.CKY, Edit::F12_6},
+      {"Thermal conductivity ------------ CKZ    =", C.CKZ, Edit::F12_6},
+      {"Steady state or transient ------- ISTEAD =", C.ISTEAD, Edit::I6},
+  };
+  for (const Row& r : rows) lines.push_back(" " + summary::text(r.label, r.value, r.edit));
+  lines.push_back(" *************************************************");
+  for (const auto& l : lines) rt::say_log(l);
+  for (const auto& l : lines) rt::say_screen(l);
+}
+
+void user_block() {
+  static const rt::Format pair("(A,E12.6,5X,A,E12.6)");
+  rt::say("---------------- User defined parameters ---------------");
+  rt::say("--------------------------------------------------------");
+  for (int k = 1; k <= 19; k += 2) {
+    const auto label = [](int n) {
+      std::string s = "User" + std::to_string(n);
+      s.resize(7, ' ');
+      return s + "= ";
+    };
+    const std::string first = label(k), second = " " + label(k + 1);
+    rt::say(pair, {first, C.USERV[static_cast<std::size_t>(k)], second, C.USERV[static_cast<std::size_t>(k + 1)]});
+  }
+  rt::say("--------------------------------------------------------");
+  rt::say("---------------- User defined parameters ---------------");
+}
+
+void print_summary() {
+  rt::say(" ");
+  rt::say("--------------------------------------------------------");
+  rt::say("--------------- Summary of Property cards --------------");
+  rt::say("--------------------------------------------------------");
+  rt::say(" ");
+  if (C.ITYPE == 2) {
+    say_rows({
+        {"Ratio of gas specific heat  -------- GAM   =", C.GAM, Edit::F12_6},
+        {"CFL number ------------------------- CFL   =", C.CFL, Edit::F12_6},
+        {"Gas viscosity coefficient ---------- VISC  =", C.VISC, Edit::F12_6},
+        {"Gas specific heat at constant volume Cv    =", C.CV, Edit::F12_6},
+        {"Constant for viscosity (1) --------- TC1   =", C.TC1, Edit::E12_6},
+        {"Constant for viscosity (2) --------- TC2   =", C.TC2, Edit::E12_6},
+        {"Thermal conduction coefficient ----- CONDUT=", C.CONDUT, Edit::E12_6},
+        {"Low bound of artificial visicosity - DLOW  =", C.DLOW, Edit::E12_6},
+        {"Upper bound of artificial viscosity- DUPR  =", C.DUPR, Edit::E12_6},
+        {"Scalar number for node coordinates - SCALAR=", C.SCALAR, Edit::E12_6},
+        {"Nose length for conical flow  ------ XNO   =", C.XNO, Edit::E12_6},
+        {"Prameter for 1st step calculation -- Q1ST  =", C.Q1ST, Edit::E12_6},
+        {"Prameter for 2nd step calculation -- Q2ND  =", C.Q2ND, Edit::E12_6},
+        {"Parameter for flux difference ------ ESION =", C.ESION, Edit::E12_6},
+        {"Parameter for wave calculation ----- JFAST =", C.JFAST, Edit::I2},
+    });
+    say_end_of_material();
+  } else if (C.ITYPE == 1 || C.ITYPE == 5) {
+    say_rows({
+        {"CFL number ------------------------- CFL   =", C.CFL, Edit::F12_6},
+        {"viscosity coefficient -------------- VISC  =", C.VISC, Edit::F12_6},
+        {"Thermal conduction coefficient ----- CONDUT=", C.CONDUT, Edit::E12_6},
+        {"Low bound of artificial visicosity - DLOW  =", C.DLOW, Edit::E12_6},
+        {"Upper bound of artificial viscosity- DUPR  =", C.DUPR, Edit::E12_6},
+        {"Scalar number for node coordinates - SCALAR=", C.SCALAR, Edit::E12_6},
+        {"X directional consine of gravity --- GLX   =", C.GLX, Edit::E12_6},
+        {"Y directional consine of gravity --- GLY   =", C.GLY, Edit::E12_6},
+        {"Z directional consine of gravity --- GLZ   =", C.GLZ, Edit::E12_6},
+        {"Gravity constant      -------------- GRAV  =", C.GRAV, Edit::E12_6},
+        {"Prameter for 1st step calculation -- Q1ST  =", C.Q1ST, Edit::E12_6},
+        {"Prameter for 2nd step calculation -- Q2ND  =", C.Q2ND, Edit::E12_6},
+        {"Parameter for flux difference ------ ESION =", C.ESION, Edit::E12_6},
+    });
+    say_end_of_material();
+  } else if (C.ITYPE == 4 || C.ITYPE == 10) {
+    heat_block();
+  } else if (C.ITYPE == 7) {
+    user_block();
+  }
+  if (C.ITYPE == 1 || C.ITYPE == 5) {
+    rt::say(rt::list_text({" "}));
+    rt::say(rt::list_text({"Reference parameters for incompressible flow"}));
+    rt::say(" ");
+    say_rows({
+        {"Penalty coefficient ---------------- DLAMDA=", C.DLAMDA, Edit::E12_6},
+        {"Reference temp. for buoyancy    ---- TEMB  =", C.TEMB, Edit::E12_6},
+        {"Thernal expansion coefficient ------ GBETA =", C.GBETA, Edit::E12_6},
+        {"Parameter for future usage  -------- OMEGA =", C.OMEGA, Edit::E12_6},
+    });
+  }
+  if (C.ISTATE == 3) {
+    rt::say(rt::list_text({" "}));
+    rt::say(rt::list_text({"Reference parameters for solid phase"}));
+    rt::say(" ");
+    say_rows({
+        {"Particle material density  --------- DENP  =", C.DENP, Edit::F12_6},
+        {"Reference particle diameter      --- DREF  =", C.DREF, Edit::F12_6},
+        {"Stoichiometer ratio of oxygen  ----- STOICH=", C.STOICH, Edit::F12_6},
+        {"Particle specific heat        ------ PARCPC=", C.PARCPC, Edit::F12_6},
+        {"Heat release by burning particle --- ECH   =", C.ECH, Edit::F12_6},
+        {"Energy fraction for particle ------- RFRC  =", C.RFRC, Edit::F12_6},
+        {"Degrees of freedom for gas   ------- ISPIE =", C.ISPIE, Edit::I6},
+    });
+  }
+}
+
+}  // namespace
+
+void PROP_SECT(std::string& card) {
+  start_values();
+  int ni = 0, nr = 0, nw = 0;
+  for (;;) {
+    read_deck_line(card);
+    REMV(card);
+    const bool header = card[0] == '*' && card[1] != '*';
+    if (!header) echo_card(card);  // blank and comment lines too
+    copy_to_mesh_deck(card, 20);          // "*" lines too
+    if (card.compare(0, 2, "  ") == 0 || card.compare(0, 2, "**") == 0) continue;
+    if (header) break;
+    const std::string line = card;
+    ITEG(card, ni, nr, nw);
+    key_line(line, ni, nr, nw);
+  }
+  C.CP = C.GAM * C.CV;
+  if (C.ITYPE == 2 && C.CONDUT < sp(1.0e-15f)) C.CONDUT = (9 * C.GAM - 5) * C.CP * C.VISC / (4 * C.GAM);
+  print_summary();
+}
+
+}  // namespace tharsil

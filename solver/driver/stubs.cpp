@@ -1,0 +1,54 @@
+// Families and section readers not yet built: each returns at once (a section
+// reader skips its body lines).  Remove an entry when its real one lands.
+#include "runtime/message.hpp"
+#include "solver/driver/deck.hpp"
+#include "solver/driver/families.hpp"
+
+namespace tharsil {
+
+namespace {
+void skip_section(std::string& card) {
+  while (next_body_line(card)) echo_card(card);
+}
+}  // namespace
+
+void PGAS_ENTRY() {}
+void RGAS_ENTRY() {}
+void SOLGAS() {}
+void SLAR_ENTRY() {}
+void INCO_RUN() {}
+void HEAT_RUN() {}
+void USER_RUN() {}
+void GRID_RUN() {}
+void MECH_INTERP() {}
+void FIT_TRANSPORT() {}
+void CHEM_LIBINIT(int32_t*, double*, char*, char*) {}
+void Adrcvt() {}
+void MESH_UTIL(const int64_t*) {}
+
+void MESH_SECT(std::string&) {
+  rt::say(" The mesh generator is not available in this build.");
+  rt::stop(0);
+}
+
+void ELEM_SECT(std::string& card) { skip_section(card); }
+void NODE_SECT(std::string& card) { skip_section(card); }
+void BCDS_SECT(std::string& card) { skip_section(card); }
+void LINT(std::string& card) { skip_section(card); }
+void XINI_SECT(std::string& card) { skip_section(card); }
+void GRDB_SECT(std::string& card) { skip_section(card); }
+void PBCD_SECT(std::string& card) { skip_section(card); }
+void SURF_SECT(std::string& card) { skip_section(card); }
+void PERT_SECT(std::string& card) { skip_section(card); }
+void SLAR_SECT(std::string& card) { skip_section(card); }
+void PLAN_SECT(std::string& card) { skip_section(card); }
+void REAC_SECT(std::string& card) { skip_section(card); }
+void CKXI_SECT(std::string& card) { skip_section(card); }
+void CKBC_SECT(std::string& card) { skip_section(card); }
+void PART_SECT(std::string& card) { skip_section(card); }
+void TRAC_SECT(std::string& card) { skip_section(card); }
+void SWEE_SECT(std::string& card) { skip_section(card); }
+void SOLP_SECT(std::string& card) { skip_section(card); }
+void COMP_SECT(std::string& card) { skip_section(card); }
+
+}  // namespace tharsil

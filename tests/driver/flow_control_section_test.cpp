@@ -1,0 +1,427 @@
+// Flow-control section: key prefixes, the bare-number line, the start values,
+// the derived reference values and the control summary, to the column.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/message.hpp"
+#include "runtime/units.hpp"
+#include "solver/driver/deck.hpp"
+#include "solver/driver/globals.hpp"
+#include "tests/support/fixture.hpp"
+
+namespace {
+
+using namespace tharsil;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t b = 0;
+  while (b < text.size()) {
+    auto e = text.find('\n', b);
+    if (e == std::string::npos) e = text.size();
+    out.push_back(text.substr(b, e - b));
+    b = e + 1;
+  }
+  return out;
+}
+
+// The lines of `text` from `before` lines ahead of `marker` to the end.
+std::vector<std::string> from_marker(const std::string& text, const std::string& marker, std::size_t before) {
+  const auto all = lines_of(text);
+  for (std::size_t k = before; k < all.size(); ++k)
+    if (all[k] == marker) return {all.begin() + static_cast<long>(k - before), all.end()};
+  return {};
+}
+
+const char* kControlHead = "---------- Summary of control ccard input --------";
+
+class FlowControl : public testing_support::RunFixture {
+ protected:
+  void fresh() {
+    TearDown();
+    SetUp();
+  }
+  void run(const std::string& body) {
+    open_deck(body + "*endd\n");
+    std::string card = pad("*flcn");
+    CNTRL_SECT(card);
+    EXPECT_EQ(card, pad("*endd"));
+  }
+  int run_stopped(const std::string& body) {
+    try {
+      run(body);
+    } catch (const rt::Stop& s) {
+      return s.status;
+    }
+    ADD_FAILURE() << "the section did not stop the run: " << body;
+    return 0;
+  }
+};
+
+// The reference values of a compressible deck whose flow-control section is
+// empty, after the deck defaults and an empty property section (the usual
+// deck), and after the deck defaults alone (no property section: CP 1.4).
+TEST_F(FlowControl, EmptyCompressibleSectionPrintsTheReferenceValues) {
+  const std::vector<std::string> expected = {
+      " ",
+      "--------------------------------------------------",
+      "---------- Summary of control ccard input --------",
+      "--------------------------------------------------",
+      " ",
+      "Total number of time steps ----------- Iter     =         1",
+      "Number of power for art. vis. -------- Npower   =  1",
+      "Number of time steps to print out ---- Nprint   =         1",
+      "Minimum residue to stop this run ----- Residue  = 0.100000E-05",
+      "Size of time step for transient calc.- DT       = 0.000000E+00",
+      "Free stream Mach number for calc. Cp - Fmach    = 0.100000E+00",
+      "Referenc velocity--------------------- Refu     = 0.118322E+01",
+      "Referenc length  --------------------- Refl     = 0.100000E+01",
+      "Referenc density  -------------------- Redn     = 0.100000E+01",
+      "Referenc pressure  ------------------- Repr     = 0.100000E+01",
+      "Referenc temperature  ---------------- Reft     = 0.100000E+01",
+      "Outer boundary calculation method  --- Nfar     =  1",
+      "Coefficient for artificial visc.  ---- Alpha    = 0.100000E+01",
+      "Reference time value internally  ----- Retime   = 0.845154E+00",
+      "time limit to stop job  -------------- time     = 0.000000E+00",
+      "Reynolds number ---------------------- Reynolds = 0.652741E+04",
+      "Prndtl number ------------------------ Prndtl   = 0.736842E+00",
+      "Thermal conductivity  ---------------- Condut   = 0.247238E-01",
+      "Reference Area        ---------------- Rarea    = 0.100000E+01",
+      "q2nd                  ---------------- q2nd     = 0.000000E+00",
+      " ",
+      "--------------------------------------------------",
+      "-------- end of control cards --------------------",
+      "--------------------------------------------------",
+  };
+  SET_DEFAULTS();
+  open_deck("*flcn\n*endd\n");
+  std::string card = pad("*prop");
+  PROP_SECT(card);
+  ASSERT_EQ(card, pad("*flcn"));
+  CNTRL_SECT(card);
+  EXPECT_EQ(card, pad("*endd"));
+  EXPECT_EQ(from_marker(screen(), kControlHead, 2), expected);
+  EXPECT_EQ(from_marker(log(), kControlHead, 2), expected);
+  EXPECT_EQ(C.ITER, 1);
+  EXPECT_EQ(C.NPRINT, 1);
+  EXPECT_DOUBLE_EQ(C.Refu, std::sqrt(sp(1.4f)));
+  EXPECT_DOUBLE_EQ(C.DT, 0.0);
+  EXPECT_DOUBLE_EQ(C.ENTREF, 1 / (sp(1.4f) - 1) + 0.5 * sp(0.1f) * sp(0.1f));
+
+  // Without a property section CP is the deck default 1.4: same Prandtl
+  // number, a conductivity 1/CV times smaller.
+  fresh();
+  SET_DEFAULTS();
+  run("");
+  auto got = from_marker(screen(), kControlHead, 2);
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_EQ(got[20], "Reynolds number ---------------------- Reynolds = 0.652741E+04");
+  EXPECT_EQ(got[21], "Prndtl number ------------------------ Prndtl   = 0.736842E+00");
+  EXPECT_EQ(got[22], "Thermal conductivity  ---------------- Condut   = 0.344411E-04");
+}
+
+// Keys compare the line's last word on the table word's length; the values
+// they set.  Problem type 3 (no derivations beyond Re and Pr).
+TEST_F(FlowControl, KeyLinesSetTheirValues) {
+  struct Case {
+    const char* body;
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {"iter = 500\nnpri = 10\n", [] { EXPECT_EQ(C.ITER, 500); EXPECT_EQ(C.NPRINT, 10); }},
+      {"npri = 10\niter = 500\n", [] { EXPECT_EQ(C.ITER, 500); EXPECT_EQ(C.NPRINT, 500); }},
+      {"iterations = 7\n", [] { EXPECT_EQ(C.ITER, 7); }},
+      {"ite = 7\n", [] { EXPECT_EQ(C.ITER, 1); }},
+      {"nend = 8\n", [] { EXPECT_EQ(C.ITER, 8); EXPECT_EQ(C.NPRINT, 8); }},
+      {"total steps last = 9\n", [] { EXPECT_EQ(C.ITER, 9); }},
+      {"npower = 3\n", [] { EXPECT_EQ(C.NPOWER, 3); }},
+      {"interval = 4\n", [] { EXPECT_EQ(C.NPOWER, 4); }},
+      {"nout = 5\n", [] { EXPECT_EQ(C.NPRINT, 5); }},
+      {"residue = 1.e-4\n", [] { EXPECT_DOUBLE_EQ(C.RESIDUE, 1e-4); }},
+      {"esion = 0.5\n", [] { EXPECT_DOUBLE_EQ(C.RESIDUE, 0.5); }},
+      {"dt = 0.5\n", [] { EXPECT_DOUBLE_EQ(C.DT, 0.5); }},
+      {"beta = 0.25\n", [] { EXPECT_DOUBLE_EQ(C.BETA, 0.25); }},
+      {"fmach = 2.\n", [] { EXPECT_DOUBLE_EQ(C.FMACH, 2.0); }},
+      {"alpha = 0.5\n", [] { EXPECT_DOUBLE_EQ(C.Alpha, 0.5); }},
+      {"refl = 2.\nreft = 300.\n", [] { EXPECT_DOUBLE_EQ(C.Refl, 2.0); EXPECT_DOUBLE_EQ(C.Reft, 300.0); }},
+      {"repr = 5.\n", [] { EXPECT_DOUBLE_EQ(C.Repr, 5.0); }},
+      {"nfar = 3\n", [] { EXPECT_EQ(C.Nfar, 3); }},
+      {"jfr = 2\n", [] { EXPECT_EQ(C.Nfar, 2); }},
+      {"edge = 4\n", [] { EXPECT_EQ(C.Nfar, 4); }},
+      {"isimpl = 0\n", [] { EXPECT_EQ(C.ISIMPL, 0); }},
+      {"full = 2\n", [] { EXPECT_EQ(C.ISIMPL, 2); }},
+      {"time = 3600.\n", [] { EXPECT_DOUBLE_EQ(C.TIMLIM, 3600.0); EXPECT_EQ(C.TIMMOD, 1); }},
+      // The key is the last word: "limit" is no key.
+      {"time limit = 3600.\n", [] { EXPECT_EQ(C.TIMMOD, 0); }},
+      {"node = 12\n", [] { EXPECT_EQ(C.NODOPT, 12); }},
+      {"nem = 3\n", [] { EXPECT_EQ(C.NEMOPT, 3); }},
+      {"rarea = 2.5\n", [] { EXPECT_DOUBLE_EQ(C.Rarea, 2.5); }},
+      {"unknown = 3\n** iter = 5\n\n", [] { EXPECT_EQ(C.ITER, 1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    fresh();
+    SET_DEFAULTS();
+    C.ITYPE = 3;
+    run(c.body);
+    c.check();
+  }
+}
+
+TEST_F(FlowControl, StartValuesReplaceTheDeckDefaults) {
+  SET_DEFAULTS();
+  C.ITYPE = 3;
+  run("");
+  EXPECT_DOUBLE_EQ(C.Repr, 1.0);  // the deck default is 0.714285
+  EXPECT_DOUBLE_EQ(C.RESIDUE, sp(1e-6f));
+  EXPECT_DOUBLE_EQ(C.DTALLOW, 1.0e6);
+  EXPECT_EQ(C.ISIMPL, 1);
+
+  fresh();
+  SET_DEFAULTS();
+  C.ITYPE = 6;
+  run("");
+  EXPECT_EQ(C.ITER, 100);
+
+  // A second section starts again from the start values.
+  fresh();
+  C.ITYPE = 3;
+  run("iter = 5\nfmach = 3.\n");
+  run("");
+  EXPECT_EQ(C.ITER, 1);
+  EXPECT_DOUBLE_EQ(C.FMACH, sp(0.1f));
+}
+
+TEST_F(FlowControl, DerivedValues) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    const char* body;
+    std::function<void()> check;
+  };
+  const double visc = 1.8126880206768785e-5;
+  const std::vector<Case> cases = {
+      {"compressible Refu replaced", [] { C.ITYPE = 2; }, "refu = 300.\n",
+       [] { EXPECT_DOUBLE_EQ(C.Refu, std::sqrt(sp(1.4f))); }},
+      {"compressible Refu from repr and redn", [] { C.ITYPE = 2; }, "repr = 4.\nredn = 2.\n",
+       [] { EXPECT_DOUBLE_EQ(C.Refu, std::sqrt(sp(1.4f) * 4.0 / 2.0)); }},
+      {"incompressible MONO 3 sets Repr", [] { C.ITYPE = 1; C.MONO = 3; }, "refu = 300.\n",
+       [=] {
+         EXPECT_DOUBLE_EQ(C.Refu, 300.0);
+         EXPECT_DOUBLE_EQ(C.Repr, 90000.0);
+         EXPECT_DOUBLE_EQ(C.Renold, 300.0 / visc);
+       }},
+      {"incompressible MONO 2 keeps Repr", [] { C.ITYPE = 5; C.MONO = 2; }, "refu = 300.\n",
+       [] { EXPECT_DOUBLE_EQ(C.Repr, 1.0); }},
+      {"redn 0 becomes 1", [] { C.ITYPE = 1; }, "redn = 0.\n", [] { EXPECT_DOUBLE_EQ(C.Redn, 1.0); }},
+      {"redn 1e-9 stays", [] { C.ITYPE = 1; }, "redn = 1.0e-9\n", [] { EXPECT_DOUBLE_EQ(C.Redn, 1.0e-9); }},
+      {"small refl, reft, repr become 1", [] { C.ITYPE = 3; }, "refl = 0.\nreft = -2.\nrepr = 1.e-9\n",
+       [] {
+         EXPECT_DOUBLE_EQ(C.Refl, 1.0);
+         EXPECT_DOUBLE_EQ(C.Reft, 1.0);
+         EXPECT_DOUBLE_EQ(C.Repr, 1.0);
+       }},
+      {"small GRAV, CV, VISC become 1 after Re is formed",
+       [] { C.ITYPE = 3; C.GRAV = 0; C.CV = 1e-9; C.VISC = 0.5e-8; }, "refu = 2.\n",
+       [] {
+         EXPECT_DOUBLE_EQ(C.GRAV, 1.0);
+         EXPECT_DOUBLE_EQ(C.CV, 1.0);
+         EXPECT_DOUBLE_EQ(C.VISC, 1.0);
+         EXPECT_DOUBLE_EQ(C.Renold, 2.0 / 0.5e-8);
+       }},
+      {"compressible conductivity from the Prandtl number",
+       [] { C.ITYPE = 2; C.GAM = sp(1.4f); C.CP = sp(1.4f); C.VISC = 1; C.CONDUT = 0; }, "",
+       [] {
+         EXPECT_NEAR(C.CONDUT, 1.9, 1e-6);
+         EXPECT_NEAR(C.Prndtl, 1.4 / 1.9, 1e-6);
+       }},
+      {"compressible conductivity given", [] { C.ITYPE = 2; C.CP = 2; C.VISC = 3; C.CONDUT = 4; }, "",
+       [] { EXPECT_DOUBLE_EQ(C.CONDUT, 4.0); EXPECT_DOUBLE_EQ(C.Prndtl, 1.5); }},
+      {"incompressible without conductivity", [] { C.ITYPE = 1; C.CONDUT = 0.001; }, "",
+       [] { EXPECT_DOUBLE_EQ(C.Prndtl, sp(8.1f)); EXPECT_DOUBLE_EQ(C.CONDUT, 0.001); }},
+      {"incompressible with conductivity", [] { C.ITYPE = 1; C.CP = 2; C.VISC = 3; C.CONDUT = 0.5; }, "",
+       [] { EXPECT_DOUBLE_EQ(C.Prndtl, 12.0); }},
+      {"turbulence references", [] { C.ITYPE = 3; C.ITURB = 1; }, "refu = 2.\nrefl = 4.\n",
+       [] { EXPECT_DOUBLE_EQ(C.REFK, 4.0); EXPECT_DOUBLE_EQ(C.REFE, 2.0); }},
+      {"time step made non-dimensional", [] { C.ITYPE = 3; }, "dt = 0.5\nrefl = 2.\nrefu = 4.\n",
+       [] { EXPECT_DOUBLE_EQ(C.DT, 1.0); }},
+      {"compressible time step", [] { C.ITYPE = 2; }, "dt = 0.5\n",
+       [] { EXPECT_DOUBLE_EQ(C.DT, 0.5 / (1.0 / std::sqrt(sp(1.4f)))); }},
+      {"flux option moves Nfar 1 to 2", [] { C.ITYPE = 3; C.IFLUX = 1; }, "",
+       [] { EXPECT_EQ(C.Nfar, 2); }},
+      {"flux option keeps Nfar 3", [] { C.ITYPE = 3; C.IFLUX = 1; }, "nfar = 3\n",
+       [] { EXPECT_EQ(C.Nfar, 3); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    SET_DEFAULTS();
+    c.setup();
+    run(c.body);
+    c.check();
+  }
+}
+
+// A line with two integers or two reals carries all fourteen numbers.
+TEST_F(FlowControl, BareNumberLine) {
+  SET_DEFAULTS();
+  C.ITYPE = 3;
+  run("steps 10 2 5 3 1.e-5 0.1 0.2 0.3 0.4 2.0 3.0 4.0 5.0 6.0\n");
+  EXPECT_EQ(C.ITER, 10);
+  EXPECT_EQ(C.NPOWER, 2);
+  EXPECT_EQ(C.NPRINT, 5);
+  EXPECT_EQ(C.Nfar, 3);
+  EXPECT_DOUBLE_EQ(C.RESIDUE, 1e-5);
+  EXPECT_DOUBLE_EQ(C.DT, 0.1 / (3.0 / 2.0));  // Retime = Refl / Refu
+  EXPECT_DOUBLE_EQ(C.BETA, 0.2);
+  EXPECT_DOUBLE_EQ(C.FMACH, 0.3);
+  EXPECT_DOUBLE_EQ(C.Alpha, 0.4);
+  EXPECT_DOUBLE_EQ(C.Refu, 2.0);
+  EXPECT_DOUBLE_EQ(C.Refl, 3.0);
+  EXPECT_DOUBLE_EQ(C.Redn, 4.0);
+  EXPECT_DOUBLE_EQ(C.Repr, 5.0);
+  EXPECT_DOUBLE_EQ(C.Reft, 6.0);
+
+  fresh();
+  C.ITYPE = 3;
+  C.IFLUX = 1;
+  run("10 2 5 1 1.e-5 0.1 0.2 0.3 0.4 2.0 3.0 4.0 5.0 6.0\n");
+  EXPECT_EQ(C.Nfar, 2);
+}
+
+// Lines whose numbers cannot be placed stop the run with a message quoting
+// the line, instead of taking values left over from earlier lines.
+TEST_F(FlowControl, LinesWithoutTheirNumbersStop) {
+  struct Case {
+    const char* body;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"dt = 5\n", "gives the key \"dt\" no real value"},
+      {"iter = 500.\n", "gives the key \"iter\" no integer value"},
+      {"refl = 2\n", "gives the key \"refl\" no real value"},
+      // An integer where a real belongs would shift the reals after it.
+      {"10 2 5 1 1.e-5 0 0.2 0.3 0.4 2.0 3.0 4.0 5.0 6.0\n", "holds 5 integers and 9 reals"},
+      {"dt = 0.5 1.0\n", "holds 0 integers and 2 reals"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    fresh();
+    C.ITYPE = 3;
+    EXPECT_EQ(run_stopped(c.body), 1);
+    EXPECT_NE(screen().find(c.says), std::string::npos) << screen();
+  }
+}
+
+// Compressible reference velocity from a zero density would be infinite.
+TEST_F(FlowControl, UnusableReferenceValuesStop) {
+  SET_DEFAULTS();
+  C.ITYPE = 2;
+  EXPECT_EQ(run_stopped("redn = 0.\n"), 1);
+  EXPECT_NE(screen().find("no usable reference values"), std::string::npos);
+
+  fresh();
+  SET_DEFAULTS();
+  C.ITYPE = 2;
+  EXPECT_EQ(run_stopped("repr = -1.\n"), 1);
+}
+
+TEST_F(FlowControl, IncompressibleSummary) {
+  SET_DEFAULTS();
+  open_deck("gbeta = 0.01\n*flcn\nrefu = 2.\nrefl = 0.5\n*endd\n");
+  C.ITYPE = 1;
+  C.MONO = 2;
+  std::string card = pad("*prop");
+  PROP_SECT(card);
+  CNTRL_SECT(card);
+  const std::vector<std::string> expected = {
+      " ",
+      "--------------------------------------------------",
+      "---------- Summary of control ccard input --------",
+      "--------------------------------------------------",
+      " ",
+      "Total number of time steps ----------- Iter     =         1",
+      "Number of power for art. vis. -------- Npower   =  1",
+      "Number of time steps to print out ---- Nprint   =         1",
+      "Minimum residue to stop this run ----- Residue  = 0.100000E-05",
+      "Size of time step for transient calc.- DT       = 0.000000E+00",
+      "Referenc velocity--------------------- Refu     = 0.200000E+01",
+      "Referenc length  --------------------- Refl     = 0.500000E+00",
+      "Referenc density  -------------------- Redn     = 0.100000E+01",
+      "Referenc pressure  ------------------- Repr     = 0.100000E+01",
+      "Referenc temperature  ---------------- Reft     = 0.100000E+01",
+      "Outer boundary calculation method  --- Nfar     =  1",
+      "Coefficient for artificial visc.  ---- Alpha    = 0.100000E+01",
+      "Coefficient for future usage  -------- Beta     = 0.000000E+00",
+      "Reference time value internally  ----- Retime   = 0.250000E+00",
+      "time limit to stop job  -------------- time     = 0.000000E+00",
+      "Reynolds number ---------------------- Reynolds = 0.551667E+05",
+      "Prndtl number ------------------------ Prndtl   = 0.810000E+01",
+      "Frode number ------------------------- Frode    = 0.816327E+00",
+      "Eckert number ------------------------ Eckert   = 0.557214E-02",
+      "Gbeta*Reft  -------------------------- Tcore    = 0.100000E-01",
+      "Grashof number /(Twall-Tref)  -------- GR/DTM   = 0.372812E+08",
+      "Rayleigh number  --------------------- GR*Prndtl= 0.301978E+09",
+      " ",
+      "--------------------------------------------------",
+      "-------- end of control cards --------------------",
+      "--------------------------------------------------",
+  };
+  EXPECT_EQ(from_marker(screen(), kControlHead, 2), expected);
+}
+
+TEST_F(FlowControl, GasParticleSummary) {
+  SET_DEFAULTS();
+  C.ISTATE = 3;
+  C.KMIDEF = 8;
+  C.ISPIE = 4;
+  open_deck("*flcn\n*endd\n");
+  std::string card = pad("*prop");
+  PROP_SECT(card);
+  rt::units::open_memory(6);
+  CNTRL_SECT(card);
+  const auto got = from_marker(screen(), " Reference parameters for solid phase", 1);
+  const std::vector<std::string> expected = {
+      "  ",
+      " Reference parameters for solid phase",
+      " ",
+      "Particle material density  --------- DENP  = 4000.000000",
+      "Reference particle number density  - REFCON=0.381972E+13",
+      "Reference particle diameter      --- DREF  =0.500000E-05",
+      "Stoichiometer ratio of oxygen  ----- STOICH=    1.000000",
+      "Particle specific heat        ------ PARCPC= 1380.000000",
+      "Heat release by burning particle --- ECH   =0.000000E+00",
+      "Energy fraction for particle ------- RFRC  =    1.000000",
+      "Mass of single solid particle------- PMASS =0.261799E-12",
+      "Total degrees of freedom    -------- KMIDEF=     8",
+      "Degrees of freedom for gas   ------- ISPIE =     4",
+      "Burning of particles         ------- IBURN =     0",
+      "",
+      " ",
+      "--------------------------------------------------",
+      "-------- end of control cards --------------------",
+      "--------------------------------------------------",
+  };
+  EXPECT_EQ(got, expected);
+  EXPECT_NEAR(C.REFCON / 0.381972e13, 1.0, 1e-5);
+}
+
+// Body lines are echoed; while the mesh deck is written their first 20
+// columns go to it too (blank and comment lines are not copied).
+TEST_F(FlowControl, EchoAndMeshDeckCopy) {
+  C.ITYPE = 3;
+  C.IGEOF = 1;
+  rt::units::open_memory(U.IGEOU);
+  // The key is the line's last word.
+  run("\n** note\n   steps of the run  iter = 500\n");
+  EXPECT_NE(screen().find(" steps of the run  iter = 500"), std::string::npos);
+  EXPECT_EQ(screen().find("** note"), std::string::npos);
+  EXPECT_EQ(rt::units::memory_text(U.IGEOU), "steps of the run  it\n");
+  EXPECT_EQ(C.ITER, 500);
+}
+
+}  // namespace

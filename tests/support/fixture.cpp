@@ -1,0 +1,70 @@
+#include "tests/support/fixture.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/units.hpp"
+#include "runtime/work.hpp"
+#include "solver/driver/globals.hpp"
+
+namespace testing_support {
+
+void RunFixture::SetUp() {
+  char buf[4096];
+  old_dir_ = getcwd(buf, sizeof buf) ? buf : ".";
+  std::string tmpl = (std::filesystem::temp_directory_path() / "tharsil-test-XXXXXX").string();
+  std::vector<char> t(tmpl.begin(), tmpl.end());
+  t.push_back('\0');
+  ASSERT_NE(mkdtemp(t.data()), nullptr);
+  dir_ = t.data();
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  rt::units::reset();
+  rt::units::open_memory(6);
+  rt::units::open_memory(10);
+  rt::units::open_memory(5);
+  rt::units::set_next_free(42);
+  tharsil::reset_globals();
+}
+
+void RunFixture::TearDown() {
+  rt::units::reset();
+  if (chdir(old_dir_.c_str()) != 0) std::abort();
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void RunFixture::write_file(const std::string& name, const std::string& text) {
+  std::ofstream(name, std::ios::binary) << text;
+}
+
+std::string RunFixture::read_file(const std::string& name) const {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool RunFixture::exists(const std::string& name) const { return std::filesystem::exists(name); }
+
+void RunFixture::open_deck(const std::string& text) {
+  write_file("deck.thr", text);
+  rt::units::open(tharsil::U.INP, "deck.thr");
+}
+
+void RunFixture::keyboard(const std::string& text) { rt::units::open_memory(5, text); }
+
+std::string RunFixture::screen() const { return rt::units::memory_text(6); }
+std::string RunFixture::log() const { return rt::units::memory_text(10); }
+
+std::vector<std::string> RunFixture::screen_lines() const {
+  std::vector<std::string> out;
+  std::stringstream ss(screen());
+  for (std::string line; std::getline(ss, line);) out.push_back(line);
+  return out;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,32 @@
+// Test fixture: a fresh temporary working directory, globals at their load
+// values, and the screen and log captured in memory.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class RunFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes a text file in the working directory.
+  void write_file(const std::string& name, const std::string& text);
+  std::string read_file(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // Opens `text` as the deck on unit 24 (written to "deck.thr").
+  void open_deck(const std::string& text);
+  // Feeds keyboard lines to unit 5.
+  void keyboard(const std::string& text);
+  std::string screen() const;
+  std::string log() const;
+  std::vector<std::string> screen_lines() const;
+
+  std::string dir_;
+  std::string old_dir_;
+};
+
+}  // namespace testing_support
