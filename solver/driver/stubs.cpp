@@ -31,15 +31,6 @@ void MESH_SECT(std::string&) {
   rt::stop(0);
 }
 
-void ELEM_SECT(std::string& card) { skip_section(card); }
-void NODE_SECT(std::string& card) { skip_section(card); }
-void BCDS_SECT(std::string& card) { skip_section(card); }
-void LINT(std::string& card) { skip_section(card); }
-void XINI_SECT(std::string& card) { skip_section(card); }
-void GRDB_SECT(std::string& card) { skip_section(card); }
-void PBCD_SECT(std::string& card) { skip_section(card); }
-void SURF_SECT(std::string& card) { skip_section(card); }
-void PERT_SECT(std::string& card) { skip_section(card); }
 void SLAR_SECT(std::string& card) { skip_section(card); }
 void PLAN_SECT(std::string& card) { skip_section(card); }
 void REAC_SECT(std::string& card) { skip_section(card); }

@@ -1,0 +1,227 @@
+// Initial- and boundary-condition sections of the deck: initial values and
+// periodic pairs go to the section file behind their cards, boundary
+// conditions and grid node data to "bcds.tmp", perturbation ranges to
+// "tmp.pert".
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "runtime/units.hpp"
+#include "solver/driver/card_text.hpp"
+#include "solver/driver/deck.hpp"
+#include "solver/driver/globals.hpp"
+#include "solver/driver/section_records.hpp"
+
+namespace tharsil {
+
+namespace {
+
+constexpr int kGridValues = 3;  // values one grid record holds
+
+std::string trim_right(const std::string& s) {
+  const auto e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+[[noreturn]] void bad_line(const char* section, const std::string& why, const std::string& line) {
+  rt::fatal({std::string(section) + ": " + why, "in the line: " + trim_right(line),
+             "(line " + std::to_string(rt::units::record_number(U.INP)) + " of \"" + rt::units::file_name(U.INP) +
+                 "\")"});
+}
+
+void require_section_file(const char* section) {
+  if (!rt::units::is_open(U.ISECT))
+    rt::fatal({std::string("The ") + section + " section comes before the execution section (*exec),",
+               "which opens the section file: put the *exec section first."});
+}
+
+// The read-back routines read every record of a kind behind one card, with
+// the count of one section: a second section of the kind is refused.
+void refuse_repeat(const char* name, const char* section, const std::string& header) {
+  for (int k = C.ICARD1; k <= C.NCARD; ++k)
+    if (card(k).compare(0, 4, name) == 0)
+      rt::fatal({std::string("The deck holds a second ") + section + " section: " + trim_right(header),
+                 "Give all its lines in one section."});
+}
+
+void open_bcds_file() {
+  if (C.NBCREC == 0)
+    rt::units::open(U.IBCDU, "bcds.tmp", rt::units::Form::Formatted, rt::units::Status::Replace);
+}
+
+struct Range {
+  int32_t n1, n2, n3;
+};
+
+// Node range of an initial-value or perturbation line: N1; N2, or N1 when
+// 0 or missing; N3, or 1 when 0 or missing.
+Range node_range(const ItegItems& it, int ni, const char* section, const std::string& line) {
+  if (ni == 0) bad_line(section, "the line gives no node range (first node, last node, step)", line);
+  Range r{it.IITEM[1], it.IITEM[1], 1};
+  if (ni >= 2 && it.IITEM[2] != 0) r.n2 = it.IITEM[2];
+  if (ni >= 3 && it.IITEM[3] != 0) r.n3 = it.IITEM[3];
+  if (r.n1 <= 0 || r.n2 <= 0) bad_line(section, "node numbers must be positive", line);
+  return r;
+}
+
+// One XINI-layout record: the range and every real of the line.
+void write_range_values(int unit, const Range& r, const ItegItems& it, int nr, rt::Items& rec) {
+  rec.clear();
+  rec.add(r.n1).add(r.n2).add(r.n3);
+  for (int k = 1; k <= nr; ++k) rec.add(it.RITEM[static_cast<std::size_t>(k)]);
+  rt::write(unit, records::xini_format(), rec.span());
+}
+
+}  // namespace
+
+void XINI_SECT(std::string& card) {
+  refuse_repeat("XINI", "initial-value", card);
+  require_section_file("initial-value");
+  append_card("XINI");
+  C.NXINI = 0;
+  ItegItems& it = ITEG_ITEMS;
+  rt::Items rec;
+  std::string line;
+  while (next_body_line(card)) {
+    echo_card(card);
+    line = card;
+    int ni = 0, nr = 0, nw = 0;
+    ITEG(card, it, ni, nr, nw);
+    ++C.NXINI;
+    const Range r = node_range(it, ni, "Initial-value section", line);
+    write_range_values(U.ISECT, r, it, nr, rec);
+  }
+}
+
+void BCDS_SECT(std::string& card) {
+  open_bcds_file();
+  // IBCD stays 1 once any boundary-condition section gave a normal: the
+  // boundary tables it sizes must hold the normals of every section.
+  copy_to_mesh_deck(card, 20);
+  ItegItems& it = ITEG_ITEMS;
+  std::string line;
+  for (;;) {
+    read_deck_line(card);
+    REMV(card);
+    if (card.compare(0, 2, "**") == 0) continue;
+    if (card[0] == '*') break;
+    copy_to_mesh_deck(card, 20);
+    if (card.compare(0, 2, "  ") == 0) continue;
+
+    line = card;
+    int ni = 0, nr = 0, nw = 0;
+    ITEG(card, it, ni, nr, nw);
+    static const char* kSection = "Boundary-condition section";
+    if (ni != 1 && ni != 3)
+      bad_line(kSection,
+               "a boundary condition gives one node or a range of three integers (first, last, step), then a "
+               "value with a decimal point and a label",
+               line);
+    if (nr == 0) bad_line(kSection, "the line gives no value (a number with a decimal point)", line);
+    if (nw == 0) bad_line(kSection, "the line gives no label (ux, vy, pr, te, cnxb, ...)", line);
+    Range r{it.IITEM[1], it.IITEM[1], 1};
+    if (ni == 3) r = {it.IITEM[1], it.IITEM[2], it.IITEM[3]};
+    if (r.n1 <= 0 || r.n2 <= 0) bad_line(kSection, "node numbers must be positive", line);
+    if (r.n3 == 0) bad_line(kSection, "the step of the node range is zero", line);
+
+    ++C.NBCREC;
+    const std::string& label = it.WITEM[1];
+    if (label.compare(0, 3, "cnx") == 0 || label.compare(0, 3, "cny") == 0 || label.compare(0, 3, "cnz") == 0)
+      C.IBCD = 1;
+    rt::write(U.IBCDU, records::bcds_format(), {r.n1, r.n2, r.n3, it.RITEM[1], label});
+  }
+
+  static const rt::Format total("(/1X,' Total number of boundary conditions = ',I12)");
+  rt::say(total, {C.NBCREC});
+}
+
+void GRDB_SECT(std::string& card) {
+  open_bcds_file();
+  ItegItems& it = ITEG_ITEMS;
+  rt::Items rec;
+  std::string line;
+  static const char* kSection = "Grid section";
+  while (next_body_line(card)) {
+    echo_card(card);
+    line = card;
+    int ni = 0, nr = 0, nw = 0;
+    ITEG(card, it, ni, nr, nw);
+    if (ni == 0 && nr == 0) continue;
+    if (ni == 0) bad_line(kSection, "the line has no node number (an integer)", line);
+    if (it.IITEM[1] <= 0) bad_line(kSection, "node numbers must be positive", line);
+    if (nr > kGridValues)
+      bad_line(kSection, "a grid line holds at most " + std::to_string(kGridValues) + " values", line);
+    ++C.NBCREC;
+    rec.clear();
+    rec.add(it.IITEM[1]);
+    for (int k = 1; k <= nr; ++k) rec.add(it.RITEM[static_cast<std::size_t>(k)]);
+    rt::write(U.IBCDU, records::grid_format(), rec.span());
+  }
+}
+
+void PBCD_SECT(std::string& card) {
+  refuse_repeat("PBCD", "periodic", card);
+  require_section_file("periodic");
+  append_card("PBCD");
+  C.NPERI = 0;
+  C.NPERG = 0;
+  ItegItems& it = ITEG_ITEMS;
+  rt::Items rec;
+  std::string line;
+  static const char* kSection = "Periodic section";
+  while (next_body_line(card)) {
+    echo_card(card);
+    line = card;
+    int ni = 0, nr = 0, nw = 0;
+    ITEG(card, it, ni, nr, nw);
+    const auto I = [&](int k) { return it.IITEM[static_cast<std::size_t>(k)]; };
+    int32_t p[6];
+    if (ni == 2) {
+      // a single pair: two one-node ranges
+      p[0] = p[1] = I(1);
+      p[2] = 1;
+      p[3] = p[4] = p[5] = I(2);
+    } else if (ni == 6) {
+      for (int k = 0; k < 6; ++k) p[k] = I(k + 1);
+    } else {
+      bad_line(kSection,
+               "a periodic line gives a node pair (2 integers) or two ranges of first node, last node and step "
+               "(6 integers)",
+               line);
+    }
+    if (p[0] <= 0 || p[1] <= 0 || p[3] <= 0 || p[4] <= 0) bad_line(kSection, "node numbers must be positive", line);
+    if (p[2] == 0 || p[5] == 0) bad_line(kSection, "the step of a node range is zero", line);
+    ++C.NPERG;
+    rec.clear();
+    for (const int32_t v : p) rec.add(v);
+    rt::write(U.ISECT, records::pbcd_format(), rec.span());
+    C.NPERI += std::abs(p[1] - p[0]) / std::abs(p[2]) + 1;
+  }
+
+  static const rt::Format total("(/1X,'Total number of nodes for periodic boundary conditions = ',I8)");
+  rt::say(total, {C.NPERI});
+}
+
+void PERT_SECT(std::string& card) {
+  // "tmp.pert" is replaced, so a deck can be run again in the same folder; a
+  // second section goes on writing into the open file.
+  if (C.IPERTU == 0 || !rt::units::is_open(C.IPERTU)) {
+    C.IPERTU = rt::units::next_free();
+    rt::units::open(C.IPERTU, "tmp.pert", rt::units::Form::Formatted, rt::units::Status::Replace);
+  }
+  ItegItems& it = ITEG_ITEMS;
+  rt::Items rec;
+  std::string line;
+  while (next_body_line(card)) {
+    echo_card(card);
+    line = card;
+    int ni = 0, nr = 0, nw = 0;
+    ITEG(card, it, ni, nr, nw);
+    const Range r = node_range(it, ni, "Perturbation section", line);
+    write_range_values(C.IPERTU, r, it, nr, rec);
+  }
+}
+
+}  // namespace tharsil

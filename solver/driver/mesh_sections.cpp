@@ -1,0 +1,503 @@
+// Mesh sections of the deck: elements, nodes, boundary faces and surfaces.
+// Each appends its card name, writes one record per element, node, face
+// group or surface to the section file, and keeps the counts and extents
+// with which the solver families size their arrays.  The element, node and
+// face sections may take their lines from an include file.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "runtime/units.hpp"
+#include "solver/driver/card_text.hpp"
+#include "solver/driver/deck.hpp"
+#include "solver/driver/globals.hpp"
+#include "solver/driver/record_length.hpp"
+#include "solver/driver/section_records.hpp"
+
+namespace tharsil {
+
+namespace {
+
+constexpr int kLineNodes = 30;    // node numbers one element line may hold
+constexpr int kMaxElemNodes = 27;  // the largest element kind
+constexpr int kNodeValues = 4;     // values one NODE record holds
+
+std::string trim_right(const std::string& s) {
+  const auto e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+bool blank_or_comment(const std::string& card) {
+  return card.compare(0, 2, "  ") == 0 || card.compare(0, 2, "**") == 0;
+}
+
+// Where a section's lines come from: the deck, and after an include line
+// the include file it names.
+class SectionInput {
+ public:
+  // `section` names the section in messages ("Element section").  With
+  // `eof_ends` the end of the deck ends the section; otherwise it stops the
+  // run as a read past the end of the deck.
+  SectionInput(const char* section, bool eof_ends) : section_(section), eof_ends_(eof_ends) {}
+
+  const std::string& section() const { return section_; }
+  bool in_include() const { return include_unit_ != 0; }
+
+  // Reads the next raw line into card (80 columns); false at the end of the
+  // file being read.
+  bool read(std::string& card) {
+    if (!in_include() && !eof_ends_) {
+      read_deck_line(card);
+      return true;
+    }
+    const int unit = current_unit();
+    std::string line;
+    const auto r = rt::units::read_line(unit, line);
+    if (r == rt::units::Result::End) {
+      if (!in_include()) deck_ended_ = true;
+      return false;
+    }
+    if (r != rt::units::Result::Ok)
+      rt::fatal({section_ + ": can not read line " + std::to_string(rt::units::record_number(unit) + 1) +
+                 " of \"" + rt::units::file_name(unit) + "\"."});
+    card = pad(line);
+    return true;
+  }
+
+  // "line 12 of zelkor.node": the line just read, for messages.
+  std::string where() const {
+    const int unit = current_unit();
+    return "line " + std::to_string(rt::units::record_number(unit)) + " of \"" + rt::units::file_name(unit) + "\"";
+  }
+
+  [[noreturn]] void bad_line(const std::string& why, const std::string& line) const {
+    rt::fatal({section_ + ": " + why, "in the line: " + trim_right(line), "(" + where() + ")"});
+  }
+
+  // A data line whose first word begins "incl" names an include file,
+  // unless one is open already (inside it such a line is ordinary data).
+  bool is_include_line(const ItegItems& it, int nw) const {
+    return !in_include() && nw >= 1 && it.WITEM[1].compare(0, 4, "incl") == 0;
+  }
+
+  // Opens the include file named by the line's second word; returns its name.
+  std::string open_include(const std::string& line, const ItegItems& it, int nw) {
+    if (nw < 2) bad_line("the include line names no file", line);
+    const std::string name = trim_right(it.WITEM[2]);
+    bool outside = name[0] == '/';
+    for (std::size_t b = 0; !outside && b <= name.size();) {
+      auto e = name.find('/', b);
+      if (e == std::string::npos) e = name.size();
+      outside = e - b == 2 && name.compare(b, 2, "..") == 0;
+      b = e + 1;
+    }
+    if (outside)
+      bad_line("the include file \"" + name + "\" lies outside the working directory (no leading \"/\" and no \"..\")",
+               line);
+    const int unit = rt::units::next_free();
+    if (!rt::units::try_open(unit, name, rt::units::Form::Formatted, rt::units::Status::Old))
+      rt::fatal({section_ + ": the include file \"" + name + "\" can not be opened: " + rt::units::open_error(),
+                 "in the line: " + trim_right(line), "(" + where() + ")"});
+    include_unit_ = unit;
+    return name;
+  }
+
+  // Ends the section: the include line is the last line of its section in
+  // the deck, so the line after it must be the next header.  The end of the
+  // deck stops the run: the deck lacks its end header.
+  void finish(std::string& card) {
+    if (in_include()) {
+      rt::units::close(include_unit_);
+      include_unit_ = 0;
+      if (next_body_line(card))
+        rt::fatal({section_ + ": the include line must be the last line of its section,",
+                   "but a data line follows it: " + trim_right(card),
+                   "(line " + std::to_string(rt::units::record_number(U.INP)) + " of \"" +
+                       rt::units::file_name(U.INP) + "\")"});
+      return;
+    }
+    if (deck_ended_)
+      rt::fatal({"The deck \"" + rt::units::file_name(U.INP) + "\" ends inside the " + lower_first(section_) +
+                 ", without an end header (*endd)."});
+  }
+
+ private:
+  int current_unit() const { return in_include() ? include_unit_ : U.INP; }
+  static std::string lower_first(std::string s) {
+    if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+    return s;
+  }
+
+  std::string section_;
+  bool eof_ends_;
+  bool deck_ended_ = false;
+  int include_unit_ = 0;
+};
+
+enum class Next { Data, Header, End };
+
+// The section line pattern with the reader's raw echo: reads lines, echoes
+// each as read with (A80) when `echo`, removes leading blanks and skips blank
+// and comment lines.  A "*" line ends the section; inside an include file it
+// is dropped.
+Next next_line(SectionInput& in, std::string& card, bool echo) {
+  static const rt::Format a80("(A80)");
+  for (;;) {
+    if (!in.read(card)) return Next::End;
+    if (echo) rt::say(a80, {card});
+    REMV(card);
+    if (blank_or_comment(card)) continue;
+    return card[0] == '*' ? Next::Header : Next::Data;
+  }
+}
+
+void require_section_file(const char* section) {
+  if (!rt::units::is_open(U.ISECT))
+    rt::fatal({std::string("The ") + section + " section comes before the execution section (*exec),",
+               "which opens the section file: put the *exec section first."});
+}
+
+// The read-back routines read every record of a kind behind one card, with
+// the counts of one section: a second section of the kind is refused.
+void refuse_repeat(const char* name, const char* section, const std::string& header) {
+  for (int k = C.ICARD1; k <= C.NCARD; ++k)
+    if (card(k).compare(0, 4, name) == 0)
+      rt::fatal({std::string("The deck holds a second ") + section + " section: " + trim_right(header),
+                 "Give all its lines in one section."});
+}
+
+// Drops repeated node numbers, keeping the first appearance of each; warns
+// with both lists, to the log and then to the screen.  The list comes from
+// one deck line, so it holds at most ITEG_MAX numbers.
+void UNIQ_NODES(int32_t* list, int& count) {
+  std::array<int32_t, ITEG_MAX> kept{};
+  count = std::clamp(count, 0, ITEG_MAX);
+  int k = 0;
+  for (int i = 0; i < count; ++i) {
+    const auto end = kept.begin() + k;
+    if (std::find(kept.begin(), end, list[i]) == end) kept[static_cast<std::size_t>(k++)] = list[i];
+  }
+  if (k == count) return;
+
+  static const rt::Format head(
+      "(/1X,'Warning !'/1X,'Duplicate nodes : '/1X,'The followings are ',I2,' original nodes : ')");
+  static const rt::Format tail("(/1X,'After eleminating duplicate nodes : '/1X,'The remaings are ',I2,' nodes : ')");
+  static const rt::Format row("(8(I8,1X))");
+  rt::Items before, after;
+  for (int i = 0; i < count; ++i) before.add(list[i]);
+  for (int i = 0; i < k; ++i) after.add(kept[static_cast<std::size_t>(i)]);
+  for (const int unit : {U.ILOG, U.IOUT}) {
+    if (!rt::units::is_open(unit)) continue;
+    rt::write(unit, head, {count});
+    rt::write(unit, row, before.span());
+    rt::write(unit, tail, {k});
+    rt::write(unit, row, after.span());
+  }
+  std::copy(kept.begin(), kept.begin() + k, list);
+  count = k;
+}
+
+// Vertex reduction: the node positions (1-based) an element keeps.
+struct Vertices {
+  int idim, read, kept;
+  std::array<int, 8> pos;
+};
+constexpr Vertices kVertices[] = {
+    {2, 5, 4, {1, 2, 3, 4}},           {2, 6, 3, {1, 3, 5}},
+    {2, 7, 3, {1, 3, 5}},              {2, 8, 4, {1, 3, 5, 7}},
+    {2, 9, 4, {1, 3, 5, 7}},           {2, 10, 3, {1, 4, 7}},
+    {2, 12, 4, {1, 4, 7, 10}},         {3, 10, 4, {1, 3, 5, 10}},
+    {3, 13, 5, {1, 3, 5, 7, 13}},      {3, 15, 6, {1, 3, 5, 10, 12, 14}},
+    {3, 18, 6, {1, 3, 5, 13, 15, 17}}, {3, 20, 8, {1, 3, 5, 7, 13, 15, 17, 19}},
+    {3, 27, 8, {1, 3, 9, 7, 19, 21, 27, 25}},
+};
+
+void keep_vertices(int32_t* nodes, int& npe) {
+  for (const auto& v : kVertices) {
+    if (v.idim != C.IDIM || v.read != npe) continue;
+    std::array<int32_t, 8> kept{};
+    for (int i = 0; i < v.kept; ++i) kept[static_cast<std::size_t>(i)] = nodes[v.pos[static_cast<std::size_t>(i)] - 1];
+    std::copy(kept.begin(), kept.begin() + v.kept, nodes);
+    npe = v.kept;
+    return;
+  }
+}
+
+}  // namespace
+
+void ELEM_SECT(std::string& card) {
+  refuse_repeat("ELEM", "element", card);
+  require_section_file("element");
+  C.NEMAX = 0;
+  C.NCONN = 0;
+  C.MEMTOL = 0;
+  C.NTOL = 0;
+  append_card("ELEM");
+  const bool reduce = C.ITYPE == 2 || ((C.ITYPE == 1 || C.ITYPE == 5) && C.MONO == 2);
+  const bool material = C.IELMAT == 1 || C.ITYPE == 4;
+  const bool wing = C.IWING == 1 && C.MESHKD == 100;
+  const bool echo = C.IECHEL == 1;
+  static const rt::Format name_line("(1X,A)");
+  static const rt::Format a80("(A80)");
+
+  SectionInput in("Element section", true);
+  ItegItems& it = ITEG_ITEMS;
+  std::array<int32_t, kLineNodes> nodes{};
+  rt::Items rec;
+  int32_t nem = C.NEM;
+  std::string line;
+  while (next_line(in, card, echo) == Next::Data) {
+    line = card;
+    int ni = 0, nr = 0, nw = 0;
+    ITEG(card, it, ni, nr, nw);
+    if (in.is_include_line(it, nw)) {
+      rt::say(name_line, {in.open_include(line, it, nw)});
+      continue;
+    }
+    if (ni == 0) continue;
+
+    // The element's first line: number, material, wing values.
+    const int32_t number = it.IITEM[1];
+    if (number <= 0) in.bad_line("element numbers must be positive", line);
+    const int32_t mat = material && ni >= 2 ? it.IITEM[2] : 1;
+    const int32_t wing1 = wing && ni >= 4 ? it.IITEM[4] : 0;
+    const int32_t wing2 = wing && ni >= 5 ? it.IITEM[5] : 0;
+    C.NEMAX = std::max(C.NEMAX, number);
+    ++nem;
+
+    // Its node line: the next line that is neither blank nor a comment.
+    const std::string first = line;
+    for (;;) {
+      if (!in.read(card))
+        rt::fatal({in.section() + ": the file ends before the node line of element " + std::to_string(number),
+                   "whose first line is: " + trim_right(first)});
+      if (echo) rt::say(a80, {card});
+      REMV(card);
+      if (!blank_or_comment(card)) break;
+    }
+    line = card;
+    ITEG(card, it, ni, nr, nw);
+    if (ni == 0)
+      rt::fatal({"The following node input format is wrong !", "in the line: " + trim_right(line),
+                 "(the node line of element " + std::to_string(number) + ", " + in.where() + ")"});
+    if (ni > kLineNodes)
+      in.bad_line("an element line holds at most " + std::to_string(kLineNodes) + " node numbers", line);
+    int npe = ni;
+    for (int i = 0; i < npe; ++i) {
+      nodes[static_cast<std::size_t>(i)] = it.IITEM[static_cast<std::size_t>(i + 1)];
+      if (nodes[static_cast<std::size_t>(i)] <= 0) in.bad_line("node numbers must be positive", line);
+    }
+    UNIQ_NODES(nodes.data(), npe);
+    if (npe > kMaxElemNodes)
+      in.bad_line("element " + std::to_string(number) + " has " + std::to_string(npe) + " nodes; at most " +
+                      std::to_string(kMaxElemNodes) + " are allowed",
+                  line);
+    if (reduce && C.IDIM >= 2) keep_vertices(nodes.data(), npe);
+
+    rec.clear();
+    rec.add(number).add(npe);
+    for (int i = 0; i < npe; ++i) rec.add(nodes[static_cast<std::size_t>(i)]);
+    rec.add(mat).add(wing1).add(wing2);
+    rt::write(U.ISECT, records::elem_format(), rec.span());
+    C.MAXNPE = std::max(C.MAXNPE, npe);
+    C.NCONN += npe;
+    C.NPE = npe;
+
+    const int32_t len = shprec_length(npe);
+    C.NTOL = std::max(C.NTOL, len);
+    C.MEMTOL += len;
+  }
+
+  C.NEM = nem;
+  C.NEM2 = 2 * nem;
+  C.NEM3 = 3 * nem;
+  C.NEM4 = 4 * nem;
+  static const rt::Format counts(
+      "(//1X,'Largest element number   = ',I8/1X,'Total number of elements = ',I8/"
+      "1X,'Most number of nodes in element = ',I8)");
+  static const rt::Format memory(
+      "(//1X,'Total memory space for storing'/1X,'element connectivity = ',I12//"
+      "1X,'Total memory space for storing finite'/1X,'element shape functions = ',I12)");
+  rt::say(counts, {C.NEMAX, C.NEM, C.MAXNPE});
+  rt::say(memory, {C.NCONN, C.MEMTOL});
+  in.finish(card);
+}
+
+void NODE_SECT(std::string& card) {
+  refuse_repeat("NODE", "node", card);
+  require_section_file("node");
+  C.XMAX = C.YMAX = C.ZMAX = -sp(1.0e-15f);
+  C.XMIN = C.YMIN = C.ZMIN = sp(1.0e15f);
+  C.NOMAX = 0;
+  const bool wing = C.IWING == 1 && C.MESHKD == 100;
+  append_card("NODE");
+  const double tiny = sp(1.0e-15f);
+
+  SectionInput in("Node section", true);
+  ItegItems& it = ITEG_ITEMS;
+  rt::Items rec;
+  int32_t inode = C.INODE;
+  std::string line;
+  while (next_line(in, card, C.IECHND == 1) == Next::Data) {
+    line = card;
+    int ni = 0, nr = 0, nw = 0;
+    ITEG(card, it, ni, nr, nw);
+    if (in.is_include_line(it, nw)) {
+      in.open_include(line, it, nw);
+      continue;
+    }
+    if (ni == 0 && nr == 0) continue;
+    if (ni == 0) in.bad_line("the node line has no node number (an integer)", line);
+    if (ni > 1)
+      in.bad_line("a node line holds one integer, the node number: write every coordinate with a decimal point",
+                  line);
+    const int32_t number = it.IITEM[1];
+    if (number <= 0) in.bad_line("node numbers must be positive", line);
+    if (nr > kNodeValues)
+      in.bad_line("a node line holds at most " + std::to_string(kNodeValues) + " values", line);
+    if (nr < C.IDIM)
+      in.bad_line("node " + std::to_string(number) + " gives " + std::to_string(nr) + " of its " +
+                      std::to_string(C.IDIM) + " coordinates: write every coordinate with a decimal point "
+                      "(1.0e-7, not 1e-7)",
+                  line);
+    C.NOMAX = std::max(C.NOMAX, number);
+    std::array<double, kNodeValues> v{};
+    for (int k = 0; k < nr; ++k) {
+      const double x = it.RITEM[static_cast<std::size_t>(k + 1)];
+      v[static_cast<std::size_t>(k)] = std::abs(x) < tiny ? 0.0 : x;
+    }
+    rec.clear();
+    rec.add(number).add(nr);
+    for (int k = 0; k < nr; ++k) rec.add(v[static_cast<std::size_t>(k)]);
+    rt::write(U.ISECT, records::node_format(), rec.span());
+
+    C.XMAX = std::max(C.XMAX, v[0]);
+    C.XMIN = std::min(C.XMIN, v[0]);
+    if (C.IDIM == 2 || C.IDIM == 3) {
+      C.YMAX = std::max(C.YMAX, v[1]);
+      C.YMIN = std::min(C.YMIN, v[1]);
+    }
+    if ((C.IDIM == 3 || wing) && nr >= 3) {
+      C.ZMAX = std::max(C.ZMAX, v[2]);
+      C.ZMIN = std::min(C.ZMIN, v[2]);
+    }
+    ++inode;
+  }
+
+  C.INODE = inode;
+  rt::say(rt::list_text({"Largest node number ,   NOMAX=", C.NOMAX}));
+  rt::say(rt::list_text({"Total number of nodes, INODE=", C.INODE}));
+  in.finish(card);
+}
+
+void LINT(std::string& card) {
+  refuse_repeat("LINT", "face", card);
+  require_section_file("face");
+  C.NFACE = 0;
+  C.NLNREC = 0;
+  append_card("LINT");
+  const bool heat = C.ITYPE == 4 || C.ITYPE == 7;
+  static const rt::Format name_line("(1X,A)");
+  static const rt::Format screen_plain("(6I12)");
+  static const rt::Format screen_heat("(6I12,2E12.6)");
+
+  SectionInput in("Face section", false);
+  ItegItems& it = ITEG_ITEMS;
+  rt::Items rec;
+  std::string line;
+  while (next_line(in, card, false) == Next::Data) {
+    line = card;
+    int ni = 0, nr = 0, nw = 0;
+    ITEG(card, it, ni, nr, nw);
+    if (in.is_include_line(it, nw)) {
+      rt::say(name_line, {in.open_include(line, it, nw)});
+      continue;
+    }
+    // a second include line inside the include file is no face group
+    if (ni == 0 && nw >= 1 && it.WITEM[1].compare(0, 4, "incl") == 0) continue;
+    if (ni < 3)
+      in.bad_line("a face line gives the element, side and kind (3 integers), or the first element, last "
+                  "element, step, side, kind and an optional id (5 or 6 integers)",
+                  line);
+    const auto I = [&](int k) { return it.IITEM[static_cast<std::size_t>(k)]; };
+    int32_t begin, last, inc, nsid, npar, npid = 0;
+    if (ni == 3) {
+      begin = last = I(1);
+      inc = 1;
+      nsid = I(2);
+      npar = I(3);
+    } else {
+      begin = I(1);
+      last = I(2);
+      inc = I(3);
+      nsid = I(4);
+      npar = ni >= 5 ? I(5) : 0;
+      if (ni == 6) npid = I(6);
+      if (ni == 4) npid = I(4);
+    }
+    if (begin <= 0 || last <= 0) in.bad_line("element numbers must be positive", line);
+    if (inc == 0) in.bad_line("the step of the element range is zero", line);
+    const double value = nr >= 1 ? it.RITEM[1] : 0.0;
+    const double coe = nr >= 2 ? it.RITEM[2] : 0.0;
+
+    ++C.NLNREC;
+    rec.clear();
+    rec.add(begin).add(last).add(inc).add(nsid).add(npar).add(npid);
+    if (heat) rec.add(value).add(coe);
+    rt::write(U.ISECT, heat ? records::lint_heat_format() : records::lint_format(), rec.span());
+    rt::say(heat ? screen_heat : screen_plain, rec.span());
+    C.NFACE += std::abs(last - begin) / std::abs(inc) + 1;
+  }
+
+  static const rt::Format total("(/1X,'Total number of boundary elements = ',I8)");
+  rt::say(total, {C.NFACE});
+  in.finish(card);
+}
+
+void SURF_SECT(std::string& card) {
+  require_section_file("surface");
+  append_card("SURF");
+  int32_t& isurft = C.NSURF[0];
+  int32_t& nsftot = C.NSURF[1];
+
+  ItegItems& it = ITEG_ITEMS;
+  std::array<int32_t, ITEG_MAX> nodes{};
+  rt::Items rec;
+  std::string line;
+  while (next_body_line(card)) {
+    line = card;
+    int ni = 0, nr = 0, nw = 0;
+    ITEG(card, it, ni, nr, nw);
+    if (ni == 0) continue;
+    ++isurft;
+    const int32_t first = it.IITEM[1];
+    const int32_t second = ni >= 2 ? it.IITEM[2] : 0;
+    int n = std::max(0, ni - 2);
+    for (int i = 0; i < n; ++i) {
+      nodes[static_cast<std::size_t>(i)] = it.IITEM[static_cast<std::size_t>(i + 3)];
+      if (nodes[static_cast<std::size_t>(i)] <= 0)
+        rt::fatal({"Surface section: node numbers must be positive", "in the line: " + trim_right(line),
+                   "(line " + std::to_string(rt::units::record_number(U.INP)) + " of \"" +
+                       rt::units::file_name(U.INP) + "\")"});
+    }
+    UNIQ_NODES(nodes.data(), n);
+    rec.clear();
+    rec.add(first).add(second).add(n);
+    for (int i = 0; i < n; ++i) rec.add(nodes[static_cast<std::size_t>(i)]);
+    rt::write(U.ISECT, records::surf_format(), rec.span());
+    nsftot += n;
+  }
+
+  static const rt::Format total(
+      "(//1X,'Total memory space for storing'/1X,'Total number of surface, isurft   = ',I12/"
+      "1X,'Surface preparing array, 5*isurft = ',I12/1X,'surface connectivity,      nsftot = ',I12/)");
+  rt::say(total, {isurft, 5 * isurft, nsftot});
+}
+
+}  // namespace tharsil

@@ -1,0 +1,333 @@
+// Initial- and boundary-condition sections: node ranges, the records of the
+// section file, "bcds.tmp" and "tmp.pert", the counters, and a whole deck
+// read twice in one folder.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "runtime/units.hpp"
+#include "solver/driver/deck.hpp"
+#include "solver/driver/globals.hpp"
+#include "solver/driver/section_records.hpp"
+#include "tests/support/fixture.hpp"
+
+namespace {
+
+using namespace tharsil;
+using Reader = void (*)(std::string&);
+
+std::string rtrim(const std::string& s) {
+  const auto e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  for (std::string line; std::getline(ss, line);) out.push_back(rtrim(line));
+  return out;
+}
+
+std::vector<int64_t> ints_of(const std::string& text) {
+  std::vector<int64_t> out;
+  std::stringstream ss(text);
+  for (int64_t v; ss >> v;) out.push_back(v);
+  return out;
+}
+
+// One XINI-layout record read back: the range and the first `n` values.
+struct RangeValues {
+  int32_t n1 = -1, n2 = -1, n3 = -1;
+  std::vector<double> v;
+};
+RangeValues read_range_values(const std::string& line, int n) {
+  RangeValues r;
+  r.v.assign(static_cast<std::size_t>(n), -1.0);
+  std::vector<rt::Ref> refs = {r.n1, r.n2, r.n3};
+  for (double& x : r.v) refs.emplace_back(x);
+  EXPECT_TRUE(rt::read_text(line, records::xini_format(), refs).ok()) << line;
+  return r;
+}
+
+class ConditionSections : public testing_support::RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    rt::units::open(U.ISECT, "run.tmp");
+  }
+  void fresh() {
+    TearDown();
+    SetUp();
+  }
+  void run(Reader reader, const char* header, const std::string& body, const char* next = "*endd") {
+    open_deck(body + next + "\n");
+    std::string card = pad(header);
+    reader(card);
+    EXPECT_EQ(rtrim(card), next);
+  }
+  std::string stopped(Reader reader, const char* header, const std::string& body) {
+    try {
+      run(reader, header, body);
+    } catch (const rt::Stop& s) {
+      EXPECT_EQ(s.status, 1);
+      return screen();
+    }
+    ADD_FAILURE() << "the section did not stop the run: " << body;
+    return {};
+  }
+  std::string file_text(int unit, const char* name) {
+    rt::units::flush(unit);
+    return read_file(name);
+  }
+};
+
+// ---------------------------------------------------------- initial values
+
+struct GroupCase {
+  const char* line;
+  int32_t n1, n2, n3;
+  std::vector<double> values;
+};
+
+TEST_F(ConditionSections, InitialValueGroupsTable) {
+  const std::vector<GroupCase> cases = {
+      {"5 1.0 0.0 0.0 1.0", 5, 5, 1, {1.0, 0.0, 0.0, 1.0}},
+      {"1 100 0 1.0", 1, 100, 1, {1.0}},
+      {"1 0 2 1.0", 1, 1, 2, {1.0}},
+      {"1 100 1.225 0.1 0.2", 1, 100, 1, {1.225, 0.1, 0.2}},
+      {"10 1 -3 0.5", 10, 1, -3, {0.5}},
+      {"3 9 2", 3, 9, 2, {}},
+      // seven values stay on the record's one line
+      {"1 9 1 1.0 2.0 3.0 4.0 5.0 6.0 0.123456789012345", 1, 9, 1, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 0.123456789012345}},
+  };
+  std::string body;
+  for (const GroupCase& c : cases) body += std::string(c.line) + "\n";
+  run(XINI_SECT, "*xini", "** groups\n" + body);
+  EXPECT_EQ(C.NXINI, static_cast<int>(cases.size()));
+  EXPECT_EQ(rtrim(card(51)), "XINI");
+  const auto lines = lines_of(file_text(U.ISECT, "run.tmp"));
+  ASSERT_EQ(lines.size(), cases.size());
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const GroupCase& c = cases[k];
+    const int n = static_cast<int>(c.values.size());
+    const RangeValues r = read_range_values(lines[k], n + 1);
+    EXPECT_EQ(r.n1, c.n1) << c.line;
+    EXPECT_EQ(r.n2, c.n2) << c.line;
+    EXPECT_EQ(r.n3, c.n3) << c.line;
+    for (std::size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(r.v[i], c.values[i]) << c.line;
+    EXPECT_EQ(r.v.back(), 0.0) << "values past the line read as zero: " << c.line;
+  }
+  // each data line is echoed with one leading blank
+  const auto s = lines_of(screen());
+  ASSERT_EQ(s.size(), cases.size());
+  EXPECT_EQ(s[0], " 5 1.0 0.0 0.0 1.0");
+  EXPECT_EQ(lines_of(log()), s);
+  EXPECT_EQ(lines[0], "           5           5           1   1.0000000000000000E+00   0.0000000000000000E+00   "
+                      "0.0000000000000000E+00   1.0000000000000000E+00");
+}
+
+TEST_F(ConditionSections, ReaderTakingFewerValuesStaysOnItsRecord) {
+  run(XINI_SECT, "*xini", "1 4 1 1.0 2.0 3.0 4.0 5.0 6.0 7.0\n5 8 1 9.0\n");
+  rt::units::close(U.ISECT);
+  rt::units::open(U.ISECT, "run.tmp", rt::units::Form::Formatted, rt::units::Status::Old);
+  int32_t n1 = 0, n2 = 0, n3 = 0;
+  double a = 0, b = 0;
+  ASSERT_TRUE(rt::read(U.ISECT, records::xini_format(), {n1, n2, n3, a, b}).ok());
+  EXPECT_EQ(b, 2.0);
+  ASSERT_TRUE(rt::read(U.ISECT, records::xini_format(), {n1, n2, n3, a, b}).ok());
+  EXPECT_EQ(n1, 5);
+  EXPECT_EQ(a, 9.0);
+  EXPECT_EQ(b, 0.0);
+}
+
+TEST_F(ConditionSections, RangeLinesThatStopTheRun) {
+  struct Case {
+    Reader reader;
+    const char* header;
+    const char* line;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {XINI_SECT, "*xini", "1.0 0.0", "the line gives no node range"},
+      {XINI_SECT, "*xini", "0 5 1 1.0", "node numbers must be positive"},
+      {XINI_SECT, "*xini", "4 -5 1 1.0", "node numbers must be positive"},
+      {PERT_SECT, "*pert", "0.5", "the line gives no node range"},
+      {BCDS_SECT, "*bcds", "12 0 ux", "one node or a range of three integers"},
+      {BCDS_SECT, "*bcds", "1 10 0 1.0 ux", "the step of the node range is zero"},
+      {BCDS_SECT, "*bcds", "12 ux", "no value"},
+      {BCDS_SECT, "*bcds", "12 1.0", "no label"},
+      {BCDS_SECT, "*bcds", "-3 1.0 ux", "node numbers must be positive"},
+      {GRDB_SECT, "*grdb", "1.0 2.0", "no node number"},
+      {GRDB_SECT, "*grdb", "4 1.0 2.0 3.0 4.0", "at most 3 values"},
+      {PBCD_SECT, "*pbcd", "1 9 2", "a node pair (2 integers) or two ranges"},
+      {PBCD_SECT, "*pbcd", "1 9 0 21 29 2", "the step of a node range is zero"},
+      {PBCD_SECT, "*pbcd", "1 9 2 21 29 0", "the step of a node range is zero"},
+      {PBCD_SECT, "*pbcd", "0 17", "node numbers must be positive"},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    const std::string text = stopped(c.reader, c.header, std::string(c.line) + "\n");
+    EXPECT_NE(text.find(c.message), std::string::npos) << c.line << text;
+    EXPECT_NE(text.find(std::string("in the line: ") + c.line), std::string::npos) << c.line << text;
+  }
+}
+
+// ------------------------------------------------------ boundary conditions
+
+struct BcRecord {
+  int32_t n1 = 0, n2 = 0, n3 = 0;
+  double value = -1;
+  std::string label;
+};
+BcRecord read_bc(const std::string& line) {
+  BcRecord r;
+  EXPECT_TRUE(rt::read_text(line, records::bcds_format(), {r.n1, r.n2, r.n3, r.value, rt::Ref(r.label, 16)}).ok());
+  r.label = rtrim(r.label);
+  return r;
+}
+
+TEST_F(ConditionSections, BoundaryConditionRecords) {
+  run(BCDS_SECT, "*bcds", "12 0.0 ux\n\n** comment\n1 50 1 1.0 CNXB\n3 -2.5e-3 temperature_of_the_wall\n");
+  const auto lines = lines_of(file_text(U.IBCDU, "bcds.tmp"));
+  ASSERT_EQ(lines.size(), 3u);
+  const BcRecord a = read_bc(lines[0]);
+  EXPECT_EQ(a.n1, 12);
+  EXPECT_EQ(a.n2, 12);
+  EXPECT_EQ(a.n3, 1);
+  EXPECT_EQ(a.value, 0.0);
+  EXPECT_EQ(a.label, "ux");
+  const BcRecord b = read_bc(lines[1]);
+  EXPECT_EQ(b.n2, 50);
+  EXPECT_EQ(b.label, "cnxb");
+  const BcRecord c = read_bc(lines[2]);
+  EXPECT_EQ(c.value, -2.5e-3);
+  EXPECT_EQ(c.label, "temperature_of_t");  // the first 16 characters
+  EXPECT_EQ(C.NBCREC, 3);
+  EXPECT_EQ(C.IBCD, 1);
+  const std::vector<std::string> want = {"", "  Total number of boundary conditions =            3"};
+  EXPECT_EQ(lines_of(screen()), want);  // the lines themselves are not echoed
+  EXPECT_EQ(lines_of(log()), want);
+}
+
+TEST_F(ConditionSections, SectionsAddUpInOneScratchFile) {
+  run(BCDS_SECT, "*bcds", "1 10 1 1.0 cnyf\n", "*grdb");
+  run(GRDB_SECT, "*grdb", "7 0.5 1.5\n8\nwords only\n", "*bcds");
+  run(BCDS_SECT, "*bcds", "4 2.0 vy\n");
+  const auto lines = lines_of(file_text(U.IBCDU, "bcds.tmp"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(read_bc(lines[3]).label, "vy");
+  int32_t node = 0;
+  double v[3] = {-1, -1, -1};
+  ASSERT_TRUE(rt::read_text(lines[1], records::grid_format(), {node, v[0], v[1], v[2]}).ok());
+  EXPECT_EQ(node, 7);
+  EXPECT_EQ(v[1], 1.5);
+  EXPECT_EQ(v[2], 0.0);
+  EXPECT_EQ(ints_of(lines[2]), std::vector<int64_t>{8});
+  EXPECT_EQ(C.NBCREC, 4);
+  EXPECT_EQ(C.IBCD, 1);  // a later section without normals keeps the tables sized for them
+  EXPECT_NE(screen().find("  Total number of boundary conditions =            4"), std::string::npos);
+  EXPECT_NE(screen().find(" 7 0.5 1.5"), std::string::npos);  // grid lines are echoed
+}
+
+TEST_F(ConditionSections, BoundaryConditionsCopiedCutToTwentyColumnsForTheMeshDeck) {
+  rt::units::open_memory(U.IGEOU);
+  C.IGEOF = 1;
+  run(BCDS_SECT, "*boundary conditions and more", "1 10 1 1.0 ux_with_a_long_tail\n\n** skipped\n");
+  EXPECT_EQ(lines_of(rt::units::memory_text(U.IGEOU)),
+            (std::vector<std::string>{"*boundary conditions", "1 10 1 1.0 ux_with_a", ""}));
+}
+
+TEST_F(ConditionSections, StaleScratchFilesAreReplaced) {
+  write_file("bcds.tmp", "stale\nstale\nstale\n");
+  write_file("tmp.pert", "stale\n");
+  run(BCDS_SECT, "*bcds", "", "*pert");
+  run(PERT_SECT, "*pert", "1 5 2 0.01\n");
+  EXPECT_EQ(file_text(U.IBCDU, "bcds.tmp"), "");
+  EXPECT_EQ(C.IPERTU, 43);
+  const auto lines = lines_of(file_text(C.IPERTU, "tmp.pert"));
+  ASSERT_EQ(lines.size(), 1u);
+  const RangeValues r = read_range_values(lines[0], 1);
+  EXPECT_EQ(r.n2, 5);
+  EXPECT_EQ(r.n3, 2);
+  EXPECT_EQ(r.v[0], 0.01);
+}
+
+// ----------------------------------------------------------- periodic pairs
+
+TEST_F(ConditionSections, PeriodicPairExpansion) {
+  run(PBCD_SECT, "*pbcd", "3 17\n1 9 2 21 29 2\n10 1 -3 40 31 -3\n");
+  EXPECT_EQ(ints_of(file_text(U.ISECT, "run.tmp")),
+            (std::vector<int64_t>{3, 3, 1, 17, 17, 17, 1, 9, 2, 21, 29, 2, 10, 1, -3, 40, 31, -3}));
+  EXPECT_EQ(lines_of(file_text(U.ISECT, "run.tmp")).size(), 3u);
+  EXPECT_EQ(C.NPERG, 3);
+  EXPECT_EQ(C.NPERI, 1 + 5 + 4);
+  EXPECT_EQ(rtrim(card(51)), "PBCD");
+  const std::vector<std::string> want = {
+      " 3 17", " 1 9 2 21 29 2", " 10 1 -3 40 31 -3", "",
+      " Total number of nodes for periodic boundary conditions =       10"};
+  EXPECT_EQ(lines_of(screen()), want);
+  EXPECT_EQ(lines_of(log()), want);
+}
+
+// ------------------------------------------------------------ a whole deck
+
+const char* kDeck =
+    "*exec\n"
+    "anal = comp\n"
+    "file = case\n"
+    "*node\n"
+    "1 0.0 0.0\n2 0.5 0.0\n3 1.0 0.0\n4 1.5 0.0\n5 2.0 0.0\n"
+    "6 0.0 0.5\n7 0.5 0.5\n8 1.0 0.5\n9 1.5 0.5\n10 2.0 0.5\n"
+    "*elem\n"
+    "1 1\n1 2 7 6\n2 1\n2 3 8 7\n3 1\n3 4 9 8\n4 1\n4 5 10 9\n"
+    "*face\n"
+    "1 4 1 1 1\n4 2 0\n"
+    "*xini\n"
+    "1 10 1 1.0 0.3 0.0 0.0 0.7142857142857143\n"
+    "*bcds\n"
+    "1 5 1 0.0 vy\n6 10 1 0.0 vy\n1 0.3 ux\n"
+    "*pbcd\n"
+    "1 6\n"
+    "*pert\n"
+    "7 8 1 1.0e-3\n"
+    "*endd\n";
+
+TEST_F(ConditionSections, DeckReadTwiceGivesIdenticalFiles) {
+  rt::units::close(U.ISECT);
+  write_file("deck.thr", kDeck);
+  const std::vector<std::string> files = {"case.tmp", "bcds.tmp", "tmp.pert"};
+  std::vector<std::string> first;
+  for (int pass = 0; pass < 2; ++pass) {
+    reset_globals();
+    rt::units::set_next_free(42);
+    keyboard("deck.thr\n");
+    READ_DECK();
+    rt::units::close_all();
+    std::vector<std::string> got;
+    for (const auto& f : files) got.push_back(read_file(f));
+    if (pass == 0) {
+      first = got;
+      EXPECT_EQ(C.INODE, 10);
+      EXPECT_EQ(C.NEM, 4);
+      EXPECT_EQ(C.NFACE, 5);
+      EXPECT_EQ(C.NXINI, 1);
+      EXPECT_EQ(C.NBCREC, 3);
+      EXPECT_EQ(C.NPERI, 1);
+      EXPECT_EQ(lines_of(got[0]).size(), 10u + 4u * 2u + 2u + 1u + 1u);  // an element takes two lines
+      EXPECT_EQ(lines_of(got[1]).size(), 3u);
+      EXPECT_EQ(lines_of(got[2]).size(), 1u);
+      for (int k = 51; k <= 55; ++k) EXPECT_NE(rtrim(card(k)), "") << k;
+      EXPECT_EQ(rtrim(card(51)) + rtrim(card(52)) + rtrim(card(53)) + rtrim(card(54)) + rtrim(card(55)),
+                "NODEELEMLINTXINIPBCD");
+    } else {
+      for (std::size_t k = 0; k < files.size(); ++k) EXPECT_EQ(got[k], first[k]) << files[k];
+    }
+  }
+}
+
+}  // namespace
