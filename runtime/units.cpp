@@ -217,6 +217,12 @@ std::unique_ptr<Conn> open_file(const std::string& name, Form form, Status statu
     last_error = "no file name given";
     return nullptr;
   }
+  // The system would see the name only up to the NUL, not the name the
+  // callers checked ("..\0x" would open "..").
+  if (name.find('\0') != std::string::npos) {
+    last_error = "the name holds a NUL character";
+    return nullptr;
+  }
   int fd = -1;
   bool writable = true;
   switch (status) {

@@ -37,13 +37,31 @@ void require_section_file(const char* section) {
                "which opens the section file: put the *exec section first."});
 }
 
-// The read-back routines read every record of a kind behind one card, with
-// the count of one section: a second section of the kind is refused.
+// The initial values and the periodic pairs of a run come from one section
+// each (the initial-value read-back starts every node from its default row):
+// a second section of the kind is refused.
 void refuse_repeat(const char* name, const char* section, const std::string& header) {
   for (int k = C.ICARD1; k <= C.NCARD; ++k)
     if (card(k).compare(0, 4, name) == 0)
       rt::fatal({std::string("The deck holds a second ") + section + " section: " + trim_right(header),
                  "Give all its lines in one section."});
+}
+
+// A section's block in the section file: its card and where its lines start.
+// The read-back takes the block's size from the card.
+struct Block {
+  int k;
+  long first_line;
+};
+
+Block open_block(const char* name) {
+  const Block b{C.NCARD + 1, rt::units::record_number(U.ISECT)};
+  append_card(name);
+  return b;
+}
+
+void close_block(const Block& b, int64_t records) {
+  set_card_count(b.k, records, rt::units::record_number(U.ISECT) - b.first_line);
 }
 
 void open_bcds_file() {
@@ -79,7 +97,7 @@ void write_range_values(int unit, const Range& r, const ItegItems& it, int nr, r
 void XINI_SECT(std::string& card) {
   refuse_repeat("XINI", "initial-value", card);
   require_section_file("initial-value");
-  append_card("XINI");
+  const Block block = open_block("XINI");
   C.NXINI = 0;
   ItegItems& it = ITEG_ITEMS;
   rt::Items rec;
@@ -93,6 +111,7 @@ void XINI_SECT(std::string& card) {
     const Range r = node_range(it, ni, "Initial-value section", line);
     write_range_values(U.ISECT, r, it, nr, rec);
   }
+  close_block(block, C.NXINI);
 }
 
 void BCDS_SECT(std::string& card) {
@@ -164,7 +183,7 @@ void GRDB_SECT(std::string& card) {
 void PBCD_SECT(std::string& card) {
   refuse_repeat("PBCD", "periodic", card);
   require_section_file("periodic");
-  append_card("PBCD");
+  const Block block = open_block("PBCD");
   C.NPERI = 0;
   C.NPERG = 0;
   ItegItems& it = ITEG_ITEMS;
@@ -199,6 +218,7 @@ void PBCD_SECT(std::string& card) {
     rt::write(U.ISECT, records::pbcd_format(), rec.span());
     C.NPERI += std::abs(p[1] - p[0]) / std::abs(p[2]) + 1;
   }
+  close_block(block, C.NPERG);
 
   static const rt::Format total("(/1X,'Total number of nodes for periodic boundary conditions = ',I8)");
   rt::say(total, {C.NPERI});

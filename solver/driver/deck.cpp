@@ -224,13 +224,19 @@ constexpr HeaderForm kHeaders[] = {
 
 }  // namespace
 
-int SECT_FIND(const std::string& card) {
+int section_code(const std::string& card) {
   const std::string c = pad(card);
   for (const auto& h : kHeaders) {
     const std::string_view form = h.text;
     if (c.compare(0, form.size(), form) == 0) return h.code;
   }
-  illegal_label(c);
+  return 0;
+}
+
+int SECT_FIND(const std::string& card) {
+  const int code = section_code(card);
+  if (code == 0) illegal_label(pad(card));
+  return code;
 }
 
 void TITL_SECT(std::string& card) {

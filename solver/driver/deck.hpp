@@ -26,6 +26,9 @@ std::string FIND_DECK();
 void SET_DEFAULTS();
 void READ_DECK();
 int SECT_FIND(const std::string& card);
+// The section code of the header in card (as SECT_FIND compares it), or 0
+// when the card is no known header.
+int section_code(const std::string& card);
 void TITL_SECT(std::string& card);
 
 // Section readers: each is called with the header in card and returns with the

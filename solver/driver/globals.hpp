@@ -98,6 +98,55 @@ struct Control {
   int32_t NXINI = 0;   // initial-value records
   int32_t NBCREC = 0;  // records in "bcds.tmp"
   int32_t IBCD = 0;    // 1 once a boundary condition gives a normal component
+
+  // --- mesh read-back: faces and boundary conditions ---
+  int32_t IFACEF = 0;  // 1 when a face group integrates loads or fluxes (kinds 2..9)
+  int32_t IBCFX2 = 0;  // 1 when a compressible run fixes a wall temperature
+  int32_t IBCFIX = 0;  // 1 when a compressible run fixes a wall heat flux
+
+  // --- chemistry input sections ---
+  int32_t NCKXI = 0;  // species initial-value lines of the last such section
+  int32_t NCKBC = 0;  // records in "bcdkmi.tmp"
+
+  // --- solver-family input sections ---
+  int32_t NPLANE = 0;                        // cross-section planes
+  int32_t NTWOX = 0, NPART = 0;              // particle groups; estimated particle count
+  int32_t IPRAD = 0, IPDEN = 0, IPCP = 0;    // groups give radius, material density, specific heat
+  int32_t NCOMP = 0;                         // components in "part.tmp"
+  int32_t LMATP = 0;                         // values per material group: IDIM + 3
+  int32_t NTRAC = 0, NTRGRP = 0;             // estimated traced particles; traced groups
+  // Conical sweep: NIX is also NTH, NIY is IHALF and NKTE is KDGRE.
+  double RATIO = 0;                          // radius in the x-z plane over the x-y plane
+  int32_t NPARAM = 0, MLOC = 0;              // wing-surface parameter; 2nd and 3rd wing location
+
+  // --- per-step solution check and x-y plots ---
+  double DRMAX = 0, QMAX = 0, RL2NRM = 0, RESMAX = 0;  // step measures
+  int32_t NODRMX = 0, NODL2 = 0;                       // internal nodes of DRMAX and QMAX
+  double Zloc = 0;  // z of the current cross-section plane of the conical marching
+
+  // --- mesh topology and boundary data ---
+  int32_t NFRNOD = 0, NBCNOD = 0;  // far-field and wall nodes flagged by BND_FLAGS
+  int32_t NFOD = 0, NBOD = 0;      // the same, counted while the node lists are built
+  int32_t NPSIDE = 0;              // packed wall sides of the element in hand
+  int32_t ISIDEF = 0;              // 1 when ON_FLAGSIDE found a fully flagged side
+  int32_t LNOD = 0;                // node named in the element-normal trace
+  double Factor = 0;               // xy factor of the current conical cross-section plane
+
+  // --- coefficient store ---
+  int32_t NSTOR = 0;   // storage mode: 0 in WORK, 1 streamed through the s9 file, 2 recomputed
+  int64_t NSHPBF = 0;  // doubles in the block buffer of mode 1 (a whole multiple of NTOL)
+  int64_t NCON = 0;    // doubles reserved for the store (MEMTOL in mode 0, NSHPBF in mode 1)
+
+  // --- surface loads ---
+  int32_t NDT = 0;                   // step counter of the running time loop (1 at the first step)
+  double CDX = 0, CDY = 0, CDZ = 0;  // pressure-force sums
+  double FORCEX = 0, FORCEY = 0, FORCEZ = 0;  // momentum-flux sums
+  std::array<double, 3> CPCENT{};             // centres of pressure
+
+  // --- compressible kernels ---
+  double VOLEL = 0;  // volume of the element in hand, set before the residual node loop
+  double DTEL = 0;   // dissipation factor of the node in hand (one-switch and scalar methods)
+  double PWAL = 0;   // pressure of the state of the last Euler flux
 };
 
 inline Control C;
@@ -116,6 +165,8 @@ struct UnitWords {
   // --- print-control section: units of the particle and coordinate print
   // files, taken from the next-free counter when opened (0 before) ---
   int32_t IUPCON = 0, IUUP = 0, IUVP = 0, IUWP = 0, IUTP = 0, IURADI = 0, IURAD = 0;
+  // --- component section: unit of "part.tmp" (0 before) ---
+  int32_t ICOMPU = 0;
 };
 
 inline UnitWords U;
@@ -133,6 +184,16 @@ inline std::array<std::string, CARD_RECORDS + 1> CARD_LIST = [] {
 std::string pad(std::string_view s, std::size_t n = CARD_LEN);
 void set_card(int k, std::string_view text);
 const std::string& card(int k);
+
+// The size of a bulk section's block in the section file, kept in its card
+// record behind the name: records in columns 9-20 and lines in columns 21-32
+// (I12 each).  The replay compares columns 1-4 only.  -1 when not given.
+struct CardCount {
+  int64_t records = -1;
+  int64_t lines = -1;
+};
+void set_card_count(int k, int64_t records, int64_t lines);
+CardCount card_count(int k);
 
 // Pointer table of the running family: start offsets in WORK.
 inline std::vector<int64_t> IADR;

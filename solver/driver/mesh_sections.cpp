@@ -163,14 +163,29 @@ void require_section_file(const char* section) {
                "which opens the section file: put the *exec section first."});
 }
 
-// The read-back routines read every record of a kind behind one card, with
-// the counts of one section: a second section of the kind is refused.
-void refuse_repeat(const char* name, const char* section, const std::string& header) {
+// True when an earlier section appended the card `name`: a repeated section
+// adds its block to the totals of the first instead of starting them again.
+bool card_listed(const char* name) {
   for (int k = C.ICARD1; k <= C.NCARD; ++k)
-    if (card(k).compare(0, 4, name) == 0)
-      rt::fatal({std::string("The deck holds a second ") + section + " section: " + trim_right(header),
-                 "Give all its lines in one section."});
+    if (card(k).compare(0, 4, name) == 0) return true;
+  return false;
 }
+
+// A section's block in the section file: its card and where its lines start.
+// The read-back of each block takes its size from the card.
+class Block {
+ public:
+  explicit Block(const char* name) : k_(C.NCARD + 1), first_line_(rt::units::record_number(U.ISECT)) {
+    append_card(name);
+  }
+  void close(int64_t records) const {
+    set_card_count(k_, records, rt::units::record_number(U.ISECT) - first_line_);
+  }
+
+ private:
+  int k_;
+  long first_line_;
+};
 
 // Drops repeated node numbers, keeping the first appearance of each; warns
 // with both lists, to the log and then to the screen.  The list comes from
@@ -232,13 +247,14 @@ void keep_vertices(int32_t* nodes, int& npe) {
 }  // namespace
 
 void ELEM_SECT(std::string& card) {
-  refuse_repeat("ELEM", "element", card);
   require_section_file("element");
-  C.NEMAX = 0;
-  C.NCONN = 0;
-  C.MEMTOL = 0;
-  C.NTOL = 0;
-  append_card("ELEM");
+  if (!card_listed("ELEM")) {
+    C.NEMAX = 0;
+    C.NCONN = 0;
+    C.MEMTOL = 0;
+    C.NTOL = 0;
+  }
+  const Block block("ELEM");
   const bool reduce = C.ITYPE == 2 || ((C.ITYPE == 1 || C.ITYPE == 5) && C.MONO == 2);
   const bool material = C.IELMAT == 1 || C.ITYPE == 4;
   const bool wing = C.IWING == 1 && C.MESHKD == 100;
@@ -314,6 +330,7 @@ void ELEM_SECT(std::string& card) {
     C.MEMTOL += len;
   }
 
+  block.close(nem - C.NEM);
   C.NEM = nem;
   C.NEM2 = 2 * nem;
   C.NEM3 = 3 * nem;
@@ -330,13 +347,14 @@ void ELEM_SECT(std::string& card) {
 }
 
 void NODE_SECT(std::string& card) {
-  refuse_repeat("NODE", "node", card);
   require_section_file("node");
-  C.XMAX = C.YMAX = C.ZMAX = -sp(1.0e-15f);
-  C.XMIN = C.YMIN = C.ZMIN = sp(1.0e15f);
-  C.NOMAX = 0;
+  if (!card_listed("NODE")) {
+    C.XMAX = C.YMAX = C.ZMAX = -sp(1.0e-15f);
+    C.XMIN = C.YMIN = C.ZMIN = sp(1.0e15f);
+    C.NOMAX = 0;
+  }
   const bool wing = C.IWING == 1 && C.MESHKD == 100;
-  append_card("NODE");
+  const Block block("NODE");
   const double tiny = sp(1.0e-15f);
 
   SectionInput in("Node section", true);
@@ -390,6 +408,7 @@ void NODE_SECT(std::string& card) {
     ++inode;
   }
 
+  block.close(inode - C.INODE);
   C.INODE = inode;
   rt::say(rt::list_text({"Largest node number ,   NOMAX=", C.NOMAX}));
   rt::say(rt::list_text({"Total number of nodes, INODE=", C.INODE}));
@@ -397,11 +416,13 @@ void NODE_SECT(std::string& card) {
 }
 
 void LINT(std::string& card) {
-  refuse_repeat("LINT", "face", card);
   require_section_file("face");
-  C.NFACE = 0;
-  C.NLNREC = 0;
-  append_card("LINT");
+  if (!card_listed("LINT")) {
+    C.NFACE = 0;
+    C.NLNREC = 0;
+  }
+  const int32_t groups = C.NLNREC;
+  const Block block("LINT");
   const bool heat = C.ITYPE == 4 || C.ITYPE == 7;
   static const rt::Format name_line("(1X,A)");
   static const rt::Format screen_plain("(6I12)");
@@ -455,6 +476,7 @@ void LINT(std::string& card) {
     C.NFACE += std::abs(last - begin) / std::abs(inc) + 1;
   }
 
+  block.close(C.NLNREC - groups);
   static const rt::Format total("(/1X,'Total number of boundary elements = ',I8)");
   rt::say(total, {C.NFACE});
   in.finish(card);
@@ -462,8 +484,9 @@ void LINT(std::string& card) {
 
 void SURF_SECT(std::string& card) {
   require_section_file("surface");
-  append_card("SURF");
+  const Block block("SURF");
   int32_t& isurft = C.NSURF[0];
+  const int32_t surfaces = isurft;
   int32_t& nsftot = C.NSURF[1];
 
   ItegItems& it = ITEG_ITEMS;
@@ -494,6 +517,7 @@ void SURF_SECT(std::string& card) {
     nsftot += n;
   }
 
+  block.close(isurft - surfaces);
   static const rt::Format total(
       "(//1X,'Total memory space for storing'/1X,'Total number of surface, isurft   = ',I12/"
       "1X,'Surface preparing array, 5*isurft = ',I12/1X,'surface connectivity,      nsftot = ',I12/)");

@@ -64,4 +64,52 @@ THARSIL_RECORD_FORMAT(grid_format, kGrid)
 THARSIL_RECORD_FORMAT(pbcd_format, kPbcd)
 #undef THARSIL_RECORD_FORMAT
 
+// --- chemistry and solver-family sections ---
+
+// CKXI species group: head N1, N2, N3, the counts of words and of reals on
+// the line (equal: one name per value); then per value a name record (the
+// species name, 80 columns) and a value record.
+inline constexpr const char* kCkxiHead = "(5(I12,1X))";
+inline constexpr const char* kCkxiName = "(A80)";
+inline constexpr const char* kCkxiValue = "(ES24.16)";
+
+// "bcdkmi.tmp", species boundary value: N1, N2, N3, value, species (16
+// characters).
+inline constexpr const char* kSpeciesBc = "(3I12,ES24.16,A16)";
+
+// PLAN: plane number, axial position, x-y scale factor.
+inline constexpr const char* kPlan = "(I12,2ES24.16)";
+
+// TWOX particle group: N1, N2, N3, NVAL, then the NVAL values, eight a line
+// (further lines hold values only).  Read with the same format and the same
+// number of items.
+inline constexpr const char* kTwox = "(4I12,1X,8(ES24.16,1X))";
+
+// SLAR body point: point number, up to three coordinates (absent ones read
+// as zero).
+inline constexpr const char* kSlar = "(I12,3ES24.16)";
+
+// SOLP material group: material number, value count n (at most 6), the n
+// values.
+inline constexpr const char* kSolp = "(2I12,6ES24.16)";
+
+// TRAC traced group: N1, N2, N3.
+inline constexpr const char* kTrac = "(3I12)";
+
+#define THARSIL_FAMILY_RECORD_FORMAT(fn, text) \
+  inline const rt::Format& fn() {              \
+    static const rt::Format f(text);           \
+    return f;                                  \
+  }
+THARSIL_FAMILY_RECORD_FORMAT(ckxi_head_format, kCkxiHead)
+THARSIL_FAMILY_RECORD_FORMAT(ckxi_name_format, kCkxiName)
+THARSIL_FAMILY_RECORD_FORMAT(ckxi_value_format, kCkxiValue)
+THARSIL_FAMILY_RECORD_FORMAT(species_bc_format, kSpeciesBc)
+THARSIL_FAMILY_RECORD_FORMAT(plan_format, kPlan)
+THARSIL_FAMILY_RECORD_FORMAT(twox_format, kTwox)
+THARSIL_FAMILY_RECORD_FORMAT(slar_format, kSlar)
+THARSIL_FAMILY_RECORD_FORMAT(solp_format, kSolp)
+THARSIL_FAMILY_RECORD_FORMAT(trac_format, kTrac)
+#undef THARSIL_FAMILY_RECORD_FORMAT
+
 }  // namespace tharsil::records

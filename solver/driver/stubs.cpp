@@ -6,12 +6,6 @@
 
 namespace tharsil {
 
-namespace {
-void skip_section(std::string& card) {
-  while (next_body_line(card)) echo_card(card);
-}
-}  // namespace
-
 void PGAS_ENTRY() {}
 void RGAS_ENTRY() {}
 void SOLGAS() {}
@@ -30,16 +24,5 @@ void MESH_SECT(std::string&) {
   rt::say(" The mesh generator is not available in this build.");
   rt::stop(0);
 }
-
-void SLAR_SECT(std::string& card) { skip_section(card); }
-void PLAN_SECT(std::string& card) { skip_section(card); }
-void REAC_SECT(std::string& card) { skip_section(card); }
-void CKXI_SECT(std::string& card) { skip_section(card); }
-void CKBC_SECT(std::string& card) { skip_section(card); }
-void PART_SECT(std::string& card) { skip_section(card); }
-void TRAC_SECT(std::string& card) { skip_section(card); }
-void SWEE_SECT(std::string& card) { skip_section(card); }
-void SOLP_SECT(std::string& card) { skip_section(card); }
-void COMP_SECT(std::string& card) { skip_section(card); }
 
 }  // namespace tharsil

@@ -109,7 +109,8 @@ TEST_F(ConditionSections, InitialValueGroupsTable) {
   for (const GroupCase& c : cases) body += std::string(c.line) + "\n";
   run(XINI_SECT, "*xini", "** groups\n" + body);
   EXPECT_EQ(C.NXINI, static_cast<int>(cases.size()));
-  EXPECT_EQ(rtrim(card(51)), "XINI");
+  // the card gives the block's records and lines (one line a record)
+  EXPECT_EQ(card(51), pad("XINI               7           7"));
   const auto lines = lines_of(file_text(U.ISECT, "run.tmp"));
   ASSERT_EQ(lines.size(), cases.size());
   for (std::size_t k = 0; k < cases.size(); ++k) {
@@ -266,12 +267,23 @@ TEST_F(ConditionSections, PeriodicPairExpansion) {
   EXPECT_EQ(lines_of(file_text(U.ISECT, "run.tmp")).size(), 3u);
   EXPECT_EQ(C.NPERG, 3);
   EXPECT_EQ(C.NPERI, 1 + 5 + 4);
-  EXPECT_EQ(rtrim(card(51)), "PBCD");
+  EXPECT_EQ(card(51), pad("PBCD               3           3"));
   const std::vector<std::string> want = {
       " 3 17", " 1 9 2 21 29 2", " 10 1 -3 40 31 -3", "",
       " Total number of nodes for periodic boundary conditions =       10"};
   EXPECT_EQ(lines_of(screen()), want);
   EXPECT_EQ(lines_of(log()), want);
+}
+
+// The initial values and the periodic pairs come from one section each.
+TEST_F(ConditionSections, SecondInitialOrPeriodicSectionIsRefused) {
+  run(XINI_SECT, "*xini", "1 4 1 1.0\n");
+  run(PBCD_SECT, "*pbcd", "3 17\n");
+  std::string text = stopped(XINI_SECT, "*init", "5 1.0\n");
+  EXPECT_NE(text.find("a second initial-value section: *init"), std::string::npos) << text;
+  text = stopped(PBCD_SECT, "*peri", "4 18\n");
+  EXPECT_NE(text.find("a second periodic section: *peri"), std::string::npos) << text;
+  EXPECT_EQ(C.NCARD, 52);
 }
 
 // ------------------------------------------------------------ a whole deck
@@ -321,9 +333,12 @@ TEST_F(ConditionSections, DeckReadTwiceGivesIdenticalFiles) {
       EXPECT_EQ(lines_of(got[0]).size(), 10u + 4u * 2u + 2u + 1u + 1u);  // an element takes two lines
       EXPECT_EQ(lines_of(got[1]).size(), 3u);
       EXPECT_EQ(lines_of(got[2]).size(), 1u);
-      for (int k = 51; k <= 55; ++k) EXPECT_NE(rtrim(card(k)), "") << k;
-      EXPECT_EQ(rtrim(card(51)) + rtrim(card(52)) + rtrim(card(53)) + rtrim(card(54)) + rtrim(card(55)),
-                "NODEELEMLINTXINIPBCD");
+      // each card: its name, the block's records and lines in the section file
+      const std::vector<std::string> cards = {
+          "NODE              10          10", "ELEM               4           8", "LINT               2           2",
+          "XINI               1           1", "PBCD               1           1"};
+      for (int k = 51; k <= 55; ++k) EXPECT_EQ(card(k), pad(cards[static_cast<std::size_t>(k - 51)])) << k;
+      EXPECT_EQ(C.NCARD, 55);
     } else {
       for (std::size_t k = 0; k < files.size(); ++k) EXPECT_EQ(got[k], first[k]) << files[k];
     }

@@ -124,7 +124,7 @@ TEST_F(MeshSections, ElementRecordsTable) {
     EXPECT_EQ(C.NEM, 1) << c.what;
     EXPECT_EQ(C.NTOL, shprec_length(npe)) << c.what;
     EXPECT_EQ(C.MEMTOL, shprec_length(npe)) << c.what;
-    EXPECT_EQ(rtrim(card(51)), "ELEM") << c.what;
+    EXPECT_EQ(card(51).substr(0, 20), "ELEM               1") << c.what;
   }
 }
 
@@ -476,7 +476,7 @@ TEST_F(MeshSections, FaceGroupsEchoedAndCounted) {
   };
   EXPECT_EQ(lines_of(screen()), want);
   EXPECT_EQ(lines_of(log()), want);
-  EXPECT_EQ(rtrim(card(51)), "LINT");
+  EXPECT_EQ(card(51), pad("LINT               2           2"));
 }
 
 TEST_F(MeshSections, FaceLinesThatStopTheRun) {
@@ -524,12 +524,36 @@ TEST_F(MeshSections, SurfacesDropRepeatsAndCountOn) {
 
 // ------------------------------------------------------------ card list
 
-TEST_F(MeshSections, SecondSectionOfAKindIsRefused) {
+// A repeated section adds its block to the totals of the first; each card
+// gives its own block's records and lines.
+TEST_F(MeshSections, RepeatedSectionsAddTheirBlocks) {
   C.IDIM = 2;
-  run(NODE_SECT, "*node", "1 0.0 0.0\n");
-  const std::string text = stopped(NODE_SECT, "*node coordinates", "2 1.0 0.0\n");
-  EXPECT_NE(text.find("a second node section: *node coordinates"), std::string::npos) << text;
-  EXPECT_EQ(C.NCARD, 51);
+  C.ITYPE = 1;
+  C.MONO = 1;
+  run(NODE_SECT, "*node", "1 -2.0 0.5\n7 1.0 3.0\n");
+  run(ELEM_SECT, "*elem", "20\n1 7 3\n");
+  run(NODE_SECT, "*node coordinates", "3 4.0 -1.0\n");
+  run(ELEM_SECT, "*elem", "5\n3 7 1 2\n6\n1 3 7\n");
+  run(LINT, "*face", "20 1 0\n");
+  run(LINT, "*face", "5 6 1 2 1\n");
+  EXPECT_EQ(C.NCARD, 56);
+  const std::vector<std::string> cards = {"NODE               2           2", "ELEM               1           2",
+                                          "NODE               1           1", "ELEM               2           4",
+                                          "LINT               1           1", "LINT               1           1"};
+  for (int k = 51; k <= 56; ++k) EXPECT_EQ(card(k), pad(cards[static_cast<std::size_t>(k - 51)])) << k;
+  EXPECT_EQ(C.INODE, 3);
+  EXPECT_EQ(C.NOMAX, 7);
+  EXPECT_EQ(C.XMIN, -2.0);
+  EXPECT_EQ(C.XMAX, 4.0);
+  EXPECT_EQ(C.YMIN, -1.0);
+  EXPECT_EQ(C.YMAX, 3.0);
+  EXPECT_EQ(C.NEM, 3);
+  EXPECT_EQ(C.NEMAX, 20);
+  EXPECT_EQ(C.NCONN, 3 + 4 + 3);
+  EXPECT_EQ(C.MEMTOL, 2 * shprec_length(3) + shprec_length(4));
+  EXPECT_EQ(C.NTOL, shprec_length(4));
+  EXPECT_EQ(C.NLNREC, 2);
+  EXPECT_EQ(C.NFACE, 1 + 2);
 }
 
 TEST_F(MeshSections, DeckEndingInsideTheNodeSectionStopsAfterItsSummary) {

@@ -1,0 +1,101 @@
+// Checks shared by the bulk section readers of the chemistry and solver-family
+// sections: the message for a bad line, the section file and card checks, and
+// node ranges.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "runtime/message.hpp"
+#include "runtime/units.hpp"
+#include "solver/driver/card_text.hpp"
+#include "solver/driver/deck.hpp"
+#include "solver/driver/globals.hpp"
+
+namespace tharsil::section_lines {
+
+inline std::string trimmed(const std::string& s) {
+  const auto e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+// Stops the run: `section` ("Particle section") found `why` in `line`, the
+// deck line just read.
+[[noreturn]] inline void bad_line(std::string_view section, std::string_view why, const std::string& line) {
+  rt::fatal({std::string(section) + ": " + std::string(why), "in the line: " + trimmed(line),
+             "(line " + std::to_string(rt::units::record_number(U.INP)) + " of \"" + rt::units::file_name(U.INP) +
+                 "\")"});
+}
+
+// The execution section opens the section file; a section that writes to it
+// must come after that one.
+inline void require_section_file(std::string_view section) {
+  if (!rt::units::is_open(U.ISECT))
+    rt::fatal({"The " + std::string(section) + " section comes before the execution section (*exec),",
+               "which opens the section file: put the *exec section first."});
+}
+
+// The read-back of a card reads the count of records its last section set,
+// so a second section of a kind would be read wrongly: it is refused.
+inline void refuse_repeat(std::string_view name, std::string_view section, const std::string& header) {
+  for (int k = C.ICARD1; k <= C.NCARD; ++k)
+    if (card(k).compare(0, name.size(), name) == 0 &&
+        (name.size() >= CARD_LEN || card(k)[name.size()] == ' '))
+      rt::fatal({"The deck holds a second " + std::string(section) + " section: " + trimmed(header),
+                 "Give all its lines in one section."});
+}
+
+// A section's block in the section file: its card and where its lines
+// start.  close() puts the block's size into the card, from which the replay
+// reads the block or steps over it.
+class Block {
+ public:
+  explicit Block(std::string_view name) : k_(C.NCARD + 1), first_line_(rt::units::record_number(U.ISECT)) {
+    append_card(name);
+  }
+  void close(int64_t records) const {
+    set_card_count(k_, records, rt::units::record_number(U.ISECT) - first_line_);
+  }
+
+ private:
+  int k_;
+  long first_line_;
+};
+
+// A node range N1, N2, N3 (first node, last node, step).
+struct Range {
+  int32_t n1 = 0, n2 = 0, n3 = 1;
+  // Nodes of the range: |N2 - N1| / |N3| + 1.
+  int64_t size() const { return std::llabs(int64_t(n2) - n1) / std::llabs(int64_t(n3)) + 1; }
+};
+
+// The range of a line with `ni` integers: one integer is the single node N1
+// (N2 = N1, N3 = 1); two give N1 and N2 with the step 1; three give all
+// three.  A line without an integer, with more than three (a value written
+// without its decimal point), with a node number below 1 or a zero step
+// stops the run.
+inline Range node_range(const ItegItems& it, int ni, std::string_view section, const std::string& line) {
+  if (ni == 0) bad_line(section, "the line gives no node range (first node, last node, step)", line);
+  if (ni > 3)
+    bad_line(section,
+             "the line holds more than three integers (first node, last node, step): write values with a "
+             "decimal point",
+             line);
+  Range r{it.IITEM[1], it.IITEM[1], 1};
+  if (ni >= 2) r.n2 = it.IITEM[2];
+  if (ni >= 3) r.n3 = it.IITEM[3];
+  if (r.n1 <= 0 || r.n2 <= 0) bad_line(section, "node numbers must be positive", line);
+  if (r.n3 == 0) bad_line(section, "the step of the node range is zero", line);
+  return r;
+}
+
+// Adds a range's nodes to an estimated count, stopping the run when the sum
+// leaves the 32-bit range.
+inline void add_range_size(int32_t& count, const Range& r, std::string_view section, const std::string& line) {
+  const int64_t sum = int64_t(count) + r.size();
+  if (sum > INT32_MAX) bad_line(section, "the groups name more than 2147483647 nodes", line);
+  count = static_cast<int32_t>(sum);
+}
+
+}  // namespace tharsil::section_lines

@@ -1,0 +1,34 @@
+// Far-field boundary update of the explicit compressible steps: every
+// far-field node is brought to the characteristic boundary state between the
+// exterior (free-stream) state and the interior state of its partner node.
+//
+// Arrays (internal node numbers):
+//  - U, ustart: KMIDEF doubles per node (rho, rho*u, [rho*v], [rho*w], rho*E,
+//    then further unknowns); ustart is the set-up's copy of the node values
+//    and serves as the exterior state;
+//  - normals: the boundary normals, IDIM doubles per node, far-field block
+//    first (only that block is read);
+//  - fixed: KMIDEF flags per node, 1 where the value is prescribed;
+//  - far_list: the far-field node list, nodes at 1..nfrnod and the partner of
+//    node i at nfrnod + i.  A partner of 0 (no interior node found) takes the
+//    node's own current values as the interior state.
+// Control values: Nfar, GAM, IDEF, KMIDEF, ISPIE, IDIM, MONO, INODE.
+// Both routines run every step: they allocate nothing and write only when
+// they stop the run.
+#pragma once
+#include <cstdint>
+#include <span>
+
+namespace tharsil {
+
+void FAR_CHAR(std::span<double> U, std::span<const double> normals, std::span<const int32_t> fixed,
+              std::span<const double> ustart, std::span<const int32_t> far_list, int32_t nfrnod);
+
+// The particle phase of the Eulerian gas-particle model at far-field nodes:
+// the ISPIE particle unknowns that follow the first ISPIE unknowns of a node
+// are taken from the partner where the particles leave the domain and from
+// the exterior state where they enter.
+void solfar(std::span<double> U, std::span<const double> normals, std::span<const int32_t> fixed,
+            std::span<const double> ustart, std::span<const int32_t> far_list, int32_t nfrnod);
+
+}  // namespace tharsil

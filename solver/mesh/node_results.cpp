@@ -1,0 +1,252 @@
+// Node results file, its accumulation file "pl.res" and "pl.qter".
+#include "solver/mesh/node_results.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "runtime/units.hpp"
+#include "solver/driver/globals.hpp"
+#include "solver/mesh/arrays.hpp"
+#include "solver/mesh/int_field.hpp"
+
+namespace tharsil {
+
+namespace {
+
+constexpr int kMaxValues = 50;  // values of one node that "pl.res" takes
+
+const char* title_line(int32_t itype, int32_t ndim1) {
+  if (itype == 2 || itype == 6) {
+    switch (ndim1) {
+      case 1:
+        return "       I       density    x-velocity      pressure"
+               "   mach number   temperature";
+      case 2:
+        return "       I       density    x-velocity    y-velocity"
+               "      pressure   mach number   temperature";
+      case 3:
+        return "       I       density    x-velocity    y-velocity"
+               "    z-velocity      pressure   mach number   temperature";
+      default: return nullptr;
+    }
+  }
+  if (itype == 1) {
+    if (ndim1 == 2)
+      return "       I    x-velocity    y-velocity      Pressure"
+             "   stream-func     total-vel";
+    if (ndim1 == 3)
+      return "       I    x-velocity    y-velocity    z-velocity"
+             "      Pressure     total-vel";
+    return nullptr;
+  }
+  if (itype == 5) {
+    if (ndim1 == 2)
+      return "       I    x-velocity    y-velocity   temperature"
+             "      Pressure   stream-func";
+    if (ndim1 == 3)
+      return "       I    x-velocity    y-velocity    z-velocity"
+             "   temperature      Pressure";
+    return nullptr;
+  }
+  if (itype == 3 || itype == 4 || itype == 8 || itype == 10) return "       I       Value";
+  return nullptr;
+}
+
+// Blank-separated items of a line (integers too wide for their columns).
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    const std::size_t a = i;
+    while (i < line.size() && line[i] != ' ') ++i;
+    if (i > a) out.push_back(line.substr(a, i - a));
+  }
+  return out;
+}
+
+[[noreturn]] void bad_results_file(int unit, const std::string& what) {
+  rt::fatal({"The node results file \"" + rt::units::file_name(unit) + "\" " + what,
+             "Program stop"});
+}
+
+}  // namespace
+
+NodeResultsLayout node_results_layout(int32_t itype, int32_t ndim1) {
+  NodeResultsLayout l;
+  if (itype == 2 || itype == 6) {
+    if (ndim1 >= 1 && ndim1 <= 3) l = {4 + ndim1, true};
+  } else if (itype == 1 || itype == 5) {
+    l.records = ndim1 == 2 || ndim1 == 3;
+  } else if (itype == 3 || itype == 4 || itype == 8 || itype == 10) {
+    l = {1, true};
+  }
+  return l;
+}
+
+void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_number) {
+  static const rt::Format a80("(A80)");
+  static const rt::Format count("(A,A,E15.6,A,A)");
+  static const rt::Format record("(A,1X,7(E13.7,1X))");
+  const int unit = U.IRESU;
+  const int32_t itype = C.ITYPE, ndim1 = C.NDIM1, inode = C.INODE;
+  const int32_t idef = std::max(C.IDEF, 1);
+  const NodeResultsLayout layout = node_results_layout(itype, ndim1);
+
+  rt::units::rewind(unit);
+  rt::write(unit, a80, {pad("NODE RESULTS FILE")});
+  rt::write(unit, count, {int_field(inode, 8), int_field(0, 8), 0.0, int_field(inode, 8),
+                          int_field(layout.NVAL, 8)});
+  rt::write(unit, a80, {pad("flow variables format is : (I8,1x,7(E13.7,1x))")});
+  if (const char* title = title_line(itype, ndim1); title && layout.records) rt::units::write_line(unit, title);
+
+  if (layout.records) {
+    const bool stream = (itype == 1 || itype == 5) && ndim1 == 2;
+    need_size(W, int64_t(inode) * idef + (stream ? inode : 0), "NODRES_WRITE", "node solution");
+    need_size(node_number, inode, "NODRES_WRITE", "node number list");
+    const int32_t needed = (itype == 2 || itype == 6) ? 3 : itype == 1 ? ndim1 + 1 : itype == 5 ? ndim1 + 2 : 1;
+    if (C.IDEF < needed) {
+      rt::fatal({"NODRES_WRITE: node records of IDEF = " + std::to_string(C.IDEF) +
+                     " values cannot hold the " + std::to_string(needed) + " unknowns of problem type " +
+                     std::to_string(itype) + ".",
+                 "Program stop"});
+    }
+    const double refu = C.Refu, redn = C.Redn, repr = C.Repr, reft = C.Reft, gam = C.GAM;
+    std::array<double, 7> v{};
+    for (int32_t i = 1; i <= inode; ++i) {
+      const double* w = W.data() + int64_t(i - 1) * idef;
+      int nv = 0;
+      if (itype == 2 || itype == 6) {
+        const double rho = w[0];
+        const double u = w[1] / rho;
+        const double vy = idef >= 4 ? w[2] / rho : 0.0;
+        const double wz = idef >= 5 ? w[3] / rho : 0.0;
+        const double q2 = u * u + vy * vy + wz * wz;
+        const double p = (gam - 1) * (w[idef - 1] - 0.5 * rho * q2);
+        const double mach = std::sqrt(q2 * rho / (gam * p));
+        const double t = gam * p / rho;
+        const bool dim = itype == 2;
+        v[nv++] = dim ? rho * redn : rho;
+        v[nv++] = dim ? u * refu : u;
+        if (ndim1 >= 2) v[nv++] = dim ? vy * refu : vy;
+        if (ndim1 >= 3) v[nv++] = dim ? wz * refu : wz;
+        v[nv++] = dim ? p * repr * gam : p;
+        v[nv++] = mach;
+        v[nv++] = dim ? t * reft : t;
+      } else if (itype == 1 || itype == 5) {
+        const double u = w[0], vy = w[1], wz = ndim1 == 3 ? w[2] : 0.0;
+        const double speed = std::sqrt(u * u + vy * vy + wz * wz);
+        const double p = itype == 1 ? w[ndim1] : w[ndim1 + 1];
+        const double pdim = C.MONO == 2 ? refu * refu * redn * p + repr : p * repr;
+        const double psi = stream ? W[static_cast<std::size_t>(int64_t(inode) * idef + i - 1)] : 0.0;
+        v[nv++] = u * refu;
+        v[nv++] = vy * refu;
+        if (ndim1 == 3) v[nv++] = wz * refu;
+        if (itype == 5) v[nv++] = w[ndim1] * reft;
+        v[nv++] = pdim;
+        if (itype == 1) {
+          if (ndim1 == 2) v[nv++] = psi;
+          v[nv++] = speed * refu;
+        } else if (ndim1 == 2) {
+          v[nv++] = psi;
+        }
+      } else {
+        v[nv++] = w[0] * reft;
+      }
+      const std::string number = int_field(node_number[i - 1], 8);
+      rt::Items items{number};
+      for (int k = 0; k < nv; ++k) items.add(v[k]);
+      rt::write(unit, record, items.span());
+    }
+  }
+  rt::units::flush(unit);
+  PLRES_COPY();
+}
+
+void PLRES_COPY() {
+  static const rt::Format a80("(A80)");
+  static const rt::Format counts("(A,A)");
+  static const rt::Format record("(A,1X,5(E13.7,1X))");
+  const int in = U.IRESU, out = U.NRESF;
+
+  rt::units::rewind(in);
+  std::string first, count_line, format_line, title;
+  if (rt::units::read_line(in, first) != rt::units::Result::Ok ||
+      rt::units::read_line(in, count_line) != rt::units::Result::Ok ||
+      rt::units::read_line(in, format_line) != rt::units::Result::Ok) {
+    bad_results_file(in, "ends before its count line and format line.");
+  }
+  const std::vector<std::string> items = split(count_line);
+  int32_t n = 0, nval = 0;
+  if (items.size() < 5 || !rt::read_list_text(items[0], {n}).ok() ||
+      !rt::read_list_text(items[4], {nval}).ok()) {
+    bad_results_file(in, "has no node count and value count on its count line:");
+  }
+  // A snapshot without titles has no records: nothing to gather.
+  if (rt::units::read_line(in, title) != rt::units::Result::Ok) return;
+  if (n < 0 || nval < 1 || nval > kMaxValues) {
+    bad_results_file(in, "gives " + std::to_string(n) + " nodes of " + std::to_string(nval) +
+                             " values; at most " + std::to_string(kMaxValues) + " values fit a node.");
+  }
+
+  rt::write(out, a80, {pad(first)});
+  rt::write(out, a80, {pad("1ST RESULT")});
+  rt::write(out, a80, {pad(title)});
+  rt::write(out, counts, {int_field(n, 8), int_field(nval, 8)});
+
+  std::array<double, kMaxValues> v{};
+  std::vector<rt::Ref> refs;
+  int32_t number = 0;
+  refs.emplace_back(number);
+  for (int k = 0; k < nval; ++k) refs.emplace_back(v[static_cast<std::size_t>(k)]);
+  rt::Items line;
+  for (int32_t i = 1; i <= n; ++i) {
+    const rt::ReadStatus st = rt::read_list(in, refs);
+    if (!st.ok()) {
+      bad_results_file(in, "ends or is unreadable at the record of node " + std::to_string(i) +
+                               " of " + std::to_string(n) + (st.error.empty() ? "." : ": " + st.error));
+    }
+    const std::string text = int_field(number, 8);
+    line.clear();
+    line.add(text);
+    for (int k = 0; k < nval; ++k) line.add(v[static_cast<std::size_t>(k)]);
+    rt::write(out, record, line.span());
+  }
+  rt::units::flush(out);
+}
+
+void QTER_WRITE(std::span<const double> values, std::span<const int32_t> node_number) {
+  static const rt::Format a80("(A80)");
+  static const rt::Format count("(A,A,E15.6,A,A)");
+  static const rt::Format record("(A,(7E13.7))");
+  const int32_t inode = C.INODE;
+  const int32_t mono = C.MONO;
+  const int32_t nval = (mono == 2 || mono == 4 || mono == 6) ? 1 : C.Jwave;
+  const bool own_numbers = C.NOMAX == inode;
+  need_size(values, int64_t(inode) * std::max(nval, 0), "QTER_WRITE", "artificial-viscosity values");
+  if (!own_numbers) need_size(node_number, inode, "QTER_WRITE", "node number list");
+
+  const int unit = U.IQTER;
+  rt::units::open(unit, "pl.qter", rt::units::Form::Formatted, rt::units::Status::Replace);
+  rt::write(unit, a80, {pad("NODE RESULTS FILE")});
+  rt::write(unit, count, {int_field(inode, 5), int_field(0, 5), 0.0, int_field(inode, 6),
+                          int_field(nval, 6)});
+  rt::write(unit, a80, {pad("1ST RESULT")});
+  rt::write(unit, a80, {pad("2ND RESULT")});
+  rt::Items line;
+  for (int32_t i = 1; i <= inode; ++i) {
+    const std::string number = int_field(own_numbers ? i : node_number[i - 1], 8);
+    line.clear();
+    line.add(number);
+    for (int32_t k = 0; k < nval; ++k) line.add(values[static_cast<std::size_t>(int64_t(i - 1) * nval + k)]);
+    rt::write(unit, record, line.span());
+  }
+  rt::units::close(unit);
+}
+
+}  // namespace tharsil

@@ -1,0 +1,52 @@
+// Replay of the card list: the section file is rewound and each bulk
+// section's block is read back, in deck order, by the routine of its card.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "solver/mesh/read_back.hpp"
+
+namespace tharsil {
+
+// The arrays the standard cards fill, slices of the family's WORK layout.  A
+// family that replays no card of a kind may leave its arrays empty.
+struct ReplayArrays {
+  std::span<int32_t> elem_table;   // ELEM_TABLE: blocks of NEM words
+  std::span<int32_t> node_list;    // NODE_LIST: NCONN
+  std::span<int32_t> elem_map;     // ELEM_MAP: NEMAX
+  std::span<double> node_coord;    // NODE_COORD: IDIM·INODE (+ 2·INODE in wing-body runs)
+  std::span<int32_t> node_map;     // NODE_MAP: NOMAX
+  std::span<int32_t> node_inv;     // NODE_INV: INODE
+  std::span<int32_t> node_number;  // NODE_NUMBER: INODE
+  std::span<int32_t> node_use;     // NODE_USE: 2·INODE
+  BFaceList faces;                 // BFACE_LIST: NFACE each
+  std::span<double> plane_factor;  // PLANE_FACTOR: NPLANE
+  std::span<double> plane_zloc;    // PLANE_ZLOC: NPLANE
+  std::span<int32_t> peri_pairs;   // PERI_PAIRS: 2·NPERI
+  std::span<double> node_state;    // NODE_STATE: KMIDEF·INODE and the words after the rows
+};
+
+// One card of the list and the size of its block.
+struct CardBlock {
+  int k = 0;             // record of CARD_LIST
+  std::string name;      // columns 1-4 ("PLAN" for "PLANE", "CKXI" for "CKXINI")
+  int64_t records = -1;  // records of the block; -1 when the card does not say
+  int64_t lines = -1;    // lines of the block in the section file; -1 when not known
+};
+
+// A family's reader: reads the block of a card it knows from the section
+// file and returns true, or returns false to leave the card to the standard
+// read-back.  It is asked first for every card.
+using CardReader = std::function<bool(const CardBlock&, MeshReadState&)>;
+
+// Rewinds the section file, walks CARD_LIST from ICARD1 to NCARD and reads
+// each block: PLAN, ELEM, NODE, LINT, XINI and PBCD by the standard
+// read-back, other cards by `family`.  ACTIVE_NODES runs once every element
+// and node record is read.  A block its reader leaves partly unread is
+// passed over, so each card starts on its own block; a reader that reads
+// into the next block stops the run.  Closes the section file with DELETE.
+MeshReadState replay_cards(const ReplayArrays& a, const CardReader& family = {});
+
+}  // namespace tharsil

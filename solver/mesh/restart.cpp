@@ -1,0 +1,161 @@
+// Restart file and boundary-node table.
+#include "solver/mesh/restart.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "runtime/units.hpp"
+#include "solver/driver/globals.hpp"
+#include "solver/mesh/arrays.hpp"
+#include "solver/mesh/int_field.hpp"
+
+namespace tharsil {
+
+namespace {
+
+constexpr int kRestartRecord = 5;  // CARD_LIST record of "data." + run name
+constexpr int kTableRecord = 3;    // CARD_LIST record of "s8." + run name
+
+// The result-file name of a CARD_LIST record; it must have been formed and
+// must stay in the working directory.
+std::string result_file(int record, const char* what) {
+  const std::string& r = card(record);
+  const auto e = r.find_last_not_of(' ');
+  const std::string name = e == std::string::npos ? std::string() : r.substr(0, e + 1);
+  if (name.empty()) rt::fatal({std::string("The ") + what + " has no name: the result-file names are not formed.", "Program stop"});
+  if (name.find('/') != std::string::npos)
+    rt::fatal({std::string("The ") + what + " \"" + name + "\" names a path outside the working directory.", "Program stop"});
+  return name;
+}
+
+[[noreturn]] void bad_restart(const std::string& name, const std::string& what,
+                              const std::string& more = {}) {
+  const std::string head = "The restart file \"" + name + "\" " + what;
+  if (more.empty()) rt::fatal({head, "Program stop"});
+  rt::fatal({head, more, "Program stop"});
+}
+
+}  // namespace
+
+void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number) {
+  static const rt::Format header("(A,1X,A)");
+  const int32_t inode = C.INODE, idef = C.IDEF;
+  need_size(W, int64_t(inode) * idef, "RESTART_WR", "node solution");
+  need_size(node_number, inode, "RESTART_WR", "node number list");
+  const int unit = U.IRSTU;
+  rt::units::open(unit, result_file(kRestartRecord, "restart file"), rt::units::Form::Formatted,
+                  rt::units::Status::Replace);
+  rt::write(unit, header, {int_field(inode, 12), int_field(idef, 2)});
+  rt::Items items;
+  for (int32_t i = 1; i <= inode; ++i) {
+    items.clear();
+    items.add(node_number[i - 1]);
+    for (int32_t k = 0; k < idef; ++k) items.add(W[static_cast<std::size_t>(int64_t(i - 1) * idef + k)]);
+    rt::write_list(unit, items.span());
+  }
+  rt::units::close(unit);
+}
+
+void RESTART_RD(std::span<double> W, std::span<const int32_t> node_number) {
+  static const rt::Format message("(1X/1X,'Reading data from previous calculation')");
+  rt::say(message, {});
+  const int32_t inode = C.INODE, idef = C.IDEF;
+  need_size(W, int64_t(inode) * idef, "RESTART_RD", "node solution");
+  if (!node_number.empty()) need_size(node_number, inode, "RESTART_RD", "node number list");
+
+  const int unit = U.IRSTU;
+  const std::string name = result_file(kRestartRecord, "restart file");
+  if (!rt::units::try_open(unit, name, rt::units::Form::Formatted, rt::units::Status::Old))
+    bad_restart(name, "cannot be opened: " + rt::units::open_error());
+
+  std::string line;
+  int32_t n = 0, nv = 0;
+  if (rt::units::read_line(unit, line) != rt::units::Result::Ok ||
+      !rt::read_list_text(line, {n, nv}).ok()) {
+    bad_restart(name, "does not begin with its node count and value count.");
+  }
+  if (n != inode || nv != idef) {
+    bad_restart(name,
+                "holds " + std::to_string(n) + " nodes of " + std::to_string(nv) + " values; this run has " +
+                    std::to_string(inode) + " nodes of " + std::to_string(idef) + " values.",
+                "It was not written for this mesh and problem.");
+  }
+
+  std::vector<rt::Ref> refs;
+  int32_t number = 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    refs.clear();
+    refs.emplace_back(number);
+    for (int32_t k = 0; k < nv; ++k) refs.emplace_back(W[static_cast<std::size_t>(int64_t(i - 1) * idef + k)]);
+    const rt::ReadStatus st = rt::read_list(unit, refs);
+    if (!st.ok()) {
+      bad_restart(name, "ends or cannot be read at the record of node " + std::to_string(i) + " of " +
+                            std::to_string(n) + (st.error.empty() ? "." : ": " + st.error));
+    }
+    if (!node_number.empty() && number != node_number[i - 1]) {
+      bad_restart(name,
+                  "holds node " + std::to_string(number) + " in the place of node " +
+                      std::to_string(node_number[i - 1]) + ".",
+                  "It was not written for this mesh.");
+    }
+  }
+  rt::units::close(unit);
+}
+
+void BNODE_TABLE(std::span<const int32_t> ibn, std::span<const int32_t> ifr,
+                 std::span<const double> normals, std::span<const int32_t> node_number) {
+  const int32_t inode = C.INODE, idim = C.IDIM;
+  const bool own_numbers = C.NOMAX == inode;
+  need_size(ibn, inode, "BNODE_TABLE", "wall flag array");
+  need_size(ifr, inode, "BNODE_TABLE", "far-field flag array");
+  need_size(normals, 2 * int64_t(idim) * inode, "BNODE_TABLE", "boundary normals");
+  if (!own_numbers) need_size(node_number, inode, "BNODE_TABLE", "node number list");
+
+  const int unit = U.ISHPU[1];
+  rt::units::open(unit, result_file(kTableRecord, "boundary-node table"), rt::units::Form::Formatted,
+                  rt::units::Status::Replace);
+  const int64_t membc = (2 * int64_t(idim) + 3) * inode + 4 * int64_t(C.NEM);
+  C.MEMBC = static_cast<int32_t>(std::min<int64_t>(membc, INT32_MAX));
+  rt::say(rt::list_text({" MEMORY IN UNI8 =", C.MEMBC, " WORDS"}));
+
+  static const rt::Format rec1("(A,1X,A,1X,A,2(1X,E12.6))");
+  static const rt::Format rec2("(A,1X,A,1X,A,4(1X,E12.6))");
+  static const rt::Format rec3("(A,1X,A,1X,A,6(1X,E10.3))");
+  const rt::Format* rec = nullptr;
+  switch (idim) {
+    case 1:
+      rt::units::write_line(unit, "node  " "ibn" " ifr" " cfx        cbx");
+      rec = &rec1;
+      break;
+    case 2:
+      rt::units::write_line(unit, "node  " "ibn" " ifr" " cfx         " " cfy          cbx          cby  ");
+      rec = &rec2;
+      break;
+    case 3:
+      rt::units::write_line(unit, " " "node   " "ibn" " ifr" " cfx        " " cfy      "
+                                 " cfz        cbx        cby        cbz");
+      rec = &rec3;
+      break;
+    default: break;
+  }
+  if (rec) {
+    rt::Items items;
+    for (int32_t i = 1; i <= inode; ++i) {
+      const std::string number = int_field(own_numbers ? i : node_number[i - 1], 5);
+      const std::string b = int_field(ibn[i - 1], 3), f = int_field(ifr[i - 1], 3);
+      items.clear();
+      items.add(number).add(b).add(f);
+      const int64_t at = int64_t(i - 1) * idim;
+      for (int32_t k = 0; k < idim; ++k) items.add(ifr[i - 1] == 1 ? normals[static_cast<std::size_t>(at + k)] : 0.0);
+      for (int32_t k = 0; k < idim; ++k)
+        items.add(ibn[i - 1] == 1 ? normals[static_cast<std::size_t>(int64_t(idim) * inode + at + k)] : 0.0);
+      rt::write(unit, *rec, items.span());
+    }
+  }
+  rt::units::close(unit);
+}
+
+}  // namespace tharsil

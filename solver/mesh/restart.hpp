@@ -1,0 +1,30 @@
+// Restart file ("data." + run name, unit IRSTU) and boundary-node table
+// ("s8." + run name, unit ISHPU[1]).
+//
+// Restart file: the line (I12,1X,I2) with INODE and IDEF, then per node in
+// internal order its input number and its IDEF values in free form.  Free-form
+// reals carry 17 significant digits, so a value read back is the double that
+// was written.
+#pragma once
+#include <cstdint>
+#include <span>
+
+namespace tharsil {
+
+// W: IDEF doubles per node; node_number: input number of each node.
+void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number);
+
+// Fills W (IDEF doubles per node) from the restart file.  A file that is
+// missing, that holds another node count or value count than the run, that
+// ends early or (when node_number is given) numbers its nodes differently
+// stops the run with a message naming the file.
+void RESTART_RD(std::span<double> W, std::span<const int32_t> node_number = {});
+
+// Writes the table of boundary flags and normals of every node, and sets
+// MEMBC, the words of the boundary-condition tables.  ibn and ifr: the wall
+// and far-field flags (first INODE words of each array); normals: far-field
+// normals, IDIM per node, then the wall normals in the same layout.
+void BNODE_TABLE(std::span<const int32_t> ibn, std::span<const int32_t> ifr,
+                 std::span<const double> normals, std::span<const int32_t> node_number);
+
+}  // namespace tharsil

@@ -1,0 +1,103 @@
+// Per-step check of the compressible node states and the step measures.
+#include "solver/mesh/solution_check.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "solver/driver/globals.hpp"
+#include "solver/mesh/arrays.hpp"
+#include "solver/mesh/far_field.hpp"
+#include "solver/mesh/int_field.hpp"
+
+namespace tharsil {
+
+namespace {
+
+// A state the scheme cannot go on from: the node, its pressure, density and
+// velocity, then the stop.
+[[noreturn]] void unphysical_stop(int32_t number, double p, double rho, double u, double v, double w) {
+  static const rt::Format f(
+      "('PROBLEM NODE=',A,1X,'P1=',E10.4,1X,'R1=',E10.4,/,"
+      "1X,'U1=',E10.4,1X,'V1=',E10.4,1X,'W1=',E10.4)");
+  rt::say(rt::list_text({" IN SUB.RESL"}));
+  rt::say(f, {int_field(number, 7), p, rho, u, v, w});
+  rt::stop(1);
+}
+
+inline bool positive_finite(double x) { return x > 0 && x <= std::numeric_limits<double>::max(); }
+
+}  // namespace
+
+void RESL(std::span<double> U, std::span<double> dU, std::span<const double> normals,
+          std::span<const int32_t> fixed, std::span<const double> dt_node,
+          std::span<const double> ustart, std::span<const int32_t> far_list, int32_t nfrnod,
+          std::span<const int32_t> node_number) {
+  if (C.Nfar != 1) FAR_CHAR(U, normals, fixed, ustart, far_list, nfrnod);
+  if (C.ISTATE == 3 && C.ILAGR == 0) solfar(U, normals, fixed, ustart, far_list, nfrnod);
+
+  const int32_t inode = C.INODE, km = C.KMIDEF, idef = C.IDEF;
+  const int64_t words = int64_t(inode) * km;
+  need_size(U, words, "RESL", "node solution");
+  need_size(dU, words, "RESL", "node increments");
+  need_size(node_number, inode, "RESL", "node number list");
+  if (C.ITLOCA == 1) need_size(dt_node, inode, "RESL", "local time steps");
+  if (idef < 3 || idef > km) {
+    rt::fatal({"RESL: a compressible node record of " + std::to_string(km) +
+                   " values cannot hold IDEF = " + std::to_string(idef) + " flow variables.",
+               "Program stop"});
+  }
+
+  const double gam = C.GAM, g1 = gam - 1;
+  const bool enthalpy = C.IENTH == 1;
+  const double entref = C.ENTREF;
+  double drmax = 0, qmax = 0, resmax = 0, sum = 0;
+  int32_t nodrmx = C.NODRMX, nodl2 = C.NODL2;
+
+  double* r = U.data();
+  const double* d = dU.data();
+  for (int32_t n = 1; n <= inode; ++n, r += km, d += km) {
+    const double rho = r[0];
+    const double u = r[1] / rho;
+    const double v = idef >= 4 ? r[2] / rho : 0.0;
+    const double w = idef >= 5 ? r[3] / rho : 0.0;
+    const double q2 = u * u + v * v + w * w;
+    const double kinetic = 0.5 * rho * q2;
+    double p;
+    if (enthalpy) {
+      p = (entref - 0.5 * q2) * g1 * rho / gam;
+      r[idef - 1] = p / g1 + kinetic;
+    } else {
+      p = (r[idef - 1] - kinetic) * g1;
+    }
+    if (!positive_finite(rho) || !positive_finite(p)) unphysical_stop(node_number[n - 1], p, rho, u, v, w);
+
+    const double s = std::sqrt(q2) + std::sqrt(gam * p / rho);
+    if (s >= resmax) resmax = s;
+    const double mach = std::sqrt(q2 * rho / (gam * p));
+    if (mach >= qmax) {
+      qmax = mach;
+      nodl2 = n;
+    }
+    const double a = std::fabs(d[0]);
+    if (a >= drmax) {
+      drmax = a;
+      nodrmx = n;
+    }
+    sum += d[0] * d[0];
+  }
+  std::fill(dU.begin(), dU.begin() + words, 0.0);
+  if (C.ITLOCA == 1 && inode > 0) C.DT = dt_node[inode - 1];
+
+  C.DRMAX = drmax;
+  C.NODRMX = nodrmx;
+  C.QMAX = qmax;
+  C.NODL2 = nodl2;
+  C.RESMAX = resmax;
+  C.RL2NRM = inode > 0 ? std::sqrt(sum / inode) : 0.0;
+}
+
+}  // namespace tharsil

@@ -1,0 +1,23 @@
+// Per-step solution check of the explicit compressible families: the
+// far-field update, then a check of every node's density and pressure, the
+// step measures of the global control values (DRMAX, NODRMX, QMAX, NODL2,
+// RL2NRM, RESMAX) and the clearing of the step's increments.
+//
+// Arrays (internal node numbers): U and dU (the step's increments) with
+// KMIDEF doubles per node; normals, fixed, ustart, far_list and nfrnod as for
+// FAR_CHAR (far_field.hpp); dt_node, the local time step of each node (read
+// when ITLOCA = 1); node_number, the input number of each node, for the
+// message that stops the run.
+// Runs every step: allocates nothing and writes only when it stops the run.
+#pragma once
+#include <cstdint>
+#include <span>
+
+namespace tharsil {
+
+void RESL(std::span<double> U, std::span<double> dU, std::span<const double> normals,
+          std::span<const int32_t> fixed, std::span<const double> dt_node,
+          std::span<const double> ustart, std::span<const int32_t> far_list, int32_t nfrnod,
+          std::span<const int32_t> node_number);
+
+}  // namespace tharsil

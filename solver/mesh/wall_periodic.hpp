@@ -1,0 +1,38 @@
+// Wall and periodic conditions imposed directly on the node solution and on
+// its fixed-value flags.
+//
+// Arrays (internal node numbers, 1-based within each record):
+//  - U: the node solution, KMIDEF doubles per node (compressible: rho,
+//    momentum 2..IDEF-1, rho*E at IDEF, then rho*k, rho*eps in turbulent
+//    runs; incompressible: velocity in 1..IDIM);
+//  - fixed: KMIDEF flags per node, 1 where the value is prescribed;
+//  - faces: the boundary-face list (element, side, type);
+//  - elem, node_list: the element table and the element node list holding
+//    internal node indices;
+//  - ibn: the wall-flag array of the boundary node data, INODE * (IBCD + 2)
+//    words: IBN in the first block, the no-slip flag IBVIS in the last;
+//  - peri_pairs: 2 * NPERI nodes, slave i at i and its master at NPERI + i.
+// Counts and switches come from the control values (INODE, NFACE, NPERI,
+// KMIDEF, IDEF, IDIM, ITYPE, IWALL, IVSCO, ITURB, IBCD, GAM).
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "solver/mesh/boundary_data.hpp"
+#include "solver/mesh/topology/elem_table.hpp"
+
+namespace tharsil {
+
+// Zero velocity at the start on the nodes of wall faces (type 10, or every
+// face with the wall key in an inviscid run), keeping the internal energy.
+void WALL_NOSLIP(std::span<double> U, const BFaceList& faces, const topo::ElemTable& elem,
+                 std::span<const int32_t> node_list);
+
+// Prescribed zero velocity (and zero turbulence) at every wall node.
+void WALL_FIX(std::span<double> U, std::span<int32_t> fixed, std::span<const int32_t> ibn);
+
+// Every unknown of each periodic master copied to its slave, in pair order,
+// and marked prescribed there.
+void PERI_COPY(std::span<double> U, std::span<int32_t> fixed, std::span<const int32_t> peri_pairs);
+
+}  // namespace tharsil

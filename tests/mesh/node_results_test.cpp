@@ -1,0 +1,219 @@
+// Node results file, its accumulation file "pl.res" and "pl.qter", checked
+// line by line against the layouts (the expected records were written by
+// gfortran from the same FORMAT lists and values).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/message.hpp"
+#include "runtime/units.hpp"
+#include "solver/driver/deck.hpp"
+#include "solver/driver/globals.hpp"
+#include "solver/mesh/node_results.hpp"
+#include "tests/support/fixture.hpp"
+
+namespace {
+
+using namespace tharsil;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  for (std::string l; std::getline(ss, l);) out.push_back(l);
+  return out;
+}
+
+std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+
+const std::string kTitle2d =
+    "       I       density    x-velocity    y-velocity      pressure   mach number   temperature";
+
+class NodeResults : public testing_support::RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    set_card(2, "run");
+    RESULT_NAMES();  // opens "pl.run" on IRESU and "pl.res"
+    C.ITYPE = 2;
+    C.IDIM = 2;
+    C.NDIM1 = 2;
+    C.IDEF = 4;
+    C.INODE = 2;
+    C.GAM = 1.4;
+    C.Refu = 340;
+    C.Redn = 1.225;
+    C.Repr = 101325;
+    C.Reft = 288;
+    C.MONO = 2;
+  }
+  std::vector<std::string> file(const std::string& name) {
+    rt::units::flush(U.IRESU);
+    rt::units::flush(U.NRESF);
+    return lines_of(read_file(name));
+  }
+  // Two nodes of a 2D perfect-gas state: (rho, rho u, rho v, rho E).
+  std::vector<double> state = {2.0, 1.0, -0.5, 2.8125, 1.0, 1.0, 0.5, 0.5 / 0.4 + 0.5 * 1.25};
+  std::vector<int32_t> numbers = {5, 9};
+};
+
+TEST_F(NodeResults, ThreeOutputsGiveThreeSnapshotsInTheAccumulationFile) {
+  for (int step = 0; step < 3; ++step) NODRES_WRITE(state, numbers);
+
+  const auto pl = file("pl.run");
+  ASSERT_EQ(pl.size(), 6u);  // the latest snapshot only
+  EXPECT_EQ(pl[0], padded("NODE RESULTS FILE"));
+  EXPECT_EQ(pl[1], "       2       0   0.000000E+00       2       6");
+  EXPECT_EQ(pl[1].substr(0, 8), "       2");
+  EXPECT_EQ(pl[1].substr(39, 8), "       6");  // columns 40-47
+  EXPECT_EQ(pl[2], padded("flow variables format is : (I8,1x,7(E13.7,1x))"));
+  EXPECT_EQ(pl[3], kTitle2d);
+  EXPECT_EQ(pl[4], "       5 0.2450000E+01 0.1700000E+03 -.8500000E+02 0.1418550E+06 0.6681531E+00 0.2016000E+03");
+  EXPECT_EQ(pl[5], "       9 0.1225000E+01 0.3400000E+03 0.1700000E+03 0.7092750E+05 0.1336306E+01 0.2016000E+03");
+
+  const auto res = file("pl.res");
+  const std::vector<std::string> block = {
+      padded("NODE RESULTS FILE"),
+      padded("1ST RESULT"),
+      kTitle2d.substr(0, 80),
+      "       2       6",
+      "       5 0.2450000E+01 0.1700000E+03 -.8500000E+02 0.1418550E+06 0.6681531E+00",
+      "0.2016000E+03",
+      "       9 0.1225000E+01 0.3400000E+03 0.1700000E+03 0.7092750E+05 0.1336306E+01",
+      "0.2016000E+03",
+  };
+  ASSERT_EQ(res.size(), 3 * block.size());
+  for (std::size_t b = 0; b < 3; ++b)
+    for (std::size_t k = 0; k < block.size(); ++k) EXPECT_EQ(res[b * block.size() + k], block[k]) << b << " " << k;
+}
+
+TEST_F(NodeResults, SpaceMarchingWritesNonDimensionalValues) {
+  C.ITYPE = 6;
+  NODRES_WRITE(state, numbers);
+  const auto pl = file("pl.run");
+  ASSERT_EQ(pl.size(), 6u);
+  EXPECT_EQ(pl[3], kTitle2d);
+  EXPECT_EQ(pl[4], "       5 0.2000000E+01 0.5000000E+00 -.2500000E+00 0.1000000E+01 0.6681531E+00 0.7000000E+00");
+}
+
+TEST_F(NodeResults, ColumnsOfEveryProblemType) {
+  struct Case {
+    int itype, ndim1, idef, mono;
+    std::vector<double> w;  // two nodes, then the stream function where used
+    const char* title;
+    std::vector<std::string> records;
+  };
+  C.Refu = 2;
+  C.Redn = 1;
+  C.Repr = 100;
+  C.Reft = 10;
+  const Case cases[] = {
+      {1, 2, 3, 2, {1, 0.5, 0, 3, 4, 0.25, 7, 8},
+       "       I    x-velocity    y-velocity      Pressure   stream-func     total-vel",
+       {"       5 0.2000000E+01 0.1000000E+01 0.1000000E+03 0.7000000E+01 0.2236068E+01",
+        "       9 0.6000000E+01 0.8000000E+01 0.1010000E+03 0.8000000E+01 0.1000000E+02"}},
+      {1, 2, 3, 3, {1, 0.5, 0, 3, 4, 0.25, 7, 8},
+       "       I    x-velocity    y-velocity      Pressure   stream-func     total-vel",
+       {"       5 0.2000000E+01 0.1000000E+01 0.0000000E+00 0.7000000E+01 0.2236068E+01",
+        "       9 0.6000000E+01 0.8000000E+01 0.2500000E+02 0.8000000E+01 0.1000000E+02"}},
+      {1, 3, 4, 3, {1, 0, 0, 0.5, 0, 3, 4, 1},
+       "       I    x-velocity    y-velocity    z-velocity      Pressure     total-vel",
+       {"       5 0.2000000E+01 0.0000000E+00 0.0000000E+00 0.5000000E+02 0.2000000E+01",
+        "       9 0.0000000E+00 0.6000000E+01 0.8000000E+01 0.1000000E+03 0.1000000E+02"}},
+      {5, 2, 4, 3, {1, 0, 30, 0.5, 0, 1, 40, 1, 7, 8},
+       "       I    x-velocity    y-velocity   temperature      Pressure   stream-func",
+       {"       5 0.2000000E+01 0.0000000E+00 0.3000000E+03 0.5000000E+02 0.7000000E+01",
+        "       9 0.0000000E+00 0.2000000E+01 0.4000000E+03 0.1000000E+03 0.8000000E+01"}},
+      {5, 3, 5, 3, {1, 0, 0, 30, 0.5, 0, 1, 0, 40, 1},
+       "       I    x-velocity    y-velocity    z-velocity   temperature      Pressure",
+       {"       5 0.2000000E+01 0.0000000E+00 0.0000000E+00 0.3000000E+03 0.5000000E+02",
+        "       9 0.0000000E+00 0.2000000E+01 0.0000000E+00 0.4000000E+03 0.1000000E+03"}},
+      {4, 2, 1, 3, {3.5, -1}, "       I       Value",
+       {"       5 0.3500000E+02", "       9 -.1000000E+02"}},
+  };
+  for (const Case& c : cases) {
+    C.ITYPE = c.itype;
+    C.NDIM1 = c.ndim1;
+    C.IDIM = c.ndim1;
+    C.IDEF = c.idef;
+    C.MONO = c.mono;
+    NODRES_WRITE(c.w, numbers);
+    const auto pl = file("pl.run");
+    ASSERT_EQ(pl.size(), 6u) << c.itype;
+    EXPECT_EQ(pl[1].substr(39, 8), c.itype == 4 ? "       1" : "       5") << c.itype;
+    EXPECT_EQ(pl[3], c.title) << c.itype;
+    EXPECT_EQ(pl[4], c.records[0]) << c.itype << " " << c.ndim1 << " mono " << c.mono;
+    EXPECT_EQ(pl[5], c.records[1]) << c.itype << " " << c.ndim1 << " mono " << c.mono;
+  }
+}
+
+TEST_F(NodeResults, TypesWithoutTitlesWriteTheHeaderOnlyAndGatherNothing) {
+  struct Case {
+    int itype, ndim1;
+  };
+  for (const Case c : {Case{1, 1}, Case{5, 1}, Case{7, 2}, Case{9, 2}, Case{2, 4}}) {
+    C.ITYPE = c.itype;
+    C.NDIM1 = c.ndim1;
+    NODRES_WRITE(state, numbers);
+    const auto pl = file("pl.run");
+    ASSERT_EQ(pl.size(), 3u) << c.itype;
+    EXPECT_EQ(pl[1], "       2       0   0.000000E+00       2       5") << c.itype;
+    EXPECT_TRUE(file("pl.res").empty()) << c.itype;
+  }
+}
+
+TEST_F(NodeResults, NodeNumbersTooWideForTheirFieldAreWrittenAndGatheredInFull) {
+  numbers = {123456789, 2000000000};
+  NODRES_WRITE(state, numbers);
+  const auto pl = file("pl.run");
+  ASSERT_EQ(pl.size(), 6u);
+  EXPECT_EQ(pl[4].substr(0, 24), " 123456789 0.2450000E+01");
+  EXPECT_EQ(pl[5].substr(0, 25), " 2000000000 0.1225000E+01");
+  const auto res = file("pl.res");
+  ASSERT_EQ(res.size(), 8u);
+  EXPECT_EQ(res[4], " 123456789 0.2450000E+01 0.1700000E+03 -.8500000E+02 0.1418550E+06 0.6681531E+00");
+  EXPECT_EQ(res[6].substr(0, 25), " 2000000000 0.1225000E+01");
+}
+
+TEST_F(NodeResults, GatheringAFileThatEndsEarlyStopsTheRun) {
+  rt::units::rewind(U.IRESU);
+  rt::units::write_line(U.IRESU, padded("NODE RESULTS FILE"));
+  rt::units::write_line(U.IRESU, "       3       0   0.000000E+00       3       6");
+  rt::units::write_line(U.IRESU, padded("flow variables format is : (I8,1x,7(E13.7,1x))"));
+  rt::units::write_line(U.IRESU, kTitle2d);
+  rt::units::write_line(U.IRESU, "       1 0.1000000E+01 0.1000000E+01 0.1000000E+01 0.1000000E+01 0.1000000E+01 0.1000000E+01");
+  EXPECT_THROW(PLRES_COPY(), rt::Stop);
+  EXPECT_NE(screen().find("ends or is unreadable at the record of node 2 of 3"), std::string::npos) << screen();
+}
+
+TEST_F(NodeResults, ArtificialViscosityFile) {
+  C.MONO = 3;
+  C.Jwave = 9;
+  C.NOMAX = 2;  // numbers 1..INODE: written as the internal indices
+  std::vector<double> q(18);
+  for (int k = 0; k < 18; ++k) q[k] = k + 1;
+  q[8] = -9;
+  QTER_WRITE(q, numbers);
+  auto f = lines_of(read_file("pl.qter"));
+  ASSERT_EQ(f.size(), 8u);
+  EXPECT_EQ(f[0], padded("NODE RESULTS FILE"));
+  EXPECT_EQ(f[1], "    2    0   0.000000E+00     2     9");
+  EXPECT_EQ(f[2], padded("1ST RESULT"));
+  EXPECT_EQ(f[3], padded("2ND RESULT"));
+  EXPECT_EQ(f[4], "       10.1000000E+010.2000000E+010.3000000E+010.4000000E+010.5000000E+010.6000000E+010.7000000E+01");
+  EXPECT_EQ(f[5], "0.8000000E+01-.9000000E+01");
+  EXPECT_EQ(f[6].substr(0, 8), "       2");
+
+  C.MONO = 2;  // one value per node
+  C.NOMAX = 9;  // gaps in the numbering: the input numbers
+  QTER_WRITE(q, numbers);
+  f = lines_of(read_file("pl.qter"));
+  ASSERT_EQ(f.size(), 6u);
+  EXPECT_EQ(f[1], "    2    0   0.000000E+00     2     1");
+  EXPECT_EQ(f[4], "       50.1000000E+01");
+  EXPECT_EQ(f[5], "       90.2000000E+01");
+  EXPECT_FALSE(rt::units::is_open(U.IQTER));
+}
+
+}  // namespace
