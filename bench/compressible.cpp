@@ -1,0 +1,224 @@
+// Compressible-flow kernels per element (and per node for the boundary
+// fluxes): the Roe flux over an element's nodes in both modes, the nodal flux
+// vectors, the element time step, the viscous terms, and the switches over a
+// mesh, as the explicit steps call them.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "solver/compressible/boundary_fluxes.hpp"
+#include "solver/compressible/dissipation_switch.hpp"
+#include "solver/compressible/euler_flux.hpp"
+#include "solver/compressible/roe_flux.hpp"
+#include "solver/compressible/time_step.hpp"
+#include "solver/compressible/viscous_terms.hpp"
+#include "solver/driver/globals.hpp"
+#include "solver/element/workspace.hpp"
+
+namespace {
+
+using namespace tharsil;
+
+void gas(int idim) {
+  reset_globals();
+  reset_element_work();
+  C.ITYPE = 2;
+  C.IDIM = C.NDIM1 = idim;
+  C.IDEF = C.KMIDEF = idim + 2;
+  C.GAM = sp(1.4f);
+  C.CFL = sp(0.95f);
+  C.ESION = sp(0.001f);
+  C.MONO = 5;
+  C.Jwave = 5;
+  C.DT = 0.01;
+  C.VOLEL = 1.0;
+  C.TC2 = sp(110.4f);
+  C.Reft = 300;
+  C.Refu = C.Refl = C.Redn = 1;
+  C.VISC = 0.01;
+  C.CP = C.GAM * 717.5;
+  C.CONDUT = 0.0257;
+  C.NART = 6;
+  C.NPOWER = 1;
+  C.DUPR = 1;
+}
+
+std::array<double, 5> state(double rho, double u, double v, double w, double p) {
+  const double q[3] = {u, v, w};
+  std::array<double, 5> U{};
+  const int nv = C.IDEF - 2;
+  U[0] = rho;
+  double q2 = 0;
+  for (int k = 0; k < nv; ++k) {
+    U[1 + k] = rho * q[k];
+    q2 += q[k] * q[k];
+  }
+  U[nv + 1] = p / (C.GAM - 1) + 0.5 * rho * q2;
+  return U;
+}
+
+// One element of the kind integrated in the workspace, its node list
+// 1..npe and smoothly varying node states.
+struct Element {
+  int npe;
+  std::vector<int32_t> list;
+  std::vector<double> ucons, coords;
+};
+
+Element element(int idim, int npe) {
+  gas(idim);
+  static const double t3[] = {0, 0, 1, 0.1, 0.2, 1};
+  static const double q4[] = {0, 0, 1, 0.1, 1.1, 1, -0.1, 0.9};
+  static const double h8[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,
+                              0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
+  Element el{npe, {}, {}, {}};
+  for (int m = 1; m <= npe; ++m) {
+    const double* x = idim == 3 ? h8 + 3 * (m - 1) : (npe == 3 ? t3 : q4) + 2 * (m - 1);
+    EW.XX(m) = x[0] + 0.03 * std::sin(m);
+    EW.YY(m) = x[1] + 0.02 * std::cos(m);
+    EW.ZZ(m) = idim == 3 ? x[2] : 0.0;
+    el.list.push_back(m);
+    for (int d = 0; d < idim; ++d) el.coords.push_back(d == 0 ? EW.XX(m) : d == 1 ? EW.YY(m) : EW.ZZ(m));
+    const auto U = state(1.0 + 0.05 * m, 0.3 + 0.02 * m, -0.1 * m, 0.05, 0.9 + 0.01 * m);
+    el.ucons.insert(el.ucons.end(), U.begin(), U.begin() + C.IDEF);
+  }
+  EW.NPE = npe;
+  if (idim == 3) ELEM_HE8(EW.XX, EW.YY, EW.ZZ);
+  else if (npe == 3) ELEM_T3(EW.XX, EW.YY);
+  else ELEM_Q4(EW.XX, EW.YY);
+  return el;
+}
+
+void per_element(benchmark::State& s) {
+  s.SetItemsProcessed(s.iterations());
+  s.counters["elements/s"] = benchmark::Counter(double(s.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Residual stage: ROE_FLUX mode 2 at every node of the element.
+void BM_RoeFlux_element(benchmark::State& s, int idim, int npe) {
+  Element el = element(idim, npe);
+  const auto UL = state(1.02, 0.31, -0.12, 0.04, 0.93), UC = state(1.01, 0.3, -0.1, 0.05, 0.92);
+  std::array<double, 5> sw = {0.4, 0.6, 0.5, 0.7, 0.3}, F{};
+  for (auto _ : s) {
+    for (int j = 1; j <= npe; ++j) {
+      ROE_FLUX(UC.data(), UL.data(), el.ucons.data() + (j - 1) * C.IDEF, F.data(), sw.data(),
+               EW.B1J(j), EW.C1J(j), idim == 3 ? EW.D1J(j) : 0.0, 2, j);
+      benchmark::DoNotOptimize(F);
+    }
+  }
+  per_element(s);
+}
+
+// Predictor with wave-strength switches: FLUX_JAC and ROE_FLUX mode 1.
+void BM_Predictor_element(benchmark::State& s, int idim, int npe) {
+  Element el = element(idim, npe);
+  const auto UL = state(1.02, 0.31, -0.12, 0.04, 0.93);
+  std::array<double, 5> sw{};
+  for (auto _ : s) {
+    FLUX_JAC(0, el.list, el.ucons, npe);
+    for (int j = 1; j <= npe; ++j) {
+      ROE_FLUX(nullptr, UL.data(), el.ucons.data() + (j - 1) * C.IDEF, nullptr, sw.data(),
+               EW.B1J(j), EW.C1J(j), idim == 3 ? EW.D1J(j) : 0.0, 1, j);
+      benchmark::DoNotOptimize(sw);
+    }
+    benchmark::DoNotOptimize(EMATK.a.data());
+  }
+  per_element(s);
+}
+
+void BM_ElementDt(benchmark::State& s, int idim, int npe) {
+  Element el = element(idim, npe);
+  const ElemIntegrals ints = integrals_of(EW);
+  for (auto _ : s) {
+    double dt = ELM_DT(el.ucons, nullptr, el.list, 1, 0, ints, el.coords);
+    benchmark::DoNotOptimize(dt);
+  }
+  per_element(s);
+}
+
+void BM_Viscous_element(benchmark::State& s, int idim, int npe) {
+  Element el = element(idim, npe);
+  const ElemMatrices m = matrices_of(EW);
+  std::array<double, 2> elavg = {0, 0};
+  for (auto _ : s) {
+    VISC_PL(el.ucons, FV, GV, HV, el.list, 0, m, elavg);
+    benchmark::DoNotOptimize(FV.data());
+    benchmark::ClobberMemory();
+  }
+  per_element(s);
+}
+
+void BM_WallFlux_node(benchmark::State& s) {
+  gas(1);
+  const auto UC = state(1.0, 0.1, 0, 0, 1.0), UL = state(1.02, 0.05, 0, 0, 1.01),
+             UR = state(0.98, -0.02, 0, 0, 0.99);
+  std::array<double, 5> sw = {1, 1, 1, 1, 1}, F{};
+  for (auto _ : s) {
+    WALL_BFLUX(UC.data(), UL.data(), UR.data(), F.data(), sw.data(), -0.5, 0, 0, 1);
+    benchmark::DoNotOptimize(F);
+  }
+  s.SetItemsProcessed(s.iterations());
+}
+
+void BM_CharFlux_node(benchmark::State& s) {
+  gas(2);
+  C.ISIDEF = 1;
+  const auto U1 = state(1.0, 0.3, 0.1, 0, 1.0), UX = state(1.0, 0.35, 0.0, 0, 1.0),
+             UR = state(0.97, 0.32, 0.05, 0, 0.98);
+  std::array<double, 5> sw = {1, 1, 1, 1, 1}, F{};
+  for (auto _ : s) {
+    CHAR_BFLUX(U1.data(), U1.data(), UX.data(), UR.data(), F.data(), sw.data(), -0.4, -0.3, 0,
+               0.8, 0.6, 0, 1);
+    benchmark::DoNotOptimize(F);
+  }
+  s.SetItemsProcessed(s.iterations());
+}
+
+// One-switch mode over a 100 x 100 quadrilateral mesh, per element.
+void BM_ArtSwitch_mesh(benchmark::State& s) {
+  gas(2);
+  const int m = 100, nx = m + 1;
+  C.INODE = nx * nx;
+  C.NEM = m * m;
+  C.NEM2 = 2 * C.NEM;
+  std::vector<int32_t> table(3 * C.NEM, 0), list;
+  std::vector<double> ucons;
+  for (int e = 0; e < C.NEM; ++e) {
+    const int i = e % m, j = e / m, a = j * nx + i + 1;
+    table[e] = 4;
+    table[C.NEM2 + e] = static_cast<int32_t>(list.size());
+    for (int n : {a, a + 1, a + 1 + nx, a + nx}) list.push_back(n);
+  }
+  for (int n = 0; n < C.INODE; ++n) {
+    const auto U = state(1.0, 0.3, 0.1, 0, 1.0 + 0.1 * std::sin(0.05 * n));
+    ucons.insert(ucons.end(), U.begin(), U.begin() + 4);
+  }
+  std::vector<double> A(C.INODE), B(C.INODE), S(C.INODE);
+  for (auto _ : s) {
+    std::fill(A.begin(), A.end(), 0.0);
+    std::fill(B.begin(), B.end(), 0.0);
+    ART_SWITCH(table, list, A, B, S, ucons);
+    benchmark::DoNotOptimize(S.data());
+  }
+  s.SetItemsProcessed(s.iterations() * C.NEM);
+  s.counters["elements/s"] =
+      benchmark::Counter(double(s.iterations()) * C.NEM, benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_RoeFlux_element, tri3, 2, 3);
+BENCHMARK_CAPTURE(BM_RoeFlux_element, quad4, 2, 4);
+BENCHMARK_CAPTURE(BM_RoeFlux_element, hex8, 3, 8);
+BENCHMARK_CAPTURE(BM_Predictor_element, tri3, 2, 3);
+BENCHMARK_CAPTURE(BM_Predictor_element, hex8, 3, 8);
+BENCHMARK_CAPTURE(BM_ElementDt, tri3, 2, 3);
+BENCHMARK_CAPTURE(BM_ElementDt, hex8, 3, 8);
+BENCHMARK_CAPTURE(BM_Viscous_element, tri3, 2, 3);
+BENCHMARK_CAPTURE(BM_Viscous_element, quad4, 2, 4);
+BENCHMARK_CAPTURE(BM_Viscous_element, hex8, 3, 8);
+BENCHMARK(BM_WallFlux_node);
+BENCHMARK(BM_CharFlux_node);
+BENCHMARK(BM_ArtSwitch_mesh);

@@ -1,0 +1,138 @@
+#include "solver/compressible/dissipation_switch.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "runtime/message.hpp"
+
+namespace tharsil {
+
+using namespace gas;
+namespace {
+
+[[noreturn]] void short_array(const char* routine, const char* what, std::size_t have,
+                              int64_t need) {
+  rt::fatal(std::string(routine) + ": " + what + " holds " + std::to_string(have) +
+            " entries, " + std::to_string(need) + " are needed.");
+}
+
+[[noreturn]] void bad_element_entry(int32_t e, int32_t count, int32_t start) {
+  rt::fatal("ART_SWITCH: element " + std::to_string(e) + " has " + std::to_string(count) +
+            " nodes from node-list position " + std::to_string(start) +
+            ", outside the node list or the largest element.");
+}
+
+// The switch variable of one state; false when the state does not carry it.
+template <int NV>
+inline bool variable(int32_t nart, const double* U, double gam, double& v) {
+  const Prim<NV> s = primitives<NV>(U, gam);
+  switch (nart) {
+    case 1: v = s.rho; return true;
+    case 2: v = s.u[0]; return true;
+    case 3: v = s.u[1]; return NV >= 2;
+    case 4: v = s.u[2]; return NV >= 3;
+    case 5: v = s.E; return true;
+    case 6: v = s.p; return true;
+    case 7: v = gam * (gam - 1.0) * (s.E - 0.5 * s.rho * s.q2) / s.rho; return true;
+    case 8: v = std::sqrt(s.q2); return true;
+    default: return false;
+  }
+}
+
+template <int NV>
+void art_switch(std::span<const int32_t> table, std::span<const int32_t> list,
+                std::span<double> A, std::span<double> B, std::span<double> S,
+                std::span<const double> ucons) {
+  constexpr int idef = NV + 2;
+  const double gam = C.GAM;
+  const int32_t nem = C.NEM, nem2 = C.NEM2, inode = C.INODE, kmidef = C.KMIDEF;
+  const int32_t nart = C.NART;
+  const bool known = nart >= 1 && nart <= 8;
+  const bool carried = known && !(nart == 3 && NV < 2) && !(nart == 4 && NV < 3);
+  if (int64_t(table.size()) < int64_t(nem2) + nem)
+    short_array("ART_SWITCH", "the element table", table.size(), int64_t(nem2) + nem);
+  for (auto* a : {&A, &B, &S})
+    if (int64_t(a->size()) < inode) short_array("ART_SWITCH", "a switch array", a->size(), inode);
+
+  int32_t nodes[MAXNPE];
+  double val[MAXNPE];
+  for (int32_t e = 1; e <= nem; ++e) {
+    const int32_t cnt = table[e - 1];
+    if (cnt < 1) continue;
+    const int32_t start = table[nem2 + e - 1];
+    if (cnt > MAXNPE || start < 0 || int64_t(start) + cnt > int64_t(list.size()))
+      bad_element_entry(e, cnt, start);
+    for (int i = 0; i < cnt; ++i) {
+      const int32_t n = list[start + i];
+      if (n < 1 || n > inode) {
+        EW.IM = e;
+        bad_node_reference(i + 1, -1, n);
+      }
+      nodes[i] = n;
+    }
+    if (!known) {  // no variable: the signed sums of the element's nodes are reset
+      for (int i = 0; i < cnt; ++i) A[nodes[i] - 1] = 0.0;
+      continue;
+    }
+    if (!carried) continue;
+    for (int i = 0; i < cnt; ++i) {
+      const double* U = node_row(ucons, nodes[i], kmidef, idef, i + 1);
+      variable<NV>(nart, U, gam, val[i]);
+    }
+    for (int i = 0; i < cnt; ++i) {
+      double a = A[nodes[i] - 1], b = B[nodes[i] - 1];
+      for (int k = 0; k < cnt; ++k) {
+        const double d = val[i] - val[k];
+        a += d;
+        b += std::abs(d);
+      }
+      A[nodes[i] - 1] = a;
+      B[nodes[i] - 1] = b;
+    }
+  }
+
+  constexpr double BMIN = 9.999999717180685e-10;  // 1e-9 in single precision
+  const double npower = C.NPOWER, dlow = C.DLOW, dupr = C.DUPR;
+  const int32_t macf = C.MACF;
+  const double fmach = C.FMACH;
+  if (macf >= 1 && int64_t(ucons.size()) < int64_t(inode - 1) * kmidef + idef)
+    short_array("ART_SWITCH", "the nodal state", ucons.size(), int64_t(inode - 1) * kmidef + idef);
+  for (int32_t i = 0; i < inode; ++i) {
+    double X = 1.0;
+    if (B[i] > BMIN) {
+      X = std::pow(std::abs(A[i]) / B[i], npower);
+      if (macf >= 1) {
+        const Prim<NV> s = primitives<NV>(ucons.data() + int64_t(i) * kmidef, gam);
+        const double M =
+            std::sqrt(s.q2 * s.rho / ((s.E - 0.5 * s.rho * s.q2) * gam * (gam - 1.0)));
+        X *= std::min(1.0, std::pow(M / fmach, double(macf)));
+      }
+    }
+    S[i] = std::max(dlow, std::min(dupr, X));
+  }
+}
+
+}  // namespace
+
+void ART_SWITCH(std::span<const int32_t> ELEM_TABLE, std::span<const int32_t> NODE_LIST,
+                std::span<double> A, std::span<double> B, std::span<double> S,
+                std::span<const double> UCONS) {
+  with_velocities(C.IDEF, [&](auto nv) {
+    art_switch<decltype(nv)::value>(ELEM_TABLE, NODE_LIST, A, B, S, UCONS);
+  });
+}
+
+void DISS_POW(std::span<const double> B, std::span<const double> A, std::span<double> S) {
+  const int64_t n = int64_t(C.INODE) * C.Jwave;
+  if (n <= 0) return;
+  for (auto size : {B.size(), A.size(), S.size()})
+    if (int64_t(size) < n) short_array("DISS_POW", "a switch array", size, n);
+  const double dlow = C.DLOW, dupr = C.DUPR, npower = C.NPOWER;
+  for (int64_t m = 0; m < n; ++m) {
+    const double t = B[m] < 1e-10 ? 0.0 : std::abs(A[m]) / B[m];
+    S[m] = std::pow(std::max(dlow, std::min(dupr, t)), npower);
+  }
+}
+
+}  // namespace tharsil

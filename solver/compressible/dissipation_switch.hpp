@@ -1,0 +1,26 @@
+// Artificial-dissipation switches per node: large where the solution varies
+// sharply, small where it is smooth.  A: signed sums, B: absolute sums,
+// S: the switch; NW entries per node, entry (i, k) at index (i - 1) NW + k - 1.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "solver/compressible/flow_state.hpp"
+
+namespace tharsil {
+
+// One switch per node (NW = 1) from the differences of the flow variable
+// chosen by NART between each node and the other nodes of every element
+// around it, optionally weighted by the local Mach number (MACF, FMACH).
+// Element e has ELEM_TABLE(e) nodes following ELEM_TABLE(NEM2 + e) in
+// NODE_LIST (1-based positions).  A and B are added to (the caller clears
+// them); S is written for nodes 1..INODE.
+void ART_SWITCH(std::span<const int32_t> ELEM_TABLE, std::span<const int32_t> NODE_LIST,
+                std::span<double> A, std::span<double> B, std::span<double> S,
+                std::span<const double> UCONS);
+
+// One switch per node and wave from the sums of the Roe wave strengths:
+// S = clamp(|A| / B)^NPOWER, 0 where B < 1e-10; INODE * Jwave entries.
+void DISS_POW(std::span<const double> B, std::span<const double> A, std::span<double> S);
+
+}  // namespace tharsil

@@ -1,0 +1,56 @@
+// The inviscid flux of one conservative state through a face vector, and the
+// nodal flux vectors of the element in hand.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "solver/compressible/flow_state.hpp"
+
+namespace tharsil {
+
+// F = the Euler flux of U through the raw (area-weighted) face vector n:
+// (rho un, rho u un + n p, (E + p) un), un = n . u.  IDEF entries each.
+// Leaves the state's pressure in C.PWAL.
+void EUL_FLUX(const double* U, double* F, double nx, double ny, double nz);
+
+// The element's nodal vector table: for node i (1..27), component k (1..IDEF)
+// and vector v: 1 conservative state, 2 x-flux, 3 y-flux, 4 z-flux, 5 unused,
+// 6 axisymmetric source.  The energy is component IDEF of every vector.
+struct NodalVectors {
+  static constexpr int NVEC = 6;
+  std::array<double, MAXNPE * MAXDEF * NVEC> a{};
+  double& operator()(int i, int k, int v) {
+    return a[(i - 1) + MAXNPE * (k - 1) + MAXNPE * MAXDEF * (v - 1)];
+  }
+  double operator()(int i, int k, int v) const {
+    return a[(i - 1) + MAXNPE * (k - 1) + MAXNPE * MAXDEF * (v - 1)];
+  }
+};
+
+inline NodalVectors EMATK;
+
+// Fills EMATK for the NPE nodes of the element whose nodes follow START in
+// NODE_LIST, from their states in UCONS (KMIDEF doubles per node).
+void FLUX_JAC(int32_t START, std::span<const int32_t> NODE_LIST, std::span<const double> UCONS,
+              int32_t NPE);
+
+// ----------------------------------------------------------------- inline ---
+
+namespace gas {
+
+// The Euler flux of a state of NV velocity components; returns its pressure.
+template <int NV>
+inline double euler_flux(const double* U, double* F, double nx, double ny, double nz, double gam) {
+  const Prim<NV> s = primitives<NV>(U, gam);
+  const double n[3] = {nx, ny, nz};
+  double un = 0;
+  for (int k = 0; k < NV; ++k) un += n[k] * s.u[k];
+  F[0] = s.rho * un;
+  for (int k = 0; k < NV; ++k) F[1 + k] = U[1 + k] * un + n[k] * s.p;
+  F[NV + 1] = (s.E + s.p) * un;
+  return s.p;
+}
+
+}  // namespace gas
+}  // namespace tharsil

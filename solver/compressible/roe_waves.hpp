@@ -1,0 +1,162 @@
+// The Roe decomposition shared by the interior and the boundary fluxes: Roe
+// averages of two states, the three eigenvalues with an entropy fix, the jumps
+// and wave amplitudes, and the dissipation vector sum of the three waves.
+#pragma once
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "solver/compressible/flow_state.hpp"
+
+namespace tharsil::gas {
+
+template <int NV>
+struct RoeWaves {
+  std::array<double, 3> u{};  // averaged velocity (entries NV.. stay 0)
+  double H = 0, q2h = 0;      // averaged total enthalpy and q~^2 / 2
+  double rho = 0, c = 0;      // sqrt(rhoL rhoR) and the averaged sound speed
+  double un = 0;              // averaged normal velocity
+  std::array<double, 3> lam{};  // |un|, |un + c|, |un - c| (entropy-fixed by the caller)
+  std::array<double, 3> du{};   // velocity jump R - L
+  double drho = 0, dp = 0, dH = 0, dun = 0;
+  double a1 = 0, a2 = 0, a3 = 0;  // wave amplitudes
+};
+
+// Roe averages of L and R with sqrt(rho) weights; c~ from the averaged
+// enthalpy, or (arith_c) the weighted mean of the two sound speeds.
+template <int NV>
+inline RoeWaves<NV> roe_average(const Prim<NV>& L, const Prim<NV>& R, double HL, double HR,
+                                double gam, bool arith_c) {
+  RoeWaves<NV> w;
+  const double sL = std::sqrt(L.rho), sR = std::sqrt(R.rho), sS = sL + sR;
+  for (int k = 0; k < NV; ++k) w.u[k] = (L.u[k] * sL + R.u[k] * sR) / sS;
+  w.H = (HL * sL + HR * sR) / sS;
+  double q2 = 0;
+  for (int k = 0; k < NV; ++k) q2 += w.u[k] * w.u[k];
+  w.q2h = 0.5 * q2;
+  w.rho = std::sqrt(L.rho * R.rho);
+  if (arith_c) {
+    const double cL = std::sqrt(gam * L.p / L.rho), cR = std::sqrt(gam * R.p / R.rho);
+    w.c = (cL * sL + cR * sR) / sS;
+  } else {
+    w.c = std::sqrt((gam - 1.0) * (w.H - w.q2h));
+  }
+  return w;
+}
+
+// Normal velocity, eigenvalues, jumps R - L and the amplitudes a1..a3.
+template <int NV>
+inline void roe_jumps(RoeWaves<NV>& w, const Prim<NV>& L, const Prim<NV>& R, double HL,
+                      double HR, const double* nh) {
+  w.un = 0;
+  for (int k = 0; k < NV; ++k) w.un += nh[k] * w.u[k];
+  w.lam = {std::abs(w.un), std::abs(w.un + w.c), std::abs(w.un - w.c)};
+  w.drho = R.rho - L.rho;
+  w.dp = R.p - L.p;
+  w.dH = HR - HL;
+  w.dun = 0;
+  for (int k = 0; k < NV; ++k) {
+    w.du[k] = R.u[k] - L.u[k];
+    w.dun += nh[k] * w.du[k];
+  }
+  const double c2 = w.c * w.c;
+  w.a1 = w.drho - w.dp / c2;
+  w.a2 = (w.dp + w.rho * w.c * w.dun) / (2.0 * c2);
+  w.a3 = (w.dp - w.rho * w.c * w.dun) / (2.0 * c2);
+}
+
+// Entropy fix of width delta: an eigenvalue below delta becomes
+// (x^2 + delta^2) / (2 delta), x its signed value; equal to delta at |x| = delta.
+template <int NV>
+inline void entropy_fix(RoeWaves<NV>& w, double delta) {
+  const double x[3] = {w.un, w.un + w.c, w.un - w.c};
+  for (int m = 0; m < 3; ++m)
+    if (delta > w.lam[m]) w.lam[m] = (x[m] * x[m] + delta * delta) / (2.0 * delta);
+}
+
+// The boundary fluxes' fixed width 0.125: lambda = 4 x^2 + 0.0625.
+template <int NV>
+inline void boundary_entropy_fix(RoeWaves<NV>& w) {
+  const double x[3] = {w.un, w.un + w.c, w.un - w.c};
+  for (int m = 0; m < 3; ++m)
+    if (0.125 > w.lam[m]) w.lam[m] = 4.0 * x[m] * x[m] + 0.0625;
+}
+
+// D1 + D2 + D3 into D (NV + 2 entries): the entropy and shear wave
+// e1 (1, u, q^2/2) + sigma (0, du, u.du) - tau (0, n, un) and the acoustic
+// waves e2 (1, u + c n, H + c un), e3 (1, u - c n, H - c un).
+template <int NV>
+inline void wave_sum(const RoeWaves<NV>& w, const double* nh, double e1, double e2, double e3,
+                     double sigma, double tau, double* D) {
+  double udu = 0;
+  for (int k = 0; k < NV; ++k) udu += w.u[k] * w.du[k];
+  D[0] = e1 + e2 + e3;
+  for (int k = 0; k < NV; ++k) {
+    const double d1 = e1 * w.u[k] + sigma * w.du[k] - tau * nh[k];
+    D[1 + k] = d1 + e2 * (w.u[k] + w.c * nh[k]) + e3 * (w.u[k] - w.c * nh[k]);
+  }
+  const double d1 = e1 * w.q2h + sigma * udu - tau * w.un;
+  D[NV + 1] = d1 + e2 * (w.H + w.c * w.un) + e3 * (w.H - w.c * w.un);
+}
+
+// Shear coefficients (cS, cN) by the number of switched waves: 3 -> c1, c1;
+// 4 -> c4, c4; 5 -> c4, c5; any other -> 1, 1.  c[0..4] = c1..c5.
+inline void shear_coefficients(int32_t jwave, const double* c, double& cS, double& cN) {
+  switch (jwave) {
+    case 3: cS = cN = c[0]; break;
+    case 4: cS = cN = c[3]; break;
+    case 5: cS = c[3]; cN = c[4]; break;
+    default: cS = cN = 1.0; break;
+  }
+}
+
+// Wave coefficients c1..c5 of the method; h = DT |n| / (2 VOLEL).
+inline void wave_coefficients(int32_t mono, int32_t jwave, const double* S, const double* lam,
+                              double h, double* c) {
+  const double l[5] = {lam[0], lam[1], lam[2], lam[0], lam[0]};
+  const int nsw = jwave == 5 ? 5 : (jwave > 3 ? 4 : 3);  // switches the method reads
+  switch (mono) {
+    case 1:
+    case 3:
+      for (int k = 0; k < 5; ++k) c[k] = k < nsw ? S[k] + (1.0 - S[k]) * h * l[k] : 0.0;
+      break;
+    case 5:
+    case 7:
+      for (int k = 0; k < 5; ++k) c[k] = k < nsw ? S[k] : 0.0;
+      break;
+    case 2:
+    case 6:
+      for (int k = 0; k < 5; ++k) c[k] = C.Alpha * C.DTEL;
+      break;
+    case 4:
+      for (int k = 0; k < 3; ++k) c[k] = C.DTEL + (1.0 - C.DTEL) * h * l[k];
+      c[3] = c[4] = c[0];
+      break;
+    default:  // no other method calls these kernels: full dissipation
+      for (int k = 0; k < 5; ++k) c[k] = 1.0;
+      break;
+  }
+}
+
+inline constexpr double MIN_FACE_VECTOR = 1e-9;
+
+// Length of the face vector over its first `ndim` components and, when it is
+// not below MIN_FACE_VECTOR, the unit normal (components beyond ndim 0).
+inline double unit_normal(int32_t ndim, double nx, double ny, double nz, double* nh) {
+  double n2 = nx * nx;
+  if (ndim >= 2) n2 += ny * ny;
+  if (ndim == 3) n2 += nz * nz;
+  const double an = std::sqrt(n2);
+  if (!(an < MIN_FACE_VECTOR)) {
+    nh[0] = nx / an;
+    nh[1] = ndim >= 2 ? ny / an : 0.0;
+    nh[2] = ndim == 3 ? nz / an : 0.0;
+  }
+  return an;
+}
+
+// The three screen lines of a face vector shorter than 1e-9: its length, the
+// element EW.IM and local node, and the components.
+void face_vector_note(double an, int32_t node, double nx, double ny, double nz);
+
+}  // namespace tharsil::gas

@@ -1,0 +1,125 @@
+#include "solver/compressible/time_step.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "solver/compressible/bad_element.hpp"
+
+namespace tharsil {
+
+using namespace gas;
+namespace {
+
+[[noreturn]] void short_array(const char* routine, const char* what, std::size_t have,
+                              int64_t need) {
+  rt::fatal(std::string(routine) + ": " + what + " holds " + std::to_string(have) +
+            " entries, " + std::to_string(need) + " are needed.");
+}
+
+// A state no time step can be formed from: the state record, the element
+// report, and the stop.
+[[noreturn]] void non_physical(int32_t who, bool at_node, double rho, double u1, double p,
+                               std::span<const int32_t> list, std::span<const double> coords,
+                               int32_t start, const ElemIntegrals& el) {
+  const std::string rec = rt::list_text({"i=", who, " rho=", rho, " u1=", u1, " p1=", p});
+  write_if_open(U.ILOG, rec);
+  write_if_open(U.IOUT, rec);
+  BAD_ELEM(list, coords, EW.IM, start, el);
+  rt::fatal("Non-physical state " +
+            (at_node ? "at node " + std::to_string(who) + " of element "
+                     : std::string("of element ")) +
+            std::to_string(EW.IM) + ": no time step can be formed (diverged solution).");
+}
+
+template <int NV>
+double element_dt(std::span<const double> ucons, const double* uel,
+                  std::span<const int32_t> list, int32_t mode, int32_t start,
+                  const ElemIntegrals& el, std::span<const double> coords) {
+  constexpr int idef = NV + 2;
+  const double gam = C.GAM, cfl = C.CFL;
+  const int32_t idim = C.IDIM, kmidef = C.KMIDEF;
+  const int npe = el.NPE;
+  double result = DT_CAP, m = DT_CAP;
+  for (int k = 1; k <= npe; ++k) {
+    const double g1 = el.B1J[k - 1];
+    const double g2 = idim >= 2 ? el.C1J[k - 1] : 0.0;
+    const double g3 = idim == 3 ? el.D1J[k - 1] : 0.0;
+    int32_t who = EW.IM;
+    const double* U = uel;
+    if (mode == 1) {
+      who = node_of(list, start, k);
+      U = node_row(ucons, who, kmidef, idef, k);
+    }
+    const Prim<NV> s = primitives<NV>(U, gam);
+    if (!(s.rho > 0.0 && s.p > 0.0 && std::isfinite(s.rho) && std::isfinite(s.p)))
+      non_physical(who, mode == 1, s.rho, s.u[0], s.p, list, coords, start, el);
+    const double c = std::sqrt(gam * s.p / s.rho);
+    const double ag = std::sqrt(g1 * g1 + g2 * g2 + g3 * g3);
+    const double w = std::abs(s.u[0] * g1 + s.u[1] * g2 + s.u[2] * g3) / ag;
+    const double t = cfl * el.A1J[k - 1] / ((w + c) * ag);
+    if (m >= t) {
+      m = t;
+      result = t;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+double ELM_DT(std::span<const double> UCONS, const double* UEL, std::span<const int32_t> NODE_LIST,
+              int32_t MODE, int32_t start, const ElemIntegrals& el,
+              std::span<const double> NODE_COORDS) {
+  if (el.NPE <= 0) return DT_CAP;
+  if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
+  return with_velocities(C.IDEF, [&](auto nv) {
+    return element_dt<decltype(nv)::value>(UCONS, UEL, NODE_LIST, MODE, start, el, NODE_COORDS);
+  });
+}
+
+void NODE_DT(std::span<const double> DT_ELEM, std::span<double> DT_NODE,
+             std::span<const int32_t> P, std::span<const int32_t> L) {
+  const int32_t inode = C.INODE;
+  if (inode <= 0) return;
+  if (int64_t(DT_NODE.size()) < inode) short_array("NODE_DT", "DT_NODE", DT_NODE.size(), inode);
+  if (int64_t(P.size()) < 2 * int64_t(inode))
+    short_array("NODE_DT", "the adjacency pointers", P.size(), 2 * int64_t(inode));
+  for (int32_t n = 1; n <= inode; ++n) {
+    const int64_t first = n == 1 ? 0 : P[n - 2];
+    const int64_t count = P[inode + n - 1];
+    if (first < 0 || count < 0 || first + count > int64_t(L.size()))
+      rt::fatal("NODE_DT: the element list of node " + std::to_string(n) +
+                " lies outside the adjacency list.");
+    double m = DT_CAP;
+    for (int64_t q = first; q < first + count; ++q) {
+      const int32_t e = L[q];
+      if (e < 1 || e > int64_t(DT_ELEM.size()))
+        rt::fatal("NODE_DT: node " + std::to_string(n) + " lists element " + std::to_string(e) +
+                  ", which has no time step.");
+      if (DT_ELEM[e - 1] <= m) m = DT_ELEM[e - 1];
+    }
+    DT_NODE[n - 1] = m;
+  }
+}
+
+void RES_ZERO(std::span<const double> UCONS, std::span<double> RES_NODE,
+              std::span<double> MASS_NODE, std::span<double> U_INIT) {
+  const int32_t inode = C.INODE, idef = C.IDEF, kmidef = C.KMIDEF;
+  if (inode <= 0) return;
+  const int64_t need = int64_t(inode - 1) * kmidef + idef;
+  if (int64_t(MASS_NODE.size()) < inode)
+    short_array("RES_ZERO", "MASS_NODE", MASS_NODE.size(), inode);
+  for (auto size : {UCONS.size(), RES_NODE.size(), U_INIT.size()})
+    if (int64_t(size) < need) short_array("RES_ZERO", "a nodal array", size, need);
+  for (int32_t n = 0; n < inode; ++n) MASS_NODE[n] = 0.0;
+  for (int32_t n = 0; n < inode; ++n)
+    for (int32_t j = 0; j < idef; ++j) {
+      const int64_t i = int64_t(n) * kmidef + j;
+      RES_NODE[i] = 0.0;
+      U_INIT[i] = UCONS[i];
+    }
+}
+
+}  // namespace tharsil

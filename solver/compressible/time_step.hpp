@@ -1,0 +1,37 @@
+// Time steps of the explicit compressible steps: the CFL limit of the element
+// in hand, the per-node minimum over the elements around each node, and the
+// start-of-run residual, mass and reference-state arrays.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "solver/compressible/flow_state.hpp"
+
+namespace tharsil {
+
+inline constexpr double DT_CAP = 1.0e6;  // the largest time step handed out
+
+// The element's time step: min(1e6, CFL A1J(k) / ((|u . g_k| / |g_k| + c) |g_k|))
+// over its nodes k, g_k = (B1J, C1J, D1J)(k) over the first IDIM components.
+// MODE 1 takes node k's state from UCONS through NODE_LIST (nodes after
+// `start`); any other MODE takes UEL (IDEF doubles) for every node.  A node
+// whose integral vector vanishes gives no candidate.
+// A state that is not finite, or has rho <= 0 or p <= 0, is written to the
+// log and the screen ("i=" node, rho, u1, p), the element is reported through
+// BAD_ELEM (element EW.IM, coordinates from NODE_COORDS) and the run stops.
+double ELM_DT(std::span<const double> UCONS, const double* UEL, std::span<const int32_t> NODE_LIST,
+              int32_t MODE, int32_t start, const ElemIntegrals& el,
+              std::span<const double> NODE_COORDS);
+
+// DT_NODE(n) = min(1e6, DT_ELEM(e) over the elements e around node n), from the
+// adjacency P (cumulative entries in P(1..INODE), counts in P(INODE+1..2 INODE))
+// and the element list L, for n = 1..INODE.
+void NODE_DT(std::span<const double> DT_ELEM, std::span<double> DT_NODE,
+             std::span<const int32_t> P, std::span<const int32_t> L);
+
+// MASS_NODE := 0; RES_NODE := 0 and U_INIT := UCONS over the first IDEF
+// entries of every node (entries IDEF+1..KMIDEF are left alone).
+void RES_ZERO(std::span<const double> UCONS, std::span<double> RES_NODE,
+              std::span<double> MASS_NODE, std::span<double> U_INIT);
+
+}  // namespace tharsil

@@ -1,0 +1,174 @@
+// Shared pieces of the compressible kernel tests: a fixture with the deck's
+// gas defaults, conservative states built from primitive values, and small
+// patches of elements integrated through the element routines.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "runtime/message.hpp"
+#include "solver/compressible/flow_state.hpp"
+#include "solver/driver/globals.hpp"
+#include "solver/element/workspace.hpp"
+#include "tests/support/fixture.hpp"
+
+namespace tharsil::gas_test {
+
+// The run as the compressible families see it after the deck is read.
+inline void gas_run(int idim, int idef = 0) {
+  C.ITYPE = 2;
+  C.IDIM = idim;
+  C.NDIM1 = idim;
+  C.IDEF = idef ? idef : idim + 2;
+  C.KMIDEF = C.IDEF;
+  C.GAM = sp(1.4f);
+  C.CFL = sp(0.95f);
+  C.ESION = sp(0.001f);
+  C.LIMYEE = 0;
+  C.MONO = 5;
+  C.Jwave = 3;
+  C.Alpha = 1.0;
+  C.DTEL = 1.0;
+  C.DT = 0.01;
+  C.VOLEL = 1.0;
+  C.ITYPGE = 1;
+  C.IAXIAL = 0;
+  C.TC2 = sp(110.4f);
+  C.Reft = 300.0;
+  C.Refu = 1.0;
+  C.Refl = 1.0;
+  C.Redn = 1.0;
+  C.VISC = 1.8126880206768785e-05;
+  C.CP = C.GAM * 717.5;
+  C.CONDUT = 0.0257;
+  C.NART = 6;
+  C.NPOWER = 1;
+  C.DLOW = 0.0;
+  C.DUPR = 1.0;
+  C.MACF = 0;
+  C.FMACH = sp(0.1f);
+}
+
+class GasFixture : public testing_support::RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    reset_element_work();
+    gas_run(2);
+  }
+};
+
+using St = std::array<double, MAXDEF>;
+
+// Conservative state of density rho, velocity vel (the first IDEF - 2 used)
+// and pressure p, with the run's GAM and IDEF.
+inline St state(double rho, std::array<double, 3> vel, double p) {
+  const int nv = C.IDEF - 2;
+  St U{};
+  U[0] = rho;
+  double q2 = 0;
+  for (int k = 0; k < nv; ++k) {
+    U[1 + k] = rho * vel[k];
+    q2 += vel[k] * vel[k];
+  }
+  U[nv + 1] = p / (C.GAM - 1.0) + 0.5 * rho * q2;
+  return U;
+}
+
+inline double sound(double rho, double p) { return std::sqrt(C.GAM * p / rho); }
+
+// |a - b| within rel * max(1, |b|), entry by entry over n entries.
+inline void expect_close(const double* a, const double* b, int n, double rel, const char* what) {
+  for (int k = 0; k < n; ++k)
+    EXPECT_NEAR(a[k], b[k], rel * std::max(1.0, std::abs(b[k]))) << what << " entry " << k + 1;
+}
+
+// A structured patch of elements on a mildly distorted grid: nodes, the
+// coordinates (IDIM per node) and the node list, each element's nodes
+// starting at starts[e].
+struct Patch {
+  int idim = 2, npe = 4;
+  std::vector<double> coords;
+  std::vector<int32_t> list, starts;
+  std::vector<int> interior;  // nodes with every side of them inside the patch
+  int nodes() const { return static_cast<int>(coords.size()) / idim; }
+  double x(int n, int c) const { return coords[static_cast<std::size_t>((n - 1) * idim + c)]; }
+};
+
+// Grid of (m+1)^dim nodes on [0, m]^dim, node (i, j, k) moved by a smooth
+// perturbation that keeps the elements sound.
+inline double wobble(double a, double b, double c) { return 0.08 * std::sin(1.3 * a + 0.7 * b + 0.4 * c); }
+
+// 2D: quadrilaterals (npe 4) or each square cut into two triangles (npe 3).
+inline Patch plane_patch(int m, int npe) {
+  Patch p;
+  p.idim = 2;
+  p.npe = npe;
+  auto id = [m](int i, int j) { return j * (m + 1) + i + 1; };
+  for (int j = 0; j <= m; ++j)
+    for (int i = 0; i <= m; ++i) {
+      p.coords.push_back(i + wobble(i, j, 0));
+      p.coords.push_back(j + wobble(j, i, 1));
+      if (i > 0 && j > 0 && i < m && j < m) p.interior.push_back(id(i, j));
+    }
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < m; ++i) {
+      const int a = id(i, j), b = id(i + 1, j), c = id(i + 1, j + 1), d = id(i, j + 1);
+      auto add = [&](std::initializer_list<int> ns) {
+        p.starts.push_back(static_cast<int32_t>(p.list.size()));
+        for (int n : ns) p.list.push_back(n);
+      };
+      if (npe == 4) {
+        add({a, b, c, d});
+      } else {
+        add({a, b, c});
+        add({a, c, d});
+      }
+    }
+  return p;
+}
+
+// 3D: eight-node hexahedra.
+inline Patch solid_patch(int m) {
+  Patch p;
+  p.idim = 3;
+  p.npe = 8;
+  auto id = [m](int i, int j, int k) { return (k * (m + 1) + j) * (m + 1) + i + 1; };
+  for (int k = 0; k <= m; ++k)
+    for (int j = 0; j <= m; ++j)
+      for (int i = 0; i <= m; ++i) {
+        p.coords.push_back(i + wobble(i, j, k));
+        p.coords.push_back(j + wobble(j, k, i));
+        p.coords.push_back(k + wobble(k, i, j));
+        if (i > 0 && j > 0 && k > 0 && i < m && j < m && k < m) p.interior.push_back(id(i, j, k));
+      }
+  for (int k = 0; k < m; ++k)
+    for (int j = 0; j < m; ++j)
+      for (int i = 0; i < m; ++i) {
+        p.starts.push_back(static_cast<int32_t>(p.list.size()));
+        for (int n : {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
+                      id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1),
+                      id(i, j + 1, k + 1)})
+          p.list.push_back(n);
+      }
+  return p;
+}
+
+// Puts element e of the patch into the workspace and integrates it.
+inline void integrate(const Patch& p, std::size_t e) {
+  EW.IM = static_cast<int32_t>(e + 1);
+  for (int l = 1; l <= p.npe; ++l) {
+    const int n = p.list[static_cast<std::size_t>(p.starts[e] + l - 1)];
+    EW.XX(l) = p.x(n, 0);
+    EW.YY(l) = p.idim >= 2 ? p.x(n, 1) : 0.0;
+    EW.ZZ(l) = p.idim == 3 ? p.x(n, 2) : 0.0;
+  }
+  EW.NPE = p.npe;
+  if (p.idim == 2 && p.npe == 3) ELEM_T3(EW.XX, EW.YY);
+  if (p.idim == 2 && p.npe == 4) ELEM_Q4(EW.XX, EW.YY);
+  if (p.idim == 3) ELEM_HE8(EW.XX, EW.YY, EW.ZZ);
+}
+
+}  // namespace tharsil::gas_test

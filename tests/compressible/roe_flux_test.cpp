@@ -1,0 +1,272 @@
+// The Roe flux: consistency, the Roe property, rotational invariance, the
+// entropy fix, the method coefficients and the axisymmetric terms.
+#include "solver/compressible/roe_flux.hpp"
+
+#include <algorithm>
+
+#include "solver/compressible/euler_flux.hpp"
+#include "tests/compressible/gas_cases.hpp"
+
+namespace tharsil {
+namespace {
+
+using namespace gas_test;
+
+class RoeFlux : public GasFixture {};
+
+struct Normal {
+  double x, y, z;
+};
+
+St euler(const St& U, Normal n) {
+  St F{};
+  EUL_FLUX(U.data(), F.data(), n.x, n.y, n.z);
+  return F;
+}
+
+St roe(const St& UC, const St& UL, const St& UR, Normal n, std::array<double, 5> sw = {1, 1, 1, 1, 1}) {
+  St F{};
+  ROE_FLUX(UC.data(), UL.data(), UR.data(), F.data(), sw.data(), n.x, n.y, n.z, 2, 1);
+  return F;
+}
+
+const Normal kNormals[] = {{0.7, 0, 0}, {0.6, -0.3, 0}, {0.4, 0.5, -0.2}};
+
+TEST_F(RoeFlux, EqualStatesGiveTheEulerFluxOfTheCentralState) {
+  for (int idim : {1, 2, 3})
+    for (int mono : {1, 2, 3, 4, 5, 6, 7}) {
+      gas_run(idim);
+      C.MONO = mono;
+      C.Jwave = 5;
+      const Normal n = kNormals[idim - 1];
+      const St U = state(1.1, {0.4, -0.3, 0.2}, 0.9);
+      const St UC = state(0.8, {-0.2, 0.5, 0.1}, 1.2);
+      const St F = roe(UC, U, U, n, {0.3, 0.6, 0.2, 0.8, 0.5});
+      const St want = euler(UC, n);
+      expect_close(F.data(), want.data(), C.IDEF, 1e-14, "F");
+      EXPECT_DOUBLE_EQ(C.PWAL, 1.2);
+    }
+}
+
+TEST_F(RoeFlux, EqualStatesGiveOnlyTheShearStrengthInModeOne) {
+  for (int mono : {5, 3}) {
+    gas_run(2);
+    C.MONO = mono;
+    const St U = state(1.3, {0.4, -0.3, 0}, 0.9);
+    std::array<double, 5> sw{};
+    St F;
+    F.fill(-7.0);
+    ROE_FLUX(nullptr, U.data(), U.data(), F.data(), sw.data(), 0.6, -0.8, 0, 1, 1);
+    const double l1 = 0.6 * 0.4 + 0.8 * 0.3;  // |u . n|, n already unit
+    EXPECT_NEAR(sw[0], 0.0, 1e-15);
+    EXPECT_NEAR(sw[1], 0.0, 1e-15);
+    EXPECT_NEAR(sw[2], 0.0, 1e-15);
+    EXPECT_NEAR(sw[3], l1 * 1.3, 1e-14);
+    EXPECT_NEAR(sw[4], mono == 3 ? l1 : 0.0, 1e-14);
+    EXPECT_EQ(F[0], -7.0) << "mode 1 writes no flux";
+  }
+}
+
+TEST_F(RoeFlux, SupersonicStatesGiveTheUpwindFlux) {
+  // entropy fix inactive (ESION 0.001 far below every eigenvalue): the
+  // dissipation is exactly the flux jump, F(UC) - (F(UR) - F(UL)).
+  C.Jwave = 5;
+  for (int idim : {1, 2, 3})
+    for (double dir : {1.0, -1.0}) {
+      gas_run(idim);
+      C.Jwave = 5;
+      const Normal n = kNormals[idim - 1];
+      const double nn = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+      const double s = 3.0 * dir / nn;  // well above the sound speed along n
+      const St UL = state(1.0, {s * n.x, s * n.y + 0.1, s * n.z - 0.2}, 0.8);
+      const St UR = state(0.9, {1.1 * s * n.x, s * n.y - 0.1, s * n.z}, 0.7);
+      const St& UC = dir > 0 ? UR : UL;
+      const St F = roe(UC, UL, UR, n);
+      const St want = euler(dir > 0 ? UL : UR, n);
+      expect_close(F.data(), want.data(), C.IDEF, 1e-12, dir > 0 ? "rightward" : "leftward");
+    }
+}
+
+// Rotation matrices of 2D and 3D.
+std::array<double, 9> rotation(int idim) {
+  if (idim == 2) {
+    const double a = 0.83;
+    return {std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a), 0, 0, 0, 1};
+  }
+  const double a = 0.4, b = -1.1, g = 2.3;
+  const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+  const double cg = std::cos(g), sg = std::sin(g);
+  return {ca * cb, ca * sb * sg - sa * cg, ca * sb * cg + sa * sg,
+          sa * cb, sa * sb * sg + ca * cg, sa * sb * cg - ca * sg,
+          -sb,     cb * sg,                cb * cg};
+}
+
+std::array<double, 3> rotate(const std::array<double, 9>& Q, std::array<double, 3> v) {
+  return {Q[0] * v[0] + Q[1] * v[1] + Q[2] * v[2], Q[3] * v[0] + Q[4] * v[1] + Q[5] * v[2],
+          Q[6] * v[0] + Q[7] * v[1] + Q[8] * v[2]};
+}
+
+TEST_F(RoeFlux, RotatingStatesAndNormalRotatesTheMomentumFlux) {
+  for (int idim : {2, 3})
+    for (int mono : {1, 3, 5}) {
+      gas_run(idim);
+      C.MONO = mono;
+      C.Jwave = 5;
+      const auto Q = rotation(idim);
+      const std::array<double, 3> uL = {0.3, -0.2, idim == 3 ? 0.25 : 0};
+      const std::array<double, 3> uR = {0.1, 0.35, idim == 3 ? -0.15 : 0};
+      const std::array<double, 3> uC = {0.2, 0.1, idim == 3 ? 0.05 : 0};
+      const std::array<double, 3> n = {0.4, -0.7, idim == 3 ? 0.3 : 0};
+      const std::array<double, 5> sw = {0.3, 0.6, 0.9, 0.4, 0.7};
+      const St F = roe(state(1.0, uC, 1.0), state(1.2, uL, 1.1), state(0.9, uR, 0.8),
+                       {n[0], n[1], n[2]}, sw);
+      const auto rn = rotate(Q, n);
+      const St G = roe(state(1.0, rotate(Q, uC), 1.0), state(1.2, rotate(Q, uL), 1.1),
+                       state(0.9, rotate(Q, uR), 0.8), {rn[0], rn[1], rn[2]}, sw);
+      std::array<double, 3> m = {F[1], F[2], idim == 3 ? F[3] : 0.0};
+      const auto rm = rotate(Q, m);
+      const int e = C.IDEF - 1;
+      EXPECT_NEAR(G[0], F[0], 1e-13) << idim << " mono " << mono;
+      EXPECT_NEAR(G[e], F[e], 1e-13) << idim << " mono " << mono;
+      for (int k = 0; k < idim; ++k) EXPECT_NEAR(G[1 + k], rm[k], 1e-13) << idim << " mono " << mono;
+    }
+}
+
+TEST_F(RoeFlux, EntropyFixJoinsTheEigenvalueContinuously) {
+  // equal velocities on both sides: the averaged normal velocity is exactly s,
+  // so the entropy-wave eigenvalue |s| crosses the width 0.1 at s = 0.1.
+  C.ESION = 0.1;
+  C.Jwave = 5;
+  auto flux = [](double s) {
+    return roe(state(1.0, {0, 0, 0}, 1.0), state(1.0, {s, 0.2, 0}, 1.0),
+               state(1.21, {s, 0.3, 0}, 1.04), {1, 0, 0});
+  };
+  const double h = 1e-6;
+  double worst = 0;
+  St prev = flux(0.1 - 500 * h);
+  for (int i = -499; i <= 500; ++i) {
+    const St F = flux(0.1 + i * h);
+    for (int k = 0; k < C.IDEF; ++k) worst = std::max(worst, std::abs(F[k] - prev[k]));
+    prev = F;
+  }
+  EXPECT_LT(worst, 20 * h);
+  // below the width the eigenvalue is lifted: at s = 0, (0 + d^2) / (2 d)
+  const St U = state(1.0, {0, 0.2, 0}, 1.0);
+  std::array<double, 5> sw{};
+  ROE_FLUX(nullptr, U.data(), U.data(), nullptr, sw.data(), 1, 0, 0, 1, 1);
+  EXPECT_NEAR(sw[3], 0.05, 1e-15);
+  C.LIMYEE = 1;  // width scaled by c/3 + |un|
+  ROE_FLUX(nullptr, U.data(), U.data(), nullptr, sw.data(), 1, 0, 0, 1, 1);
+  EXPECT_NEAR(sw[3], 0.1 * sound(1.0, 1.0) / 3.0 / 2.0, 1e-14);
+}
+
+TEST_F(RoeFlux, EveryMethodAtFullStrengthGivesTheSameFlux) {
+  struct Setting {
+    const char* name;
+    int mono, jwave;
+    double alpha, dtel, s;
+  };
+  const Setting full[] = {{"wave switches 1", 5, 5, 1, 1, 1}, {"conical switches 1", 7, 5, 1, 1, 1},
+                          {"blend with switches 1", 1, 5, 1, 1, 1},
+                          {"scalar alpha dtel 1", 2, 5, 2.0, 0.5, 0},
+                          {"conical scalar", 6, 5, 0.25, 4.0, 0},
+                          {"one switch 1", 4, 4, 1, 1, 0}};
+  const St UC = state(1.0, {0.2, 0.1, 0}, 1.0), UL = state(1.2, {0.3, -0.2, 0}, 1.1),
+           UR = state(0.9, {0.1, 0.35, 0}, 0.8);
+  C.Jwave = 5;
+  const St ref = roe(UC, UL, UR, {0.4, -0.7, 0});
+  for (const Setting& s : full) {
+    C.MONO = s.mono;
+    C.Jwave = s.jwave;
+    C.Alpha = s.alpha;
+    C.DTEL = s.dtel;
+    const St F = roe(UC, UL, UR, {0.4, -0.7, 0}, {s.s, s.s, s.s, s.s, s.s});
+    expect_close(F.data(), ref.data(), C.IDEF, 1e-14, s.name);
+  }
+}
+
+TEST_F(RoeFlux, SwitchesAndShearCoefficients) {
+  const Normal n = {0.4, -0.7, 0};
+  const St UC = state(1.0, {0.2, 0.1, 0}, 1.0);
+  // a general pair: switches 0 with three switched waves leave the central flux
+  {
+    const St F = roe(UC, state(1.2, {0.3, -0.2, 0}, 1.1), state(0.9, {0.1, 0.35, 0}, 0.8), n,
+                     {0, 0, 0, 0, 0});
+    const St want = euler(UC, n);
+    expect_close(F.data(), want.data(), C.IDEF, 1e-15, "switches 0");
+  }
+  // a pure shear jump (same density, pressure and normal velocity): only the
+  // shear terms act; Jwave 3 takes them from switch 1, other counts at full
+  // strength
+  const double t[2] = {0.7, 0.4};  // tangent to n
+  const St UL = state(1.0, {0.1 + 0.2 * t[0], 0.2 + 0.2 * t[1], 0}, 1.0);
+  const St UR = state(1.0, {0.1 - 0.3 * t[0], 0.2 - 0.3 * t[1], 0}, 1.0);
+  C.Jwave = 5;
+  const St full = roe(UC, UL, UR, n);
+  const St central = euler(UC, n);
+  C.Jwave = 3;
+  expect_close(roe(UC, UL, UR, n, {0, 1, 1, 1, 1}).data(), central.data(), C.IDEF, 1e-15, "jwave 3");
+  C.Jwave = 7;
+  expect_close(roe(UC, UL, UR, n, {0, 0, 0, 0, 0}).data(), full.data(), C.IDEF, 1e-14, "jwave 7");
+  EXPECT_GT(std::abs(full[1] - central[1]), 1e-3);
+}
+
+TEST_F(RoeFlux, BlendedMethodScalesTheDissipationByTheCourantFactor) {
+  // an entropy jump alone (only density differs): D = c1 l1 drho (1, u, q^2/2)
+  const Normal n = {0.6, 0.8, 0};
+  const St UC = state(1.0, {0.5, 0.25, 0}, 1.0), UL = state(1.0, {0.5, 0.25, 0}, 1.0),
+           UR = state(1.3, {0.5, 0.25, 0}, 1.0);
+  C.DT = 0.3;
+  C.VOLEL = 0.6;
+  const St F5 = roe(UC, UL, UR, n);
+  C.MONO = 1;
+  const St F1 = roe(UC, UL, UR, n, {0, 0, 0, 0, 0});
+  const St FC = euler(UC, n);
+  const double h = 0.5 * 0.3 * 1.0 / 0.6, l1 = 0.6 * 0.5 + 0.8 * 0.25;
+  for (int k = 0; k < C.IDEF; ++k)
+    EXPECT_NEAR(FC[k] - F1[k], h * l1 * (FC[k] - F5[k]), 1e-14) << k;
+}
+
+TEST_F(RoeFlux, AxisymmetricEqualStatesSubtractTheLeftSource) {
+  struct Case {
+    int idim, itypge;
+    Normal n;
+  };
+  for (const Case& c : {Case{1, 2, {0.7, 0, 0.3}}, Case{2, 1, {0.4, -0.6, 0.25}}}) {
+    gas_run(c.idim);
+    C.IAXIAL = 1;
+    C.ITYPGE = c.itypge;
+    const St U = state(1.1, {0.4, -0.3, 0}, 0.9), UC = state(0.8, {-0.2, 0.5, 0}, 1.2);
+    const St F = roe(UC, U, U, c.n);
+    St want = euler(UC, c.n);
+    const double rho = 1.1, u = 0.4, ur = c.idim == 1 ? 0.4 : -0.3, E = U[C.IDEF - 1];
+    want[0] -= c.itypge * c.n.z * rho * ur;
+    want[1] -= c.itypge * c.n.z * rho * u * ur;
+    if (C.IDEF == 4) want[2] -= c.itypge * c.n.z * rho * ur * ur;
+    want[C.IDEF - 1] -= c.itypge * c.n.z * (E + 0.9) * ur;
+    expect_close(F.data(), want.data(), C.IDEF, 1e-14, c.idim == 1 ? "1D" : "2D");
+  }
+}
+
+TEST_F(RoeFlux, ShortFaceVectorIsReportedAndAddsNothing) {
+  EW.IM = 17;
+  const St U = state(1.0, {0.1, 0.2, 0}, 1.0), V = state(1.1, {0.0, 0.2, 0}, 1.0);
+  St F;
+  F.fill(-5.0);
+  std::array<double, 5> sw = {9, 9, 9, 9, 9};
+  ROE_FLUX(U.data(), U.data(), V.data(), F.data(), sw.data(), 1e-10, 0, 0, 2, 3);
+  ROE_FLUX(U.data(), U.data(), V.data(), F.data(), sw.data(), 1e-10, 0, 0, 1, 3);
+  for (int k = 0; k < C.IDEF; ++k) EXPECT_EQ(F[k], -5.0);
+  for (double s : sw) EXPECT_EQ(s, 9.0);
+  const auto lines = screen_lines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_NE(lines[0].find("area="), std::string::npos);
+  EXPECT_NE(lines[1].find("IM="), std::string::npos);
+  EXPECT_NE(lines[1].find("17"), std::string::npos);
+  EXPECT_NE(lines[1].find(" I="), std::string::npos);
+  EXPECT_NE(lines[2].find("BJ="), std::string::npos);
+  EXPECT_NE(lines[2].find(" DJ="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tharsil

@@ -1,0 +1,143 @@
+// Element and nodal time steps and the start-of-run arrays.
+#include "solver/compressible/time_step.hpp"
+
+#include <limits>
+
+#include "runtime/message.hpp"
+#include "runtime/units.hpp"
+#include "tests/compressible/gas_cases.hpp"
+
+namespace tharsil {
+namespace {
+
+using namespace gas_test;
+
+class TimeStep : public GasFixture {
+ protected:
+  // A two-node line [x0, x0 + h] with both nodes in `states`.
+  double line_dt(double x0, double h, const St& a, const St& b, int idef = 3) {
+    gas_run(1, idef);
+    EW.XX(1) = x0;
+    EW.XX(2) = x0 + h;
+    ELEM_L2(EW.XX);
+    coords = {x0, x0 + h};
+    ucons.assign(a.begin(), a.begin() + idef);
+    ucons.insert(ucons.end(), b.begin(), b.begin() + idef);
+    return ELM_DT(ucons, nullptr, list, 1, 0, integrals_of(EW), coords);
+  }
+  std::vector<double> ucons, coords;
+  std::vector<int32_t> list = {1, 2};
+};
+
+TEST_F(TimeStep, LineAtRestGivesCflTimesLengthOverTwiceTheSoundSpeed) {
+  gas_run(1);
+  const St U = state(1.2, {0, 0, 0}, 0.9);
+  const double h = 0.3, c = sound(1.2, 0.9);
+  EXPECT_NEAR(line_dt(1.0, h, U, U), sp(0.95f) * h / (2 * c), 1e-15);
+  // moving: the faster node decides, |u| + c
+  const St V = state(1.2, {-0.4, 0, 0}, 0.9);
+  EXPECT_NEAR(line_dt(1.0, h, U, V), sp(0.95f) * h / (2 * (0.4 + c)), 1e-15);
+}
+
+TEST_F(TimeStep, ConicalStateLowersThePressureButNotTheProjection) {
+  gas_run(1, 4);
+  const St U = state(1.0, {0.0, 0.5, 0}, 1.0);  // the second velocity across the line
+  EXPECT_NEAR(line_dt(0.0, 2.0, U, U, 4), sp(0.95f) * 2.0 / (2 * sound(1.0, 1.0)), 1e-15);
+}
+
+TEST_F(TimeStep, CapNodesWithoutIntegralsAndElementState) {
+  gas_run(2);
+  double A[3] = {1, 1, 1}, B[3] = {0, 2, -1}, Cy[3] = {0, 0, 1}, D[3] = {9, 9, 9};
+  ElemIntegrals el;
+  el.NPE = 3;
+  el.A1J = A;
+  el.B1J = B;
+  el.C1J = Cy;
+  el.D1J = D;  // not read in two dimensions
+  const St U = state(1.0, {0.3, 0.4, 0}, 1.0);
+  const double c = sound(1.0, 1.0);
+  // node 1 has a zero integral vector and gives no candidate; mode 2 uses U
+  // for every node: node 2 |g| = 2, w = 0.3; node 3 |g| = sqrt 2, w = 0.1/sqrt 2 ...
+  const double t2 = sp(0.95f) * 1.0 / ((0.3 + c) * 2.0);
+  const double t3 = sp(0.95f) * 1.0 / ((0.1 / std::sqrt(2.0) + c) * std::sqrt(2.0));
+  EXPECT_NEAR(ELM_DT({}, U.data(), {}, 2, 0, el, {}), std::min(t2, t3), 1e-15);
+  // a huge element stays at the cap, and so does an element without nodes
+  A[1] = A[2] = 1e12;
+  EXPECT_EQ(ELM_DT({}, U.data(), {}, 2, 0, el, {}), 1.0e6);
+  el.NPE = 0;
+  EXPECT_EQ(ELM_DT({}, U.data(), {}, 2, 0, el, {}), 1.0e6);
+}
+
+TEST_F(TimeStep, NonPhysicalStatesReportTheElementAndStop) {
+  struct Row {
+    const char* name;
+    St U;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Row rows[] = {{"negative density", {-1.0, 0.0, 2.5}},
+                      {"zero density", {0.0, 0.0, 2.5}},
+                      {"negative pressure", {1.0, 3.0, 2.5}},
+                      {"zero pressure", {1.0, 0.0, 0.0}},
+                      {"energy not a number", {1.0, 0.0, std::nan("")}},
+                      {"infinite momentum", {1.0, inf, 2.5}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    rt::units::open_memory(6);
+    rt::units::open_memory(10);
+    EW.IM = 4;
+    gas_run(1);
+    const St good = state(1.0, {0, 0, 0}, 1.0);
+    EXPECT_THROW(line_dt(0.0, 1.0, good, r.U), rt::Stop);
+    const std::string lg = log(), sc = screen();
+    // the state record first in the log, then on the screen, then the report
+    const auto at_log = lg.find("i=");
+    ASSERT_NE(at_log, std::string::npos);
+    EXPECT_LT(at_log, lg.find(" IM="));
+    EXPECT_NE(lg.find(" rho="), std::string::npos);
+    EXPECT_NE(lg.find(" p1="), std::string::npos);
+    EXPECT_LT(sc.find("i="), sc.find(" IM="));
+    EXPECT_NE(sc.find(" A1J="), std::string::npos);
+    EXPECT_NE(sc.find("Non-physical state at node 2 of element 4"), std::string::npos);
+  }
+}
+
+TEST_F(TimeStep, ElementStateFaultNamesTheElement) {
+  gas_run(1);
+  EW.XX(1) = 0;
+  EW.XX(2) = 1;
+  ELEM_L2(EW.XX);
+  EW.IM = 9;
+  coords = {0, 1};
+  const St bad = {1.0, 0.0, -1.0};
+  EXPECT_THROW(ELM_DT({}, bad.data(), list, 2, 0, integrals_of(EW), coords), rt::Stop);
+  EXPECT_NE(screen().find("Non-physical state of element 9"), std::string::npos);
+}
+
+TEST_F(TimeStep, NodeStepsAreTheSmallestOfTheirElements) {
+  C.INODE = 4;
+  // elements 1 (nodes 1, 2), 2 (nodes 2, 3); node 4 in no element
+  const std::vector<int32_t> P = {1, 3, 4, 4, 1, 2, 1, 0, 2, 4, 2, 0};
+  const std::vector<int32_t> L = {1, 1, 2, 2};
+  const std::vector<double> dte = {0.5, 0.2};
+  std::vector<double> dtn(4, -1);
+  NODE_DT(dte, dtn, P, L);
+  EXPECT_EQ(dtn, (std::vector<double>{0.5, 0.2, 0.2, 1.0e6}));
+  const std::vector<int32_t> badL = {1, 1, 3, 2};
+  EXPECT_THROW(NODE_DT(dte, dtn, P, badL), rt::Stop);
+  EXPECT_NE(screen().find("node 2 lists element 3"), std::string::npos);
+}
+
+TEST_F(TimeStep, ResidualZeroKeepsTheTrailingUnknowns) {
+  C.INODE = 2;
+  C.IDEF = 3;
+  C.KMIDEF = 5;
+  const std::vector<double> u = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  std::vector<double> res(10, 7.0), mass(2, 3.0), init(10, -1.0);
+  RES_ZERO(u, res, mass, init);
+  EXPECT_EQ(res, (std::vector<double>{0, 0, 0, 7, 7, 0, 0, 0, 7, 7}));
+  EXPECT_EQ(mass, (std::vector<double>{0, 0}));
+  EXPECT_EQ(init, (std::vector<double>{1, 2, 3, -1, -1, 6, 7, 8, -1, -1}));
+}
+
+}  // namespace
+}  // namespace tharsil

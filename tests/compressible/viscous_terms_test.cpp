@@ -1,0 +1,209 @@
+// The viscous kernels on single elements: what they write, the fractional-step
+// clearing, the axisymmetric terms and the values they leave behind.
+#include "solver/compressible/viscous_terms.hpp"
+
+#include "runtime/message.hpp"
+
+#include "tests/compressible/gas_cases.hpp"
+
+namespace tharsil {
+namespace {
+
+using namespace gas_test;
+
+class ViscousTerms : public GasFixture {
+ protected:
+  // One element of the kind with a general smooth state at its nodes.
+  void element(int idim, int npe, double yshift = 0.0) {
+    gas_run(idim);
+    C.VISC = 0.01;
+    p = idim == 3 ? solid_patch(1) : plane_patch(1, npe);
+    for (std::size_t i = 1; i < p.coords.size(); i += static_cast<std::size_t>(idim))
+      p.coords[i] += yshift;
+    ucons.clear();
+    for (int n = 1; n <= p.nodes(); ++n) {
+      const double x = p.x(n, 0), y = p.x(n, 1), z = idim == 3 ? p.x(n, 2) : 0.0;
+      const St U = state(1.0 + 0.1 * x, {0.3 * y * y - 0.1 * x, 0.2 * x * y + 0.1, 0.1 * z * x - 0.2 * y},
+                         0.8 + 0.1 * x * y);
+      ucons.insert(ucons.end(), U.begin(), U.begin() + C.IDEF);
+    }
+    integrate(p, 0);
+  }
+  void run_pl() { VISC_PL(ucons, FV, GV, HV, p.list, 0, matrices_of(EW), elavg); }
+  void run_ax() {
+    EW.YAVG = 0;
+    for (int l = 1; l <= EW.NPE; ++l) EW.YAVG += EW.YY(l) / EW.NPE;
+    VISC_AX(ucons, FV, GV, HV, p.list, 0, matrices_of(EW));
+  }
+
+  Patch p;
+  std::vector<double> ucons;
+  std::array<double, 2> elavg = {0, 0};
+};
+
+TEST_F(ViscousTerms, EntriesWrittenByKind) {
+  // triangle, IDEF 4: FV, GV entries 2..4 of three nodes, HV zero; hexahedron,
+  // IDEF 5: every entry but the mass row
+  element(2, 3);
+  FV.fill(9);
+  GV.fill(9);
+  HV.fill(9);
+  run_pl();
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 4; ++k) {
+      const int q = i * 4 + k;
+      if (k == 0) {
+        EXPECT_EQ(FV[q], 0.0);
+        EXPECT_EQ(GV[q], 0.0);
+      } else {
+        EXPECT_NE(FV[q], 0.0) << q;
+        EXPECT_NE(GV[q], 0.0) << q;
+      }
+      EXPECT_EQ(HV[q], 0.0) << q;
+    }
+  EXPECT_EQ(FV[12], 9.0) << "entries past the element are left alone";
+  element(3, 8);
+  run_pl();
+  for (int q = 0; q < 40; ++q) {
+    if (q % 5 == 0) {
+      EXPECT_EQ(FV[q] + GV[q] + HV[q], 0.0);
+    } else {
+      EXPECT_NE(FV[q], 0.0) << q;
+      EXPECT_NE(GV[q], 0.0) << q;
+      EXPECT_NE(HV[q], 0.0) << q;
+    }
+  }
+}
+
+TEST_F(ViscousTerms, NoNodesTouchNothing) {
+  element(2, 4);
+  FV.fill(3);
+  C.Renold = 123;
+  elavg = {5, 6};
+  ElemMatrices m = matrices_of(EW);
+  m.NPE = 0;
+  VISC_PL(ucons, FV, GV, HV, p.list, 0, m, elavg);
+  VISC_AX(ucons, FV, GV, HV, p.list, 0, m);
+  EXPECT_EQ(FV[0], 3.0);
+  EXPECT_EQ(C.Renold, 123.0);
+  EXPECT_EQ(elavg[1], 6.0);
+}
+
+TEST_F(ViscousTerms, RepeatedCallsOverwrite) {
+  element(2, 4);
+  run_pl();
+  const auto first = FV;
+  run_pl();
+  EXPECT_EQ(FV, first);
+}
+
+TEST_F(ViscousTerms, LeavesTheReynoldsNumberAndTheViscosityRatio) {
+  element(2, 4);
+  C.Redn = 2.0;
+  C.Refl = 0.5;
+  C.Refu = 3.0;
+  elavg = {0.04, 0};
+  run_pl();
+  EXPECT_DOUBLE_EQ(C.Renold, 2.0 * 3.0 * 0.5 / 0.01);
+  // the ratio uses the molecular viscosity of the last node
+  const double* q = ucons.data() + (p.list[3] - 1) * C.IDEF;
+  const double rho = q[0], u = q[1] / rho, v = q[2] / rho;
+  const double T = C.GAM * (C.GAM - 1) * (q[3] - 0.5 * rho * (u * u + v * v)) / rho;
+  const double S = C.TC2 / C.Reft, mu = 0.01 * (1 + S) * T * std::sqrt(T) / (T + S);
+  EXPECT_NEAR(elavg[1], 0.04 / mu, 1e-12 * (0.04 / mu));
+  C.Renold = 0;
+  C.IAXIAL = 1;
+  run_ax();
+  EXPECT_DOUBLE_EQ(C.Renold, 2.0 * 3.0 * 0.5 / 0.01);
+}
+
+TEST_F(ViscousTerms, FractionalStepClearsTheXPairsInPlace) {
+  element(2, 4);
+  C.IFRAC = 1;
+  const Mat27 slot4 = EW.SHPMAT[4];
+  run_pl();
+  const auto first = GV;
+  for (int s : {3, 6, 7, 9})
+    for (int i = 1; i <= 4; ++i)
+      for (int j = 1; j <= 4; ++j) EXPECT_EQ(EW.SHPMAT[s](i, j), 0.0) << s << " " << i << j;
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) EXPECT_EQ(EW.SHPMAT[4](i, j), slot4(i, j));
+  // transposed entries (j, i), j > i, were still there during node i's pass:
+  // the second call, on the cleared slots, differs
+  run_pl();
+  const auto second = GV;
+  C.IFRAC = 0;
+  run_pl();
+  EXPECT_EQ(GV, second);
+  EXPECT_NE(first, second);
+}
+
+TEST_F(ViscousTerms, AxisymmetricWithoutRadialVelocity) {
+  // v = 0: no radial source sr, and tau_xx, tau_yy lose their v / r parts, so
+  // they match the planar kernel on the same radius-weighted matrices
+  element(2, 4, 1.0);
+  C.IAXIAL = 1;
+  integrate(p, 0);
+  for (int n = 1; n <= p.nodes(); ++n) {
+    double* q = ucons.data() + (n - 1) * C.IDEF;
+    q[3] -= 0.5 * q[2] * q[2] / q[0];
+    q[2] = 0;
+  }
+  run_ax();
+  const auto fa = FV, ga = GV, ha = HV;
+  run_pl();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ha[i * 4 + 2], 0.0) << i;
+    EXPECT_EQ(ha[i * 4], 0.0) << i;
+    for (int k : {1, 2}) {
+      EXPECT_NEAR(fa[i * 4 + k], FV[i * 4 + k], 1e-12) << i << " " << k;
+      EXPECT_NEAR(ga[i * 4 + k], GV[i * 4 + k], 1e-12) << i << " " << k;
+    }
+  }
+  EXPECT_NE(ha[1], 0.0);
+}
+
+TEST_F(ViscousTerms, AxisymmetricUniformStateKeepsTheRadiusTerms) {
+  element(2, 4, 1.0);
+  C.IAXIAL = 1;
+  integrate(p, 0);
+  for (int n = 1; n <= p.nodes(); ++n) {
+    const St U = state(1.0, {0.2, 0.3, 0}, 0.9);
+    std::copy(U.begin(), U.begin() + 4, ucons.begin() + (n - 1) * 4);
+  }
+  run_ax();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_GT(std::abs(FV[i * 4 + 1]), 1e-6) << i;  // v / r part of tau_xx
+    EXPECT_GT(std::abs(HV[i * 4 + 2]), 1e-6) << i;  // radial source
+  }
+}
+
+TEST_F(ViscousTerms, OneDimensionalAxisymmetricSources) {
+  // 1D spherical line, radial velocity u: only slots 3, 9 and 18 exist
+  gas_run(1);
+  C.VISC = 0.01;
+  C.IAXIAL = 1;
+  C.ITYPGE = 2;
+  EW.XX(1) = 1.0;
+  EW.XX(2) = 1.5;
+  ELEM_L2(EW.XX);
+  ElemMatrices m;
+  m.NPE = 2;
+  m.YAVG = 1.25;
+  for (int s : {3, 9, 18}) m.SHPMAT[s] = MatView{EW.SHPMAT[s].data(), 1, MAXNPE};
+  const St a = state(1.0, {0.2, 0, 0}, 1.0), b = state(1.0, {0.3, 0, 0}, 1.0);
+  std::vector<double> u = {a[0], a[1], a[2], b[0], b[1], b[2]};
+  const std::vector<int32_t> list = {1, 2};
+  VISC_AX(u, FV, GV, HV, list, 0, m);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(GV[i * 3 + 1], 0.0);
+    EXPECT_NE(HV[i * 3 + 1], 0.0);
+    EXPECT_NE(FV[i * 3 + 1], 0.0);
+  }
+  m.SHPMAT[9] = MatView{};
+  EXPECT_THROW(VISC_AX(u, FV, GV, HV, list, 0, m), rt::Stop);
+  EXPECT_NE(screen().find("slot 9"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tharsil
