@@ -1,0 +1,112 @@
+// Gmsh parsed-format view files: one file per field and output step, named
+// prefix + step in eight digits + ".pos", in the working directory.
+//
+// A file holds a seven-line comment header, the View line, one record per
+// element or face (an empty line, then the record), and the closing (two
+// empty lines and "};").  A writer takes one unit per view from the
+// next-free-unit counter, opens all its views, fills them in one pass over
+// the mesh and closes them; each file is released after its closing line.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "solver/post/view_number.hpp"
+
+namespace tharsil::post {
+
+enum class RecordKind { Scalar, Vector };
+
+// The Gmsh element of a record.  Triangle6 and Quadrangle9 are the
+// second-order triangle and quadrangle (corners first, then the mid-sides,
+// then the quadrangle's centre).
+enum class Shape : uint8_t {
+  None,
+  Line,
+  Triangle,
+  Quadrangle,
+  Tetrahedron,
+  Pyramid,
+  Prism,
+  Hexahedron,
+  Triangle6,
+  Quadrangle9,
+};
+
+// Nodes of a record of the shape (0 for None).
+int shape_nodes(Shape s);
+// The record key: "SL", "VT", "ST2", ...
+std::string_view shape_key(Shape s, RecordKind kind);
+
+// The nodes of one record as positions (1-based) in the element buffers, in
+// record order.  With `centre` the record's last node is the centre of an
+// eight-node quadrangle whose corners stand at pos[0..3] and mid-sides at
+// pos[4..7]; its coordinates and values are those the eight nodes give there.
+struct RecordNodes {
+  Shape shape = Shape::None;
+  int n = 0;
+  std::array<int8_t, 27> pos{};
+  bool centre = false;
+};
+
+// Records whose nodes are buffer positions 1..n in order.
+RecordNodes in_order(Shape s);
+
+// The constants of one view.
+struct ViewDef {
+  std::string_view prefix;  // file-name prefix
+  std::string_view field;   // gives the title "* <field> post-processing view"
+                            // and the view name "<field> contour plot"
+  RecordKind kind = RecordKind::Scalar;
+  std::string_view label;   // screen label; empty: no screen line
+};
+
+// prefix, the step in eight digits (eight asterisks when it needs more
+// places) and ".pos".
+std::string view_file_name(std::string_view prefix, int32_t ndt);
+
+// The step line "ndt=" NDT, to the screen and the run log.
+void view_step_line();
+
+class ViewFile {
+ public:
+  ViewFile() = default;
+  ViewFile(const ViewFile&) = delete;
+  ViewFile& operator=(const ViewFile&) = delete;
+
+  // Takes the next unit, names the file after the step, creates or replaces
+  // it, writes the label line (screen only), the header and the View line,
+  // and echoes the header to the screen and the run log.  `values` is the
+  // number form of the record values.
+  void open(const ViewDef& def, int32_t ndt, NumberForm values = NumberForm::E);
+
+  // The same in two steps, for writers that print their own screen line in
+  // between: the unit, names and file, then the heading.
+  void create(const ViewDef& def, int32_t ndt, NumberForm values = NumberForm::E);
+  void write_heading();
+
+  // One record: the empty line and the record line.  `xyz` holds x, y, z per
+  // buffer position; `values` one value (scalar view) or three (vector view)
+  // per buffer position.
+  void record(const RecordNodes& r, std::span<const double> xyz, std::span<const double> values);
+
+  // The closing lines; then the file is released.
+  void close();
+
+  int unit() const { return unit_; }
+  bool is_open() const { return unit_ > 0; }
+  // The file name without trailing blanks.
+  const std::string& file_name() const { return file_; }
+
+ private:
+  int unit_ = 0;
+  RecordKind kind_ = RecordKind::Scalar;
+  NumberForm form_ = NumberForm::E;
+  std::string file_;    // as opened
+  std::string title_;   // 80 characters
+  std::string view_;    // 80 characters
+};
+
+}  // namespace tharsil::post

@@ -1,0 +1,27 @@
+#include "solver/post/view_number.hpp"
+
+#include "runtime/format.hpp"
+
+namespace tharsil::post {
+
+std::string_view number_descriptor(NumberForm form) { return form == NumberForm::ES ? "ES13.5" : "E13.5"; }
+
+void restore_exponent_letter(char* f) {
+  // Both forms put the mantissa's last digit in column 9 and, with a
+  // two-digit exponent, the letter in column 10.
+  const bool sign = f[9] == '+' || f[9] == '-';
+  const bool digit = f[8] >= '0' && f[8] <= '9';
+  if (!sign || !digit || f[0] != ' ') return;
+  for (int c = 0; c < 8; ++c) f[c] = f[c + 1];
+  f[8] = 'E';
+}
+
+std::string view_number(double x, NumberForm form) {
+  static const rt::Format e("(E13.5)");
+  static const rt::Format es("(ES13.5)");
+  std::string s = rt::format_text(form == NumberForm::ES ? es : e, {x});
+  if (s.size() == NUMBER_WIDTH) restore_exponent_letter(s.data());
+  return s;
+}
+
+}  // namespace tharsil::post
