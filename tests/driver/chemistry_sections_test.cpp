@@ -18,13 +18,11 @@
 
 namespace {
 
+using testing_support::lines_of;
+using testing_support::rtrim;
+
 using namespace tharsil;
 using Reader = void (*)(std::string&);
-
-std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
 
 // Lines of a text, kept as they are (no trimming).
 std::vector<std::string> raw_lines(const std::string& text) {
@@ -37,21 +35,11 @@ std::vector<std::string> raw_lines(const std::string& text) {
 // The card name of a card-list record (the block size stands behind it).
 std::string card_name(int k) { return rtrim(card(k).substr(0, 8)); }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out = raw_lines(text);
-  for (auto& l : out) l = rtrim(l);
-  return out;
-}
-
 class ChemistrySections : public testing_support::RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
     rt::units::open(U.ISECT, "run.tmp");
-  }
-  void fresh() {
-    TearDown();
-    SetUp();
   }
   // Chemistry on, as the execution section leaves it.
   void chemistry_on() {

@@ -18,20 +18,13 @@
 
 namespace {
 
+using testing_support::lines_of;
+using testing_support::rtrim;
+
 using namespace tharsil;
 using Reader = void (*)(std::string&);
 
-std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream ss(text);
-  for (std::string line; std::getline(ss, line);) out.push_back(rtrim(line));
-  return out;
-}
 
 std::vector<int64_t> ints_of(const std::string& text) {
   std::vector<int64_t> out;
@@ -59,10 +52,6 @@ class ConditionSections : public testing_support::RunFixture {
   void SetUp() override {
     RunFixture::SetUp();
     rt::units::open(U.ISECT, "run.tmp");
-  }
-  void fresh() {
-    TearDown();
-    SetUp();
   }
   void run(Reader reader, const char* header, const std::string& body, const char* next = "*endd") {
     open_deck(body + next + "\n");

@@ -12,31 +12,15 @@
 
 namespace {
 
+using testing_support::lines_of;
+using testing_support::rtrim;
+
 using namespace tharsil;
 
-std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t b = 0;
-  while (b < text.size()) {
-    auto e = text.find('\n', b);
-    if (e == std::string::npos) e = text.size();
-    out.push_back(rtrim(text.substr(b, e - b)));
-    b = e + 1;
-  }
-  return out;
-}
 
 class EltySection : public testing_support::RunFixture {
  protected:
-  void fresh() {
-    TearDown();
-    SetUp();
-  }
   void run(const std::string& body) {
     open_deck(body + "*elem\n");
     std::string card = pad("*elty");

@@ -18,33 +18,22 @@
 
 namespace {
 
+using testing_support::lines_of;
+using testing_support::rtrim;
+
 using namespace tharsil;
 using Reader = void (*)(std::string&);
 
-std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
 
 // The card name of a card-list record (the block size stands behind it).
 std::string card_name(int k) { return rtrim(card(k).substr(0, 8)); }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream ss(text);
-  for (std::string line; std::getline(ss, line);) out.push_back(rtrim(line));
-  return out;
-}
 
 class FamilySections : public testing_support::RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
     rt::units::open(U.ISECT, "run.tmp");
-  }
-  void fresh() {
-    TearDown();
-    SetUp();
   }
   void run(Reader reader, const char* header, const std::string& body, const char* next = "*endd") {
     open_deck(body + next + "\n");

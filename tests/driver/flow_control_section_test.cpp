@@ -17,7 +17,8 @@ namespace {
 
 using namespace tharsil;
 
-std::vector<std::string> lines_of(const std::string& text) {
+// Lines of a text, kept as they are (no trimming).
+std::vector<std::string> raw_lines(const std::string& text) {
   std::vector<std::string> out;
   std::size_t b = 0;
   while (b < text.size()) {
@@ -31,7 +32,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // The lines of `text` from `before` lines ahead of `marker` to the end.
 std::vector<std::string> from_marker(const std::string& text, const std::string& marker, std::size_t before) {
-  const auto all = lines_of(text);
+  const auto all = raw_lines(text);
   for (std::size_t k = before; k < all.size(); ++k)
     if (all[k] == marker) return {all.begin() + static_cast<long>(k - before), all.end()};
   return {};
@@ -41,10 +42,6 @@ const char* kControlHead = "---------- Summary of control ccard input --------";
 
 class FlowControl : public testing_support::RunFixture {
  protected:
-  void fresh() {
-    TearDown();
-    SetUp();
-  }
   void run(const std::string& body) {
     open_deck(body + "*endd\n");
     std::string card = pad("*flcn");

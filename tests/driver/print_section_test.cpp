@@ -23,10 +23,6 @@ class PrintSection : public testing_support::RunFixture {
     RunFixture::SetUp();
     name_results("case1");
   }
-  void fresh() {
-    TearDown();
-    SetUp();
-  }
   // The card-list records the result-file naming gives run name `base`.
   static void name_results(const std::string& base) {
     set_card(2, "." + base);

@@ -17,7 +17,8 @@ namespace {
 
 using namespace tharsil;
 
-std::vector<std::string> lines_of(const std::string& text) {
+// Lines of a text, kept as they are (no trimming).
+std::vector<std::string> raw_lines(const std::string& text) {
   std::vector<std::string> out;
   std::size_t b = 0;
   while (b < text.size()) {
@@ -31,7 +32,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // The lines of `text` from `before` lines ahead of `marker` to the end.
 std::vector<std::string> from_marker(const std::string& text, const std::string& marker, std::size_t before) {
-  const auto all = lines_of(text);
+  const auto all = raw_lines(text);
   for (std::size_t k = before; k < all.size(); ++k)
     if (all[k] == marker) return {all.begin() + static_cast<long>(k - before), all.end()};
   return {};
@@ -39,10 +40,6 @@ std::vector<std::string> from_marker(const std::string& text, const std::string&
 
 class Property : public testing_support::RunFixture {
  protected:
-  void fresh() {
-    TearDown();
-    SetUp();
-  }
   void run(const std::string& body) {
     open_deck(body + "*flcn\n");
     std::string card = pad("*prop");
@@ -257,7 +254,7 @@ TEST_F(Property, EchoAndMeshDeckCopy) {
   C.IGEOF = 1;
   rt::units::open_memory(U.IGEOU);
   run("** gas data\n\n   gam = 1.3       ratio of specific heats\n");
-  const auto lines = lines_of(screen());
+  const auto lines = raw_lines(screen());
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], " " + pad("** gas data"));
   EXPECT_EQ(lines[1], std::string(81, ' '));
@@ -362,7 +359,7 @@ TEST_F(Property, HeatTransferSummary) {
 TEST_F(Property, UserParameterSummary) {
   C.ITYPE = 7;
   run("user2 = 2.5\nuser19 = -1.\n");
-  const auto all = lines_of(screen());
+  const auto all = raw_lines(screen());
   std::vector<std::string> user;
   for (const auto& l : all)
     if (l.rfind("User", 0) == 0) user.push_back(l);

@@ -13,6 +13,18 @@
 
 namespace testing_support {
 
+std::string rtrim(const std::string& s) {
+  const auto e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  for (std::string line; std::getline(ss, line);) out.push_back(rtrim(line));
+  return out;
+}
+
 void RunFixture::SetUp() {
   char buf[4096];
   old_dir_ = getcwd(buf, sizeof buf) ? buf : ".";

@@ -8,8 +8,19 @@
 
 namespace testing_support {
 
+// The text with trailing blanks removed.
+std::string rtrim(const std::string& s);
+// The lines of a captured text, each with its trailing blanks removed.
+std::vector<std::string> lines_of(const std::string& text);
+
 class RunFixture : public ::testing::Test {
  protected:
+  // A fresh working directory and state for the next case of a table.
+  void fresh() {
+    TearDown();
+    SetUp();
+  }
+
   void SetUp() override;
   void TearDown() override;
 
