@@ -222,3 +222,141 @@ BENCHMARK_CAPTURE(BM_Viscous_element, hex8, 3, 8);
 BENCHMARK(BM_WallFlux_node);
 BENCHMARK(BM_CharFlux_node);
 BENCHMARK(BM_ArtSwitch_mesh);
+
+// --- k-epsilon kernels: turbulent viscous terms, source terms (with the
+// element's nodal derivatives), face terms at every node, wall function ---
+#include "solver/compressible/keps_sources.hpp"
+#include "solver/compressible/turbulent_face_flux.hpp"
+#include "solver/compressible/turbulent_viscous_flux.hpp"
+#include "solver/compressible/wall_function.hpp"
+
+namespace {
+
+// The element of element() with turbulent node rows (rho k, rho epsilon
+// after the flow values) and the model's constants.
+Element turbulent_element(int idim, int npe, int iaxial = 0) {
+  Element el = element(idim, npe);
+  C.IAXIAL = iaxial;
+  C.ITURB = 1;
+  C.KMIDEF = C.IDEF + 2;
+  C.CVIS = sp(0.09f);
+  C.TURKSK = 1;
+  C.TURKSE = sp(1.3f);
+  C.CE1 = sp(1.45f);
+  C.CE2 = sp(1.92f);
+  C.CF2 = 1;
+  C.CMT1 = 2.5;
+  C.CMT2 = 50;
+  C.PRNDTT = sp(0.9f);
+  C.PRD1 = C.PRD2 = C.SINK = 1;
+  C.REFK = C.Refu * C.Refu;
+  C.REFE = C.REFK * C.Refu / C.Refl;
+  if (iaxial) {
+    EW.YAVG = 0;
+    for (int m = 1; m <= npe; ++m) EW.YAVG += (EW.YY(m) + 1.0) / npe;
+    for (int m = 1; m <= npe; ++m) EW.YY(m) += 1.0;
+    ELEM_Q4(EW.XX, EW.YY);
+  }
+  std::vector<double> rows;
+  for (int m = 0; m < npe; ++m) {
+    rows.insert(rows.end(), el.ucons.begin() + m * C.IDEF, el.ucons.begin() + (m + 1) * C.IDEF);
+    rows.push_back(el.ucons[static_cast<std::size_t>(m * C.IDEF)] * (0.01 + 0.002 * m));
+    rows.push_back(el.ucons[static_cast<std::size_t>(m * C.IDEF)] * (0.02 - 0.001 * m));
+  }
+  el.ucons = rows;
+  return el;
+}
+
+void BM_TurbViscous_element(benchmark::State& s, int idim, int npe) {
+  Element el = turbulent_element(idim, npe);
+  const ElemMatrices m = matrices_of(EW);
+  for (auto _ : s) {
+    double mue = TVISC_PL(el.ucons, FV, GV, HV, el.list, 0, m);
+    benchmark::DoNotOptimize(mue);
+    benchmark::DoNotOptimize(FV.data());
+    benchmark::ClobberMemory();
+  }
+  per_element(s);
+}
+
+void BM_KeSources_element(benchmark::State& s, int idim, int npe, int iaxial) {
+  Element el = turbulent_element(idim, npe, iaxial);
+  const ElemMatrices m = matrices_of(EW);
+  KeTerms out;
+  for (auto _ : s) {
+    if (iaxial)
+      KE_SRC_AX(el.ucons, el.list, 0, m, out);
+    else
+      KE_SRC_PL(el.ucons, el.list, el.coords, 0, m, out);
+    benchmark::DoNotOptimize(out.SRCKE.data());
+    benchmark::ClobberMemory();
+  }
+  per_element(s);
+}
+
+// The residual's face terms at every node of the element: the flow and the
+// turbulence dissipation and the turbulence flux.
+void BM_TurbFace_element(benchmark::State& s, int idim, int npe) {
+  Element el = turbulent_element(idim, npe);
+  std::array<double, 7> UA{}, out{}, fn{};
+  for (int q = 0; q < C.KMIDEF; ++q) UA[q] = el.ucons[q] * 1.01;
+  const std::array<double, 5> sw = {0.4, 0.6, 0.5, 0.7, 0.3};
+  for (auto _ : s) {
+    for (int j = 1; j <= npe; ++j) {
+      const double* UN = el.ucons.data() + (j - 1) * C.KMIDEF;
+      const double nz = idim == 3 ? EW.D1J(j) : 0.0;
+      TFACE_DISS(UA.data(), UN, out.data(), sw.data(), EW.B1J(j), EW.C1J(j), nz, j);
+      KE_FACE_DISS(UA.data(), UN, out.data(), EW.B1J(j), EW.C1J(j), nz, j);
+      KE_NFLUX(UA.data(), fn.data(), EW.B1J(j), EW.C1J(j), nz);
+      benchmark::DoNotOptimize(out);
+      benchmark::DoNotOptimize(fn);
+    }
+  }
+  per_element(s);
+}
+
+// 1000 wall nodes with partners in the log layer, per wall node.
+void BM_WallFunction_nodes(benchmark::State& s) {
+  turbulent_element(2, 4);
+  C.Refu = 340;
+  C.Refl = 0.1;
+  C.REFK = C.Refu * C.Refu;
+  C.REFE = C.REFK * C.Refu / C.Refl;
+  C.VISC = 1.8126880206768785e-05;
+  const int nb = 1000;
+  C.INODE = 2 * nb;
+  C.NBCNOD = nb;
+  std::vector<double> rows, coords, normals(static_cast<std::size_t>(4 * nb * 2), 0.0);
+  std::vector<int32_t> list(static_cast<std::size_t>(2 * nb));
+  for (int n = 1; n <= C.INODE; ++n) {
+    const bool wall = n % 2 == 1;
+    const auto U = state(1.0, wall ? 0.0 : 0.2 + 1e-4 * n, 0.0, 0, 1.0 / C.GAM);
+    rows.insert(rows.end(), U.begin(), U.begin() + 4);
+    rows.push_back(0.01);
+    rows.push_back(0.02);
+    coords.push_back(1e-3 * n);
+    coords.push_back(wall ? 0.0 : 2e-4);
+  }
+  for (int i = 0; i < nb; ++i) {
+    list[static_cast<std::size_t>(i)] = 2 * i + 1;
+    list[static_cast<std::size_t>(nb + i)] = 2 * i + 2;
+    normals[static_cast<std::size_t>(2 * C.INODE + 2 * (2 * i) + 1)] = 1.0;
+  }
+  for (auto _ : s) {
+    WALL_FUNC(rows, normals, coords, list);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  s.SetItemsProcessed(s.iterations() * nb);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_TurbViscous_element, tri3, 2, 3);
+BENCHMARK_CAPTURE(BM_TurbViscous_element, quad4, 2, 4);
+BENCHMARK_CAPTURE(BM_TurbViscous_element, hex8, 3, 8);
+BENCHMARK_CAPTURE(BM_KeSources_element, quad4, 2, 4, 0);
+BENCHMARK_CAPTURE(BM_KeSources_element, hex8, 3, 8, 0);
+BENCHMARK_CAPTURE(BM_KeSources_element, quad4_axisymmetric, 2, 4, 1);
+BENCHMARK_CAPTURE(BM_TurbFace_element, quad4, 2, 4);
+BENCHMARK_CAPTURE(BM_TurbFace_element, hex8, 3, 8);
+BENCHMARK(BM_WallFunction_nodes);

@@ -1,0 +1,285 @@
+#include "solver/compressible/keps_sources.hpp"
+
+#include <cmath>
+
+#include "runtime/format.hpp"
+#include "solver/compressible/keps_state.hpp"
+#include "solver/compressible/turbulent_derivatives.hpp"
+
+namespace tharsil {
+
+using keps::ElemFlow;
+using keps::TINY_20;
+using keps::TINY_25;
+using keps::TWO_THIRDS;
+
+namespace {
+
+// The gradient pairs of the element: g[b][a] = integral of dN_I/dx_b dN_J/dx_a
+// for the pair (I, J), zero for directions the element lacks.
+template <int IDIM>
+struct GradPairs {
+  MatView m[3][3];
+  explicit GradPairs(const ElemMatrices& el) {
+    m[0][0] = el.SHPMAT[3];
+    if constexpr (IDIM >= 2) {
+      m[1][1] = el.SHPMAT[4];
+      m[0][1] = el.SHPMAT[6];
+    }
+    if constexpr (IDIM == 3) {
+      m[2][2] = el.SHPMAT[5];
+      m[0][2] = el.SHPMAT[7];
+      m[1][2] = el.SHPMAT[8];
+    }
+  }
+  // g[b][a] for the pair (I, J); the slots hold b <= a, the others are read
+  // transposed.
+  void at(int I, int J, double g[3][3]) const {
+    for (int b = 0; b < 3; ++b)
+      for (int a = 0; a < 3; ++a) g[b][a] = 0.0;
+    for (int b = 0; b < IDIM; ++b)
+      for (int a = b; a < IDIM; ++a) {
+        g[b][a] = m[b][a](I, J);
+        if (a != b) g[a][b] = m[b][a](J, I);
+      }
+  }
+};
+
+// Element form of the dissipation function for the pair (I, J): summed over
+// I and J with the nodes' velocities it is the integral of
+// 2 S:S - (2/3) (div u)^2 over the element.
+template <int IDIM, int NV>
+inline double phi_pair(const double g[3][3], const double* uI, const double* uJ) {
+  double phi = 0;
+  for (int b = 0; b < IDIM; ++b) {
+    for (int a = 0; a < NV; ++a)
+      if (a != b) phi += uI[a] * (g[b][b] * uJ[a] + g[b][a] * uJ[b]);
+    double t = 2.0 * g[b][b] * uJ[b];
+    for (int c = 0; c < IDIM; ++c)
+      if (c != b) t -= g[b][c] * uJ[c];
+    phi += TWO_THIRDS * uI[b] * t;
+  }
+  return phi;
+}
+
+template <int IDIM, int NV>
+void ke_src_pl(std::span<const double> U, std::span<const int32_t> list,
+               std::span<const double> coords, int32_t s, const ElemMatrices& el, KeTerms& out) {
+  const int npe = el.NPE;
+  keps::require_slots("k-epsilon sources", el, {3, 9, 18});
+  if constexpr (IDIM >= 2) keps::require_slots("k-epsilon sources", el, {4, 6, 10});
+  if constexpr (IDIM == 3) keps::require_slots("k-epsilon sources", el, {5, 7, 8, 11});
+  ElemFlow f;
+  keps::decode<NV>(U, list, s, npe, f);
+  ELEM_NDERIV(list, coords, s, npe);
+
+  const GradPairs<IDIM> G(el);
+  const MatView cx = el.SHPMAT[9], cy = el.SHPMAT[10], cz = el.SHPMAT[11], mm = el.SHPMAT[18];
+  const double refk = C.REFK, refe = C.REFE, refu = C.Refu, refl = C.Refl, redn = C.Redn;
+  const double l2 = refl * refl, u2 = refu * refu;
+  const double fK = refl / (refu * redn * refk), fE = refl / (refu * redn * refe);
+  const double dt = C.DT * refl / refu;
+  const double cS = C.SINK * refe * redn;
+
+  for (int I = 1; I <= npe; ++I) {
+    const int i = I - 1;
+    const double rho = f.rho[i], k = f.k[i], eps = f.eps[i];
+    const bool live = k > TINY_25 && eps > TINY_25;
+    const double mut = live ? keps::eddy_viscosity(rho, k, eps) : 0.0;
+    const double mu = keps::sutherland(f.T[i]);
+    const double phi = NODDISS(I, npe, f.vel[0], f.vel[1], f.vel[2]).PHI;
+
+    double fac = 0;
+    if (live) {
+      const double a = std::abs(dt * refe * eps / (refk * k));
+      const double b = std::abs(2.0 * refk * u2 * phi * dt / (l2 * refe));
+      fac = a > b ? a : b;
+    }
+    out.FAC[i] = fac;
+    out.TKEFAC = fac;
+
+    const double cP = mut * C.PRD1 * u2 / l2;
+    const double cQ = TWO_THIRDS * rho * k * refu * redn * refk / refl * C.PRD2;
+    const double cK = refk * mut / l2;
+    const double cE = refe * (mut / C.TURKSE + mu) / l2;
+    const bool withk = k > TINY_25;
+    const double r = withk ? (refe / refk) * eps / k : 0.0;
+    const double c1 = C.CE1 * r, c2 = C.CE2 * r;
+    const double uI[3] = {f.vel[0][i], f.vel[1][i], f.vel[2][i]};
+
+    double Sk = 0, Pk = 0, Se = 0, Pe = 0;
+    for (int J = 1; J <= npe; ++J) {
+      const int j = J - 1;
+      const double uJ[3] = {f.vel[0][j], f.vel[1][j], f.vel[2][j]};
+      double g[3][3];
+      G.at(I, J, g);
+      const double P = cP * phi_pair<IDIM, NV>(g, uI, uJ);
+      double div = cx(I, J) * uJ[0];
+      if constexpr (IDIM >= 2) div += cy(I, J) * uJ[1];
+      if constexpr (IDIM == 3) div += cz(I, J) * uJ[2];
+      const double Q = cQ * div;
+      const double K = cS * f.reps[j] * mm(I, J);
+      double L = g[0][0];
+      if constexpr (IDIM >= 2) L += g[1][1];
+      if constexpr (IDIM == 3) L += g[2][2];
+      const double DK = cK * f.k[j] * L, DE = cE * f.eps[j] * L;
+      const double EP = withk ? c1 * P : 0.0, EQ = withk ? c1 * Q : 0.0,
+                   EK = withk ? c2 * K : 0.0;
+      Sk += (K + Q + DK) * fK;
+      Pk += P * fK;
+      Se += (EK + EQ + DE) * fE;
+      Pe += EP * fE;
+    }
+    out.PK[i] = Pk;
+    out.PE[i] = Pe;
+    out.SRCKE[2 * i] = Sk - std::abs(Pk);
+    out.SRCKE[2 * i + 1] = Se - std::abs(Pe);
+  }
+}
+
+// Axisymmetric terms.  R is the radial direction (1 = y in 2D, 0 = x in 1D),
+// q = 1 / YAVG.  Production: the planar form of the pair plus a hoop form
+// whose element sum completes the axisymmetric dissipation function
+//   Phi = (u_r + v_x)^2 + 2 u_x^2 + 2 v_r^2 + 2 g (v/r)^2
+//         - (2/3) (u_x + v_r + g v/r)^2            (g = ITYPGE);
+// the dilatation takes the full divergence u_x + v_r + g v/r.
+template <int IDIM, int NV>
+void ke_src_ax(std::span<const double> U, std::span<const int32_t> list, int32_t s,
+               const ElemMatrices& el, KeTerms& out) {
+  constexpr int R = IDIM >= 2 ? 1 : 0;
+  const int npe = el.NPE;
+  keps::require_slots("Axisymmetric k-epsilon sources", el, {3, 9, 18});
+  if constexpr (IDIM >= 2) keps::require_slots("Axisymmetric k-epsilon sources", el, {4, 6, 10});
+  ElemFlow f;
+  keps::decode<NV>(U, list, s, npe, f);
+
+  const MatView gxx = el.SHPMAT[3], gyy = el.SHPMAT[4], gxy = el.SHPMAT[6];
+  const MatView cx = el.SHPMAT[9], cy = el.SHPMAT[10], cz = el.SHPMAT[11], mm = el.SHPMAT[18];
+  const MatView cr = IDIM >= 2 ? cy : cx;  // N_I dN_J / dr
+  const double refk = C.REFK, refe = C.REFE, refu = C.Refu, refl = C.Refl, redn = C.Redn;
+  const double l2 = refl * refl, u2 = refu * refu;
+  const double fK = refl / (refu * redn * refk), fE = refl / (refu * redn * refe);
+  const double g = C.ITYPGE, q = 1.0 / el.YAVG;
+  const double cS = C.SINK * refe * redn;
+  // hoop weights: (v q)^2 and v q (u_x + v_r) in the completion of Phi; the
+  // planar form of two dimensions already carries -(2/3) v q (u_x + v_r)
+  const double hoop2 = 2.0 * g - TWO_THIRDS * g * g;
+  const double hoop1 = IDIM >= 2 ? 2.0 * TWO_THIRDS * g - TWO_THIRDS : 2.0 * TWO_THIRDS * g;
+  const bool trace = C.NODOPT != 0;
+
+  for (int I = 1; I <= npe; ++I) {
+    const int i = I - 1;
+    const double rho = f.rho[i], k = f.k[i], eps = f.eps[i];
+    const double u = f.vel[0][i], v = f.vel[1][i], vr = f.vel[R][i];
+    const double mu = keps::sutherland(f.T[i]);
+    double mut = 0;
+    if (eps > TINY_20) {
+      double fmu = 1.0;
+      if (C.ITMOD == 1) {
+        const double ret = (refk * k) * (refk * k) * rho * redn / (mu * eps * refe);
+        fmu = std::exp(C.CMT1 / (-1.0 - ret / C.CMT2));
+      }
+      mut = fmu * keps::eddy_viscosity(rho, k, eps);
+    }
+    const bool live = k > TINY_25 && eps > TINY_25;
+    double fac = 1.0;
+    if (live) {
+      const double A = std::abs(2.0 * C.CVIS * refk * k * C.DT * refu / (refe * eps * refl));
+      const double B = std::abs(2.0 * C.CE1 * refe * eps * C.DT * refl / (refk * k * refu));
+      fac = 1.0 + (A > B ? A : B);
+    }
+    out.FAC[i] = fac;
+    out.TKEFAC = fac;
+
+    const double Gk = mut / C.TURKSK + mu, Ge = mut / C.TURKSE + mu;
+    const double cP = mut * C.PRD1 * u2 / l2;
+    const double cQ = TWO_THIRDS * rho * k * refu * redn * refk / refl * C.PRD2;
+    const double cK = refk * Gk / l2, cE = refe * Ge / l2;
+    const double c1 = live ? C.CE1 * (refe / refk) * eps / k : 0.0;
+    const double cS2 =
+        live ? C.SINK * C.CE2 * redn * (refe * eps) * (refe * eps) / (refk * k * C.CF2) : 0.0;
+
+    double Sk = 0, Se = 0, Pk = 0, Pe = 0;
+    double prdk2 = 0, sink = 0, prde2 = 0, sine = 0;
+    for (int J = 1; J <= npe; ++J) {
+      const int j = J - 1;
+      const double uj = f.vel[0][j], vj = f.vel[1][j], wj = f.vel[2][j], vrj = f.vel[R][j];
+      const double axx = gxx(I, J), m = mm(I, J), crr = cr(I, J);
+      double planar, div = cx(I, J) * uj, L = axx - g * crr * q;
+      if constexpr (IDIM >= 2) {
+        const double ayy = gyy(I, J), axy = gxy(I, J), ayx = gxy(J, I);
+        planar = TWO_THIRDS * (u * (2.0 * axx * uj - axy * vj - cx(J, I) * vj * q) +
+                               v * (2.0 * ayy * vj - ayx * uj - cy(J, I) * vj * q)) +
+                 u * (ayy * uj + ayx * vj) + v * (axy * uj + axx * vj);
+        div += cy(I, J) * vj;
+        L += ayy;
+      } else {
+        planar = TWO_THIRDS * u * 2.0 * axx * uj;
+      }
+      if constexpr (NV == 3)
+        if (cz) div += cz(I, J) * wj;
+      div += g * q * m * vrj;  // the hoop strain g v / r
+      const double hoop =
+          vr * q * (hoop2 * q * m * vrj - hoop1 * (cx(I, J) * uj + (IDIM >= 2 ? cy(I, J) * vj : 0.0)));
+      const double P = cP * (planar + hoop);
+      const double Q = cQ * div;
+      const double K = cS * m * f.rho[j] * f.eps[j];
+      const double DK = cK * f.k[j] * L, DE = cE * f.eps[j] * L;
+      const double EP = live ? c1 * P : 0.0, EQ = live ? c1 * Q : 0.0,
+                   EK = live ? cS2 * m * f.rho[j] : 0.0;
+      Sk += (Q + DK + K - P) * fK;
+      Se += (EQ + EK - EP + DE) * fE;
+      Pk += P * fK;
+      Pe += EP * fE;
+      prdk2 += fK * Q;
+      sink += fK * K;
+      prde2 += fE * EQ;
+      sine += fE * EK;
+    }
+    out.PK[i] = Pk;
+    out.PE[i] = Pe;
+    out.SRCKE[2 * i] = Sk;
+    out.SRCKE[2 * i + 1] = Se;
+
+    if (trace && gas::node_of(list, s, I) == C.NODOPT) {
+      static const rt::Format l1("(1X,'im=',I5,' big=',E12.6)");
+      static const rt::Format l2f("(1X,' prdk1=',E12.6,' prdk2=',E12.6,' sink=',E12.6)");
+      static const rt::Format l3("(1X,' prde1=',E12.6,' prde2=',E12.6,' sine=',E12.6)");
+      rt::say(l1, {EW.IM, fac});
+      rt::say(l2f, {Pk, prdk2, sink});
+      rt::say(l3, {Pe, prde2, sine});
+    }
+  }
+}
+
+}  // namespace
+
+void KE_SRC_PL(std::span<const double> U, std::span<const int32_t> NODE_LIST,
+               std::span<const double> NODE_COORD, int32_t s, const ElemMatrices& el,
+               KeTerms& out) {
+  if (el.NPE < 1) return;
+  if (el.NPE > MAXNPE) gas::too_many_nodes(el.NPE);
+  keps::with_turbulent_rows([&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    switch (C.IDIM) {
+      case 1: ke_src_pl<1, NV>(U, NODE_LIST, NODE_COORD, s, el, out); break;
+      case 2: ke_src_pl<2, NV>(U, NODE_LIST, NODE_COORD, s, el, out); break;
+      default: ke_src_pl<3, NV>(U, NODE_LIST, NODE_COORD, s, el, out); break;
+    }
+  });
+}
+
+void KE_SRC_AX(std::span<const double> U, std::span<const int32_t> NODE_LIST, int32_t s,
+               const ElemMatrices& el, KeTerms& out) {
+  if (el.NPE < 1) return;
+  if (el.NPE > MAXNPE) gas::too_many_nodes(el.NPE);
+  keps::with_turbulent_rows([&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    if (C.IDIM >= 2)
+      ke_src_ax<2, NV>(U, NODE_LIST, s, el, out);
+    else
+      ke_src_ax<1, NV>(U, NODE_LIST, s, el, out);
+  });
+}
+
+}  // namespace tharsil

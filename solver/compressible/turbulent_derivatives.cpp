@@ -1,0 +1,62 @@
+#include "solver/compressible/turbulent_derivatives.hpp"
+
+#include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/keps_state.hpp"
+#include "solver/element/nodal_derivatives.hpp"
+
+namespace tharsil {
+
+bool ELEM_NDERIV(std::span<const int32_t> NODE_LIST, std::span<const double> NODE_COORD,
+                 int32_t s, int32_t npe) {
+  if (npe > MAXNPE) gas::too_many_nodes(npe);
+  const int32_t ndim = C.NDIM1;
+  const int32_t per = ndim < 1 ? 1 : ndim;
+  const int width = ndim < 2 ? 1 : (ndim == 3 ? 3 : 2);
+  for (int j = 1; j <= npe; ++j) {
+    const double* x = gas::node_row(NODE_COORD, gas::node_of(NODE_LIST, s, j), per, width, j);
+    EW.XX(j) = x[0];
+    EW.YY(j) = width >= 2 ? x[1] : 0.0;
+    EW.ZZ(j) = width == 3 ? x[2] : 0.0;
+  }
+  EW.NPE = npe;
+  if (npe >= 1 && run_nodal_derivatives(ndim, npe)) return true;
+  for (int slot = 0; slot < 3; ++slot)
+    for (int j = 1; j <= npe; ++j)
+      for (int k = 1; k <= npe; ++k) EW.SHPMAT[slot](k, j) = 0.0;
+  return false;
+}
+
+NodeStrain NODDISS(int32_t k, int32_t npe, const double* u, const double* v, const double* w) {
+  const Mat27 &Dx = EW.SHPMAT[0], &Dy = EW.SHPMAT[1], &Dz = EW.SHPMAT[2];
+  double ux = 0, uy = 0, vx = 0, vy = 0;
+  for (int j = 1; j <= npe; ++j) {
+    const double dx = Dx(k, j), dy = Dy(k, j);
+    ux += dx * u[j - 1];
+    uy += dy * u[j - 1];
+    vx += dx * v[j - 1];
+    vy += dy * v[j - 1];
+  }
+  NodeStrain r;
+  if (C.NDIM1 > 2) {
+    double uz = 0, vz = 0, wx = 0, wy = 0, wz = 0;
+    for (int j = 1; j <= npe; ++j) {
+      const double dz = Dz(k, j);
+      uz += dz * u[j - 1];
+      vz += dz * v[j - 1];
+      wx += Dx(k, j) * w[j - 1];
+      wy += Dy(k, j) * w[j - 1];
+      wz += dz * w[j - 1];
+    }
+    r.DIV = ux + vy + wz;
+    const double c = r.DIV * keps::TWO_THIRDS;
+    r.PHI = (uy + vx) * (uy + vx) + (vz + wy) * (vz + wy) + (uz + wx) * (uz + wx) +
+            (2.0 * ux - c) * ux + (2.0 * vy - c) * vy + (2.0 * wz - c) * wz;
+  } else {
+    r.DIV = ux + vy;
+    const double c = r.DIV * keps::TWO_THIRDS;
+    r.PHI = (uy + vx) * (uy + vx) + (2.0 * ux - c) * ux + (2.0 * vy - c) * vy;
+  }
+  return r;
+}
+
+}  // namespace tharsil

@@ -1,0 +1,245 @@
+#include "solver/compressible/turbulent_viscous_flux.hpp"
+
+#include <cmath>
+
+#include "solver/compressible/keps_state.hpp"
+
+namespace tharsil {
+
+using keps::ElemFlow;
+using keps::TWO_THIRDS;
+
+namespace {
+
+// Effective viscosity and conductivity factor of node i (non-dimensional):
+// mue = (mu + mu_t) r, kap such that the conduction flux is kap T_j.
+struct NodeCoef {
+  double mue = 0, kap = 0;
+};
+
+inline NodeCoef node_coef(const ElemFlow& f, int i) {
+  const double r = 1.0 / (C.Redn * C.Refu * C.Refl);
+  const double mu = keps::sutherland(f.T[i]);
+  const double eps = f.eps[i];
+  const double mut = C.ITURB == 1 && eps > keps::TINY_15
+                         ? keps::eddy_viscosity(f.rho[i], f.k[i], eps)
+                         : 0.0;
+  NodeCoef c;
+  c.mue = mu * r + mut * r;
+  const double scale = C.Reft * C.CP / (C.Refu * C.Refu);
+  c.kap = C.Reft * C.CP * C.CONDUT * (mu * r) / (C.Refu * C.Refu * C.CP * mu);
+  if (mut != 0.0) c.kap += scale * mut * r / C.PRNDTT;
+  return c;
+}
+
+template <int IDIM, int NV>
+double tvisc_pl(std::span<const double> U, double* FV, double* GV, double* HV,
+                std::span<const int32_t> list, int32_t s, const ElemMatrices& el) {
+  constexpr int idef = NV + 2;
+  const int npe = el.NPE;
+  keps::require_slots("Turbulent viscous terms", el, {3});
+  if constexpr (IDIM >= 2) keps::require_slots("Turbulent viscous terms", el, {4, 6});
+  if constexpr (IDIM >= 2 && NV == 3) keps::require_slots("Turbulent viscous terms", el, {7, 8});
+  if constexpr (IDIM == 3) keps::require_slots("Turbulent viscous terms", el, {5});
+  ElemFlow f;
+  keps::decode<NV>(U, list, s, npe, f);
+  const double* fu = f.vel[0];
+  const double* fv = f.vel[1];
+  const double* fw = f.vel[2];
+
+  const MatView m3 = el.SHPMAT[3], m4 = el.SHPMAT[4], m5 = el.SHPMAT[5], m6 = el.SHPMAT[6],
+                m7 = el.SHPMAT[7], m8 = el.SHPMAT[8];
+  double mue = 0;
+  for (int i = 1; i <= npe; ++i) {
+    double* fvi = FV + (i - 1) * idef;
+    double* gvi = GV + (i - 1) * idef;
+    double* hvi = HV + (i - 1) * idef;
+    for (int q = 0; q < idef; ++q) fvi[q] = gvi[q] = hvi[q] = 0.0;
+    const NodeCoef c = node_coef(f, i - 1);
+    mue = c.mue;
+    const double a = TWO_THIRDS * mue;
+    const double ui = fu[i - 1], vi = fv[i - 1], wi = fw[i - 1];
+    double f2 = 0, f3 = 0, f4 = 0, fe = 0, g2 = 0, g3 = 0, g4 = 0, ge = 0;
+    double h2 = 0, h3 = 0, h4 = 0, he = 0;
+
+    for (int j = 1; j <= npe; ++j) {
+      const double uj = fu[j - 1], vj = fv[j - 1], wj = fw[j - 1];
+      const double h = c.kap * f.T[j - 1];
+      const double xx = m3(i, j);
+      double p2 = 2.0 * xx * uj, p3 = 0, p4 = 0;
+      if constexpr (NV >= 2) p3 = xx * vj;
+      if constexpr (NV == 3) p4 = xx * wj;
+      if constexpr (IDIM >= 2) {
+        const double yy = m4(i, j), xy = m6(i, j), yx = m6(j, i);
+        double q2 = yy * uj, q3 = -yx * uj, q4 = 0;
+        if constexpr (NV >= 2) {
+          p2 -= xy * vj;
+          q2 += yx * vj;
+          q3 += 2.0 * yy * vj;
+        }
+        p3 += xy * uj;
+        if constexpr (NV == 3) {
+          const double xz = m7(i, j), yz = m8(i, j);
+          p2 -= xz * wj;
+          p4 += xz * uj;
+          q3 -= yz * wj;
+          q4 = yy * wj + yz * vj;
+        }
+        q2 *= mue;
+        q3 *= a;
+        q4 *= mue;
+        g2 += q2;
+        g3 += q3;
+        g4 += q4;
+        ge += yy * h + ui * q2 + vi * q3 + wi * q4;
+      }
+      p2 *= a;
+      p3 *= mue;
+      p4 *= mue;
+      f2 += p2;
+      f3 += p3;
+      f4 += p4;
+      fe += xx * h + ui * p2 + vi * p3 + wi * p4;
+      if constexpr (IDIM == 3) {
+        const double zz = m5(i, j), zx = m7(j, i), zy = m8(j, i);
+        const double r2 = mue * (zz * uj + zx * wj);
+        const double r3 = mue * (zz * vj + zy * wj);
+        const double r4 = a * (2.0 * zz * wj - zx * uj - zy * vj);
+        h2 += r2;
+        h3 += r3;
+        h4 += r4;
+        he += zz * h + ui * r2 + vi * r3 + wi * r4;
+      }
+    }
+    fvi[1] = f2;
+    fvi[idef - 1] = fe;
+    if constexpr (IDIM >= 2) {
+      gvi[1] = g2;
+      gvi[idef - 1] = ge;
+    }
+    if constexpr (NV >= 2) {
+      fvi[2] = f3;
+      gvi[2] = g3;
+    }
+    if constexpr (NV == 3) {
+      fvi[3] = f4;
+      gvi[3] = g4;
+    }
+    if constexpr (IDIM == 3) {
+      hvi[1] = h2;
+      if constexpr (NV >= 2) hvi[2] = h3;
+      if constexpr (NV == 3) hvi[3] = h4;
+      hvi[idef - 1] = he;
+    }
+  }
+  return mue;
+}
+
+template <int IDIM, int NV>
+double tvisc_ax(std::span<const double> U, double* FV, double* GV, double* HV,
+                std::span<const int32_t> list, int32_t s, const ElemMatrices& el) {
+  constexpr int idef = NV + 2;
+  const int npe = el.NPE;
+  keps::require_slots("Axisymmetric turbulent viscous terms", el, {3, 9, 18});
+  if constexpr (IDIM >= 2)
+    keps::require_slots("Axisymmetric turbulent viscous terms", el, {4, 6, 10});
+  ElemFlow f;
+  keps::decode<NV>(U, list, s, npe, f);
+  const double* fu = f.vel[0];
+  const double* fv = f.vel[1];
+
+  const MatView m3 = el.SHPMAT[3], m4 = el.SHPMAT[4], m6 = el.SHPMAT[6], m9 = el.SHPMAT[9],
+                m10 = el.SHPMAT[10], m18 = el.SHPMAT[18];
+  const double rb = el.YAVG, g = C.ITYPGE, gr = g / rb;
+  double mue = 0;
+  for (int i = 1; i <= npe; ++i) {
+    double* fvi = FV + (i - 1) * idef;
+    double* gvi = GV + (i - 1) * idef;
+    double* hvi = HV + (i - 1) * idef;
+    for (int q = 0; q < idef; ++q) fvi[q] = gvi[q] = hvi[q] = 0.0;
+    const NodeCoef c = node_coef(f, i - 1);
+    mue = c.mue;
+    const double a = TWO_THIRDS * mue;
+    const double ui = fu[i - 1], vi = NV >= 2 ? fv[i - 1] : 0.0;
+    double f2 = 0, f3 = 0, fe = 0, g2 = 0, g3 = 0, ge = 0, s2 = 0, s3 = 0, se = 0;
+
+    for (int j = 1; j <= npe; ++j) {
+      const double uj = fu[j - 1], vj = NV >= 2 ? fv[j - 1] : 0.0;
+      const double h = c.kap * f.T[j - 1];
+      const double xx = m3(i, j), cx = m9(i, j), mm = m18(i, j);
+      if constexpr (IDIM >= 2) {  // x the axis, y the radius
+        const double yy = m4(i, j), xy = m6(i, j), yx = m6(j, i), cy = m10(i, j);
+        const double p2 = a * (2.0 * xx * uj - xy * vj - m9(j, i) * vj / rb);
+        const double p3 = mue * (xy * uj + xx * vj);
+        const double q2 = mue * (yy * uj + yx * vj);
+        const double q3 = a * (2.0 * yy * vj - yx * uj - m10(j, i) * vj / rb);
+        f2 += p2;
+        f3 += p3;
+        fe += xx * h + ui * p2 + vi * p3;
+        g2 += q2;
+        g3 += q3;
+        ge += yy * h + ui * q2 + vi * q3;
+        s2 += mue * (cx * vj + cy * uj);
+        s3 += 2.0 * mue * (cy - mm / rb) * vj;
+        se += cy * h + ui * mue * (cx * vj + cy * uj) +
+              vi * mue * (2.0 * cy * vj - TWO_THIRDS * (mm * vj / rb + cy * vj + cx * uj));
+      } else {  // x the radius, u the radial velocity
+        const double p2 = a * (2.0 * xx * uj - g * cx * uj / rb);
+        f2 += p2;
+        fe += xx * h + ui * p2;
+        s2 += 2.0 * mue * (cx - mm / rb) * uj;
+        se += cx * h + ui * mue * uj * (2.0 * cx - TWO_THIRDS * (g * mm / rb + cx));
+      }
+    }
+    fvi[1] = f2;
+    fvi[idef - 1] = fe;
+    hvi[1] = -gr * s2;
+    hvi[idef - 1] = -gr * se;
+    if constexpr (IDIM >= 2) {
+      fvi[2] = f3;
+      gvi[1] = g2;
+      gvi[2] = g3;
+      gvi[idef - 1] = ge;
+      hvi[2] = -gr * s3;
+    }
+  }
+  return mue;
+}
+
+template <class Kernel>
+double run(Kernel kernel, std::span<const double> U, std::span<double, MAXVISC> FV,
+           std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
+           std::span<const int32_t> list, int32_t s, const ElemMatrices& el) {
+  if (el.NPE < 1) return 0.0;
+  if (el.NPE > MAXNPE) gas::too_many_nodes(el.NPE);
+  return kernel(U, FV.data(), GV.data(), HV.data(), list, s, el);
+}
+
+}  // namespace
+
+double TVISC_PL(std::span<const double> U, std::span<double, MAXVISC> FV,
+                std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
+                std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el) {
+  if (el.NPE < 1) return 0.0;
+  return keps::with_turbulent_rows([&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    switch (C.IDIM) {
+      case 1: return run(tvisc_pl<1, NV>, U, FV, GV, HV, NODE_LIST, s, el);
+      case 2: return run(tvisc_pl<2, NV>, U, FV, GV, HV, NODE_LIST, s, el);
+      default: return run(tvisc_pl<3, NV>, U, FV, GV, HV, NODE_LIST, s, el);
+    }
+  });
+}
+
+double TVISC_AX(std::span<const double> U, std::span<double, MAXVISC> FV,
+                std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
+                std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el) {
+  if (el.NPE < 1) return 0.0;
+  return keps::with_turbulent_rows([&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    if (C.IDIM >= 2) return run(tvisc_ax<2, NV>, U, FV, GV, HV, NODE_LIST, s, el);
+    return run(tvisc_ax<1, NV>, U, FV, GV, HV, NODE_LIST, s, el);
+  });
+}
+
+}  // namespace tharsil
