@@ -1,11 +1,13 @@
 # Entry points: `make demo` builds tharsil and runs the bundled example in
-# build/demo; `make test` builds everything and runs every test; `make bench`
-# runs the benchmarks.
+# build/demo; `make test` builds everything and runs every test; `make asan`
+# runs every test built with the address and undefined-behaviour sanitizers;
+# `make fuzz` runs each fuzz target for FUZZ_SECONDS; `make bench` runs the
+# benchmarks.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 DEMO ?= examples/first-run
 
-.PHONY: all demo test bench sanitize clean
+.PHONY: all demo test asan fuzz bench clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -17,15 +19,27 @@ demo: all
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
 	cp $(DEMO)/*.thr $(BUILD)/demo/
 	cd $(BUILD)/demo && printf '1\n' | KVEL="$(CURDIR)/data" ../solver/driver/tharsil
-	@echo "Results are in $(BUILD)/demo"
+	@echo "Results are in $(BUILD)/demo; view them with: gmsh $(BUILD)/demo/*.pos"
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-sanitize:
+# A sanitizer report ends the program with its own exit status, so that a test
+# expecting the fatal stop's status 1 does not take a memory fault for it.
+ASAN_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1:strict_string_checks=1:check_initialization_order=1 \
+           UBSAN_OPTIONS=exitcode=87:halt_on_error=1:print_stacktrace=1
+
+asan:
 	cmake -S . -B build-asan -G Ninja -DTHARSIL_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
-	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	$(ASAN_ENV) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# The fuzz targets need clang++ and its libFuzzer runtime.
+FUZZ_SECONDS ?= 60
+fuzz:
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTHARSIL_FUZZ=ON -DTHARSIL_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_card_text fuzz_deck fuzz_seeds
+	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 bench:
 	cmake -S . -B build-bench -G Ninja -DTHARSIL_BENCH=ON -DTHARSIL_TESTS=OFF
@@ -33,4 +47,4 @@ bench:
 	for b in build-bench/bench/bench_*; do $$b; done
 
 clean:
-	rm -rf $(BUILD) build-asan build-bench
+	rm -rf $(BUILD) build-asan build-fuzz build-bench

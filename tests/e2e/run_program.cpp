@@ -44,7 +44,9 @@ std::string Sandbox::read(const std::string& name) const {
 bool Sandbox::exists(const std::string& name) const { return std::filesystem::exists(dir_ + "/" + name); }
 
 RunResult Sandbox::run(const std::string& program, const std::string& keyboard,
-                       const std::map<std::string, std::optional<std::string>>& env) const {
+                       const std::map<std::string, std::optional<std::string>>& env,
+                       const std::string& subdir) const {
+  const std::string cwd = subdir.empty() ? dir_ : dir_ + "/" + subdir;
   const std::string in_path = dir_ + "/.keyboard";
   const std::string out_path = dir_ + "/.screen";
   {
@@ -65,7 +67,7 @@ RunResult Sandbox::run(const std::string& program, const std::string& keyboard,
 
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(127);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
     const int in = open(in_path.c_str(), O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0) _exit(127);

@@ -22,9 +22,11 @@ class Sandbox {
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
   // Runs the program with the environment of the test less kvel/KVEL, plus
-  // `env` (a value of nullopt leaves the variable unset).
+  // `env` (a value of nullopt leaves the variable unset), in the sandbox or
+  // in its existing sub-folder `subdir`.
   RunResult run(const std::string& program, const std::string& keyboard,
-                const std::map<std::string, std::optional<std::string>>& env = {}) const;
+                const std::map<std::string, std::optional<std::string>>& env = {},
+                const std::string& subdir = {}) const;
 
  private:
   std::string dir_;
