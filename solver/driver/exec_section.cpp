@@ -427,8 +427,10 @@ void exec_action(int code, const std::string& v, const std::string& typed, const
       if (is(v, "on")) C.IWING = 1;
       break;
     case 56:
+      // Reals are doubles of two words throughout; no other width is offered.
+      if (is(v, "four"))
+        bad_value(line, "doub = four is not available: a real value takes two words (doub = two)");
       if (is(v, "two")) C.NDOUB = 2;
-      if (is(v, "four")) C.NDOUB = 4;
       break;
     case 57:
       if (is(v, "on")) C.IFRIC = 1;

@@ -147,6 +147,16 @@ struct Control {
   double VOLEL = 0;  // volume of the element in hand, set before the residual node loop
   double DTEL = 0;   // dissipation factor of the node in hand (one-switch and scalar methods)
   double PWAL = 0;   // pressure of the state of the last Euler flux
+
+  // --- perfect-gas family ---
+  int32_t NLAST = 0;   // entries of IADR in use (35 after the layout, 37 after the node lists)
+  int64_t LOFR = 0, LOBC = 0;  // WORK words of the far-field and wall node lists
+  int64_t NEQT = 0;    // IDEF * INODE
+  int32_t IRETRY = 0;  // 1 when the positivity guard cut the step of this attempt
+  int32_t ICHKU = 0;   // unit of "net.txt"
+
+  // --- k-epsilon perfect-gas runs ---
+  double VISMAX = 0;   // largest eddy viscosity of the step
 };
 
 inline Control C;

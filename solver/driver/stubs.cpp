@@ -6,7 +6,6 @@
 
 namespace tharsil {
 
-void PGAS_ENTRY() {}
 void RGAS_ENTRY() {}
 void SOLGAS() {}
 void SLAR_ENTRY() {}

@@ -28,7 +28,7 @@ std::string ints_text(std::span<const int32_t> v) {
 
 }  // namespace
 
-void LINTBAK(const BFaceList& faces, std::span<const int32_t> elem_map, int32_t records, MeshReadState& st) {
+void LINTBAK(const BFaceSlots& faces, std::span<const int32_t> elem_map, int32_t records, MeshReadState& st) {
   static const rt::Format head(
       "(1X/1X,'Reading element face number,side,parameter'/1X,'Total number of group for face number = ',I8/)");
   rt::say(head, {records});

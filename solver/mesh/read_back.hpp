@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include "solver/mesh/boundary_data.hpp"
+
 namespace tharsil {
 
 // What one replay has read so far.  The read-back routines keep it up to
@@ -29,10 +31,13 @@ struct MeshReadState {
   bool internal_nodes = false;
 };
 
-// BFACE_LIST: per boundary face the element (internal index), the side of
-// the element kind's side table and the face-set kind; NFACE entries each.
-struct BFaceList {
+// BFACE_LIST as the read-back fills it: per boundary face the element
+// (internal index), the side of the element kind's side table and the
+// face-set kind; NFACE entries each.  The boundary routines read the same
+// arrays through BFaceList (boundary_data.hpp).
+struct BFaceSlots {
   std::span<int32_t> elem, side, type;
+  BFaceList view() const { return {elem, side, type}; }
 };
 
 // ELEM records into ELEM_TABLE (blocks of NEM words: NPE, packed wall
@@ -67,7 +72,7 @@ void RENUM_ELEM(std::span<int32_t> node_list, std::span<const int32_t> elem_tabl
 // LINT face groups expanded into BFACE_LIST through ELEM_MAP; sets IFACEF
 // and IFACER, and copies the groups to "lint.tmp" for the conical marching
 // stages and mesh-generation runs.
-void LINTBAK(const BFaceList& faces, std::span<const int32_t> elem_map, int32_t records, MeshReadState& st);
+void LINTBAK(const BFaceSlots& faces, std::span<const int32_t> elem_map, int32_t records, MeshReadState& st);
 
 // PLAN records: PLANE_FACTOR(I) the x-y factor, PLANE_ZLOC(I) the axial
 // position × SCALAR / Refl; NPLANE entries each.

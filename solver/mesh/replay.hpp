@@ -21,7 +21,7 @@ struct ReplayArrays {
   std::span<int32_t> node_inv;     // NODE_INV: INODE
   std::span<int32_t> node_number;  // NODE_NUMBER: INODE
   std::span<int32_t> node_use;     // NODE_USE: 2·INODE
-  BFaceList faces;                 // BFACE_LIST: NFACE each
+  BFaceSlots faces;                // BFACE_LIST: NFACE each
   std::span<double> plane_factor;  // PLANE_FACTOR: NPLANE
   std::span<double> plane_zloc;    // PLANE_ZLOC: NPLANE
   std::span<int32_t> peri_pairs;   // PERI_PAIRS: 2·NPERI

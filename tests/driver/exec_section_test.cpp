@@ -127,7 +127,7 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"arti = zz\n", {{&Control::NART, 6}}},
       {"mixi = off\n", {{&Control::Kmix, 0}}},
       {"tmod = low\n", {{&Control::ITMOD, 1}}},
-      {"doub = four\n", {{&Control::NDOUB, 4}}},
+      {"doub = two\n", {{&Control::NDOUB, 2}}},
       {"post = force\n", {{&Control::IPOSTF, 1}}},
       {"limt = yee\n", {{&Control::LIMYEE, 1}}},
       {"grid = conical\n", {{&Control::ISMODE, 1}}},
@@ -279,6 +279,7 @@ TEST_F(ExecSection, BadValuesStopTheRun) {
       {"equa = -\n", "must be one digit"},
       {"rota = on\n", "must hold an integer"},
       {"macf = 2.5\n", "must hold an integer"},
+      {"doub = four\n", "doub = four is not available"},
   };
   for (const auto& [body, message] : cases) {
     fresh();

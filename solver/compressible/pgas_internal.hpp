@@ -1,0 +1,72 @@
+// Helpers shared by the perfect-gas driver files: the arrays as the shared
+// services take them, the viscous kernels handed to the wall-load routines,
+// and the framed message blocks of the set-up.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+#include "solver/compressible/pgas.hpp"
+#include "solver/driver/globals.hpp"
+#include "solver/element/coefficient_store.hpp"
+#include "solver/element/wall_stress.hpp"
+#include "solver/mesh/boundary_data.hpp"
+#include "solver/mesh/topology/elem_table.hpp"
+
+namespace tharsil::pgas {
+
+inline topo::ElemTable elem_of(const PgasArrays& a) { return {a.elem_table, C.NEM}; }
+inline BFaceList faces_of(const PgasArrays& a) { return {a.face_elem, a.face_side, a.face_type}; }
+inline StoreArrays store_of(const PgasArrays& a) {
+  return {a.coord, a.node_list, a.elem_table, a.yavg, a.store};
+}
+
+// VISC_PL and VISC_AX on the element in hand, as the wall-load routines call them.
+const ViscousKernels& viscous_kernels();
+
+// A set-up message: a line with one blank, an empty line, each text line
+// after one blank column (an empty text gives an empty line), an empty line.
+void message(std::initializer_list<std::string_view> lines);
+
+// Single-precision thresholds of the family, widened.
+inline const double kTiny = sp(1e-15f);   // smallest radius of an axisymmetric weight
+inline const double kGravity = sp(0.1f);  // gravity switched on above this |g|^2
+inline const double kCut = sp(0.9f);      // time-step cut of the positivity guard
+
+// ------------------------------------------------------ residual assembly ---
+
+// The three assemblies share one element and node loop.
+enum class Assembly { Laminar, NetFlux, Heat };
+
+// The net-flux sums of one pass, IDEF entries each.
+struct NetFluxSums {
+  double invs[5] = {}, arti[5] = {}, far_invs[5] = {}, far_arti[5] = {}, visc[5] = {};
+};
+
+// Adds every element's contribution to NODE_RES block 1 (and, on step 1,
+// to LUMP_MASS) and clears the element predictor rows.  NetFlux fills sums.
+template <Assembly V>
+void assemble(const PgasArrays& a, NetFluxSums* sums);
+
+extern template void assemble<Assembly::Laminar>(const PgasArrays&, NetFluxSums*);
+extern template void assemble<Assembly::NetFlux>(const PgasArrays&, NetFluxSums*);
+extern template void assemble<Assembly::Heat>(const PgasArrays&, NetFluxSums*);
+
+// The flux kernels of the net-flux check, with their results split: out =
+// X1 + X2 (Euler flux of the flux state, the rest) and out = Y1 + Y2 (Euler
+// flux of the boundary state, the dissipation).  They differ from ROE_FLUX,
+// WALL_BFLUX and CHAR_BFLUX only in one-dimensional axisymmetric runs, which
+// take a pressure source (0, ITYPGE p gz, 0) in place of the axisymmetric terms.
+void FLUX_ROE(const double* UC, const double* UL, const double* UR, double* out, double* SW,
+              double gx, double gy, double gz, int32_t node, double* X1, double* X2);
+void FLUX_WALL(const double* UC, const double* UL, const double* UR, double* out, const double* SW,
+               double nx, double ny, double nz, int32_t node);
+void FLUX_CHAR(const double* U1, const double* U2, const double* UX, const double* UR, double* out,
+               double* SW, double hx, double hy, double hz, double fx, double fy, double fz,
+               int32_t node, double* Y1, double* Y2);
+
+// The unguarded update of the heat-transfer runs.
+void heat_update(const PgasArrays& a);
+
+}  // namespace tharsil::pgas

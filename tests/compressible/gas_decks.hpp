@@ -1,0 +1,166 @@
+// Decks of compressible runs built in code: a mesh of lines or quadrilaterals,
+// its boundary-face groups, initial values and the keys of the sections.
+// Used by the in-process tests of the perfect-gas family and by the runs of
+// the built program.
+#pragma once
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gas_decks {
+
+struct Deck {
+  std::string name = "case";  // run name (exec key file)
+  std::string dime = "2d";
+  std::vector<std::string> exec;  // further exec lines ("loco = on")
+  std::vector<std::string> prop = {"gam = 1.4"};
+  std::vector<std::string> flcn;  // "iter = 10", "dt = 0.001", ...
+  std::vector<std::array<double, 3>> nodes;
+  std::vector<std::vector<int>> elems;  // node numbers, element e = index + 1
+  std::vector<int> material;            // per element when not empty
+  std::vector<std::string> faces;       // face-group lines
+  std::vector<std::string> init;        // initial-value lines
+  std::vector<std::string> bcs;         // boundary-condition lines
+
+  std::string text() const {
+    std::string t = "*titl\n" + name + "\n*exec\nanal = comp\ndime = " + dime + "\nfile = " + name + "\n";
+    for (const auto& l : exec) t += l + "\n";
+    t += "*prop\n";
+    for (const auto& l : prop) t += l + "\n";
+    t += "*flcn\n";
+    for (const auto& l : flcn) t += l + "\n";
+    t += "*elem\n";
+    char buf[96];
+    for (std::size_t e = 0; e < elems.size(); ++e) {
+      t += std::to_string(e + 1);
+      if (!material.empty()) t += " " + std::to_string(material[e]);
+      t += "\n";
+      for (std::size_t k = 0; k < elems[e].size(); ++k) t += (k ? " " : "") + std::to_string(elems[e][k]);
+      t += "\n";
+    }
+    t += "*node\n";
+    const int dim = dime == "1d" ? 1 : (dime == "3d" ? 3 : 2);
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+      int w = std::snprintf(buf, sizeof buf, "%zu", n + 1);
+      for (int c = 0; c < dim; ++c) w += std::snprintf(buf + w, sizeof buf - w, " %.12f", nodes[n][c]);
+      t += std::string(buf) + "\n";
+    }
+    if (!faces.empty()) {
+      t += "*lint\n";
+      for (const auto& l : faces) t += l + "\n";
+    }
+    if (!init.empty()) {
+      t += "*init\n";
+      for (const auto& l : init) t += l + "\n";
+    }
+    if (!bcs.empty()) {
+      t += "*bcds\n";
+      for (const auto& l : bcs) t += l + "\n";
+    }
+    return t + "*endd\n";
+  }
+};
+
+// An initial-value line: nodes n1..n2 step 1 at (rho, u, v, w, p).
+inline std::string init_line(int n1, int n2, double rho, double u, double v, double w, double p) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%d %d 1 %.10f %.10f %.10f %.10f %.10f", n1, n2, rho, u, v, w, p);
+  return buf;
+}
+
+// n two-node lines on [x0, x1], node k at x0 + (k - 1) h.  Face kinds of the
+// two ends: 0 far field, 1 wall.
+inline Deck line_deck(int n, double x0, double x1, int left_kind, int right_kind) {
+  Deck d;
+  d.dime = "1d";
+  for (int k = 0; k <= n; ++k) d.nodes.push_back({x0 + (x1 - x0) * k / n, 0, 0});
+  for (int e = 1; e <= n; ++e) d.elems.push_back({e, e + 1});
+  d.faces = {"1 1 " + std::to_string(left_kind), std::to_string(n) + " 1 " + std::to_string(right_kind)};
+  return d;
+}
+
+// A grid of ni x nj quadrilaterals; node (i, j) at map(i / ni, j / nj), node
+// number j (ni + 1) + i + 1, element j ni + i + 1 with its nodes counter-
+// clockwise from (i, j).  Face kinds of the bottom, right, top and left sides.
+inline int grid_node(int ni, int i, int j) { return j * (ni + 1) + i + 1; }
+
+inline Deck quad_deck(int ni, int nj, const std::function<std::array<double, 2>(double, double)>& map,
+                      std::array<int, 4> kinds) {
+  Deck d;
+  for (int j = 0; j <= nj; ++j)
+    for (int i = 0; i <= ni; ++i) {
+      const auto p = map(double(i) / ni, double(j) / nj);
+      d.nodes.push_back({p[0], p[1], 0});
+    }
+  for (int j = 0; j < nj; ++j)
+    for (int i = 0; i < ni; ++i)
+      d.elems.push_back({grid_node(ni, i, j), grid_node(ni, i + 1, j), grid_node(ni, i + 1, j + 1),
+                         grid_node(ni, i, j + 1)});
+  auto s = [](int v) { return std::to_string(v); };
+  const int last_row = (nj - 1) * ni + 1;
+  d.faces = {"1 " + s(ni) + " 1 1 " + s(kinds[0]),
+             s(ni) + " " + s(nj * ni) + " " + s(ni) + " 2 " + s(kinds[1]),
+             s(last_row) + " " + s(nj * ni) + " 1 3 " + s(kinds[2]),
+             "1 " + s(last_row) + " " + s(ni) + " 4 " + s(kinds[3])};
+  return d;
+}
+
+// A box of n x n x n hexahedra of side 1 / n, node (i, j, k) numbered
+// (k (n + 1) + j) (n + 1) + i + 1; every face of the box of one kind.
+inline Deck hex_deck(int n, int kind) {
+  Deck d;
+  d.dime = "3d";
+  auto node = [n](int i, int j, int k) { return (k * (n + 1) + j) * (n + 1) + i + 1; };
+  for (int k = 0; k <= n; ++k)
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) d.nodes.push_back({double(i) / n, double(j) / n, double(k) / n});
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i)
+        d.elems.push_back({node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k), node(i, j + 1, k),
+                           node(i, j, k + 1), node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1),
+                           node(i, j + 1, k + 1)});
+  auto s = [](int v) { return std::to_string(v); };
+  auto group = [&](int first, int last, int inc, int side) {
+    d.faces.push_back(s(first) + " " + s(last) + " " + s(inc) + " " + s(side) + " " + s(kind));
+  };
+  const int n2 = n * n;
+  group(1, n2, 1, 1);                     // z = 0
+  group((n - 1) * n2 + 1, n2 * n, 1, 2);  // z = 1
+  for (int k = 0; k < n; ++k) {
+    group(k * n2 + 1, k * n2 + n, 1, 3);                      // y = 0
+    group(k * n2 + (n - 1) * n + 1, k * n2 + n2, 1, 5);       // y = 1
+    group(k * n2 + 1, k * n2 + (n - 1) * n + 1, n, 6);        // x = 0
+    group(k * n2 + n, k * n2 + n2, n, 4);                     // x = 1
+  }
+  return d;
+}
+
+// The unit square.
+inline std::array<double, 2> unit_square(double s, double t) { return {s, t}; }
+
+// The ramp of the wedge case: x in [0, 1.5], bottom y = 0 up to x = 0.5 and
+// then rising at `degrees`, top y = 1; grid lines vertical.
+inline std::function<std::array<double, 2>(double, double)> wedge_map(double degrees) {
+  return [degrees](double s, double t) {
+    const double x = 1.5 * s;
+    const double yb = x > 0.5 ? (x - 0.5) * std::tan(degrees * M_PI / 180.0) : 0.0;
+    return std::array<double, 2>{x, yb + (1.0 - yb) * t};
+  };
+}
+
+// The Mach 2 wedge deck: slip wall below, far field elsewhere, free stream
+// rho 1, p 1 at Mach 2, local time stepping to the steady state.
+inline Deck wedge_deck(int ni, int nj, int steps) {
+  Deck d = quad_deck(ni, nj, wedge_map(10.0), {1, 0, 0, 0});
+  d.name = "wedge";
+  d.exec = {"loco = on", "wall = on"};
+  d.flcn = {"iter = " + std::to_string(steps), "npri = 100000000", "dt = 0.001", "resi = 1.0e-12"};
+  d.init = {init_line(1, int(d.nodes.size()), 1.0, 2.0 * std::sqrt(1.4), 0, 0, 1.0)};
+  return d;
+}
+
+}  // namespace gas_decks

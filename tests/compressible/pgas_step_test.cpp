@@ -1,0 +1,168 @@
+// One perfect-gas step on small meshes read from decks: what the residual
+// assembly gives held, far-field and slip-wall nodes and the lumped masses,
+// that a step redone by the positivity guard equals a step taken at the
+// lowered time step from the start, the time-step limit in the units of DT,
+// the solid zones, and the element kinds refused at set-up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "runtime/message.hpp"
+#include "solver/compressible/pgas.hpp"
+#include "solver/compressible/pgas_internal.hpp"
+#include "solver/mesh/boundary_data.hpp"
+#include "tests/compressible/pgas_fixture.hpp"
+
+namespace tharsil {
+namespace {
+
+using gas_decks::Deck;
+using gas_decks::init_line;
+using pgas_test::PgasCase;
+
+// A 4 x 4 box of unit squares of side 0.25 with a pressure bump at rest.
+Deck bump_box(std::array<int, 4> kinds) {
+  Deck d = gas_decks::quad_deck(4, 4, gas_decks::unit_square, kinds);
+  d.flcn = {"iter = 5", "npri = 1000", "dt = 0.01", "resi = 0.0"};
+  d.init = {init_line(1, 25, 1.0, 0.0, 0.0, 0.0, 1.0), init_line(7, 9, 1.2, 0.1, 0.05, 0.0, 1.5),
+            init_line(12, 14, 1.1, -0.1, 0.02, 0.0, 1.3)};
+  return d;
+}
+
+class Step : public PgasCase {
+ protected:
+  // The predictor and the assembly of one pass, without the update.
+  void assemble() {
+    PGAS_PRED(a);
+    pgas::assemble<pgas::Assembly::Laminar>(a, nullptr);
+  }
+  double res(int n, int k) const { return a.res[static_cast<std::size_t>((n - 1) * C.KMIDEF + k - 1)]; }
+};
+
+TEST_F(Step, ResidualOfHeldFarFieldAndWallNodes) {
+  Deck d = bump_box({1, 0, 1, 0});  // walls below and above, far field left and right
+  d.bcs = {"8 1.2 rh"};             // node 8 holds its density
+  set_up(d);
+  assemble();
+  EXPECT_EQ(res(8, 1), 0.0) << "a held variable receives nothing";
+  EXPECT_NE(res(8, 2), 0.0);
+  const BnodeLayout L{C.INODE, 2, C.IBCD};
+  for (int n = 1; n <= C.INODE; ++n) {
+    if (a.ibn[static_cast<std::size_t>(n - 1)] != 1) continue;
+    const double* m = a.normals.data() + L.wall(n);
+    const double normal = res(n, 2) * m[0] + res(n, 3) * m[1];
+    EXPECT_LT(std::abs(normal), 1e-14) << "slip-wall node " << n << " keeps no normal momentum";
+  }
+  // After step 1 the lumped masses are complete: h^2 inside, h^2 / 2 on an edge, h^2 / 4 in a corner.
+  EXPECT_DOUBLE_EQ(a.mass[12], 0.0625);
+  EXPECT_DOUBLE_EQ(a.mass[2], 0.03125);
+  EXPECT_DOUBLE_EQ(a.mass[0], 0.015625);
+}
+
+TEST_F(Step, FarFieldNodesOutsideTheFluxOptionReceiveNothing) {
+  Deck d = bump_box({0, 0, 0, 0});
+  d.flcn.push_back("nfar = 2");
+  set_up(d);
+  ASSERT_EQ(C.Nfar, 2);
+  assemble();
+  for (int n = 1; n <= C.INODE; ++n) {
+    if (a.ifr[static_cast<std::size_t>(n - 1)] != 1) continue;
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(res(n, k), 0.0) << "node " << n;
+  }
+  EXPECT_NE(res(13, 1), 0.0) << "the middle node does receive its fluxes";
+}
+
+TEST_F(Step, UniformStateGivesNoResidual) {
+  Deck d = gas_decks::quad_deck(4, 3, gas_decks::wedge_map(0.0), {1, 0, 0, 0});
+  d.flcn = {"iter = 1", "dt = 0.01"};
+  d.init = {init_line(1, 20, 1.0, 2.0, 0.0, 0.0, 1.0)};
+  set_up(d);
+  assemble();
+  for (std::size_t k = 0; k < 20 * 4; ++k) EXPECT_NEAR(a.res[k], 0.0, 1e-15) << "entry " << k;
+}
+
+// The double rarefaction on 40 lines with a deck time step twice the
+// stable one: the first attempt of step 1 is cut.  Reference lengths other
+// than 1 make the deck's units differ from those of DT.
+Deck rarefaction(const std::string& dt) {
+  Deck d = gas_decks::line_deck(40, 0.0, 2.0, 0, 0);
+  d.flcn = {"iter = 1", "dt = " + dt, "refl = 2.0", "resi = 0.0"};
+  d.init = {init_line(1, 20, 1.0, -2.0, 0, 0, 0.4), init_line(21, 21, 1.0, 0.0, 0, 0, 0.4),
+            init_line(22, 41, 1.0, 2.0, 0, 0, 0.4)};
+  return d;
+}
+
+TEST_F(Step, RedoneStepEqualsAStepAtTheLoweredTimeStep) {
+  set_up(rarefaction("0.02"));
+  const double dt_deck = C.DT;
+  step();
+  ASSERT_GT(PG.attempts, 1) << "the guard cut the first attempt";
+  const double dt_used = C.DT;
+  EXPECT_LE(dt_used, 0.9 * dt_deck);
+  EXPECT_EQ(dt_used, C.DTALLOW) << "the redo runs at the smallest stable step, in the units of DT";
+  const std::vector<double> state(a.state.begin(), a.state.begin() + 41 * 3);
+  const std::vector<double> mass(a.mass.begin(), a.mass.begin() + 41);
+  const std::string report = screen();
+
+  TearDown();
+  SetUp();
+  set_up(rarefaction("0.02"));
+  C.DT = PG.dt0 = dt_used;
+  step();
+  EXPECT_EQ(PG.attempts, 1);
+  for (int k = 0; k < 41 * 3; ++k) EXPECT_EQ(a.state[static_cast<std::size_t>(k)], state[static_cast<std::size_t>(k)]) << k;
+  for (int n = 0; n < 41; ++n) EXPECT_EQ(a.mass[static_cast<std::size_t>(n)], mass[static_cast<std::size_t>(n)]) << n;
+
+  // The largest stable step is reported once, in the deck's units.
+  const auto first = report.find("******* Maximum allowable time step = ");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(report.find("Maximum allowable", first + 10), std::string::npos) << "reported once";
+  const double printed = std::stod(report.substr(first + 38, 12));
+  EXPECT_NEAR(printed, dt_used * C.Refl / C.Refu, 1e-6 * printed);
+}
+
+TEST_F(Step, SolidZonesAreBroughtToRest) {
+  Deck d = bump_box({1, 1, 1, 1});
+  d.exec = {"heat = on"};
+  d.material.assign(16, 1);
+  d.material[5] = 2;  // element 6: nodes 7, 8, 13, 12
+  set_up(d);
+  for (int n : {7, 8, 12, 13}) {
+    EXPECT_EQ(U(n, 2), 0.0);
+    EXPECT_EQ(U(n, 3), 0.0);
+    EXPECT_EQ(a.fixed[static_cast<std::size_t>((n - 1) * 4 + 1)], 1);
+  }
+  EXPECT_DOUBLE_EQ(U(8, 4), 1.5 / (1.4 * 0.4)) << "the internal energy is kept";
+  EXPECT_NE(U(9, 2), 0.0) << "a gas node keeps its momentum";
+}
+
+TEST_F(Step, AllGasHeatAssemblyEqualsTheLaminarOne) {
+  set_up(bump_box({1, 0, 1, 0}));
+  PGAS_PRED(a);
+  pgas::assemble<pgas::Assembly::Laminar>(a, nullptr);
+  const std::vector<double> laminar(a.res.begin(), a.res.begin() + 25 * 4);
+  for (std::size_t k = 0; k < 25 * 4; ++k) a.res[k] = 0.0;
+  PGAS_PRED(a);
+  pgas::assemble<pgas::Assembly::Heat>(a, nullptr);
+  for (std::size_t k = 0; k < 25 * 4; ++k) EXPECT_EQ(a.res[k], laminar[k]) << k;
+}
+
+TEST_F(Step, ElementsTheFamilyCannotTakeAreRefusedByNumber) {
+  Deck d = gas_decks::line_deck(3, 0.0, 1.0, 1, 1);
+  d.elems[1] = {2, 5, 6, 7, 3};  // element 2: a five-node line
+  d.nodes.push_back({0.4, 0, 0});
+  d.nodes.push_back({0.5, 0, 0});
+  d.nodes.push_back({0.6, 0, 0});
+  d.flcn = {"iter = 1", "dt = 0.001"};
+  write_file("case.thr", d.text());
+  keyboard("1\n");
+  READ_DECK();
+  CHK3D();
+  EXPECT_THROW(pgas_prepare(pgas_arrays()), rt::Stop);
+  EXPECT_NE(screen().find("Element 2 has 5 nodes"), std::string::npos) << screen();
+}
+
+}  // namespace
+}  // namespace tharsil

@@ -1,0 +1,164 @@
+// The positivity-guarded update on hand-built nodes: the time-step cuts
+// under global and local time stepping, held variables, the prescribed
+// wall temperature, and the stops.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "runtime/message.hpp"
+#include "solver/compressible/pgas.hpp"
+#include "solver/driver/globals.hpp"
+#include "tests/support/fixture.hpp"
+
+namespace tharsil {
+namespace {
+
+// Three nodes of a one-dimensional run (rho, rho u, E), unit masses.
+class Update : public testing_support::RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    fresh();
+  }
+  void fresh() {
+    reset_globals();
+    C.INODE = 3;
+    C.IDIM = 1;
+    C.IDEF = C.KMIDEF = 3;
+    C.GAM = 1.4;
+    C.DT = 0.1;
+    C.DTALLOW = 1.0e6;
+    U.assign(4 * 3, 0.0);  // rows, then the wall temperatures
+    for (int n = 0; n < 3; ++n) {
+      U[3 * n] = 1.0;
+      U[3 * n + 2] = 2.5;  // p = 1 at rest
+    }
+    R.assign(2 * 3 * 3, 0.0);
+    M.assign(3, 1.0);
+    fixed.assign(4 * 3, 0);
+    dt_node.assign(3, 0.1);
+  }
+  void run() { secfnl(U, R, M, fixed, dt_node); }
+  double rho(int n) const { return U[3 * (n - 1)]; }
+  double& sum(int n, int k) { return R[3 * (n - 1) + k - 1]; }
+
+  std::vector<double> U, R, M, dt_node;
+  std::vector<int32_t> fixed;
+};
+
+const double c9 = static_cast<double>(0.9f);
+
+TEST_F(Update, GlobalStepWithoutCutCommitsEveryNode) {
+  sum(1, 1) = 2.0;
+  sum(2, 3) = -1.0;
+  run();
+  EXPECT_EQ(C.IRETRY, 0);
+  EXPECT_EQ(C.DT, 0.1);
+  EXPECT_DOUBLE_EQ(rho(1), 1.2);
+  EXPECT_DOUBLE_EQ(U[5], 2.4);
+  EXPECT_DOUBLE_EQ(sum(1, 1), 0.2) << "the increment dt R / M stays in block 1";
+  for (int k = 9; k < 18; ++k) EXPECT_EQ(R[k], 0.0) << "staged states cleared";
+}
+
+TEST_F(Update, GlobalCutsAbandonTheAttemptAndLowerTheStep) {
+  // node 1 needs two cuts (0.1 -> 0.081); node 3 would fail at 0.1 but passes at 0.081
+  sum(1, 1) = -11.5;
+  sum(2, 1) = 1.0;
+  sum(3, 1) = -10.5;
+  run();
+  EXPECT_EQ(C.IRETRY, 1);
+  const double twice = (0.1 * c9) * c9;
+  EXPECT_EQ(C.DT, twice) << "single-precision 0.9 applied twice";
+  EXPECT_EQ(C.DTALLOW, twice);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(rho(n), 1.0) << "no node is committed";
+  EXPECT_EQ(sum(1, 1), -11.5) << "the sums stay for the redone attempt";
+  EXPECT_EQ(sum(2, 1), 1.0);
+
+  // A DTALLOW below the cut step wins.
+  fresh();
+  C.DTALLOW = 0.05;
+  sum(2, 1) = -10.5;
+  run();
+  EXPECT_EQ(C.DT, 0.05);
+}
+
+TEST_F(Update, LocalCutsShortenOnlyTheirNode) {
+  C.ITLOCA = 1;
+  dt_node = {0.1, 0.1, 0.2};
+  sum(2, 1) = -12.5;  // three cuts: 0.1 0.9^3
+  sum(3, 1) = 1.0;
+  run();
+  const double dt3 = ((0.1 * c9) * c9) * c9;
+  EXPECT_DOUBLE_EQ(rho(2), 1.0 - 12.5 * dt3);
+  EXPECT_DOUBLE_EQ(sum(2, 1), -12.5 * dt3);
+  EXPECT_DOUBLE_EQ(rho(3), 1.2) << "node 3 with its own step";
+  EXPECT_EQ(dt_node[1], 0.1) << "the local step itself is kept";
+  EXPECT_EQ(C.DT, 0.1);
+}
+
+TEST_F(Update, HeldVariablesAndTheWallTemperature) {
+  fixed[0] = 1;  // node 1 density held
+  sum(1, 1) = 5.0;
+  sum(1, 3) = 1.0;
+  C.IBCFX2 = 1;
+  C.IVSCO = 1;
+  fixed[9 + 1] = 1;  // node 2: wall temperature held
+  U[9 + 1] = 3.0;
+  sum(2, 3) = 100.0;
+  run();
+  EXPECT_EQ(rho(1), 1.0);
+  EXPECT_DOUBLE_EQ(U[2], 2.6);
+  EXPECT_DOUBLE_EQ(U[5], 1.0 * 3.0 / (1.4 * 0.4)) << "the energy of the wall temperature at rest";
+  fresh();  // without viscosity the wall temperature is not imposed
+  C.IBCFX2 = 1;
+  fixed[9 + 1] = 1;
+  U[9 + 1] = 3.0;
+  sum(2, 3) = 1.0;
+  run();
+  EXPECT_DOUBLE_EQ(U[5], 2.6);
+}
+
+TEST_F(Update, ZeroDensityIsCut) {
+  sum(1, 1) = -10.0;  // exactly 0 at dt = 0.1
+  run();
+  EXPECT_EQ(C.IRETRY, 1);
+  EXPECT_EQ(C.DT, 0.1 * c9);
+}
+
+TEST_F(Update, HundredCutsAreTheLimit) {
+  // fails for cuts 0..99, passes at the 100th
+  double d = 0.1;
+  for (int k = 0; k < 99; ++k) d *= c9;
+  const double d100 = d * c9;
+  C.ITLOCA = 1;
+  const double r = -1.0 / (0.5 * (d + d100));
+  sum(2, 1) = r;
+  run();
+  EXPECT_DOUBLE_EQ(rho(2), 1.0 + r * d100);
+
+  fresh();
+  sum(2, 1) = -1.0e9;
+  EXPECT_THROW(run(), rt::Stop);
+  for (const char* line : {" In subroutine secfnl", " After 100 times sub-iterations", " Node number =        2",
+                           " Program will stop"})
+    EXPECT_NE(screen().find(line), std::string::npos) << line << "\n" << screen();
+}
+
+TEST_F(Update, ResidualThatIsNotANumber) {
+  sum(3, 2) = std::numeric_limits<double>::quiet_NaN();
+  run();  // global stepping: the attempt is redone at a lower step
+  EXPECT_EQ(C.IRETRY, 1);
+  EXPECT_EQ(C.DT, 0.1 * c9);
+  EXPECT_EQ(rho(3), 1.0);
+
+  C.ITLOCA = 1;
+  C.IRETRY = 0;
+  EXPECT_THROW(run(), rt::Stop);
+  EXPECT_NE(screen().find("the residual of node 3 is not a number"), std::string::npos) << screen();
+}
+
+}  // namespace
+}  // namespace tharsil

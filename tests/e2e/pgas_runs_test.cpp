@@ -1,0 +1,447 @@
+// Runs of the built program on perfect-gas decks made in code, checked
+// against exact solutions: a free stream, Sod's shock tube, the Mach 2 wedge,
+// a closed box, a double rarefaction, a restart, and the output steps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/compressible/gas_decks.hpp"
+#include "tests/e2e/run_program.hpp"
+
+namespace {
+
+using e2e::Sandbox;
+using gas_decks::Deck;
+using gas_decks::init_line;
+
+using NodeValues = std::map<int, std::vector<double>>;
+
+std::vector<std::string> tokens(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> t;
+  for (std::string w; in >> w;) t.push_back(w);
+  return t;
+}
+
+// Node number -> values, read from a count line "nodes values" onwards.
+NodeValues node_table(const std::vector<std::string>& t, std::size_t at, int nodes, int values) {
+  NodeValues v;
+  for (int n = 0; n < nodes && at + values < t.size() + 1; ++n) {
+    const int number = std::stoi(t[at]);
+    std::vector<double> row;
+    for (int k = 1; k <= values; ++k) row.push_back(std::stod(t[at + k]));
+    v[number] = row;
+    at += values + 1;
+  }
+  return v;
+}
+
+// The last dump of "pl.res": density, velocity components, pressure, ... in
+// the deck's units.
+NodeValues last_dump(const std::string& plres) {
+  const auto at = plres.rfind("NODE RESULTS FILE");
+  if (at == std::string::npos) return {};
+  std::istringstream in(plres.substr(at));
+  std::string line;
+  for (int k = 0; k < 3; ++k) std::getline(in, line);
+  std::stringstream rest;
+  rest << in.rdbuf();
+  const auto t = tokens(rest.str());
+  return node_table(t, 2, std::stoi(t[0]), std::stoi(t[1]));
+}
+
+int dumps(const std::string& plres) {
+  int n = 0;
+  for (auto p = plres.find("NODE RESULTS FILE"); p != std::string::npos; p = plres.find("NODE RESULTS FILE", p + 1)) ++n;
+  return n;
+}
+
+// The restart file: the dimensionless state of every node.
+NodeValues restart(const std::string& text) {
+  const auto t = tokens(text);
+  return node_table(t, 2, std::stoi(t[0]), std::stoi(t[1]));
+}
+
+// The step lines on the screen: step number -> its fields.
+std::map<int, std::vector<std::string>> step_lines(const std::string& screen) {
+  std::map<int, std::vector<std::string>> lines;
+  std::istringstream in(screen);
+  for (std::string l; std::getline(in, l);) {
+    const auto t = tokens(l);
+    if (t.size() == 7 && t[1].find('E') != std::string::npos && t[6].find('E') != std::string::npos &&
+        std::all_of(t[0].begin(), t[0].end(), ::isdigit))
+      lines[std::stoi(t[0])] = t;
+  }
+  return lines;
+}
+
+e2e::RunResult run(const Sandbox& box, const Deck& d) {
+  box.write(d.name + ".thr", d.text());
+  return box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+}
+
+// ------------------------------------------------------------------ runs ---
+
+TEST(PerfectGas, FreeStreamStaysUniform) {
+  struct Case {
+    const char* what;
+    Deck deck;
+  };
+  const double c = std::sqrt(1.4);
+  std::vector<Case> cases;
+  {
+    Deck d = gas_decks::quad_deck(8, 8, gas_decks::unit_square, {0, 0, 0, 0});
+    d.init = {init_line(1, 81, 1.0, 0.6 * c, 0.3 * c, 0.0, 1.0)};
+    cases.push_back({"2D, oblique flow", d});
+  }
+  {
+    Deck d = gas_decks::hex_deck(3, 0);
+    d.init = {init_line(1, 64, 1.0, 0.5 * c, -0.2 * c, 0.4 * c, 1.0)};
+    cases.push_back({"3D", d});
+  }
+  {
+    Deck d = gas_decks::line_deck(20, 0.0, 1.0, 0, 0);
+    d.exec = {"loco = on"};
+    d.init = {init_line(1, 21, 1.0, 1.5 * c, 0.0, 0.0, 1.0)};
+    cases.push_back({"1D, supersonic, local steps", d});
+  }
+  for (Case& k : cases) {
+    k.deck.flcn = {"iter = 100", "npri = 1000", "dt = 0.004", "resi = 0.0"};
+    Sandbox box;
+    const auto r = run(box, k.deck);
+    ASSERT_EQ(r.status, 0) << k.what << "\n" << r.screen;
+    const NodeValues u = restart(box.read("data.case"));
+    ASSERT_EQ(u.size(), k.deck.nodes.size()) << k.what;
+    double worst = 0;
+    for (const auto& [n, row] : u) worst = std::max(worst, std::abs(row[0] - 1.0));
+    EXPECT_LT(worst, 1e-12) << k.what;
+    EXPECT_EQ(step_lines(r.screen).size(), 100u) << k.what;
+  }
+}
+
+TEST(PerfectGas, SodShockTube) {
+  // 400 lines on [0, 1], the diaphragm at node 201, t = 0.2 in 400 steps;
+  // the one-switch default and the wave-switch method.
+  for (const char* method : {"gas", "wav"}) {
+    Deck d = gas_decks::line_deck(400, 0.0, 1.0, 1, 1);
+    d.name = "sod";
+    d.exec = {std::string("meth = ") + method};
+    d.flcn = {"iter = 400", "npri = 100000", "dt = 0.0005", "resi = 0.0"};
+    d.init = {init_line(1, 200, 1.0, 0, 0, 0, 1.0), init_line(201, 201, 0.5625, 0, 0, 0, 0.55),
+              init_line(202, 401, 0.125, 0, 0, 0, 0.1)};
+    Sandbox box;
+    const auto r = run(box, d);
+    ASSERT_EQ(r.status, 0) << r.screen;
+    const NodeValues v = last_dump(box.read("pl.res"));  // density, x-velocity, pressure, ...
+    ASSERT_EQ(v.size(), 401u);
+    auto x = [](int n) { return (n - 1) / 400.0; };
+    double p = 0, u = 0;
+    int count = 0;
+    for (const auto& [n, row] : v)
+      if (x(n) >= 0.56 && x(n) <= 0.83) {
+        p += row[2];
+        u += row[1];
+        ++count;
+      }
+    EXPECT_NEAR(p / count, 0.30313, 0.01 * 0.30313) << method;
+    EXPECT_NEAR(u / count, 0.92745, 0.01 * 0.92745) << method;
+    // the shock: where the density falls through the mean of its two sides
+    const double mid = 0.5 * (0.26557 + 0.125);
+    double shock = -1;
+    for (int n = 401; n > 1; --n)
+      if (v.at(n)[0] < mid && v.at(n - 1)[0] >= mid) {
+        shock = x(n - 1) + (v.at(n - 1)[0] - mid) / (v.at(n - 1)[0] - v.at(n)[0]) / 400.0;
+        break;
+      }
+    EXPECT_NEAR(shock, 0.85044, 2.0 / 400) << method << ": shock position";
+    const auto steps = step_lines(r.screen);
+    ASSERT_EQ(steps.size(), 400u);
+    EXPECT_EQ(steps.rbegin()->second[6], "0.200000E+00") << "the elapsed time in the deck's units";
+  }
+}
+
+TEST(PerfectGas, MachTwoWedge) {
+  const int ni = 60, nj = 40;
+  Deck d = gas_decks::wedge_deck(ni, nj, 800);
+  Sandbox box;
+  const auto r = run(box, d);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const NodeValues v = last_dump(box.read("pl.res"));  // density, u, v, pressure, Mach, ...
+  ASSERT_EQ(v.size(), std::size_t((ni + 1) * (nj + 1)));
+  const auto map = gas_decks::wedge_map(10.0);
+  auto at = [&](int i, int j) { return v.at(gas_decks::grid_node(ni, i, j)); };
+  // wall pressure on the ramp, away from the corner and the outflow
+  for (int i = 0; i <= ni; ++i) {
+    const double xw = map(double(i) / ni, 0)[0];
+    if (xw < 0.8 || xw > 1.3) continue;
+    EXPECT_NEAR(at(i, 0)[3], 1.7066, 0.02 * 1.7066) << "wall node at x = " << xw;
+  }
+  // shock angle: along each grid column, the height where the pressure
+  // passes the mean of its two sides; a line fitted through them
+  const double mid = 0.5 * (1.0 + 1.7066);
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  int n = 0;
+  for (int i = 0; i <= ni; ++i) {
+    const double x = map(double(i) / ni, 0)[0];
+    if (x < 0.7 || x > 1.3) continue;
+    for (int j = nj; j > 0; --j) {
+      const double pa = at(i, j)[3], pb = at(i, j - 1)[3];
+      if (pa < mid && mid <= pb) {
+        const double ya = map(double(i) / ni, double(j) / nj)[1], yb = map(double(i) / ni, double(j - 1) / nj)[1];
+        const double y = ya + (mid - pa) / (pb - pa) * (yb - ya);
+        sx += x, sy += y, sxx += x * x, sxy += x * y, ++n;
+        break;
+      }
+    }
+  }
+  ASSERT_GT(n, 10);
+  const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  EXPECT_NEAR(std::atan(slope) * 180.0 / M_PI, 39.31, 0.5) << "shock angle";
+  EXPECT_NEAR((sx - sy / slope) / n, 0.5, 0.02) << "the shock starts at the corner";
+}
+
+// A 16 x 16 box of walls with a pressure pulse at rest.
+Deck pulse_box() {
+  Deck d = gas_decks::quad_deck(16, 16, gas_decks::unit_square, {1, 1, 1, 1});
+  d.exec = {"chec = tota"};
+  d.flcn = {"iter = 60", "npri = 1000", "dt = 0.01", "resi = 0.0"};
+  d.init = {init_line(1, 289, 1.0, 0, 0, 0, 1.0)};
+  for (int j = 0; j <= 16; ++j)
+    for (int i = 0; i <= 16; ++i) {
+      const double r2 = std::pow(i / 16.0 - 0.4, 2) + std::pow(j / 16.0 - 0.55, 2);
+      if (r2 < 0.06) {
+        const int n = gas_decks::grid_node(16, i, j);
+        const double p = 1.0 + 0.3 * std::exp(-r2 / 0.01);
+        d.init.push_back(init_line(n, n, p, 0, 0, 0, p));
+      }
+    }
+  return d;
+}
+
+TEST(PerfectGas, ClosedBoxKeepsMassAndEnergy) {
+  Deck d = pulse_box();
+  Sandbox box;
+  const auto r = run(box, d);
+  ASSERT_EQ(r.status, 0) << r.screen;
+
+  // net.txt: the header and one line for step 0 and each step, mass and energy unchanged
+  std::istringstream net(box.read("net.txt"));
+  std::string line;
+  std::getline(net, line);
+  EXPECT_EQ(line, "    iter     mass         mom-x       mom-y          energy");
+  std::vector<std::vector<std::string>> rows;
+  while (std::getline(net, line)) rows.push_back(tokens(line));
+  ASSERT_EQ(rows.size(), 61u);
+  EXPECT_EQ(rows[0][0], "0");
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_EQ(row[1], rows[0][1]) << "mass at step " << row[0];
+    EXPECT_EQ(row[4], rows[0][4]) << "energy at step " << row[0];
+  }
+
+  // To rounding: the lumped masses of the unit squares against the exact start.
+  auto totals = [](const NodeValues& u) {
+    std::array<double, 2> s{0, 0};
+    for (const auto& [n, row] : u) {
+      const int i = (n - 1) % 17, j = (n - 1) / 17;
+      const double m = (i == 0 || i == 16 ? 0.5 : 1.0) * (j == 0 || j == 16 ? 0.5 : 1.0) / 256.0;
+      s[0] += m * row[0];
+      s[1] += m * row[3];
+    }
+    return s;
+  };
+  NodeValues start;
+  for (int n = 1; n <= 289; ++n) start[n] = {1.0, 0, 0, 1.0 / (1.4 * 0.4)};
+  for (std::size_t k = 1; k < d.init.size(); ++k) {
+    const auto t = tokens(d.init[k]);
+    start[std::stoi(t[0])] = {std::stod(t[3]), 0, 0, std::stod(t[7]) / (1.4 * 0.4)};
+  }
+  const auto s0 = totals(start), s1 = totals(restart(box.read("data.case")));
+  EXPECT_NEAR(s1[0], s0[0], 1e-12 * s0[0]) << "mass";
+  EXPECT_NEAR(s1[1], s0[1], 1e-12 * s0[1]) << "energy";
+}
+
+TEST(PerfectGas, DoubleRarefactionStaysPositive) {
+  // u = -2 | 2 at a deck time step above the stable one: the guard cuts the
+  // steps that would leave a non-positive state, and the run goes on.
+  Deck d = gas_decks::line_deck(200, 0.0, 1.0, 0, 0);
+  d.flcn = {"iter = 115", "npri = 100000", "dt = 0.0013", "resi = 0.0"};
+  d.init = {init_line(1, 100, 1.0, -2.0, 0, 0, 0.4), init_line(101, 101, 1.0, 0.0, 0, 0, 0.4),
+            init_line(102, 201, 1.0, 2.0, 0, 0, 0.4)};
+  Sandbox box;
+  const auto r = run(box, d);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen.find("secfnl"), std::string::npos);
+  const NodeValues u = restart(box.read("data.case"));
+  for (const auto& [n, row] : u) {
+    const double p = 0.4 * (row[2] - 0.5 * row[1] * row[1] / row[0]);
+    EXPECT_GT(row[0], 0.0) << "node " << n;
+    EXPECT_GT(p, 0.0) << "node " << n;
+  }
+  EXPECT_LT(u.at(101)[0], 0.1) << "the middle has emptied";
+  const auto steps = step_lines(r.screen);
+  ASSERT_EQ(steps.size(), 115u);
+  EXPECT_LT(std::stod(steps.rbegin()->second[6]), 115 * 0.0013 - 1e-4) << "some steps were cut";
+}
+
+TEST(PerfectGas, RestartContinuesTheRun) {
+  auto deck = [](int steps, bool rest) {
+    Deck d = gas_decks::quad_deck(10, 6, gas_decks::wedge_map(10.0), {1, 0, 0, 0});
+    d.exec = {"loco = on", "wall = on"};
+    if (rest) d.exec.push_back("rest = 1");
+    d.flcn = {"iter = " + std::to_string(steps), "npri = 1000", "dt = 0.001", "resi = 0.0"};
+    d.init = {init_line(1, 77, 1.0, 2.0 * std::sqrt(1.4), 0, 0, 1.0)};
+    return d;
+  };
+  Sandbox whole, parts;
+  ASSERT_EQ(run(whole, deck(40, false)).status, 0);
+  ASSERT_EQ(run(parts, deck(20, false)).status, 0);
+  const auto r = run(parts, deck(20, true));
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(parts.read("data.case"), whole.read("data.case"));
+  const std::string a = whole.read("pl.res"), b = parts.read("pl.res");
+  EXPECT_EQ(b.substr(b.rfind("NODE RESULTS FILE")), a.substr(a.rfind("NODE RESULTS FILE")));
+
+  // The same with the shape functions saved by the first part and read back
+  // by the second.
+  Sandbox saved;
+  Deck first = deck(20, false), second = deck(20, true);
+  first.exec.push_back("save = shap");
+  second.exec.back() = "rest = 3";
+  ASSERT_EQ(run(saved, first).status, 0);
+  ASSERT_TRUE(saved.exists("s9.case"));
+  const auto r2 = run(saved, second);
+  ASSERT_EQ(r2.status, 0) << r2.screen;
+  EXPECT_NE(r2.screen.find("Reading shape functions back from tempory unit"), std::string::npos);
+  EXPECT_EQ(saved.read("data.case"), whole.read("data.case"));
+}
+
+TEST(PerfectGas, StoreModesGiveTheSameRun) {
+  // records in memory, streamed through the spill file, or recomputed
+  std::vector<std::string> results;
+  for (const char* memo : {"", "memo = disk", "memo = cal"}) {
+    Deck d = gas_decks::wedge_deck(12, 8, 30);
+    d.name = "case";
+    d.exec.push_back("chec = tota");
+    if (*memo) d.exec.push_back(memo);
+    Sandbox box;
+    const auto r = run(box, d);
+    ASSERT_EQ(r.status, 0) << memo << "\n" << r.screen;
+    results.push_back(box.read("data.case") + box.read("net.txt"));
+    EXPECT_FALSE(box.exists("s9.case")) << memo << ": the spill file is deleted";
+  }
+  EXPECT_EQ(results[1], results[0]) << "streamed";
+  EXPECT_EQ(results[2], results[0]) << "recomputed";
+}
+
+TEST(PerfectGas, OutputSteps) {
+  struct Case {
+    int iter, nprint;
+    std::vector<int> out;  // steps with an output
+  };
+  const Case cases[] = {
+      {5, 2, {2, 4, 5}},
+      {4, 2, {2, 4}},  // the last step is written once
+      {1, 1, {1}},
+      {3, 3, {3}},
+      {3, 0, {3}},  // no output inside the loop
+  };
+  for (const Case& c : cases) {
+    Deck d = gas_decks::line_deck(10, 0.0, 1.0, 1, 1);
+    d.flcn = {"iter = " + std::to_string(c.iter), "npri = " + std::to_string(c.nprint), "dt = 0.001", "resi = 0.0"};
+    d.init = {init_line(1, 5, 1.0, 0, 0, 0, 1.0), init_line(6, 11, 0.5, 0, 0, 0, 0.5)};
+    Sandbox box;
+    const auto r = run(box, d);
+    ASSERT_EQ(r.status, 0) << r.screen;
+    EXPECT_EQ(dumps(box.read("pl.res")), int(c.out.size())) << c.iter << " " << c.nprint;
+    for (int s = 1; s <= c.iter; ++s) {
+      char name[40];
+      std::snprintf(name, sizeof name, "pressure_%08d.pos", s);
+      const bool want = std::find(c.out.begin(), c.out.end(), s) != c.out.end();
+      EXPECT_EQ(box.exists(name), want) << name << " iter " << c.iter << " nprint " << c.nprint;
+    }
+  }
+}
+
+TEST(PerfectGas, ConvergedRunStopsWithOneOutput) {
+  Deck d = gas_decks::line_deck(10, 0.0, 1.0, 0, 0);
+  d.flcn = {"iter = 50", "npri = 1", "dt = 0.001", "resi = 1.0e-6"};
+  d.init = {init_line(1, 11, 1.0, 0.5, 0, 0, 1.0)};  // uniform: converged at step 1
+  Sandbox box;
+  const auto r = run(box, d);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(step_lines(r.screen).size(), 1u);
+  EXPECT_EQ(dumps(box.read("pl.res")), 1);
+  EXPECT_TRUE(box.exists("density_00000001.pos"));
+}
+
+TEST(PerfectGas, ViscousAxisymmetricAndHeatRunsGo) {
+  struct Case {
+    const char* what;
+    Deck deck;
+  };
+  std::vector<Case> cases;
+  {
+    Deck d = gas_decks::quad_deck(8, 4, [](double s, double t) { return std::array<double, 2>{2 * s, 0.5 * t}; },
+                                  {1, 0, 1, 0});
+    d.exec = {"visc = on", "loco = on"};
+    d.init = {init_line(1, 45, 1.0, 0.5, 0, 0, 1.0)};
+    cases.push_back({"viscous channel", d});
+  }
+  {
+    Deck d = gas_decks::quad_deck(8, 4, [](double s, double t) { return std::array<double, 2>{2 * s, 0.1 + 0.5 * t}; },
+                                  {1, 0, 1, 0});
+    d.dime = "ax";
+    d.exec = {"loco = on"};
+    d.init = {init_line(1, 45, 1.0, 0.5, 0, 0, 1.0)};
+    cases.push_back({"axisymmetric annulus", d});
+  }
+  {
+    Deck d = gas_decks::quad_deck(6, 6, gas_decks::unit_square, {1, 1, 1, 1});
+    d.exec = {"heat = on", "visc = on"};
+    d.material.assign(36, 1);
+    for (int e : {15, 16, 21, 22}) d.material[e - 1] = 2;
+    d.init = {init_line(1, 49, 1.0, 0.2, 0.1, 0, 1.0)};
+    cases.push_back({"gas with a solid block", d});
+  }
+  for (Case& k : cases) {
+    k.deck.flcn = {"iter = 20", "npri = 1000", "dt = 0.002", "resi = 0.0"};
+    Sandbox box;
+    const auto r = run(box, k.deck);
+    ASSERT_EQ(r.status, 0) << k.what << "\n" << r.screen;
+    const NodeValues u = restart(box.read("data.case"));
+    ASSERT_EQ(u.size(), k.deck.nodes.size()) << k.what;
+    for (const auto& [n, row] : u) ASSERT_TRUE(std::isfinite(row[3]) && row[0] > 0) << k.what << " node " << n;
+    if (k.deck.exec[0] == "visc = on") {
+      EXPECT_EQ(u.at(1)[1], 0.0) << "no slip on the wall";
+      EXPECT_EQ(u.at(5)[2], 0.0);
+    }
+    if (k.deck.exec[0] == "heat = on") {
+      const int solid = gas_decks::grid_node(6, 3, 3);  // inside the block
+      EXPECT_EQ(u.at(solid)[1], 0.0) << "the solid stays at rest";
+      EXPECT_EQ(u.at(solid)[2], 0.0);
+    }
+  }
+}
+
+TEST(PerfectGas, TurbulentAndConicalDecksAreRefused) {
+  for (const char* key : {"turb = on", "meth = con"}) {
+    Deck d = gas_decks::line_deck(4, 0.0, 1.0, 0, 0);
+    d.exec = {key};
+    d.flcn = {"iter = 1", "dt = 0.001"};
+    Sandbox box;
+    const auto r = run(box, d);
+    EXPECT_EQ(r.status, 1) << key;
+    EXPECT_NE(r.screen.find(std::string(key) == "turb = on" ? "k-epsilon turbulence is not available yet"
+                                                            : "conical plane-marching methods"),
+              std::string::npos)
+        << r.screen;
+  }
+}
+
+}  // namespace
