@@ -5,7 +5,7 @@
 # benchmarks.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-DEMO ?= examples/first-run
+DEMO ?= examples/wedge
 
 .PHONY: all demo test asan fuzz bench clean
 

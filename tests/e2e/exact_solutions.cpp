@@ -1,0 +1,215 @@
+#include "tests/e2e/exact_solutions.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+namespace e2e::exact {
+
+namespace {
+
+double sound_speed(double gamma, const GasState& s) { return std::sqrt(gamma * s.p / s.rho); }
+
+void require_physical(const GasState& s, const char* side) {
+  if (!(s.rho > 0.0) || !(s.p > 0.0))
+    throw std::domain_error(std::string("Riemann problem: the ") + side + " state needs a positive density and pressure");
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ Riemann problem
+
+RiemannSolution::RiemannSolution(double gamma, GasState left, GasState right)
+    : gamma_(gamma), left_(left), right_(right) {
+  require_physical(left_, "left");
+  require_physical(right_, "right");
+  c_left_ = sound_speed(gamma_, left_);
+  c_right_ = sound_speed(gamma_, right_);
+  const double du = right_.u - left_.u;
+  if (2.0 / (gamma_ - 1.0) * (c_left_ + c_right_) <= du)
+    throw std::domain_error("Riemann problem: the states generate a vacuum");
+
+  // Newton iteration on f(p) = fL(p) + fR(p) + du, which is increasing and
+  // concave in p; the two-rarefaction pressure starts it close to the root.
+  const double z = (gamma_ - 1.0) / (2.0 * gamma_);
+  const double num = c_left_ + c_right_ - 0.5 * (gamma_ - 1.0) * du;
+  const double den = c_left_ / std::pow(left_.p, z) + c_right_ / std::pow(right_.p, z);
+  double p = std::pow(std::max(num, 0.0) / den, 1.0 / z);
+  p = std::max(p, 1e-12 * std::min(left_.p, right_.p));
+  for (int it = 0;; ++it) {
+    if (it == 100) throw std::runtime_error("Riemann problem: the star pressure iteration does not converge");
+    double dl = 0.0, dr = 0.0;
+    const double f = wave_function(p, left_, c_left_, dl) + wave_function(p, right_, c_right_, dr) + du;
+    double next = p - f / (dl + dr);
+    if (next <= 0.0) next = 0.5 * p;
+    const double change = 2.0 * std::abs(next - p) / (next + p);
+    p = next;
+    if (change < 1e-14) break;
+  }
+  double d = 0.0;
+  p_star_ = p;
+  u_star_ = 0.5 * (left_.u + right_.u) + 0.5 * (wave_function(p, right_, c_right_, d) - wave_function(p, left_, c_left_, d));
+
+  const double g1 = (gamma_ - 1.0) / (gamma_ + 1.0);
+  auto star_density = [&](const GasState& k) {
+    const double r = p_star_ / k.p;
+    return r > 1.0 ? k.rho * (r + g1) / (g1 * r + 1.0) : k.rho * std::pow(r, 1.0 / gamma_);
+  };
+  rho_star_left_ = star_density(left_);
+  rho_star_right_ = star_density(right_);
+}
+
+// The velocity jump across the wave that brings state k to pressure p: the
+// shock branch (p > pk) or the rarefaction branch, and its derivative.
+double RiemannSolution::wave_function(double p, const GasState& k, double c, double& derivative) const {
+  if (p > k.p) {
+    const double a = 2.0 / ((gamma_ + 1.0) * k.rho);
+    const double b = (gamma_ - 1.0) / (gamma_ + 1.0) * k.p;
+    const double q = std::sqrt(a / (p + b));
+    derivative = q * (1.0 - 0.5 * (p - k.p) / (p + b));
+    return (p - k.p) * q;
+  }
+  const double r = p / k.p;
+  derivative = 1.0 / (k.rho * c) * std::pow(r, -(gamma_ + 1.0) / (2.0 * gamma_));
+  return 2.0 * c / (gamma_ - 1.0) * (std::pow(r, (gamma_ - 1.0) / (2.0 * gamma_)) - 1.0);
+}
+
+double RiemannSolution::left_head_speed() const {
+  if (left_is_shock())
+    return left_.u - c_left_ * std::sqrt((gamma_ + 1.0) / (2.0 * gamma_) * p_star_ / left_.p +
+                                         (gamma_ - 1.0) / (2.0 * gamma_));
+  return left_.u - c_left_;
+}
+
+double RiemannSolution::left_tail_speed() const {
+  if (left_is_shock()) return left_head_speed();
+  return u_star_ - c_left_ * std::pow(p_star_ / left_.p, (gamma_ - 1.0) / (2.0 * gamma_));
+}
+
+double RiemannSolution::right_head_speed() const {
+  if (right_is_shock())
+    return right_.u + c_right_ * std::sqrt((gamma_ + 1.0) / (2.0 * gamma_) * p_star_ / right_.p +
+                                           (gamma_ - 1.0) / (2.0 * gamma_));
+  return right_.u + c_right_;
+}
+
+double RiemannSolution::right_tail_speed() const {
+  if (right_is_shock()) return right_head_speed();
+  return u_star_ + c_right_ * std::pow(p_star_ / right_.p, (gamma_ - 1.0) / (2.0 * gamma_));
+}
+
+GasState RiemannSolution::sample(double s) const {
+  const double g = gamma_;
+  if (s <= u_star_) {
+    if (s <= left_head_speed()) return left_;
+    if (s >= left_tail_speed()) return {rho_star_left_, u_star_, p_star_};
+    // inside the left rarefaction fan
+    const double c = 2.0 / (g + 1.0) * (c_left_ + 0.5 * (g - 1.0) * (left_.u - s));
+    return {left_.rho * std::pow(c / c_left_, 2.0 / (g - 1.0)),
+            2.0 / (g + 1.0) * (c_left_ + 0.5 * (g - 1.0) * left_.u + s),
+            left_.p * std::pow(c / c_left_, 2.0 * g / (g - 1.0))};
+  }
+  if (s >= right_head_speed()) return right_;
+  if (s <= right_tail_speed()) return {rho_star_right_, u_star_, p_star_};
+  // inside the right rarefaction fan
+  const double c = 2.0 / (g + 1.0) * (c_right_ - 0.5 * (g - 1.0) * (right_.u - s));
+  return {right_.rho * std::pow(c / c_right_, 2.0 / (g - 1.0)),
+          2.0 / (g + 1.0) * (-c_right_ + 0.5 * (g - 1.0) * right_.u + s),
+          right_.p * std::pow(c / c_right_, 2.0 * g / (g - 1.0))};
+}
+
+// ------------------------------------------------------------ oblique shock
+
+double deflection_angle(double mach, double beta, double gamma) {
+  const double m2 = mach * mach;
+  const double s = std::sin(beta);
+  return std::atan(2.0 / std::tan(beta) * (m2 * s * s - 1.0) / (m2 * (gamma + std::cos(2.0 * beta)) + 2.0));
+}
+
+double max_deflection_shock_angle(double mach, double gamma) {
+  const double m2 = mach * mach;
+  const double root = std::sqrt((gamma + 1.0) * (1.0 + 0.5 * (gamma - 1.0) * m2 + (gamma + 1.0) * m2 * m2 / 16.0));
+  const double s2 = ((gamma + 1.0) * m2 / 4.0 - 1.0 + root) / (gamma * m2);
+  return std::asin(std::sqrt(s2));
+}
+
+ObliqueShock oblique_shock(double mach, double theta, double gamma, ShockBranch branch) {
+  if (!(mach > 1.0)) throw std::domain_error("oblique shock: the oncoming flow must be supersonic");
+  const double mu = std::asin(1.0 / mach);
+  const double beta_max = max_deflection_shock_angle(mach, gamma);
+  if (theta < 0.0 || theta > deflection_angle(mach, beta_max, gamma))
+    throw std::domain_error("oblique shock: the deflection exceeds the largest attached one; the shock detaches");
+  // theta(beta) rises from 0 at the Mach angle to its largest value at
+  // beta_max and falls to 0 at the normal shock: bisect the chosen side.
+  double lo = branch == ShockBranch::Weak ? mu : beta_max;
+  double hi = branch == ShockBranch::Weak ? beta_max : 0.5 * std::numbers::pi;
+  const double rising = branch == ShockBranch::Weak ? 1.0 : -1.0;
+  for (int it = 0; it < 200; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    if (rising * (deflection_angle(mach, mid, gamma) - theta) < 0.0)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  ObliqueShock r;
+  r.beta = 0.5 * (lo + hi);
+  const double mn = mach * std::sin(r.beta);
+  const double mn2 = mn * mn;
+  r.pressure_ratio = 1.0 + 2.0 * gamma / (gamma + 1.0) * (mn2 - 1.0);
+  r.density_ratio = (gamma + 1.0) * mn2 / ((gamma - 1.0) * mn2 + 2.0);
+  r.temperature_ratio = r.pressure_ratio / r.density_ratio;
+  const double mn_behind = std::sqrt((1.0 + 0.5 * (gamma - 1.0) * mn2) / (gamma * mn2 - 0.5 * (gamma - 1.0)));
+  r.mach_behind = mn_behind / std::sin(r.beta - theta);
+  return r;
+}
+
+// ------------------------------------------------------------ cylinder
+
+double cylinder_cp(double theta) {
+  const double s = std::sin(theta);
+  return 1.0 - 4.0 * s * s;
+}
+
+// ------------------------------------------------------------ simple wave
+
+double SimpleWave::sound_speed0() const { return std::sqrt(gamma * p0 / rho0); }
+
+double SimpleWave::initial_velocity(double x) const {
+  const double z = (x - centre) / width;
+  return amplitude * std::exp(-z * z);
+}
+
+GasState SimpleWave::state_of_velocity(double u) const {
+  const double c0 = sound_speed0();
+  const double c = c0 + 0.5 * (gamma - 1.0) * u;
+  const double rho = rho0 * std::pow(c / c0, 2.0 / (gamma - 1.0));
+  return {rho, u, p0 * std::pow(rho / rho0, gamma)};
+}
+
+double SimpleWave::breaking_time() const {
+  // The steepest compressive slope of the Gaussian is |A| sqrt(2/e) / width.
+  const double slope = std::abs(amplitude) * std::sqrt(2.0) * std::exp(-0.5) / width;
+  return 1.0 / (0.5 * (gamma + 1.0) * slope);
+}
+
+GasState SimpleWave::at(double x, double t) const {
+  if (t < 0.0 || t >= breaking_time()) throw std::domain_error("simple wave: t must lie in [0, breaking time)");
+  // Find the foot xi of the characteristic x = xi + (c0 + k u0(xi)) t: the
+  // left side is increasing in xi before the profile breaks.
+  const double c0 = sound_speed0();
+  const double k = 0.5 * (gamma + 1.0);
+  const double umin = std::min(0.0, amplitude), umax = std::max(0.0, amplitude);
+  double lo = x - (c0 + k * umax) * t, hi = x - (c0 + k * umin) * t;
+  for (int it = 0; it < 200 && hi - lo > 0.0; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    if (mid + (c0 + k * initial_velocity(mid)) * t < x)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return state_of_velocity(initial_velocity(0.5 * (lo + hi)));
+}
+
+}  // namespace e2e::exact

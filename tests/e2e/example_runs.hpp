@@ -1,0 +1,53 @@
+// Runs a deck with the built tharsil in a fresh directory and gathers what a
+// user would look at: the exit status, the screen, the step lines, the last
+// snapshot of "pl.res" and the files left behind.
+#pragma once
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/exact_solutions.hpp"
+#include "tests/e2e/result_files.hpp"
+#include "tests/e2e/run_program.hpp"
+
+namespace e2e {
+
+// One line of the time loop's step printout.
+struct StepLine {
+  int step = 0;
+  double density_change = 0.0;
+  double max_mach = 0.0;
+  double l2_norm = 0.0;
+  double time = 0.0;
+};
+
+struct DeckRun {
+  RunResult result;
+  std::vector<StepLine> steps;  // in order
+  std::vector<Snapshot> snapshots;
+  std::vector<std::string> files;  // the files the run left, sorted
+  std::string log;                 // "outp.log"
+};
+
+// The repository's root (THARSIL_SOURCE, else the folder this file lies in).
+std::string source_dir();
+std::string read_text(const std::string& path);
+
+// Runs `deck` (the text of a deck named `name`) in a sandbox, answering the
+// deck choice with "1" and pointing KVEL at the repository's data folder.
+DeckRun run_deck(const std::string& name, const std::string& deck);
+
+// The step lines of a screen text.
+std::vector<StepLine> step_lines(const std::string& screen);
+
+// Runs argv[0] (looked up on PATH) with its arguments, without a shell, and
+// returns its exit status; 127 when it can not be started.  Its output goes
+// into `output`.
+int run_command(const std::vector<std::string>& argv, std::string& output);
+
+// The first initial-value line of a deck: the state it gives (density,
+// x-velocity, pressure).
+exact::GasState first_initial_state(const std::string& deck);
+
+}  // namespace e2e
