@@ -252,6 +252,8 @@ void section_end() {
   if (C.ITURB == 1) {
     C.REFK = C.Refu * C.Refu;
     C.REFE = C.Refu * C.Refu * C.Refu / C.Refl;
+    // The k-epsilon sources need the element mass matrix in every record.
+    if (C.ITYPE == 2 && C.ISIMPL < 2) C.ISIMPL = 2;
   }
   reset_small_values();
   const double retime = C.Refl / C.Refu;
