@@ -15,12 +15,16 @@ namespace {
 
 constexpr int kMaxCuts = 100;
 
-[[noreturn]] void still_too_small(int32_t node, double rho, double p) {
+}  // namespace
+
+namespace pgas {
+
+void guard_too_small(const char* routine, int32_t node, double rho, double p) {
   static const rt::Format n("(1X,'Node number = ',I8)");
   static const rt::Format d("(1X,'Density = ',E12.6)");
   static const rt::Format q("(1X,'Pressure= ',E12.6)");
   rt::say(" ");
-  rt::say(" In subroutine secfnl");
+  rt::say(std::string(" In subroutine ") + routine);
   rt::say(" After 100 times sub-iterations");
   rt::say(" The density or pressure values are still two small");
   rt::say(n, {node});
@@ -30,13 +34,14 @@ constexpr int kMaxCuts = 100;
   rt::stop(1);
 }
 
-[[noreturn]] void not_a_number(int32_t node) {
-  rt::fatal({"In subroutine secfnl: the residual of node " + std::to_string(node) +
+void guard_not_a_number(const char* routine, int32_t node) {
+  rt::fatal({std::string("In subroutine ") + routine + ": the residual of node " + std::to_string(node) +
                  " is not a number; no time step can make its state positive.",
              "The solution has diverged.", "Program stop"});
 }
 
-}  // namespace
+}  // namespace pgas
+
 
 void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
             std::span<const int32_t> fixed, std::span<const double> dt_node) {
@@ -78,8 +83,8 @@ void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
       const double p = g1 * (Wt[idef - 1] - 0.5 * rho * q2);
       if (rho > 0 && p > 0) break;  // false as well for a state that is not a number
       const bool finite = std::isfinite(rho) && std::isfinite(p);
-      if (!finite && local) not_a_number(n);
-      if (finite && cuts == kMaxCuts) still_too_small(n, rho, p);
+      if (!finite && local) pgas::guard_not_a_number("secfnl", n);
+      if (finite && cuts == kMaxCuts) pgas::guard_too_small("secfnl", n, rho, p);
       dt *= pgas::kCut;
       if (dt < dtmin) {
         dtmin = dt;

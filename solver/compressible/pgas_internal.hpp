@@ -66,6 +66,11 @@ void FLUX_CHAR(const double* U1, const double* U2, const double* UX, const doubl
                double* SW, double hx, double hy, double hz, double fx, double fy, double fz,
                int32_t node, double* Y1, double* Y2);
 
+// Stops of the positivity guard: a node still non-positive after the last
+// cut, and a residual that is not a number (named by the guarding routine).
+[[noreturn]] void guard_too_small(const char* routine, int32_t node, double rho, double p);
+[[noreturn]] void guard_not_a_number(const char* routine, int32_t node);
+
 // The unguarded update of the heat-transfer runs.
 void heat_update(const PgasArrays& a);
 

@@ -115,27 +115,6 @@ void TURB_NODE_DUMP(const TraceVisit& d, double* sums) {
   rt::say(sum, {sums[0], sums[1], sums[2]});
 }
 
-[[noreturn]] void still_too_small(int32_t node, double rho, double p) {
-  static const rt::Format n("(1X,'Node number = ',I8)");
-  static const rt::Format d("(1X,'Density = ',E12.6)");
-  static const rt::Format q("(1X,'Pressure= ',E12.6)");
-  rt::say(" ");
-  rt::say(" In subroutine turfnl");
-  rt::say(" After 100 times sub-iterations");
-  rt::say(" The density or pressure values are still two small");
-  rt::say(n, {node});
-  rt::say(d, {rho});
-  rt::say(q, {p});
-  rt::say(" Program will stop");
-  rt::stop(1);
-}
-
-[[noreturn]] void not_a_number(int32_t node) {
-  rt::fatal({"In subroutine turfnl: the residual of node " + std::to_string(node) +
-                 " is not a number; no time step can make its state positive.",
-             "The solution has diverged.", "Program stop"});
-}
-
 }  // namespace
 
 std::span<double> tkefac_sum(const PgasArrays& a) {
@@ -433,8 +412,8 @@ void turfnl(std::span<double> U, std::span<double> res, std::span<double> vres, 
       bool finite = std::isfinite(rho) && std::isfinite(p);
       for (int j = idef; j < km; ++j) finite = finite && std::isfinite(Wt[j]);
       if (rho > 0 && p > 0 && finite) break;
-      if (!finite && local) not_a_number(n);
-      if (finite && cuts == kMaxCuts) still_too_small(n, rho, p);
+      if (!finite && local) pgas::guard_not_a_number("turfnl", n);
+      if (finite && cuts == kMaxCuts) pgas::guard_too_small("turfnl", n, rho, p);
       dt *= pgas::kCut;
       if (dt < dtmin) {
         dtmin = dt;
