@@ -64,6 +64,10 @@ void PGAS_ENTRY();
 // NSHPBF, NCON; MEMORY forced to 2 when less than 1,000,000 words are
 // left), NEQT and MEMUSE.  Stops the run when the layout does not fit.
 void CHK3D();
+// The turbulent layout: node rows of KMIDEF values, the time-scale sums
+// after DT_NODE, the second and third residual sums in arrays 31 and 32;
+// no recompute mode, a 1000-word reserve.  Stops when it does not fit.
+void CHK3D_TB();
 // Appends the far-field and wall node lists (LOFR, LOBC; NLAST += 2) once
 // NFRNOD and NBCNOD are known; stops when they do not fit.
 void chk4d();
@@ -81,6 +85,9 @@ inline constexpr int PGAS_MAXNPE = 8;
 // flags and normals, the initial state (deck or restart), then the time
 // loop; after it the final force integration.
 void PGAS_SETUP(PgasArrays a);
+// The same for k-epsilon runs (ITURB 1): the turbulence start values before
+// the restart read, the turbulent restart file, the turbulent time loop.
+void TURB_SETUP(PgasArrays a);
 // The set-up up to the time loop: replay, mesh tables, boundary conditions,
 // store, boundary flags and normals, initial state.  Returns the views
 // taken after the replay.

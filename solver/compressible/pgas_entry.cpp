@@ -29,9 +29,12 @@ int64_t megabytes(int64_t words) {
 
 int64_t& iadr(int k) { return IADR.at(static_cast<std::size_t>(k - 1)); }
 
-// Sizes in words of arrays 1..33 of the laminar layout.
-std::array<int64_t, 34> laminar_sizes() {
-  const int64_t inode = C.INODE, nem = C.NEM, idef = C.IDEF, idim = C.IDIM, nd = C.NDOUB;
+// Sizes in words of arrays 1..33 of the laminar layout, or of the turbulent
+// one (node rows of KMIDEF values, the time-scale sums after DT_NODE and the
+// two further residual sums in arrays 31 and 32).
+std::array<int64_t, 34> layout_sizes(bool turbulent) {
+  const int64_t inode = C.INODE, nem = C.NEM, idim = C.IDIM, nd = C.NDOUB;
+  const int64_t idef = turbulent ? C.KMIDEF : C.IDEF;
   const int64_t ibcd = C.IBCD;
   const int64_t wp = C.NPLANE == 0 ? 1 : C.NPLANE;
   const int64_t wa = (C.MONO == 2 || C.MONO == 4 || C.MONO == 6) ? 1 : C.Jwave;
@@ -61,6 +64,11 @@ std::array<int64_t, 34> laminar_sizes() {
   s[30] = nem * idef * nd;
   s[31] = inode * (cone ? idim : idef) * nd;
   s[32] = (idef + 1) * inode * (cone ? 2 : 1) * nd;
+  if (turbulent) {
+    s[17] = 2 * IR(inode) * nd;
+    s[31] = IR(inode) * (cone ? idim : idef) * nd;
+    s[32] = (cone ? 2 * (idef + 1) * inode : idef * IR(inode)) * nd;
+  }
   s[33] = nd * 2 * (C.NPERI / 2 + 1);
   return s;
 }
@@ -87,9 +95,20 @@ void print_table(int width, bool lead_blank) {
   rt::stop(1);
 }
 
-void turbulent_entry() {
-  rt::fatal({"k-epsilon turbulence is not available yet:",
-             "run the deck without turb = on (laminar or inviscid flow).", "Program stop"});
+[[noreturn]] void turbulent_too_large(int64_t need) {
+  static const rt::Format need_f("(1X,'Total memory needed is ',I12,' words')");
+  static const rt::Format have_f("(1X,'Program setting memory is ',I12,' words')");
+  rt::say(" ");
+  rt::say("");
+  rt::say(need_f, {static_cast<long long>(need)});
+  rt::say("");
+  rt::say(have_f, {static_cast<long long>(C.MAXWORDS)});
+  rt::say("");
+  rt::say(" Insufficient memory to run this problem");
+  rt::say("");
+  rt::say(" Program stop");
+  rt::say("");
+  rt::stop(1);
 }
 
 }  // namespace
@@ -105,7 +124,7 @@ void CHK3D() {
   rt::say(rt::list_text({"ibk=", static_cast<long long>(ibk_words), " ibn=",
                          static_cast<long long>(IR(ibk_words))}));
 
-  const auto size = laminar_sizes();
+  const auto size = layout_sizes(false);
   for (int k = 1; k <= 33; ++k) iadr(k + 1) = iadr(k) + size[static_cast<std::size_t>(k)];
 
   C.NCON = C.MEMTOL;
@@ -157,6 +176,44 @@ void CHK3D() {
   if (iadr(35) >= C.MAXWORDS) laminar_too_large(iadr(35));
 }
 
+void CHK3D_TB() {
+  const int64_t nd = C.NDOUB;
+  C.NSHPBF = static_cast<int64_t>(C.NTOL) * 500;
+  C.NEQT = static_cast<int64_t>(C.IDEF) * C.INODE;
+  IADR.assign(37 + 1, 0);
+  iadr(1) = 1;
+  const auto size = layout_sizes(true);
+  for (int k = 1; k <= 33; ++k) iadr(k + 1) = iadr(k) + size[static_cast<std::size_t>(k)];
+
+  C.NCON = C.MEMTOL;
+  const int64_t start = iadr(34);
+  StoreRules rules;
+  rules.reserve = 1000;
+  rules.first_blocks = 500;
+  rules.fit_buffer = false;
+  rules.recompute = false;  // a deck MEMORY of 2 is taken as 0
+  const int64_t store_words = plan_store(start, rules).words;
+  iadr(35) = start + std::max<int64_t>(store_words, 2);
+  C.NLAST = kLaminarEntries;
+
+  if (C.IADPRT == 1) {
+    rt::say(rt::list_text({"CHK3D, NTOL=", C.NTOL, " NCON=", static_cast<long long>(C.NCON),
+                           " NLAST=", C.NLAST}));
+    print_table(9, false);
+  }
+  C.MEMUSE = static_cast<int32_t>(std::min<int64_t>(iadr(C.NLAST), INT32_MAX));
+
+  static const rt::Format wd("(1X,A,I12,' words')");
+  static const rt::Format ns("(1X,A,I3)");
+  rt::say(" ");
+  rt::say(wd, {"Total memory needed = ", static_cast<long long>(start + nd * C.MEMTOL)});
+  rt::say(wd, {"Memory space needed for storing shape functions = ", static_cast<long long>(nd * C.MEMTOL)});
+  rt::say(wd, {"Memory space used by source code = ", static_cast<long long>(start)});
+  rt::say(wd, {"Program setting memory is ", static_cast<long long>(C.MAXWORDS)});
+  rt::say(ns, {"NSTOR = ", C.NSTOR});
+  if (iadr(35) >= C.MAXWORDS) turbulent_too_large(iadr(35));
+}
+
 void chk4d() {
   const int64_t nd = C.NDOUB;
   C.LOFR = iadr(C.NLAST);
@@ -198,7 +255,8 @@ void chk4d() {
 
 PgasArrays pgas_arrays() {
   auto& W = rt::WORK;
-  const int64_t inode = C.INODE, nem = C.NEM, idef = C.IDEF, idim = C.IDIM, ibcd = C.IBCD;
+  const int64_t inode = C.INODE, nem = C.NEM, idef = C.KMIDEF, idim = C.IDIM, ibcd = C.IBCD;
+  const bool turbulent = C.ITURB == 1;
   auto ints = [&](int k, int64_t n) { return W.ints(iadr(k), std::max<int64_t>(n, 0)); };
   auto reals = [&](int k, int64_t n) { return W.doubles(iadr(k), std::max<int64_t>(n, 0)); };
   const int64_t wp = C.NPLANE == 0 ? 1 : C.NPLANE;
@@ -220,7 +278,7 @@ PgasArrays pgas_arrays() {
   a.fixed = ints(14, (idef + 1) * inode);
   a.yavg = reals(15, nem);
   a.dt_elem = reals(16, nem);
-  a.dt_node = reals(17, inode);
+  a.dt_node = reals(17, (turbulent ? 2 : 1) * inode);
   a.adj_ptr = ints(18, 3 * inode);
   a.adj_elems = ints(19, C.NCONN);
   a.elem_map = ints(20, C.NEMAX);
@@ -234,8 +292,8 @@ PgasArrays pgas_arrays() {
   a.sw_a = reals(28, wa * inode);
   a.sw_s = reals(29, wa * inode);
   a.pred2 = reals(30, nem * idef);
-  a.cone_xy = reals(31, 0);
-  a.cone_hist = reals(32, 0);
+  a.cone_xy = reals(31, turbulent ? idef * inode : 0);    // VISC_RES of turbulent runs
+  a.cone_hist = reals(32, turbulent ? idef * inode : 0);  // DISS_RES of turbulent runs
   a.peri_pairs = ints(33, 2 * static_cast<int64_t>(C.NPERI));
   a.store = reals(34, (iadr(35) - iadr(34)) / 2);
   if (C.NLAST >= 37) {  // the far-field list starts at LOFR = IADR(35), the wall list at LOBC
@@ -247,7 +305,8 @@ PgasArrays pgas_arrays() {
 
 void PGAS_ENTRY() {
   if (C.ITURB != 0) {
-    turbulent_entry();
+    CHK3D_TB();
+    TURB_SETUP(pgas_arrays());
     return;
   }
   CHK3D();

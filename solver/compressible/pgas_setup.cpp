@@ -9,6 +9,7 @@
 #include "solver/compressible/pgas.hpp"
 #include "solver/compressible/pgas_internal.hpp"
 #include "solver/compressible/time_step.hpp"
+#include "solver/compressible/turbulent.hpp"
 #include "solver/compressible/viscous_terms.hpp"
 #include "solver/driver/globals.hpp"
 #include "solver/mesh/boundary_data.hpp"
@@ -104,7 +105,8 @@ PgasArrays pgas_prepare(PgasArrays a) {
   if (C.MONO == 6 || C.MONO == 7)
     rt::fatal({"The conical plane-marching methods (meth = fco, con, wco) are not available yet.",
                "Program stop"});
-  if (C.IDEF != C.IDIM + 2 || C.KMIDEF != C.IDEF)
+  const bool turbulent = C.ITURB == 1;
+  if (C.IDEF != C.IDIM + 2 || C.KMIDEF != C.IDEF + (turbulent ? 2 : 0))
     rt::fatal({"The perfect-gas solver carries " + std::to_string(C.IDIM + 2) + " flow variables per node in " +
                    std::to_string(C.IDIM) + "D; this run has IDEF = " + std::to_string(C.IDEF) +
                    " and KMIDEF = " + std::to_string(C.KMIDEF) + ".",
@@ -141,15 +143,18 @@ PgasArrays pgas_prepare(PgasArrays a) {
     static const rt::Format f("(A,I12,' words')");
     message({rt::format_text(f, {"Memory used to store input data =", C.MEMINP})});
   }
-  message({"Finishing process of input data"});
+  if (!turbulent) message({"Finishing process of input data"});
 
-  if (C.NSTOR == 2) {
+  if (C.NSTOR == 2 && !turbulent) {
     message({"The shape functions are calculated on every time step", "Total simulation time will be longer ! ", "",
              "If you added more RAM or hardisk", "Then all the shape functions can be put in RAM or ",
              "stored in the hardisk", "and the shape functions are only calculated once",
              "Total simulation time may reduce very much"});
   } else {
-    message({"Integration of finite element shape functions "});
+    if (turbulent)
+      message({"Finishing process of input data", "", "Integration of finite element shape functions "});
+    else
+      message({"Integration of finite element shape functions "});
     if (C.IRESSH != 0) {
       static const rt::Format f1("(1X,'Reading shape functions back from tempory unit = ',I12)");
       static const rt::Format f2("(1X,'Shape functions will be stored in RAM          = ',I2)");
@@ -165,8 +170,12 @@ PgasArrays pgas_prepare(PgasArrays a) {
   message({"Complete normal direction calculations"});
 
   RES_ZERO(a.state, a.res, a.mass, a.uref);
+  if (turbulent) TURB_INIT(a.state);
   if ((C.IWALL == 1 || C.IFACER != 0) && C.IVSCO == 0) WALL_NOSLIP(a.state, faces, elem, a.node_list);
-  if (C.IREST == 1) RESTART_RD(a.state, a.node_num);
+  if (C.IREST == 1) {
+    if (turbulent) RSTRD_TB(a.state, a.node_map, a.fixed);
+    else RESTART_RD(a.state, a.node_num);
+  }
   if (C.IVSCO == 1) WALL_FIX(a.state, a.fixed, a.ibn);
   if (C.NPERI != 0) PERI_COPY(a.state, a.fixed, a.peri_pairs);
   // The spill file is read by the steps in mode 1 only (and kept when the
@@ -177,7 +186,8 @@ PgasArrays pgas_prepare(PgasArrays a) {
 
 void PGAS_SETUP(PgasArrays a) {
   a = pgas_prepare(a);
-  PGAS_MARCH(a);
+  if (C.ITURB == 1) TURB_MARCH(a);
+  else PGAS_MARCH(a);
   const topo::ElemTable elem = pgas::elem_of(a);
   const BFaceList faces = pgas::faces_of(a);
   message({"Complete numerical integration"});
@@ -189,5 +199,7 @@ void PGAS_SETUP(PgasArrays a) {
   }
   if (U.ICOMPU != 0) close_if_open(U.ICOMPU);
 }
+
+void TURB_SETUP(PgasArrays a) { PGAS_SETUP(a); }
 
 }  // namespace tharsil

@@ -429,19 +429,14 @@ TEST(PerfectGas, ViscousAxisymmetricAndHeatRunsGo) {
   }
 }
 
-TEST(PerfectGas, TurbulentAndConicalDecksAreRefused) {
-  for (const char* key : {"turb = on", "meth = con"}) {
-    Deck d = gas_decks::line_deck(4, 0.0, 1.0, 0, 0);
-    d.exec = {key};
-    d.flcn = {"iter = 1", "dt = 0.001"};
-    Sandbox box;
-    const auto r = run(box, d);
-    EXPECT_EQ(r.status, 1) << key;
-    EXPECT_NE(r.screen.find(std::string(key) == "turb = on" ? "k-epsilon turbulence is not available yet"
-                                                            : "conical plane-marching methods"),
-              std::string::npos)
-        << r.screen;
-  }
+TEST(PerfectGas, ConicalDecksAreRefused) {
+  Deck d = gas_decks::line_deck(4, 0.0, 1.0, 0, 0);
+  d.exec = {"meth = con"};
+  d.flcn = {"iter = 1", "dt = 0.001"};
+  Sandbox box;
+  const auto r = run(box, d);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.screen.find("conical plane-marching methods"), std::string::npos) << r.screen;
 }
 
 }  // namespace

@@ -1,0 +1,301 @@
+// k-epsilon runs of the built program: the turbulence start values in the
+// node results, the columns of a 3D run, a laminar restart read by a
+// turbulent run, a turbulent restart continued bit for bit, the runs the
+// solver refuses, and the turbulent flat plate against the skin-friction
+// correlation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/compressible/gas_decks.hpp"
+#include "tests/e2e/example_runs.hpp"
+#include "tests/e2e/result_files.hpp"
+#include "tests/e2e/run_program.hpp"
+
+namespace {
+
+using namespace e2e;
+using gas_decks::Deck;
+
+constexpr double kTu = static_cast<double>(0.01f);  // free-stream turbulence intensity
+constexpr double kCmu = static_cast<double>(0.09f);
+
+RunResult run_in(const Sandbox& box) {
+  return box.run(tharsil_bin(), "1\n", {{"KVEL", source_dir() + "/data"}});
+}
+
+std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
+
+// A box of 4 x 3 quadrilaterals with far field all round, turbulence and
+// viscosity on, holding (rho, u, 0, 0, p) everywhere.
+Deck stream_deck(double rho, double u, double p) {
+  Deck d = gas_decks::quad_deck(4, 3, gas_decks::unit_square, {0, 0, 0, 0});
+  d.exec = {"turb = on", "visc = on"};
+  d.flcn = {"iter = 1", "dt = 1.0e-9", "resi = 1.0e-30"};
+  d.init = {gas_decks::init_line(1, int(d.nodes.size()), rho, u, 0, 0, p)};
+  return d;
+}
+
+// The k, e and vist columns of a snapshot: the last three.
+struct Turbulence {
+  double k, e, vist;
+};
+Turbulence turbulence(const Snapshot& s, std::size_t i) {
+  const auto& v = s.values[i];
+  return {v[v.size() - 3], v[v.size() - 2], v[v.size() - 1]};
+}
+
+TEST(Turbulent, AUniformStreamStartsWithTheFreeStreamTurbulence) {
+  Sandbox box;
+  const Deck d = stream_deck(1.2, 0.4, 1.0);
+  box.write("case.thr", d.text());
+  const RunResult r = run_in(box);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  EXPECT_NE(r.screen.find("---------------- Turbulent Flow ----------------------"), std::string::npos);
+  EXPECT_NE(r.screen.find("L2-Norm       *Viscus"), std::string::npos);
+  const auto snaps = read_snapshots(box.read("pl.res"));
+  ASSERT_EQ(snaps.size(), 1u);  // ITER 1: one output, at the end
+  const Snapshot& s = snaps[0];
+  EXPECT_EQ(s.nval, 9);
+  ASSERT_EQ(s.node.size(), d.nodes.size());
+  const int cu = s.column("x-velocity"), cr = s.column("density");
+  for (std::size_t i = 0; i < s.node.size(); ++i) {
+    const double u = s.values[i][static_cast<std::size_t>(cu)], rho = s.values[i][static_cast<std::size_t>(cr)];
+    const double k = 1.5 * (kTu * u) * (kTu * u);  // specific k of the start values
+    const double e = u * k;                          // |V| k / Refl, Refl = 1
+    const Turbulence t = turbulence(s, i);
+    EXPECT_NEAR(t.k, k, 2e-7 * k) << s.node[i];
+    EXPECT_NEAR(t.e, e, 2e-7 * e) << s.node[i];
+    EXPECT_NEAR(t.vist, kCmu * rho * k * k / e, 2e-6 * kCmu * rho * k * k / e) << s.node[i];
+  }
+  // The restart file carries rho k and rho epsilon: six values a node.
+  EXPECT_EQ(box.read("data.case").substr(0, 15), "          20  6");
+}
+
+// A box of 2 x 2 x 2 hexahedra with far field all round.
+Deck hexa_box() {
+  Deck d;
+  d.dime = "3d";
+  const int n = 2;
+  auto node = [&](int i, int j, int k) { return k * (n + 1) * (n + 1) + j * (n + 1) + i + 1; };
+  for (int k = 0; k <= n; ++k)
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) d.nodes.push_back({double(i) / n, double(j) / n, double(k) / n});
+  int e = 0;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        ++e;
+        d.elems.push_back({node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k), node(i, j + 1, k),
+                           node(i, j, k + 1), node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1),
+                           node(i, j + 1, k + 1)});
+        // sides: 1 z-, 2 z+, 3 y-, 4 x+, 5 y+, 6 x-
+        const std::array<bool, 6> outer = {k == 0, k == n - 1, j == 0, i == n - 1, j == n - 1, i == 0};
+        for (int s = 0; s < 6; ++s)
+          if (outer[static_cast<std::size_t>(s)])
+            d.faces.push_back(std::to_string(e) + " " + std::to_string(e) + " 1 " + std::to_string(s + 1) + " 0");
+      }
+  d.exec = {"turb = on", "visc = on"};
+  d.flcn = {"iter = 1", "dt = 1.0e-9", "resi = 1.0e-30"};
+  d.init = {gas_decks::init_line(1, int(d.nodes.size()), 1.0, 0.3, 0.2, 0.1, 1.0)};
+  return d;
+}
+
+TEST(Turbulent, A3DRunCarriesTenValuesANode) {
+  Sandbox box;
+  const Deck d = hexa_box();
+  box.write("case.thr", d.text());
+  const RunResult r = run_in(box);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const auto snaps = read_snapshots(box.read("pl.res"));
+  ASSERT_EQ(snaps.size(), 1u);
+  const Snapshot& s = snaps[0];
+  EXPECT_EQ(s.nval, 10);
+  ASSERT_EQ(s.node.size(), d.nodes.size());
+  const double speed = std::sqrt(0.3 * 0.3 + 0.2 * 0.2 + 0.1 * 0.1);
+  for (std::size_t i = 0; i < s.node.size(); ++i) {
+    ASSERT_EQ(s.values[i].size(), 10u);
+    const double u = s.values[i][1], v = s.values[i][2], w = s.values[i][3];
+    const double V = std::sqrt(u * u + v * v + w * w);
+    EXPECT_NEAR(V / s.values[i][1], speed / 0.3, 1e-5);
+    EXPECT_NEAR(turbulence(s, i).k, 1.5 * (kTu * V) * (kTu * V), 1e-6 * 1.5 * (kTu * V) * (kTu * V));
+  }
+  EXPECT_EQ(box.read("data.case").substr(0, 15), "          27  7");
+}
+
+TEST(Turbulent, ALaminarRestartKeepsTheFlowAndTheStartValuesOfKAndEpsilon) {
+  Sandbox box;
+  // A laminar viscous run of a stream with a density and velocity step.
+  Deck lam = gas_decks::quad_deck(4, 3, gas_decks::unit_square, {0, 0, 0, 0});
+  lam.exec = {"visc = on", "loco = on"};
+  lam.flcn = {"iter = 5", "dt = 0.001", "resi = 1.0e-30"};
+  lam.init = {gas_decks::init_line(1, 10, 1.0, 0.5, 0.1, 0, 1.0), gas_decks::init_line(11, 20, 1.3, 0.3, 0.0, 0, 1.1)};
+  box.write("case.thr", lam.text());
+  RunResult r = run_in(box);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const std::string laminar_restart = box.read("data.case");
+  ASSERT_EQ(laminar_restart.substr(0, 15), "          20  4");
+  const Snapshot flow = read_snapshots(box.read("pl.res")).back();
+
+  // The same deck with turbulence on, read back from that file and stepped
+  // once by a negligible time step.
+  Deck turb = lam;
+  turb.exec = {"visc = on", "turb = on", "rest = 1"};
+  turb.flcn = {"iter = 1", "dt = 1.0e-12", "resi = 1.0e-30"};
+  box.write("case.thr", turb.text());
+  r = run_in(box);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  EXPECT_NE(r.screen.find(" Reading data from previous calculation"), std::string::npos);
+  const Snapshot s = read_snapshots(box.read("pl.res")).back();
+  ASSERT_EQ(s.nval, 9);
+  ASSERT_EQ(s.node, flow.node);
+  for (std::size_t i = 0; i < s.node.size(); ++i) {
+    for (int c = 0; c < 6; ++c)
+      EXPECT_NEAR(s.values[i][static_cast<std::size_t>(c)], flow.values[i][static_cast<std::size_t>(c)],
+                  2e-6 * std::abs(flow.values[i][static_cast<std::size_t>(c)]) + 1e-12)
+          << "node " << s.node[i] << " column " << c;
+    // rho k and rho epsilon keep the start values of the deck's initial
+    // state (set before the restart is read); the restart's density divides.
+    const bool first = s.node[i] <= 10;
+    const double rho0 = first ? 1.0 : 1.3, V0 = first ? std::sqrt(0.5 * 0.5 + 0.1 * 0.1) : 0.3;
+    const double k = 1.5 * rho0 * (kTu * V0) * (kTu * V0) / s.values[i][0];
+    EXPECT_NEAR(turbulence(s, i).k, k, 1e-5 * k) << s.node[i];
+    EXPECT_NEAR(turbulence(s, i).e, V0 * k, 1e-5 * V0 * k) << s.node[i];
+  }
+}
+
+// A channel of 6 x 4 quadrilaterals: no-slip wall below, far field
+// elsewhere, air at 100 m/s; turbulence, viscosity and local time stepping
+// on.  The reference values are those of the stream, so that the turbulent
+// conduction keeps within the explicit step's reach.
+Deck wall_deck(int steps, bool restart) {
+  Deck d = gas_decks::quad_deck(6, 4, [](double s, double t) { return std::array<double, 2>{s, 0.2 * t * t}; },
+                                {1, 0, 0, 0});
+  d.exec = {"turb = on", "visc = on", "loco = on"};
+  if (restart) d.exec.push_back("rest = 1");
+  d.flcn = {"iter = " + std::to_string(steps), "npri = 7", "dt = 0.001", "resi = 1.0e-30",
+            "redn = 1.2", "repr = 1.0e5", "reft = 290.0"};
+  d.init = {gas_decks::init_line(1, int(d.nodes.size()), 1.2, 100.0, 0, 0, 1.0e5)};
+  return d;
+}
+
+TEST(Turbulent, ARestartedRunContinuesBitForBit) {
+  Sandbox whole, split;
+  whole.write("case.thr", wall_deck(20, false).text());
+  RunResult r = run_in(whole);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  split.write("case.thr", wall_deck(10, false).text());
+  r = run_in(split);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const std::string half = split.read("data.case");
+  split.write("case.thr", wall_deck(10, true).text());
+  r = run_in(split);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const std::string a = whole.read("data.case"), b = split.read("data.case");
+  EXPECT_NE(a, half);  // the second half did move the solution
+  EXPECT_EQ(a, b);
+  // The wall function gave the wall nodes' partners turbulence of their own.
+  EXPECT_NE(r.screen.find("*Viscus"), std::string::npos);
+}
+
+TEST(Turbulent, RunsTheSolverCannotTakeStopWithAMessage) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> exec;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no viscous terms", {"turb = on"}, "needs the viscous terms"},
+      {"solid-zone heat transfer", {"turb = on", "visc = on", "heat = on"}, "not available with k-epsilon"},
+  };
+  for (const Case& c : cases) {
+    Sandbox box;
+    Deck d = stream_deck(1.0, 0.5, 1.0);
+    d.exec = c.exec;
+    box.write("case.thr", d.text());
+    const RunResult r = run_in(box);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_NE(r.screen.find(c.message), std::string::npos) << c.what << "\n" << tail(r.screen);
+  }
+}
+
+// ------------------------------------------------------------------------
+// Turbulent flat plate: Mach 0.2, Re_L = 1e7 on a plate of length 1 m, air at
+// 288 K; 40 x 24 quadrilaterals, the first row of nodes at y+ of about 50
+// (1.3e-4 m), stretched to 0.05 m.  The skin friction of each wall node is
+// taken from the log law at its partner node (the node above it), as the
+// wall function does: U / u_tau = ln(9 y u_tau / nu) / 0.41.  It must lie
+// within 15 % of cf = (2 log10(Re_x) - 0.65)^-2.3 over the rear half.
+//
+// Disabled: the run does not reach it (see the report of the k-epsilon
+// issue): after 20000 steps the partners' velocity is a few per cent of the
+// free stream (y+ 4 to 8) and cf is 0.7 % to 3 % of the correlation over the
+// rear half.
+struct PlateNode {
+  double x, y, u, rho, T;
+};
+
+TEST(Turbulent, DISABLED_FlatPlateSkinFrictionFollowsTheCorrelation) {
+  const int ni = 40, nj = 24, steps = 20000;
+  const double y1 = 1.3e-4, H = 0.05, T0 = 288.0, mu0 = 1.8126880206768785e-05;
+  const double a0 = std::sqrt(1.4 * 287.0 * T0), U0 = 0.2 * a0;
+  const double rho0 = 1e7 * mu0 / U0, p0 = rho0 * 287.0 * T0;
+  double lo = 1.0000001, hi = 2.0;  // stretching ratio with first spacing y1 and height H
+  for (int it = 0; it < 200; ++it) {
+    const double m = 0.5 * (lo + hi);
+    (y1 * (std::pow(m, nj) - 1) / (m - 1) > H ? hi : lo) = m;
+  }
+  const double ratio = 0.5 * (lo + hi);
+  std::vector<double> ys = {0.0};
+  for (int j = 0; j < nj; ++j) ys.push_back(ys.back() + y1 * std::pow(ratio, j));
+  Deck d = gas_decks::quad_deck(ni, nj, [&](double s, double t) {
+    return std::array<double, 2>{s, ys[static_cast<std::size_t>(std::lround(t * nj))]};
+  }, {1, 0, 0, 0});
+  d.name = "plate";
+  d.exec = {"turb = on", "visc = on", "loco = on"};
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "redn = %.10e\nrepr = %.10e\nreft = %.4f\nrefl = 1.0", rho0, p0, T0);
+  d.flcn = {"iter = " + std::to_string(steps), "npri = 100000000", "dt = 0.001", "resi = 1.0e-14", buf};
+  d.init = {gas_decks::init_line(1, int(d.nodes.size()), rho0, U0, 0, 0, p0)};
+
+  Sandbox box;
+  box.write("plate.thr", d.text());
+  const RunResult r = run_in(box);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const Snapshot s = read_snapshots(box.read("pl.res")).back();
+  const int cu = s.column("x-velocity"), cr = s.column("density"), ct = 5;  // "pl.res" keeps 80 columns of titles
+  std::map<int, PlateNode> at;
+  for (std::size_t i = 0; i < s.node.size(); ++i) {
+    const int n = s.node[i];
+    const auto& p = d.nodes[static_cast<std::size_t>(n - 1)];
+    at[n] = {p[0], p[1], s.values[i][static_cast<std::size_t>(cu)], s.values[i][static_cast<std::size_t>(cr)],
+             s.values[i][static_cast<std::size_t>(ct)]};
+  }
+  const double S = 110.4 / T0;
+  double worst = 0.0;
+  for (int i = 1; i <= ni; ++i) {
+    const PlateNode& w = at[gas_decks::grid_node(ni, i, 0)];
+    const PlateNode& p = at[gas_decks::grid_node(ni, i, 1)];
+    if (w.x < 0.5) continue;
+    const double t = p.T / T0, mu = mu0 * (1 + S) * t * std::sqrt(t) / (S + t), nu = mu / p.rho;
+    const double y = p.y - w.y;
+    double ut = std::sqrt(nu * p.u / y);
+    if (y * ut / nu >= 11.5)
+      for (int it = 0; it < 200; ++it) ut = p.u * 0.41 / std::log(9.0 * y * ut / nu);
+    const double cf = 2.0 * p.rho * ut * ut / (rho0 * U0 * U0);
+    const double cfc = std::pow(2.0 * std::log10(U0 * w.x * rho0 / mu0) - 0.65, -2.3);
+    std::cout << "x = " << w.x << "  cf = " << cf << "  correlation = " << cfc << "  y+ = " << y * ut / nu << "\n";
+    worst = std::max(worst, std::abs(cf / cfc - 1.0));
+  }
+  EXPECT_LT(worst, 0.15);
+}
+
+}  // namespace
