@@ -15,51 +15,40 @@ using keps::TWO_THIRDS;
 
 namespace {
 
-// The gradient pairs of the element: g[b][a] = integral of dN_I/dx_b dN_J/dx_a
-// for the pair (I, J), zero for directions the element lacks.
+// Velocity gradient at node I of the element: the lumped projection
+// g[a][b] = sum_J C_b(I, J) u_a,J / m_I with m_I = sum_J M(I, J) = the
+// integral of N_I.  Exact for a field linear over the element and blind to a
+// uniform velocity; entries the element lacks are 0.  Returns m_I.
 template <int IDIM>
-struct GradPairs {
-  MatView m[3][3];
-  explicit GradPairs(const ElemMatrices& el) {
-    m[0][0] = el.SHPMAT[3];
-    if constexpr (IDIM >= 2) {
-      m[1][1] = el.SHPMAT[4];
-      m[0][1] = el.SHPMAT[6];
-    }
-    if constexpr (IDIM == 3) {
-      m[2][2] = el.SHPMAT[5];
-      m[0][2] = el.SHPMAT[7];
-      m[1][2] = el.SHPMAT[8];
+inline double node_gradient(const MatView (&c)[3], const MatView& mm, int I, const ElemFlow& f,
+                            double g[3][3]) {
+  double m = 0;
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b) g[a][b] = 0.0;
+  for (int J = 1; J <= f.npe; ++J) {
+    m += mm(I, J);
+    for (int b = 0; b < IDIM; ++b) {
+      const double w = c[b](I, J);
+      for (int a = 0; a < 3; ++a) g[a][b] += w * f.vel[a][J - 1];
     }
   }
-  // g[b][a] for the pair (I, J); the slots hold b <= a, the others are read
-  // transposed.
-  void at(int I, int J, double g[3][3]) const {
-    for (int b = 0; b < 3; ++b)
-      for (int a = 0; a < 3; ++a) g[b][a] = 0.0;
-    for (int b = 0; b < IDIM; ++b)
-      for (int a = b; a < IDIM; ++a) {
-        g[b][a] = m[b][a](I, J);
-        if (a != b) g[a][b] = m[b][a](J, I);
-      }
-  }
-};
+  const double r = m != 0.0 ? 1.0 / m : 0.0;
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b) g[a][b] *= r;
+  return m;
+}
 
-// Element form of the dissipation function for the pair (I, J): summed over
-// I and J with the nodes' velocities it is the integral of
-// 2 S:S - (2/3) (div u)^2 over the element.
-template <int IDIM, int NV>
-inline double phi_pair(const double g[3][3], const double* uI, const double* uJ) {
-  double phi = 0;
-  for (int b = 0; b < IDIM; ++b) {
-    for (int a = 0; a < NV; ++a)
-      if (a != b) phi += uI[a] * (g[b][b] * uJ[a] + g[b][a] * uJ[b]);
-    double t = 2.0 * g[b][b] * uJ[b];
-    for (int c = 0; c < IDIM; ++c)
-      if (c != b) t -= g[b][c] * uJ[c];
-    phi += TWO_THIRDS * uI[b] * t;
+// Dissipation function 2 S:S - (2/3) (div u)^2 of the gradient g, with
+// `hoops` hoop directions of strain h (v / r: 1 cylindrical, 2 spherical,
+// 0 planar) added to both parts.
+inline double dissipation(const double g[3][3], double hoops, double h) {
+  double phi = 0, div = hoops * h;
+  for (int a = 0; a < 3; ++a) {
+    phi += 2.0 * g[a][a] * g[a][a];
+    div += g[a][a];
+    for (int b = a + 1; b < 3; ++b) phi += (g[a][b] + g[b][a]) * (g[a][b] + g[b][a]);
   }
-  return phi;
+  return phi + 2.0 * hoops * h * h - TWO_THIRDS * div * div;
 }
 
 template <int IDIM, int NV>
@@ -73,8 +62,9 @@ void ke_src_pl(std::span<const double> U, std::span<const int32_t> list,
   keps::decode<NV>(U, list, s, npe, f);
   ELEM_NDERIV(list, coords, s, npe);
 
-  const GradPairs<IDIM> G(el);
+  const MatView gxx = el.SHPMAT[3], gyy = el.SHPMAT[4], gzz = el.SHPMAT[5];
   const MatView cx = el.SHPMAT[9], cy = el.SHPMAT[10], cz = el.SHPMAT[11], mm = el.SHPMAT[18];
+  const MatView cb[3] = {cx, cy, cz};
   const double refk = C.REFK, refe = C.REFE, refu = C.Refu, refl = C.Refl, redn = C.Redn;
   const double l2 = refl * refl, u2 = refu * refu;
   const double fK = refl / (refu * redn * refk), fE = refl / (refu * redn * refe);
@@ -105,30 +95,27 @@ void ke_src_pl(std::span<const double> U, std::span<const int32_t> list,
     const bool withk = k > TINY_25;
     const double r = withk ? (refe / refk) * eps / k : 0.0;
     const double c1 = C.CE1 * r, c2 = C.CE2 * r;
-    const double uI[3] = {f.vel[0][i], f.vel[1][i], f.vel[2][i]};
 
-    double Sk = 0, Pk = 0, Se = 0, Pe = 0;
+    // Production mu_t Phi at the node, times the node's share of the element.
+    double g[3][3];
+    const double mI = node_gradient<IDIM>(cb, mm, I, f, g);
+    const double P = cP * dissipation(g, 0.0, 0.0) * mI;
+    const double EP = withk ? c1 * P : 0.0;
+    double Sk = 0, Pk = P * fK, Se = 0, Pe = EP * fE;
     for (int J = 1; J <= npe; ++J) {
       const int j = J - 1;
-      const double uJ[3] = {f.vel[0][j], f.vel[1][j], f.vel[2][j]};
-      double g[3][3];
-      G.at(I, J, g);
-      const double P = cP * phi_pair<IDIM, NV>(g, uI, uJ);
-      double div = cx(I, J) * uJ[0];
-      if constexpr (IDIM >= 2) div += cy(I, J) * uJ[1];
-      if constexpr (IDIM == 3) div += cz(I, J) * uJ[2];
+      double div = cx(I, J) * f.vel[0][j];
+      if constexpr (IDIM >= 2) div += cy(I, J) * f.vel[1][j];
+      if constexpr (IDIM == 3) div += cz(I, J) * f.vel[2][j];
       const double Q = cQ * div;
       const double K = cS * f.reps[j] * mm(I, J);
-      double L = g[0][0];
-      if constexpr (IDIM >= 2) L += g[1][1];
-      if constexpr (IDIM == 3) L += g[2][2];
+      double L = gxx(I, J);
+      if constexpr (IDIM >= 2) L += gyy(I, J);
+      if constexpr (IDIM == 3) L += gzz(I, J);
       const double DK = cK * f.k[j] * L, DE = cE * f.eps[j] * L;
-      const double EP = withk ? c1 * P : 0.0, EQ = withk ? c1 * Q : 0.0,
-                   EK = withk ? c2 * K : 0.0;
+      const double EQ = withk ? c1 * Q : 0.0, EK = withk ? c2 * K : 0.0;
       Sk += (K + Q + DK) * fK;
-      Pk += P * fK;
       Se += (EK + EQ + DE) * fE;
-      Pe += EP * fE;
     }
     out.PK[i] = Pk;
     out.PE[i] = Pe;
@@ -138,11 +125,10 @@ void ke_src_pl(std::span<const double> U, std::span<const int32_t> list,
 }
 
 // Axisymmetric terms.  R is the radial direction (1 = y in 2D, 0 = x in 1D),
-// q = 1 / YAVG.  Production: the planar form of the pair plus a hoop form
-// whose element sum completes the axisymmetric dissipation function
+// q = 1 / YAVG.  Production: mu_t times the axisymmetric dissipation function
 //   Phi = (u_r + v_x)^2 + 2 u_x^2 + 2 v_r^2 + 2 g (v/r)^2
-//         - (2/3) (u_x + v_r + g v/r)^2            (g = ITYPGE);
-// the dilatation takes the full divergence u_x + v_r + g v/r.
+//         - (2/3) (u_x + v_r + g v/r)^2            (g = ITYPGE)
+// at the node; the dilatation takes the full divergence u_x + v_r + g v/r.
 template <int IDIM, int NV>
 void ke_src_ax(std::span<const double> U, std::span<const int32_t> list, int32_t s,
                const ElemMatrices& el, KeTerms& out) {
@@ -153,7 +139,7 @@ void ke_src_ax(std::span<const double> U, std::span<const int32_t> list, int32_t
   ElemFlow f;
   keps::decode<NV>(U, list, s, npe, f);
 
-  const MatView gxx = el.SHPMAT[3], gyy = el.SHPMAT[4], gxy = el.SHPMAT[6];
+  const MatView gxx = el.SHPMAT[3], gyy = el.SHPMAT[4];
   const MatView cx = el.SHPMAT[9], cy = el.SHPMAT[10], cz = el.SHPMAT[11], mm = el.SHPMAT[18];
   const MatView cr = IDIM >= 2 ? cy : cx;  // N_I dN_J / dr
   const double refk = C.REFK, refe = C.REFE, refu = C.Refu, refl = C.Refl, redn = C.Redn;
@@ -161,16 +147,12 @@ void ke_src_ax(std::span<const double> U, std::span<const int32_t> list, int32_t
   const double fK = refl / (refu * redn * refk), fE = refl / (refu * redn * refe);
   const double g = C.ITYPGE, q = 1.0 / el.YAVG;
   const double cS = C.SINK * refe * redn;
-  // hoop weights: (v q)^2 and v q (u_x + v_r) in the completion of Phi; the
-  // planar form of two dimensions already carries -(2/3) v q (u_x + v_r)
-  const double hoop2 = 2.0 * g - TWO_THIRDS * g * g;
-  const double hoop1 = IDIM >= 2 ? 2.0 * TWO_THIRDS * g - TWO_THIRDS : 2.0 * TWO_THIRDS * g;
+  const MatView cb[3] = {cx, cy, cz};
   const bool trace = C.NODOPT != 0;
 
   for (int I = 1; I <= npe; ++I) {
     const int i = I - 1;
     const double rho = f.rho[i], k = f.k[i], eps = f.eps[i];
-    const double u = f.vel[0][i], v = f.vel[1][i], vr = f.vel[R][i];
     const double mu = keps::sutherland(f.T[i]);
     double mut = 0;
     if (eps > TINY_20) {
@@ -199,38 +181,33 @@ void ke_src_ax(std::span<const double> U, std::span<const int32_t> list, int32_t
     const double cS2 =
         live ? C.SINK * C.CE2 * redn * (refe * eps) * (refe * eps) / (refk * k * C.CF2) : 0.0;
 
-    double Sk = 0, Se = 0, Pk = 0, Pe = 0;
+    // Production mu_t Phi at the node, times the node's share of the element.
+    double gr[3][3], h = 0;
+    const double mI = node_gradient<IDIM>(cb, mm, I, f, gr);
+    for (int J = 1; J <= npe; ++J) h += mm(I, J) * f.vel[R][J - 1];
+    h = mI != 0.0 ? h * q / mI : 0.0;  // the hoop strain v / r
+    const double P = cP * dissipation(gr, g, h) * mI;
+    const double EP = live ? c1 * P : 0.0;
+    double Sk = -P * fK, Se = -EP * fE, Pk = P * fK, Pe = EP * fE;
     double prdk2 = 0, sink = 0, prde2 = 0, sine = 0;
     for (int J = 1; J <= npe; ++J) {
       const int j = J - 1;
-      const double uj = f.vel[0][j], vj = f.vel[1][j], wj = f.vel[2][j], vrj = f.vel[R][j];
-      const double axx = gxx(I, J), m = mm(I, J), crr = cr(I, J);
-      double planar, div = cx(I, J) * uj, L = axx - g * crr * q;
+      const double uj = f.vel[0][j], wj = f.vel[2][j], vrj = f.vel[R][j];
+      const double m = mm(I, J);
+      double div = cx(I, J) * uj, L = gxx(I, J) - g * cr(I, J) * q;
       if constexpr (IDIM >= 2) {
-        const double ayy = gyy(I, J), axy = gxy(I, J), ayx = gxy(J, I);
-        planar = TWO_THIRDS * (u * (2.0 * axx * uj - axy * vj - cx(J, I) * vj * q) +
-                               v * (2.0 * ayy * vj - ayx * uj - cy(J, I) * vj * q)) +
-                 u * (ayy * uj + ayx * vj) + v * (axy * uj + axx * vj);
-        div += cy(I, J) * vj;
-        L += ayy;
-      } else {
-        planar = TWO_THIRDS * u * 2.0 * axx * uj;
+        div += cy(I, J) * f.vel[1][j];
+        L += gyy(I, J);
       }
       if constexpr (NV == 3)
         if (cz) div += cz(I, J) * wj;
       div += g * q * m * vrj;  // the hoop strain g v / r
-      const double hoop =
-          vr * q * (hoop2 * q * m * vrj - hoop1 * (cx(I, J) * uj + (IDIM >= 2 ? cy(I, J) * vj : 0.0)));
-      const double P = cP * (planar + hoop);
       const double Q = cQ * div;
       const double K = cS * m * f.rho[j] * f.eps[j];
       const double DK = cK * f.k[j] * L, DE = cE * f.eps[j] * L;
-      const double EP = live ? c1 * P : 0.0, EQ = live ? c1 * Q : 0.0,
-                   EK = live ? cS2 * m * f.rho[j] : 0.0;
-      Sk += (Q + DK + K - P) * fK;
-      Se += (EQ + EK - EP + DE) * fE;
-      Pk += P * fK;
-      Pe += EP * fE;
+      const double EQ = live ? c1 * Q : 0.0, EK = live ? cS2 * m * f.rho[j] : 0.0;
+      Sk += (Q + DK + K) * fK;
+      Se += (EQ + EK + DE) * fE;
       prdk2 += fK * Q;
       sink += fK * K;
       prde2 += fE * EQ;

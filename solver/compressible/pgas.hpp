@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace tharsil {
 
@@ -104,6 +105,7 @@ struct PgasRun {
   bool dt_reported = false;  // the largest stable step was printed
   int32_t attempts = 0;  // attempts of the step in hand (positivity redos)
   int32_t next_out = 1;  // k of the next output step NPRINT * k
+  std::vector<double> wall_mu;  // wall-layer viscosity of the wall partners (k-epsilon runs)
 };
 inline PgasRun PG;
 

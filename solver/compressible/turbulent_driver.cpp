@@ -148,6 +148,11 @@ PgasArrays turb_march_prepare(PgasArrays a) {
       if (f[j] != 1) r[j] = 0.0;
   }
 
+  // The wall layer's viscosity from the start state, so that the first step
+  // (of a restarted run too) carries the log-law wall stress.
+  PG.wall_mu.assign(static_cast<std::size_t>(C.INODE), 0.0);
+  if (C.IWALFN == 1) WALL_FUNC(a.state, a.normals, a.coord, a.wall_list, PG.wall_mu, false);
+
   if (C.Iupwin == 1) {
     C.Q1ST = 0.0;
     C.Q2ND = 0.0;
@@ -160,7 +165,7 @@ PgasArrays turb_march_prepare(PgasArrays a) {
 }
 
 void turb_after_step(const PgasArrays& a) {
-  if (C.IWALFN == 1) WALL_FUNC(a.state, a.normals, a.coord, a.wall_list);
+  if (C.IWALFN == 1) WALL_FUNC(a.state, a.normals, a.coord, a.wall_list, PG.wall_mu);
   if (C.ILIFT == 1)
     LOADS = SURFLOAD(a.state, a.coord, pgas::faces_of(a), a.node_list, pgas::elem_of(a), pgas::viscous_kernels());
   RESLTB(a.state, a.res, a.normals, a.fixed, a.uref, a.far_list, C.NFRNOD, a.node_num);

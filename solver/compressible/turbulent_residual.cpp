@@ -240,11 +240,19 @@ void TURB_RESID(const PgasArrays& a) {
 
       if (i == 1) {
         const ElemMatrices el = slots.matrices();
+        // Elements with a no-slip wall node take the wall layer's viscosity
+        // at the wall partners.
+        bool at_wall = false;
+        for (int k = 1; k <= npe && !at_wall; ++k) {
+          const int32_t m = gas::node_of(a.node_list, p, k);
+          at_wall = a.ibn[m - 1] == 1 && a.ibn[L.ibvis(m)] == 1;
+        }
+        const std::span<const double> wall_mu = at_wall ? std::span<const double>(PG.wall_mu) : std::span<const double>{};
         if (axial) {
-          C.Renold = TVISC_AX(a.state, FV, GV, HV, a.node_list, p, el);
+          C.Renold = TVISC_AX(a.state, FV, GV, HV, a.node_list, p, el, wall_mu);
           KE_SRC_AX(a.state, a.node_list, p, el, KT);
         } else {
-          C.Renold = TVISC_PL(a.state, FV, GV, HV, a.node_list, p, el);
+          C.Renold = TVISC_PL(a.state, FV, GV, HV, a.node_list, p, el, wall_mu);
           KE_SRC_PL(a.state, a.node_list, a.coord, p, el, KT);
         }
       }

@@ -17,13 +17,10 @@ struct NodeCoef {
   double mue = 0, kap = 0;
 };
 
-inline NodeCoef node_coef(const ElemFlow& f, int i) {
+// Node i's coefficients with the eddy viscosity mut (dimensional).
+inline NodeCoef node_coef(const ElemFlow& f, int i, double mut) {
   const double r = 1.0 / (C.Redn * C.Refu * C.Refl);
   const double mu = keps::sutherland(f.T[i]);
-  const double eps = f.eps[i];
-  const double mut = C.ITURB == 1 && eps > keps::TINY_15
-                         ? keps::eddy_viscosity(f.rho[i], f.k[i], eps)
-                         : 0.0;
   NodeCoef c;
   c.mue = mu * r + mut * r;
   const double scale = C.Reft * C.CP / (C.Refu * C.Refu);
@@ -32,9 +29,41 @@ inline NodeCoef node_coef(const ElemFlow& f, int i) {
   return c;
 }
 
+// The wall-layer viscosity of local node i (0 for none).
+inline double wall_of(std::span<const double> wall_mu, std::span<const int32_t> list, int32_t s, int i) {
+  if (wall_mu.empty()) return 0.0;
+  const int32_t n = gas::node_of(list, s, i);
+  return n >= 1 && static_cast<std::size_t>(n) <= wall_mu.size() ? wall_mu[static_cast<std::size_t>(n - 1)] : 0.0;
+}
+
+// The eddy viscosity of the element: the mean of its nodes' C_mu rho k^2 /
+// epsilon (0 where ITURB is 0 or epsilon is 1e-15 or less), one value for
+// the whole element so that the turbulent stress between two nodes is the
+// same seen from either (each node's own value would destroy momentum where
+// mu_t changes fast, as next to a wall).  An element with wall partners
+// takes the mean of the partners' wall-layer values less their laminar
+// viscosity instead.
+inline double element_eddy_viscosity(const ElemFlow& f, std::span<const double> wall_mu,
+                                     std::span<const int32_t> list, int32_t s) {
+  double all = 0, wall = 0;
+  int walls = 0;
+  for (int i = 1; i <= f.npe; ++i) {
+    const double eps = f.eps[i - 1];
+    if (C.ITURB == 1 && eps > keps::TINY_15) all += keps::eddy_viscosity(f.rho[i - 1], f.k[i - 1], eps);
+    const double w = wall_of(wall_mu, list, s, i);
+    if (w > 0.0) {
+      const double mu = keps::sutherland(f.T[i - 1]);
+      wall += w > mu ? w - mu : 0.0;
+      ++walls;
+    }
+  }
+  return walls > 0 ? wall / walls : all / f.npe;
+}
+
 template <int IDIM, int NV>
 double tvisc_pl(std::span<const double> U, double* FV, double* GV, double* HV,
-                std::span<const int32_t> list, int32_t s, const ElemMatrices& el) {
+                std::span<const int32_t> list, int32_t s, const ElemMatrices& el,
+                std::span<const double> wall_mu) {
   constexpr int idef = NV + 2;
   const int npe = el.NPE;
   keps::require_slots("Turbulent viscous terms", el, {3});
@@ -49,13 +78,14 @@ double tvisc_pl(std::span<const double> U, double* FV, double* GV, double* HV,
 
   const MatView m3 = el.SHPMAT[3], m4 = el.SHPMAT[4], m5 = el.SHPMAT[5], m6 = el.SHPMAT[6],
                 m7 = el.SHPMAT[7], m8 = el.SHPMAT[8];
+  const double mut = element_eddy_viscosity(f, wall_mu, list, s);
   double mue = 0;
   for (int i = 1; i <= npe; ++i) {
     double* fvi = FV + (i - 1) * idef;
     double* gvi = GV + (i - 1) * idef;
     double* hvi = HV + (i - 1) * idef;
     for (int q = 0; q < idef; ++q) fvi[q] = gvi[q] = hvi[q] = 0.0;
-    const NodeCoef c = node_coef(f, i - 1);
+    const NodeCoef c = node_coef(f, i - 1, mut);
     mue = c.mue;
     const double a = TWO_THIRDS * mue;
     const double ui = fu[i - 1], vi = fv[i - 1], wi = fw[i - 1];
@@ -137,7 +167,8 @@ double tvisc_pl(std::span<const double> U, double* FV, double* GV, double* HV,
 
 template <int IDIM, int NV>
 double tvisc_ax(std::span<const double> U, double* FV, double* GV, double* HV,
-                std::span<const int32_t> list, int32_t s, const ElemMatrices& el) {
+                std::span<const int32_t> list, int32_t s, const ElemMatrices& el,
+                std::span<const double> wall_mu) {
   constexpr int idef = NV + 2;
   const int npe = el.NPE;
   keps::require_slots("Axisymmetric turbulent viscous terms", el, {3, 9, 18});
@@ -151,13 +182,14 @@ double tvisc_ax(std::span<const double> U, double* FV, double* GV, double* HV,
   const MatView m3 = el.SHPMAT[3], m4 = el.SHPMAT[4], m6 = el.SHPMAT[6], m9 = el.SHPMAT[9],
                 m10 = el.SHPMAT[10], m18 = el.SHPMAT[18];
   const double rb = el.YAVG, g = C.ITYPGE, gr = g / rb;
+  const double mut = element_eddy_viscosity(f, wall_mu, list, s);
   double mue = 0;
   for (int i = 1; i <= npe; ++i) {
     double* fvi = FV + (i - 1) * idef;
     double* gvi = GV + (i - 1) * idef;
     double* hvi = HV + (i - 1) * idef;
     for (int q = 0; q < idef; ++q) fvi[q] = gvi[q] = hvi[q] = 0.0;
-    const NodeCoef c = node_coef(f, i - 1);
+    const NodeCoef c = node_coef(f, i - 1, mut);
     mue = c.mue;
     const double a = TWO_THIRDS * mue;
     const double ui = fu[i - 1], vi = NV >= 2 ? fv[i - 1] : 0.0;
@@ -209,36 +241,39 @@ double tvisc_ax(std::span<const double> U, double* FV, double* GV, double* HV,
 template <class Kernel>
 double run(Kernel kernel, std::span<const double> U, std::span<double, MAXVISC> FV,
            std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
-           std::span<const int32_t> list, int32_t s, const ElemMatrices& el) {
+           std::span<const int32_t> list, int32_t s, const ElemMatrices& el,
+           std::span<const double> wall_mu) {
   if (el.NPE < 1) return 0.0;
   if (el.NPE > MAXNPE) gas::too_many_nodes(el.NPE);
-  return kernel(U, FV.data(), GV.data(), HV.data(), list, s, el);
+  return kernel(U, FV.data(), GV.data(), HV.data(), list, s, el, wall_mu);
 }
 
 }  // namespace
 
 double TVISC_PL(std::span<const double> U, std::span<double, MAXVISC> FV,
                 std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
-                std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el) {
+                std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el,
+                std::span<const double> WALL_MU) {
   if (el.NPE < 1) return 0.0;
   return keps::with_turbulent_rows([&](auto nv) {
     constexpr int NV = decltype(nv)::value;
     switch (C.IDIM) {
-      case 1: return run(tvisc_pl<1, NV>, U, FV, GV, HV, NODE_LIST, s, el);
-      case 2: return run(tvisc_pl<2, NV>, U, FV, GV, HV, NODE_LIST, s, el);
-      default: return run(tvisc_pl<3, NV>, U, FV, GV, HV, NODE_LIST, s, el);
+      case 1: return run(tvisc_pl<1, NV>, U, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
+      case 2: return run(tvisc_pl<2, NV>, U, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
+      default: return run(tvisc_pl<3, NV>, U, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
     }
   });
 }
 
 double TVISC_AX(std::span<const double> U, std::span<double, MAXVISC> FV,
                 std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
-                std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el) {
+                std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el,
+                std::span<const double> WALL_MU) {
   if (el.NPE < 1) return 0.0;
   return keps::with_turbulent_rows([&](auto nv) {
     constexpr int NV = decltype(nv)::value;
-    if (C.IDIM >= 2) return run(tvisc_ax<2, NV>, U, FV, GV, HV, NODE_LIST, s, el);
-    return run(tvisc_ax<1, NV>, U, FV, GV, HV, NODE_LIST, s, el);
+    if (C.IDIM >= 2) return run(tvisc_ax<2, NV>, U, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
+    return run(tvisc_ax<1, NV>, U, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
   });
 }
 

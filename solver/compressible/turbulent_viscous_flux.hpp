@@ -18,15 +18,22 @@ namespace tharsil {
 // ITURB is 1 and epsilon exceeds 1e-15, else 0.  Returns the effective
 // viscosity (mu + mu_t) / (Redn Refu Refl) of the element's last node;
 // nothing is written, and 0 returned, when el.NPE < 1.
+// WALL_MU (empty, or one value per node): where a node's entry is positive
+// it is the node's effective viscosity (dimensional, as mu + mu_t), the
+// log-law value of the wall function for the elements next to a wall; the
+// eddy part of the conductivity follows it.
 double TVISC_PL(std::span<const double> U, std::span<double, MAXVISC> FV,
                 std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
-                std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el);
+                std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el,
+                std::span<const double> WALL_MU = {});
 
 // Axisymmetric flow (cylindrical or spherical by ITYPGE), mean radius
 // el.YAVG: radius y in 2D, x in 1D; HV holds the sources (subtracted).
-// el: slots 3, 9, 18 and in 2D 4, 6, 10.  Returns as TVISC_PL.
+// el: slots 3, 9, 18 and in 2D 4, 6, 10.  Returns as TVISC_PL; WALL_MU as
+// there.
 double TVISC_AX(std::span<const double> U, std::span<double, MAXVISC> FV,
                 std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
-                std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el);
+                std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el,
+                std::span<const double> WALL_MU = {});
 
 }  // namespace tharsil

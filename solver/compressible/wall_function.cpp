@@ -72,7 +72,8 @@ FrictionSolve log_law_friction(double U, double y, double nu) {
 }
 
 void WALL_FUNC(std::span<double> NODE_STATE, std::span<const double> BND_NORMALS,
-               std::span<const double> NODE_COORD, std::span<const int32_t> WALL_LIST) {
+               std::span<const double> NODE_COORD, std::span<const int32_t> WALL_LIST,
+               std::span<double> WALL_MU, bool write_turbulence) {
   if (C.ITMOD != 0 || C.NBCNOD <= 0) return;
   keps::require_turbulent_rows();
   const int64_t nb = C.NBCNOD;
@@ -167,6 +168,11 @@ void WALL_FUNC(std::span<double> NODE_STATE, std::span<const double> BND_NORMALS
     }
 
     const double ut = f.UTAU;
+    if (static_cast<std::size_t>(p) <= WALL_MU.size()) {
+      const double mu = nu * rho * redn;
+      WALL_MU[std::size_t(p - 1)] = f.passes > 0 && U > 0.0 ? rho * redn * ut * ut * y / U : mu;
+    }
+    if (!write_turbulence) continue;
     q[idef] = rho * ut * ut * kfac;
     q[idef + 1] = rho * ut * ut * ut / (KAPPA * d * refl * C.REFE);
   }

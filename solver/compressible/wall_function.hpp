@@ -44,7 +44,13 @@ FrictionSolve log_law_friction(double U, double y, double nu);
 // Nothing happens with the low-Reynolds-number model (ITMOD 1).  A partner
 // of too small a density or wall distance, a partner whose estimate is not
 // a number and a solve that fails stop the run with their messages.
+// WALL_MU (empty, or one value per node) receives at every partner the
+// effective viscosity of its wall layer, rho u_tau^2 y / U (dimensional; the
+// laminar viscosity in the sublayer and at rest), which makes the viscous
+// terms between wall and partner carry the log-law wall stress.  With
+// write_turbulence false only WALL_MU is set.
 void WALL_FUNC(std::span<double> NODE_STATE, std::span<const double> BND_NORMALS,
-               std::span<const double> NODE_COORD, std::span<const int32_t> WALL_LIST);
+               std::span<const double> NODE_COORD, std::span<const int32_t> WALL_LIST,
+               std::span<double> WALL_MU = {}, bool write_turbulence = true);
 
 }  // namespace tharsil

@@ -85,9 +85,9 @@ TEST_F(KeSources, UniformFlowLeavesOnlyTheSink) {
 }
 
 TEST_F(KeSources, ShearAndDilatationProduceTheDissipationFunction) {
-  // sum over the nodes of the production = mu_t Phi over the element, with
-  // Phi = 1 for u = y and 4/3 for u = x, v = y (the element form gives
-  // 2 (2/3), the nodal one 4 - 4 (2/3), with 2/3 in single precision);
+  // the production of node I is mu_t Phi times the integral of N_I, with
+  // Phi = 1 for u = y (at rest or carried along at a speed far above the
+  // shear's) and 4 - 4 (2/3) for u = x, v = y (2/3 in single precision);
   // uniform k and epsilon, no dilatation and sink terms: the k term is
   // -|production|
   const double t = keps::TWO_THIRDS;
@@ -98,8 +98,9 @@ TEST_F(KeSources, ShearAndDilatationProduceTheDissipationFunction) {
   };
   const Field fields[] = {
       {"shear", [](double, double y, double) { return std::array<double, 3>{y, 0, 0}; }, 1.0},
+      {"carried shear", [](double, double y, double) { return std::array<double, 3>{y + 50.0, -30.0, 0}; }, 1.0},
       {"dilatation", [](double x, double y, double) { return std::array<double, 3>{x, y, 0}; },
-       2 * t},
+       4 - 4 * t},
   };
   for (const Kind& k : {Kind{"T3", 2, 3}, Kind{"Q4", 2, 4}, Kind{"T6", 2, 6}, Kind{"Q9", 2, 9},
                         Kind{"TE4", 3, 4}, Kind{"HE8", 3, 8}, Kind{"PR15", 3, 15}})
@@ -118,6 +119,9 @@ TEST_F(KeSources, ShearAndDilatationProduceTheDissipationFunction) {
       const double c1 = C.CE1 * (C.REFE / C.REFK) * kEps / kK;
       const double fE = C.Refl / (C.Refu * C.Redn * C.REFE);
       for (int i = 0; i < k.npe; ++i) {
+        double m = 0;
+        for (int j = 1; j <= k.npe; ++j) m += EW.SHPMAT[18](i + 1, j);
+        EXPECT_NEAR(out.PK[i], cP * fK * f.phi * m, 1e-9 * want) << k.name << " " << f.name << " " << i + 1;
         EXPECT_NEAR(out.SRCKE[2 * i], -std::abs(out.PK[i]), 1e-9 * want) << k.name << " " << i + 1;
         EXPECT_NEAR(out.PE[i], c1 * out.PK[i] * fE / fK, 1e-9 * want * c1 * fE / fK);
       }
@@ -146,7 +150,7 @@ TEST_F(KeSources, AxisymmetricProductionCompletesTheHoopStrain) {
       {"axial shear u = y", 2, 3, 1, [](double, double y, double) { return std::array<double, 3>{y - 100, 0, 0}; }, 1.0, 1e-9},
       {"cylindrical expansion v = r", 2, 4, 1, [](double, double y, double) { return std::array<double, 3>{0, y, 0}; }, 2 + 2 - t * 4, 1e-3},
       {"spherical expansion v = r", 2, 4, 2, [](double, double y, double) { return std::array<double, 3>{0, y, 0}; }, 2 + 4 - t * 9, 1e-3},
-      {"planar, v = y", 2, 6, 0, [](double, double y, double) { return std::array<double, 3>{0, y, 0}; }, 2 * t, 1e-9},
+      {"planar, v = y", 2, 6, 0, [](double, double y, double) { return std::array<double, 3>{0, y, 0}; }, 2 - t, 1e-9},
       {"line, cylindrical u = r", 1, 2, 1, [](double x, double, double) { return std::array<double, 3>{x, 0, 0}; }, 2 + 2 - t * 4, 1e-3},
       {"line, spherical u = r", 1, 3, 2, [](double x, double, double) { return std::array<double, 3>{x, 0, 0}; }, 2 + 4 - t * 9, 1e-3},
   };
