@@ -142,6 +142,67 @@ TEST_F(TurbulentViscous, EddyViscosityAddsConduction) {
   }
 }
 
+TEST_F(TurbulentViscous, OneEddyViscosityPerElementConservesMomentum) {
+  // uniform temperature, mu_t varying a hundredfold across the element:
+  // the planar momentum terms of the nodes sum to zero (what one node loses
+  // another gains), and the stresses are the laminar ones scaled by
+  // (mu + mean mu_t) / mu
+  const double k = 0.05, Tn = 1.0;
+  for (const Case& c : kCases) {
+    if (c.iaxial) continue;
+    OneElement e = make(c.dim, c.npe, 0, [&](double x, double y, double z) {
+      const double rho = 1.0;
+      const double mut = 0.001 + 0.1 * (x * x + y * y + 0.5 * z * z);
+      const double eps = C.CVIS * rho * C.Redn * (C.REFK * k) * (C.REFK * k) / (C.REFE * mut);
+      return tstate(rho, {0.3 * y * y - 0.1 * x, 0.2 * x + 0.1 * z, 0.1 * z - 0.2 * y},
+                    rho * Tn / C.GAM, k, eps);
+    });
+    laminar(e, lf, lg, lh);
+    turbulent(e, tf, tg, th);
+    double mean = 0;
+    for (int i = 0; i < c.npe; ++i) {
+      const double* q = e.rows.data() + i * C.KMIDEF;
+      mean += keps::eddy_viscosity(q[0], q[C.IDEF] / q[0], q[C.IDEF + 1] / q[0]) / c.npe;
+    }
+    const double f = (keps::sutherland(Tn) + mean) / keps::sutherland(Tn);
+    const int idef = C.IDEF;
+    const double scale = std::max({largest(tf), largest(tg), largest(th)});
+    for (int m = 1; m < idef - 1; ++m) {
+      double sum = 0;
+      for (int i = 0; i < c.npe; ++i) {
+        const int q = i * idef + m;
+        sum += tf[q] + tg[q] + th[q];
+        EXPECT_NEAR(tf[q], f * lf[q], 1e-12 * scale) << c.name << " FV " << q;
+      }
+      EXPECT_NEAR(sum, 0.0, 1e-12 * scale) << c.name << " momentum " << m;
+    }
+  }
+}
+
+TEST_F(TurbulentViscous, WallPartnersSetTheElementViscosity) {
+  // next to a wall the element takes the mean of its partners' wall-layer
+  // viscosities in place of mu + mu_t; zero entries leave the terms alone
+  const double Tn = 1.0;
+  OneElement e = make(2, 4, 0, [&](double x, double y, double) {
+    return tstate(1.0, {0.3 * y - 0.1 * x, 0.2 * x, 0}, 1.0 * Tn / C.GAM, 0.05, 0.3 + x);
+  });
+  std::vector<double> wall(static_cast<std::size_t>(e.npe), 0.0);
+  turbulent(e, lf, lg, lh);
+  TVISC_PL(e.rows, tf, tg, th, e.list, 0, matrices_of(EW), wall);
+  expect_same(tf, lf, C.IDEF * e.npe, largest(lf), "zero wall entries");
+  laminar(e, lf, lg, lh);
+  const double mu = keps::sutherland(Tn);
+  const auto node = [&](int i) { return static_cast<std::size_t>(e.list[static_cast<std::size_t>(i)] - 1); };
+  wall[node(2)] = 4.0 * mu;
+  wall[node(3)] = 6.0 * mu;
+  TVISC_PL(e.rows, tf, tg, th, e.list, 0, matrices_of(EW), wall);
+  for (int q = 0; q < C.IDEF * e.npe; ++q) {
+    if (q % C.IDEF == 0 || q % C.IDEF == C.IDEF - 1) continue;  // mass and energy rows
+    EXPECT_NEAR(tf[q], 5.0 * lf[q], 1e-12 * largest(lf)) << q;
+    EXPECT_NEAR(tg[q], 5.0 * lg[q], 1e-12 * largest(lg)) << q;
+  }
+}
+
 TEST_F(TurbulentViscous, NoNodesWriteNothing) {
   OneElement e = make(2, 4, 0, [](double, double, double) { return tstate(1, {0.1, 0, 0}, 1, 0.1, 0.1); });
   tf.fill(3.0);

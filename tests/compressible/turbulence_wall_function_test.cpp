@@ -118,6 +118,30 @@ TEST_F(WallFunction, PartnersGetTheEquilibriumValues) {
   }
 }
 
+TEST_F(WallFunction, WallLayerViscosityCarriesTheLogLawStress) {
+  // mu_w U / y = rho u_tau^2 at the partner (dimensional rho = rho Redn);
+  // in the sublayer the laminar viscosity; the wall nodes get nothing; with
+  // the turbulence values not written the rows stay as they were
+  run_scales(2);
+  const std::vector<Pair> pairs = {{30, 12.0}, {300, 4.0}, {5, 3.0}};
+  for (bool write : {true, false}) {
+    layout(pairs);
+    const auto before = rows;
+    std::vector<double> mu_w(static_cast<std::size_t>(C.INODE), -1.0);
+    WALL_FUNC(rows, normals, coords, list, mu_w, write);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      const int q = 2 * static_cast<int>(i) + 2;
+      const double rho = rho_at(q) * C.Redn, ut = pairs[i].ut, y = pairs[i].yplus * nu / ut;
+      const double U = ut * uplus(pairs[i].yplus);
+      const double want = pairs[i].yplus < 11.5 ? nu * rho : rho * ut * ut * y / U;
+      EXPECT_NEAR(mu_w[static_cast<std::size_t>(q - 1)], want, 1e-8 * want) << "y+ " << pairs[i].yplus;
+      EXPECT_EQ(mu_w[static_cast<std::size_t>(q - 2)], -1.0) << "wall node " << q - 1;
+    }
+    if (!write) EXPECT_EQ(rows, before);
+    else EXPECT_NE(rows, before);
+  }
+}
+
 TEST_F(WallFunction, PartnerAtRestAlongTheWallGetsNoTurbulence) {
   run_scales(2);
   layout({{100, 9.0}});

@@ -230,15 +230,21 @@ TEST(Turbulent, RunsTheSolverCannotTakeStopWithAMessage) {
 // ------------------------------------------------------------------------
 // Turbulent flat plate: Mach 0.2, Re_L = 1e7 on a plate of length 1 m, air at
 // 288 K; 40 x 24 quadrilaterals, the first row of nodes at y+ of about 50
-// (1.3e-4 m), stretched to 0.05 m.  The skin friction of each wall node is
-// taken from the log law at its partner node (the node above it), as the
-// wall function does: U / u_tau = ln(9 y u_tau / nu) / 0.41.  It must lie
-// within 15 % of cf = (2 log10(Re_x) - 0.65)^-2.3 over the rear half.
+// (1.3e-4 m), stretched to 0.05 m, and a narrow entropy-fix width (esio
+// 0.001), which a boundary layer needs: the default 0.125 gives the shear
+// wave of the face dissipation a speed of a tenth of the free stream's and
+// smears the wall layer out.  The skin friction of each wall node is taken
+// from the log law at its partner node (the node above it), as the wall
+// function does: U / u_tau = ln(9 y u_tau / nu) / 0.41.  It must lie within
+// 15 % of cf = (2 log10(Re_x) - 0.65)^-2.3 over the rear half, the corner
+// node at the outflow boundary aside.
 //
-// Disabled: the run does not reach it (see the report of the k-epsilon
-// issue): after 20000 steps the partners' velocity is a few per cent of the
-// free stream (y+ 4 to 8) and cf is 0.7 % to 3 % of the correlation over the
-// rear half.
+// Disabled: the run does not reach it yet.  After 20000 steps the log layer
+// has the slope of the correlation's friction velocity but cf is 47 % to
+// 53 % of the correlation over the rear half (y+ about 34): the wall-normal
+// velocity at the partners is that of the boundary layer's edge, so the
+// wall acts as if it were blowing, which lowers the friction by about as
+// much.
 struct PlateNode {
   double x, y, u, rho, T;
 };
@@ -261,6 +267,7 @@ TEST(Turbulent, DISABLED_FlatPlateSkinFrictionFollowsTheCorrelation) {
   }, {1, 0, 0, 0});
   d.name = "plate";
   d.exec = {"turb = on", "visc = on", "loco = on"};
+  d.prop.push_back("esio = 0.001");
   char buf[160];
   std::snprintf(buf, sizeof buf, "redn = %.10e\nrepr = %.10e\nreft = %.4f\nrefl = 1.0", rho0, p0, T0);
   d.flcn = {"iter = " + std::to_string(steps), "npri = 100000000", "dt = 0.001", "resi = 1.0e-14", buf};
@@ -284,7 +291,7 @@ TEST(Turbulent, DISABLED_FlatPlateSkinFrictionFollowsTheCorrelation) {
   for (int i = 1; i <= ni; ++i) {
     const PlateNode& w = at[gas_decks::grid_node(ni, i, 0)];
     const PlateNode& p = at[gas_decks::grid_node(ni, i, 1)];
-    if (w.x < 0.5) continue;
+    if (w.x < 0.5 || i == ni) continue;
     const double t = p.T / T0, mu = mu0 * (1 + S) * t * std::sqrt(t) / (S + t), nu = mu / p.rho;
     const double y = p.y - w.y;
     double ut = std::sqrt(nu * p.u / y);
