@@ -37,6 +37,10 @@ void check_turbulent_run() {
   if (C.IVSCO != 1)
     rt::fatal({"k-epsilon turbulence (turb = on) needs the viscous terms: add visc = on to the",
                "execution-control section.", "Program stop"});
+  if (!(C.CVIS > 0.0) || !(C.PRNDTT > 0.0))
+    rt::fatal({"k-epsilon turbulence (turb = on) takes its model constants (C_mu, the turbulent",
+               "Prandtl number) from the property section: add a *prop section to the deck",
+               "(its default values will do).", "Program stop"});
   const RecordLayout lay = record_layout(C);
   bool mass = false;
   for (int i = 0; i < lay.count; ++i) mass = mass || lay.item[static_cast<std::size_t>(i)] == 18;

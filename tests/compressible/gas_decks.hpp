@@ -17,6 +17,7 @@ struct Deck {
   std::string dime = "2d";
   std::vector<std::string> exec;  // further exec lines ("loco = on")
   std::vector<std::string> prop = {"gam = 1.4"};
+  bool with_prop = true;  // false: the deck has no property section
   std::vector<std::string> flcn;  // "iter = 10", "dt = 0.001", ...
   std::vector<std::array<double, 3>> nodes;
   std::vector<std::vector<int>> elems;  // node numbers, element e = index + 1
@@ -28,8 +29,10 @@ struct Deck {
   std::string text() const {
     std::string t = "*titl\n" + name + "\n*exec\nanal = comp\ndime = " + dime + "\nfile = " + name + "\n";
     for (const auto& l : exec) t += l + "\n";
-    t += "*prop\n";
-    for (const auto& l : prop) t += l + "\n";
+    if (with_prop) {
+      t += "*prop\n";
+      for (const auto& l : prop) t += l + "\n";
+    }
     t += "*flcn\n";
     for (const auto& l : flcn) t += l + "\n";
     t += "*elem\n";

@@ -211,15 +211,18 @@ TEST(Turbulent, RunsTheSolverCannotTakeStopWithAMessage) {
     const char* what;
     std::vector<std::string> exec;
     const char* message;
+    bool with_prop = true;
   };
   const Case cases[] = {
       {"no viscous terms", {"turb = on"}, "needs the viscous terms"},
       {"solid-zone heat transfer", {"turb = on", "visc = on", "heat = on"}, "not available with k-epsilon"},
+      {"no property section", {"turb = on", "visc = on"}, "takes its model constants", false},
   };
   for (const Case& c : cases) {
     Sandbox box;
     Deck d = stream_deck(1.0, 0.5, 1.0);
     d.exec = c.exec;
+    d.with_prop = c.with_prop;
     box.write("case.thr", d.text());
     const RunResult r = run_in(box);
     EXPECT_EQ(r.status, 1) << c.what;
