@@ -25,6 +25,7 @@
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/keps_sources.hpp"
+#include "solver/compressible/node_dump.hpp"
 #include "solver/compressible/pgas_internal.hpp"
 #include "solver/compressible/turbulent.hpp"
 #include "solver/compressible/turbulent_face_flux.hpp"
@@ -62,58 +63,6 @@ struct RecordSlots {
     return m;
   }
 };
-
-// What the trace of node NODOPT prints for one element visit.
-struct TraceVisit {
-  const PgasArrays* a = nullptr;
-  int32_t p = 0, n = 0;
-  double aj = 0, g[3] = {}, w[3] = {};
-  const double *UH = nullptr, *OUT = nullptr;
-};
-
-void TURB_NODE_DUMP(const TraceVisit& d, double* sums) {
-  static const rt::Format nod("(1X,'nod=',8(I6,1X))");
-  static const rt::Format ibn("(1X,'ibn=',8(I6,1X))");
-  static const rt::Format ino("(1X,'ino=',I6,' im=',I6,' nfaelm=',I6,' vol=',E12.6,' aj=',E12.6)");
-  static const rt::Format bj("(1X,'bj =',E12.6,' cj =',E12.6,' dj =',E12.6)");
-  static const rt::Format bkk("(1X,'bkk=',E12.6,' ckk=',E12.6,' dkk=',E12.6)");
-  static const rt::Format w1m("(1X,'w1m=',5(E12.6,1X))");
-  static const rt::Format exm("(1X,'exm=',5(E12.6,1X))");
-  static const rt::Format fem("(1X,'fem= ',5(E12.6,1X))");
-  static const rt::Format f2("(1X,'f2=',E12.6,' f3=',E12.6,' f4=',E12.6)");
-  static const rt::Format fdm("(1X,'fdm=',5(E12.6,1X))");
-  static const rt::Format sum("(1X,'sumb=',E12.6,' sumc=',E12.6,' sumd=',E12.6)");
-  const PgasArrays& a = *d.a;
-  const int32_t npe = C.NPE, idef = C.IDEF, km = C.KMIDEF;
-  rt::Items nodes, flags, uh, out, zeros, fd;
-  for (int k = 1; k <= npe; ++k) {
-    const int32_t m = gas::node_of(a.node_list, d.p, k);
-    nodes.add(m);
-    flags.add(a.ibn[static_cast<std::size_t>(m - 1)]);
-  }
-  const double* R = a.res.data() + int64_t(d.n - 1) * km;
-  for (int k = 0; k < idef; ++k) {
-    uh.add(d.UH[k]);
-    out.add(d.OUT[k]);
-    zeros.add(0.0);
-    fd.add(R[k]);
-  }
-  rt::say(rt::list_text({" "}));
-  rt::say(nod, nodes.span());
-  rt::say(ibn, flags.span());
-  rt::say(ino, {d.n, EW.IM, C.NPSIDE, EW.VOLUME, d.aj});
-  rt::say(bj, {d.g[0], d.g[1], d.g[2]});
-  rt::say(bkk, {d.w[0], d.w[1], d.w[2]});
-  rt::say(w1m, uh.span());
-  rt::say(exm, out.span());
-  rt::say(fem, zeros.span());
-  rt::say(f2, {0.0, 0.0, 0.0});
-  rt::say(fdm, fd.span());
-  sums[0] += d.g[0] - d.w[0];
-  sums[1] += d.g[1] - d.w[1];
-  sums[2] += d.g[2] - d.w[2];
-  rt::say(sum, {sums[0], sums[1], sums[2]});
-}
 
 }  // namespace
 
@@ -353,20 +302,23 @@ void TURB_RESID(const PgasArrays& a) {
 
       if (n == nodopt) {
         if (idim >= 2 && heat_flux && ibn == 1) element_normals();
-        TraceVisit t;
+        static const double zeros[KMAX] = {};
+        NodeDump t;
         t.a = &a;
         t.p = p;
+        t.i = i;
         t.n = n;
-        t.aj = aj;
         t.g[0] = nx;
         t.g[1] = ny;
         t.g[2] = nz;
         t.w[0] = wx;
         t.w[1] = wy;
         t.w[2] = wz;
-        t.UH = UH;
-        t.OUT = OUT;
-        TURB_NODE_DUMP(t, sums);
+        t.EA = UH;
+        t.F = OUT;
+        t.Cn = zeros;
+        t.sums = sums;
+        node_dump(t);
       }
     }
   }
