@@ -230,6 +230,33 @@ TEST(Turbulent, RunsTheSolverCannotTakeStopWithAMessage) {
   }
 }
 
+TEST(Turbulent, TheChosenNodeIsTracedInBothFamilies) {
+  // node 7 of the 4 x 3 box sits in four elements: four visits, each with
+  // the node's lines and the closure sums, which end at zero for an
+  // interior node
+  for (bool turb : {true, false}) {
+    Sandbox box;
+    Deck d = stream_deck(1.0, 0.5, 1.0);
+    if (!turb) d.exec = {"visc = on"};
+    d.flcn.push_back("node = 7");
+    box.write("case.thr", d.text());
+    const RunResult r = run_in(box);
+    ASSERT_EQ(r.status, 0) << tail(r.screen);
+    std::istringstream in(r.screen);
+    int visits = 0;
+    std::string last;
+    for (std::string l; std::getline(in, l);) {
+      if (l.rfind(" ino=     7", 0) == 0) ++visits;
+      if (l.rfind(" sumb=", 0) == 0) last = l;
+    }
+    EXPECT_EQ(visits, 4) << turb;
+    double sb = 1, sc = 1, sd = 1;
+    ASSERT_EQ(std::sscanf(last.c_str(), " sumb=%lf sumc=%lf sumd=%lf", &sb, &sc, &sd), 3) << last;
+    EXPECT_NEAR(sb, 0.0, 1e-12) << turb;
+    EXPECT_NEAR(sc, 0.0, 1e-12) << turb;
+  }
+}
+
 // ------------------------------------------------------------------------
 // Turbulent flat plate: Mach 0.2, Re_L = 1e7 on a plate of length 1 m, air at
 // 288 K; 40 x 24 quadrilaterals, the first row of nodes at y+ of about 50
