@@ -12,6 +12,7 @@
 #include "solver/element/coefficient_store.hpp"
 #include "solver/element/wall_stress.hpp"
 #include "solver/mesh/boundary_data.hpp"
+#include "solver/mesh/surface_loads.hpp"
 #include "solver/mesh/topology/elem_table.hpp"
 
 namespace tharsil::pgas {
@@ -33,6 +34,57 @@ void message(std::initializer_list<std::string_view> lines);
 inline const double kTiny = sp(1e-15f);   // smallest radius of an axisymmetric weight
 inline const double kGravity = sp(0.1f);  // gravity switched on above this |g|^2
 inline const double kCut = sp(0.9f);      // time-step cut of the positivity guard
+
+// ------------------------------------------------------------ predictor ---
+
+// Fills the predictor rows beyond IDEF of the element in hand (P1, P2: its
+// two rows) from the node states, dt the element's step, p its NODE_LIST
+// offset, npe its node count.
+using PredictorRows = void (*)(const PgasArrays& a, double* P1, double* P2, double dt, int32_t p,
+                               int32_t npe);
+
+// The predictor of PGAS_PRED and TURB_PRED: element steps, the IDEF flow
+// rows of both predictor states (rows of KMIDEF doubles), extra (when
+// given) for the rest, the switch sums and nodal steps.  An element volume
+// below bad_volume is reported by BAD_ELEM.
+void predict(const PgasArrays& a, double bad_volume, PredictorRows extra);
+
+// ------------------------------------------------------------ time loop ---
+
+// The laminar and k-epsilon loops share these; the family's own parts are
+// handed in.
+using StepPart = void (*)(const PgasArrays& a);
+using OutputPart = void (*)(const PgasArrays& a, bool final);
+
+// One explicit step: attempt, redone from cleared sums while the guard cuts
+// a global time step.  A redone attempt clears res_blocks blocks of NODE_RES
+// (INODE * KMIDEF each), clear_more (when given) and, on step 1, the masses.
+void redo_step(const PgasArrays& a, int res_blocks, StepPart clear_more, StepPart attempt);
+
+// The time loop: steps until DRMAX falls below RESIDUE or ITER steps are
+// done; after_step after each step, outputs every NPRINT steps (not on the
+// last) and at the end.
+void march(const PgasArrays& a, StepPart step, StepPart after_step, OutputPart outputs);
+
+// CONECT, chk4d and the boundary node lists; returns the views with them.
+PgasArrays boundary_lists(PgasArrays a);
+
+// Upwind runs drop the predictor weights; then the run summary, the banner
+// (with the turbulent lines when turbulent) and the column header, whose
+// ILIFT 0 header ends in last_column and whose ILIFT 1 header is lift_header.
+void start_banners(bool turbulent, std::string_view last_column, std::string_view lift_header);
+
+// The input number of internal node n (n itself when no node has it).
+int32_t input_number(const PgasArrays& a, int32_t n);
+
+// The step line of ILIFT 0 runs: NDT and six figures.
+void step_columns(double drmax, int32_t nd, double x, int32_t nx, double y, double z);
+
+// The force integration over the wall faces (ILIFT 1).
+SurfaceSums surface_loads(const PgasArrays& a);
+
+// The plot file (when plot) and, when final, the end-of-run files.
+void plot_outputs(const PgasArrays& a, bool plot, bool final);
 
 // ------------------------------------------------------ residual assembly ---
 

@@ -1,8 +1,8 @@
-// The explicit predictor of the perfect-gas step: element time steps, the
-// two element states advanced by half a step with the element-averaged flux
-// divergence, the wave-strength sums of the dissipation switch and, under
-// local time stepping, the nodal steps.  No allocation and no formatted
-// output on the normal path.
+// The explicit predictor of the perfect-gas step, laminar and k-epsilon:
+// element time steps, the two element states advanced by half a step with
+// the element-averaged flux divergence, the wave-strength sums of the
+// dissipation switch and, under local time stepping, the nodal steps.  No
+// allocation and no formatted output on the normal path.
 #include <cmath>
 
 #include "runtime/format.hpp"
@@ -39,7 +39,7 @@ void report_max_step() {
 
 }  // namespace
 
-void PGAS_PRED(const PgasArrays& a) {
+void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) {
   const int32_t nem = C.NEM, inode = C.INODE, idef = C.IDEF, km = C.KMIDEF, idim = C.IDIM;
   const int32_t nem2 = C.NEM2;
   const bool upwind = C.Iupwin == 1, fast = C.JFAST == 1, local = C.ITLOCA == 1;
@@ -63,7 +63,7 @@ void PGAS_PRED(const PgasArrays& a) {
     const int32_t p = a.elem_table[nem2 + e - 1];
     pass.load(e);
     const ElemIntegrals el = integrals_of(EW);
-    if (EW.VOLUME < BAD_VOLUME_PGAS) BAD_ELEM(a.node_list, a.coord, e, p, el);
+    if (EW.VOLUME < bad_volume) BAD_ELEM(a.node_list, a.coord, e, p, el);
     if (local || C.NDT == 1) dt = ELM_DT(a.state, nullptr, a.node_list, 1, p, el, a.coord);
     if (dt <= C.DTALLOW) C.DTALLOW = dt;
     if (!local) dt = C.DT;
@@ -85,6 +85,7 @@ void PGAS_PRED(const PgasArrays& a) {
       P1[i - 1] = (m - q1 * h) / vol;
       P2[i - 1] = (m - q2 * h) / vol;
     }
+    if (extra) extra(a, P1, P2, dt, p, npe);
     if (P1[0] < 0) rt::write_list(U.IOUT, {" IM=", e, " DENSITY =", P1[0]});
     // The stored local step belongs to the predicted state; a predicted state
     // from which no step can be formed keeps the step of the node states.
@@ -116,5 +117,7 @@ void PGAS_PRED(const PgasArrays& a) {
     report_max_step();
   }
 }
+
+void PGAS_PRED(const PgasArrays& a) { pgas::predict(a, BAD_VOLUME_PGAS, nullptr); }
 
 }  // namespace tharsil

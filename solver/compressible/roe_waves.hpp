@@ -159,4 +159,93 @@ inline double unit_normal(int32_t ndim, double nx, double ny, double nz, double*
 // element EW.IM and local node, and the components.
 void face_vector_note(double an, int32_t node, double nx, double ny, double nz);
 
+// ------------------------------------------------- one face of the method ---
+
+// Width of the entropy fix: ESION, or with LIMYEE 1 ESION (c~/3 + |un~|).
+template <int NV>
+inline double entropy_width(const RoeWaves<NV>& w) {
+  return C.LIMYEE == 1 ? C.ESION * (w.c / 3.0 + std::abs(w.un)) : C.ESION;
+}
+
+// The Roe decomposition of one face: both states, the averages, jumps and
+// entropy-fixed eigenvalues, the unit normal nh and the face vector length an.
+template <int NV>
+struct RoeFace {
+  Prim<NV> L, R;
+  RoeWaves<NV> w;
+  double nh[3];
+  double an = 0;
+};
+
+// Fills f from the conservative states UL and UR across the face vector
+// (nx, ny, nz); arith_c as roe_average.  A face vector shorter than
+// MIN_FACE_VECTOR gets its note and false.
+template <int NV>
+inline bool roe_face(RoeFace<NV>& f, const double* UL, const double* UR, double nx, double ny,
+                     double nz, int32_t node, bool arith_c) {
+  const double gam = C.GAM;
+  f.L = primitives<NV>(UL, gam);
+  f.R = primitives<NV>(UR, gam);
+  const double HL = enthalpy(f.L, gam), HR = enthalpy(f.R, gam);
+  f.w = roe_average(f.L, f.R, HL, HR, gam, arith_c);
+  f.an = unit_normal(C.NDIM1, nx, ny, nz, f.nh);
+  if (f.an < MIN_FACE_VECTOR) {
+    face_vector_note(f.an, node, nx, ny, nz);
+    return false;
+  }
+  roe_jumps(f.w, f.L, f.R, HL, HR, f.nh);
+  entropy_fix(f.w, entropy_width(f.w));
+  return true;
+}
+
+// The dissipation vector D (NV + 2 entries) of the method MONO with the
+// wave switches SW, and its wave coefficients c (c1..c5).  MONO 3 carries
+// H~ on the entropy wave, the tangential jumps and a pressure term in the
+// energy on the shear wave.
+template <int NV>
+inline void dissipation(const RoeFace<NV>& f, const double* SW, double* c, double* D) {
+  const RoeWaves<NV>& w = f.w;
+  const double* nh = f.nh;
+  const int32_t mono = C.MONO;
+  const double l1 = w.lam[0], l2 = w.lam[1], l3 = w.lam[2];
+  const bool blended = mono == 1 || mono == 3 || mono == 4;  // upwind blend by h
+  const double h = blended ? 0.5 * C.DT * f.an / C.VOLEL : 0.0;
+  wave_coefficients(mono, C.Jwave, SW, w.lam.data(), h, c);
+  double cS, cN;
+  shear_coefficients(C.Jwave, c, cS, cN);
+  const double e1 = c[0] * l1 * w.a1, e2 = c[1] * l2 * w.a2, e3 = c[2] * l3 * w.a3;
+  const double sigma = cS * l1 * w.rho;
+  if (mono != 3) {
+    wave_sum(w, nh, e1, e2, e3, sigma, cN * l1 * w.rho * w.dun, D);
+    return;
+  }
+  const double tau = cN * l1;
+  D[0] = e1 + e2 + e3;
+  for (int k = 0; k < NV; ++k) {
+    const double d1 = e1 * w.u[k] + sigma * (w.du[k] - nh[k] * w.dun);
+    D[1 + k] = d1 + e2 * (w.u[k] + w.c * nh[k]) + e3 * (w.u[k] - w.c * nh[k]);
+  }
+  const double d1 = e1 * w.H + sigma * (w.dH - w.un * w.dun) - tau * w.dp;
+  D[NV + 1] = d1 + e2 * (w.H + w.c * w.un) + e3 * (w.H - w.c * w.un);
+}
+
+// The jump of the axisymmetric source along the radial velocity (the
+// second velocity, the first in one dimension), its waves weighted by the
+// wave coefficients c alone, times the source weight ws: J (NV + 2 entries).
+template <int NV>
+inline void axial_jump(const RoeWaves<NV>& w, const double* c, double ws, double* J) {
+  constexpr int idef = NV + 2;
+  const int r = C.NDIM1 == 1 ? 0 : 1;
+  const double ur = w.u[r], dur = w.du[r], c2 = 2.0 * w.c * w.c;
+  const double P = c[1] * (ur + w.c) * (w.dp + w.rho * w.c * dur) / c2;
+  const double M = c[2] * (ur - w.c) * (w.dp - w.rho * w.c * dur) / c2;
+  const double T = P + M + c[0] * w.a1 * ur;
+  for (int k = 0; k < idef; ++k) J[k] = 0.0;
+  J[0] = ws * T;
+  J[1] = ws * (T * w.u[0] + w.rho * c[0] * ur * w.du[0]);
+  if (NV >= 2) J[2] = ws * (T * ur + w.rho * c[0] * ur * dur);
+  J[idef - 1] = ws * (P * (w.H + w.c * ur) + M * (w.H - w.c * ur) + c[0] * w.a1 * ur * w.q2h +
+                      w.rho * c[0] * ur * w.u[0] * w.du[0]);
+}
+
 }  // namespace tharsil::gas

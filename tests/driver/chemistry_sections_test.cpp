@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,13 +23,7 @@ using testing_support::rtrim;
 using namespace tharsil;
 using Reader = void (*)(std::string&);
 
-// Lines of a text, kept as they are (no trimming).
-std::vector<std::string> raw_lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream ss(text);
-  for (std::string line; std::getline(ss, line);) out.push_back(line);
-  return out;
-}
+using testing_support::raw_lines;
 
 // The card name of a card-list record (the block size stands behind it).
 std::string card_name(int k) { return rtrim(card(k).substr(0, 8)); }
@@ -64,10 +57,6 @@ class ChemistrySections : public testing_support::RunFixture {
     ADD_FAILURE() << "the section did not stop the run: " << body;
     return {};
   }
-  std::string file_text(int unit, const char* name) {
-    rt::units::flush(unit);
-    return read_file(name);
-  }
 };
 
 // ---------------------------------------------------------------- mechanism
@@ -91,7 +80,7 @@ TEST_F(ChemistrySections, MechanismIsCopiedVerbatim) {
   for (const auto& l : body) text += l + "\n";
   EXPECT_EQ(rtrim(run(REAC_SECT, "*reac", text, "*ELEM")), "*ELEM");
 
-  const auto copy = raw_lines(file_text(U.ICKSCR, "chemk.tmp"));
+  const auto copy = raw_lines(unit_text(U.ICKSCR, "chemk.tmp"));
   ASSERT_EQ(copy.size(), body.size());
   for (std::size_t k = 0; k < body.size(); ++k) {
     std::string want = body[k];
@@ -123,7 +112,7 @@ TEST_F(ChemistrySections, OnlyAHeaderInColumnOneEndsTheMechanism) {
     chemistry_on();
     const std::string left = run(REAC_SECT, "*reac", std::string("ELEMENTS\n") + c.line + "\n");
     EXPECT_EQ(rtrim(left), c.ends ? c.line : "*endd") << c.line;
-    const auto copy = lines_of(file_text(U.ICKSCR, "chemk.tmp"));
+    const auto copy = lines_of(unit_text(U.ICKSCR, "chemk.tmp"));
     EXPECT_EQ(copy.size(), c.ends ? 1u : 2u) << c.line;
   }
 }
@@ -143,7 +132,7 @@ TEST_F(ChemistrySections, MechanismSectionsAddUp) {
   open_deck("SPECIES\nH2 O2\nEND\n*endd\n");
   std::string card = pad("*chem");
   REAC_SECT(card);
-  EXPECT_EQ(lines_of(file_text(U.ICKSCR, "chemk.tmp")),
+  EXPECT_EQ(lines_of(unit_text(U.ICKSCR, "chemk.tmp")),
             (std::vector<std::string>{"ELEMENTS", "H O", "END", "SPECIES", "H2 O2", "END"}));
 }
 
@@ -220,7 +209,7 @@ TEST_F(ChemistrySections, SpeciesInitialGroups) {
     }
   }
   // the layout, to the column
-  const auto lines = raw_lines(file_text(U.ISECT, "run.tmp"));
+  const auto lines = raw_lines(unit_text(U.ISECT, "run.tmp"));
   EXPECT_EQ(lines[0], "           1          500            1            2            2");
   EXPECT_EQ(lines[1], pad("o2"));
   EXPECT_EQ(lines[2], "  2.0000000000000001E-01");
@@ -336,7 +325,7 @@ TEST_F(ChemistrySections, ChemistryOffReadsPastTheSections) {
     EXPECT_EQ(C.NCKXI + C.NCKBC, 0) << c.header;
     EXPECT_FALSE(exists("bcdkmi.tmp")) << c.header;
     EXPECT_FALSE(exists("chemk.tmp")) << c.header;
-    EXPECT_EQ(file_text(U.ISECT, "run.tmp"), "") << c.header;
+    EXPECT_EQ(unit_text(U.ISECT, "run.tmp"), "") << c.header;
     // no echo: one note that the section is not used
     const std::vector<std::string> note = {std::string(" Chemistry is off (no chem = on in the *exec section): the ") +
                                            c.header + " section is read past."};

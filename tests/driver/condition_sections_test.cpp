@@ -69,10 +69,6 @@ class ConditionSections : public testing_support::RunFixture {
     ADD_FAILURE() << "the section did not stop the run: " << body;
     return {};
   }
-  std::string file_text(int unit, const char* name) {
-    rt::units::flush(unit);
-    return read_file(name);
-  }
 };
 
 // ---------------------------------------------------------- initial values
@@ -100,7 +96,7 @@ TEST_F(ConditionSections, InitialValueGroupsTable) {
   EXPECT_EQ(C.NXINI, static_cast<int>(cases.size()));
   // the card gives the block's records and lines (one line a record)
   EXPECT_EQ(card(51), pad("XINI               7           7"));
-  const auto lines = lines_of(file_text(U.ISECT, "run.tmp"));
+  const auto lines = lines_of(unit_text(U.ISECT, "run.tmp"));
   ASSERT_EQ(lines.size(), cases.size());
   for (std::size_t k = 0; k < cases.size(); ++k) {
     const GroupCase& c = cases[k];
@@ -183,7 +179,7 @@ BcRecord read_bc(const std::string& line) {
 
 TEST_F(ConditionSections, BoundaryConditionRecords) {
   run(BCDS_SECT, "*bcds", "12 0.0 ux\n\n** comment\n1 50 1 1.0 CNXB\n3 -2.5e-3 temperature_of_the_wall\n");
-  const auto lines = lines_of(file_text(U.IBCDU, "bcds.tmp"));
+  const auto lines = lines_of(unit_text(U.IBCDU, "bcds.tmp"));
   ASSERT_EQ(lines.size(), 3u);
   const BcRecord a = read_bc(lines[0]);
   EXPECT_EQ(a.n1, 12);
@@ -208,7 +204,7 @@ TEST_F(ConditionSections, SectionsAddUpInOneScratchFile) {
   run(BCDS_SECT, "*bcds", "1 10 1 1.0 cnyf\n", "*grdb");
   run(GRDB_SECT, "*grdb", "7 0.5 1.5\n8\nwords only\n", "*bcds");
   run(BCDS_SECT, "*bcds", "4 2.0 vy\n");
-  const auto lines = lines_of(file_text(U.IBCDU, "bcds.tmp"));
+  const auto lines = lines_of(unit_text(U.IBCDU, "bcds.tmp"));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(read_bc(lines[3]).label, "vy");
   int32_t node = 0;
@@ -237,9 +233,9 @@ TEST_F(ConditionSections, StaleScratchFilesAreReplaced) {
   write_file("tmp.pert", "stale\n");
   run(BCDS_SECT, "*bcds", "", "*pert");
   run(PERT_SECT, "*pert", "1 5 2 0.01\n");
-  EXPECT_EQ(file_text(U.IBCDU, "bcds.tmp"), "");
+  EXPECT_EQ(unit_text(U.IBCDU, "bcds.tmp"), "");
   EXPECT_EQ(C.IPERTU, 43);
-  const auto lines = lines_of(file_text(C.IPERTU, "tmp.pert"));
+  const auto lines = lines_of(unit_text(C.IPERTU, "tmp.pert"));
   ASSERT_EQ(lines.size(), 1u);
   const RangeValues r = read_range_values(lines[0], 1);
   EXPECT_EQ(r.n2, 5);
@@ -251,9 +247,9 @@ TEST_F(ConditionSections, StaleScratchFilesAreReplaced) {
 
 TEST_F(ConditionSections, PeriodicPairExpansion) {
   run(PBCD_SECT, "*pbcd", "3 17\n1 9 2 21 29 2\n10 1 -3 40 31 -3\n");
-  EXPECT_EQ(ints_of(file_text(U.ISECT, "run.tmp")),
+  EXPECT_EQ(ints_of(unit_text(U.ISECT, "run.tmp")),
             (std::vector<int64_t>{3, 3, 1, 17, 17, 17, 1, 9, 2, 21, 29, 2, 10, 1, -3, 40, 31, -3}));
-  EXPECT_EQ(lines_of(file_text(U.ISECT, "run.tmp")).size(), 3u);
+  EXPECT_EQ(lines_of(unit_text(U.ISECT, "run.tmp")).size(), 3u);
   EXPECT_EQ(C.NPERG, 3);
   EXPECT_EQ(C.NPERI, 1 + 5 + 4);
   EXPECT_EQ(card(51), pad("PBCD               3           3"));

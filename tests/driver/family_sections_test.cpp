@@ -56,10 +56,6 @@ class FamilySections : public testing_support::RunFixture {
     rt::units::close(U.ISECT);
     rt::units::open(U.ISECT, "run.tmp", rt::units::Form::Formatted, rt::units::Status::Old);
   }
-  std::string file_text(int unit, const char* name) {
-    rt::units::flush(unit);
-    return read_file(name);
-  }
   void expect_file_end() {
     std::string rest;
     EXPECT_EQ(rt::units::read_line(U.ISECT, rest), rt::units::Result::End) << rest;
@@ -184,7 +180,7 @@ TEST_F(FamilySections, TracedGroups) {
   EXPECT_EQ(card_name(51), "TRAC");
   EXPECT_EQ(C.NTRGRP, 3);
   EXPECT_EQ(C.NTRAC, 151);
-  EXPECT_EQ(lines_of(file_text(U.ISECT, "run.tmp")),
+  EXPECT_EQ(lines_of(unit_text(U.ISECT, "run.tmp")),
             (std::vector<std::string>{"           1         100           1", "           5           5           1",
                                       "           1          99           2"}));
   EXPECT_EQ(lines_of(screen()), (std::vector<std::string>{" 1 100 1", " 5", " 1 99 2"}));
@@ -212,7 +208,7 @@ TEST_F(FamilySections, ParticleSectionsOutsideTheirRunsStoreNothing) {
       EXPECT_EQ(card_count(51).lines, 0) << c.header;
     }
     EXPECT_EQ(C.NTWOX + C.NPART + C.NTRGRP + C.NTRAC, 0) << c.header << c.istate;
-    EXPECT_EQ(file_text(U.ISECT, "run.tmp"), "") << c.header << c.istate;
+    EXPECT_EQ(unit_text(U.ISECT, "run.tmp"), "") << c.header << c.istate;
     EXPECT_EQ(lines_of(screen()), (std::vector<std::string>{" 1 100 1 1.0 2.0 3.0 4.0 5.0", " 5"}))
         << "the lines are echoed all the same";
   }
@@ -245,7 +241,7 @@ TEST_F(FamilySections, BodyPointsOutsideASlarRun) {
   run(SLAR_SECT, "*slar", "0.0 0.0\n1.0 0.1\n");
   EXPECT_EQ(C.NCARD, 50);
   EXPECT_EQ(C.NIX, 0);
-  EXPECT_EQ(file_text(U.ISECT, "run.tmp"), "");
+  EXPECT_EQ(unit_text(U.ISECT, "run.tmp"), "");
 }
 
 // --------------------------------------------------------------- materials
@@ -289,7 +285,7 @@ TEST_F(FamilySections, MaterialsAndComponentsGoToTheGeneratedDeck) {
   open_deck("wing 1\n*endd\n");
   std::string card = pad("*comp");
   COMP_SECT(card);
-  EXPECT_EQ(lines_of(file_text(U.IGEOU, "mesh.thr")), (std::vector<std::string>{"3 7800.0 460.0", "wing 1"}));
+  EXPECT_EQ(lines_of(unit_text(U.IGEOU, "mesh.thr")), (std::vector<std::string>{"3 7800.0 460.0", "wing 1"}));
 }
 
 // -------------------------------------------------------------- components
@@ -300,7 +296,7 @@ TEST_F(FamilySections, ComponentListIsReplacedEachRun) {
   EXPECT_EQ(U.ICOMPU, 43);
   EXPECT_EQ(C.NCOMP, 3);
   EXPECT_EQ(C.NCARD, 50);
-  EXPECT_EQ(lines_of(file_text(U.ICOMPU, "part.tmp")),
+  EXPECT_EQ(lines_of(unit_text(U.ICOMPU, "part.tmp")),
             (std::vector<std::string>{" " + pad("wing") + "           1", " " + pad("fuselage") + "           2",
                                       " " + pad("tail") + "           3"}));
   const auto s = lines_of(screen());

@@ -17,26 +17,7 @@ namespace {
 
 using namespace tharsil;
 
-// Lines of a text, kept as they are (no trimming).
-std::vector<std::string> raw_lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t b = 0;
-  while (b < text.size()) {
-    auto e = text.find('\n', b);
-    if (e == std::string::npos) e = text.size();
-    out.push_back(text.substr(b, e - b));
-    b = e + 1;
-  }
-  return out;
-}
-
-// The lines of `text` from `before` lines ahead of `marker` to the end.
-std::vector<std::string> from_marker(const std::string& text, const std::string& marker, std::size_t before) {
-  const auto all = raw_lines(text);
-  for (std::size_t k = before; k < all.size(); ++k)
-    if (all[k] == marker) return {all.begin() + static_cast<long>(k - before), all.end()};
-  return {};
-}
+using testing_support::from_marker;
 
 const char* kControlHead = "---------- Summary of control ccard input --------";
 

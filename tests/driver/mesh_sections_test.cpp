@@ -57,10 +57,6 @@ class MeshSections : public testing_support::RunFixture {
     ADD_FAILURE() << "the section did not stop the run: " << body;
     return {};
   }
-  std::string section_text() {
-    rt::units::flush(U.ISECT);
-    return read_file("run.tmp");
-  }
 };
 
 // ---------------------------------------------------------------- elements
@@ -106,7 +102,7 @@ TEST_F(MeshSections, ElementRecordsTable) {
     C.IDIM = c.idim;
     C.IELMAT = c.ielmat;
     run(ELEM_SECT, "*elem", c.body);
-    EXPECT_EQ(ints_of(section_text()), c.record) << c.what;
+    EXPECT_EQ(ints_of(unit_text(U.ISECT, "run.tmp")), c.record) << c.what;
     const int npe = static_cast<int>(c.record[1]);
     EXPECT_EQ(C.NPE, npe) << c.what;
     EXPECT_EQ(C.NCONN, npe) << c.what;
@@ -128,7 +124,7 @@ TEST_F(MeshSections, ElementRecordRunsOnInSixColumnsOfTwelve) {
       "           5           6           7           8           9           4",
       "           7          -8",
   };
-  EXPECT_EQ(lines_of(section_text()), want);
+  EXPECT_EQ(lines_of(unit_text(U.ISECT, "run.tmp")), want);
 }
 
 TEST_F(MeshSections, ElementCountsAndSummaries) {
@@ -200,7 +196,7 @@ TEST_F(MeshSections, DuplicateNodeWarningGoesToLogAndScreen) {
   };
   EXPECT_EQ(head(screen()), want);
   EXPECT_EQ(head(log()), want);
-  EXPECT_EQ(ints_of(section_text()), (std::vector<int64_t>{1, 9, 5, 7, 3, 9, 11, 13, 15, 17, 19, 1, 0, 0}));
+  EXPECT_EQ(ints_of(unit_text(U.ISECT, "run.tmp")), (std::vector<int64_t>{1, 9, 5, 7, 3, 9, 11, 13, 15, 17, 19, 1, 0, 0}));
 }
 
 struct StopCase {
@@ -281,7 +277,7 @@ TEST_F(MeshSections, CoefficientRecordLengthsByKind) {
 TEST_F(MeshSections, NodeRecordsKeepDoublePrecision) {
   C.IDIM = 2;
   run(NODE_SECT, "*node", "7, 1.0e-20, 2.5\n8 123456.789 1.0e-7\n9 -0.1 1.0e-15 3.25 -7.5e+30\n10 -2.0e-15 1.0\n");
-  std::stringstream ss(section_text());
+  std::stringstream ss(unit_text(U.ISECT, "run.tmp"));
   struct Want {
     int32_t node, n;
     std::vector<double> v;
@@ -364,8 +360,8 @@ TEST_F(MeshSections, NodeIncludeFileHandsBackTheNextHeader) {
   write_file("zelkor.node", "1 0.0 0.0\n** comment\ninclude = other.node\n2 1.0 0.5\n");
   run(NODE_SECT, "*node", "include = zelkor.node\n", "*element connectivity");
   EXPECT_EQ(C.INODE, 2);
-  EXPECT_EQ(ints_of(section_text()).front(), 1);
-  EXPECT_EQ(lines_of(section_text()).size(), 2u);
+  EXPECT_EQ(ints_of(unit_text(U.ISECT, "run.tmp")).front(), 1);
+  EXPECT_EQ(lines_of(unit_text(U.ISECT, "run.tmp")).size(), 2u);
   EXPECT_EQ(lines_of(screen()).size(), 2u);  // the node reader prints no file name
 }
 
@@ -435,7 +431,7 @@ TEST_F(MeshSections, FaceGroupsTable) {
     run(LINT, "*face", std::string(c.line) + "\n");
     EXPECT_EQ(C.NFACE, c.faces) << c.line;
     EXPECT_EQ(C.NLNREC, 1) << c.line;
-    const std::string rec = lines_of(section_text()).at(0);
+    const std::string rec = lines_of(unit_text(U.ISECT, "run.tmp")).at(0);
     int32_t f[6] = {};
     double value = -1, coe = -1;
     const bool heat = c.itype == 4 || c.itype == 7;
@@ -491,9 +487,9 @@ TEST_F(MeshSections, FaceLinesThatStopTheRun) {
 TEST_F(MeshSections, SurfacesDropRepeatsAndCountOn) {
   C.NSURF = {2, 7};  // an earlier surface section
   run(SURF_SECT, "*surf", "1 2 5 7 5 9\nwall\n3\n4 6 1 2 3 4 5 6 7 8\n");
-  EXPECT_EQ(ints_of(section_text()),
+  EXPECT_EQ(ints_of(unit_text(U.ISECT, "run.tmp")),
             (std::vector<int64_t>{1, 2, 3, 5, 7, 9, 3, 0, 0, 4, 6, 8, 1, 2, 3, 4, 5, 6, 7, 8}));
-  const auto lines = lines_of(section_text());
+  const auto lines = lines_of(unit_text(U.ISECT, "run.tmp"));
   EXPECT_EQ(lines.size(), 4u);  // eight integers a line
   EXPECT_EQ(C.NSURF[0], 5);
   EXPECT_EQ(C.NSURF[1], 7 + 3 + 0 + 8);

@@ -17,26 +17,7 @@ namespace {
 
 using namespace tharsil;
 
-// Lines of a text, kept as they are (no trimming).
-std::vector<std::string> raw_lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t b = 0;
-  while (b < text.size()) {
-    auto e = text.find('\n', b);
-    if (e == std::string::npos) e = text.size();
-    out.push_back(text.substr(b, e - b));
-    b = e + 1;
-  }
-  return out;
-}
-
-// The lines of `text` from `before` lines ahead of `marker` to the end.
-std::vector<std::string> from_marker(const std::string& text, const std::string& marker, std::size_t before) {
-  const auto all = raw_lines(text);
-  for (std::size_t k = before; k < all.size(); ++k)
-    if (all[k] == marker) return {all.begin() + static_cast<long>(k - before), all.end()};
-  return {};
-}
+using testing_support::from_marker;
 
 class Property : public testing_support::RunFixture {
  protected:
@@ -254,7 +235,7 @@ TEST_F(Property, EchoAndMeshDeckCopy) {
   C.IGEOF = 1;
   rt::units::open_memory(U.IGEOU);
   run("** gas data\n\n   gam = 1.3       ratio of specific heats\n");
-  const auto lines = raw_lines(screen());
+  const auto lines = screen_lines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], " " + pad("** gas data"));
   EXPECT_EQ(lines[1], std::string(81, ' '));
@@ -359,7 +340,7 @@ TEST_F(Property, HeatTransferSummary) {
 TEST_F(Property, UserParameterSummary) {
   C.ITYPE = 7;
   run("user2 = 2.5\nuser19 = -1.\n");
-  const auto all = raw_lines(screen());
+  const auto all = screen_lines();
   std::vector<std::string> user;
   for (const auto& l : all)
     if (l.rfind("User", 0) == 0) user.push_back(l);

@@ -3,7 +3,6 @@
 // gfortran from the same FORMAT lists and values).
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,12 +17,7 @@ namespace {
 
 using namespace tharsil;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream ss(text);
-  for (std::string l; std::getline(ss, l);) out.push_back(l);
-  return out;
-}
+using testing_support::raw_lines;
 
 std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
 
@@ -48,11 +42,7 @@ class NodeResults : public testing_support::RunFixture {
     C.Reft = 288;
     C.MONO = 2;
   }
-  std::vector<std::string> file(const std::string& name) {
-    rt::units::flush(U.IRESU);
-    rt::units::flush(U.NRESF);
-    return lines_of(read_file(name));
-  }
+  std::vector<std::string> file(const std::string& name) { return raw_lines(unit_text({U.IRESU, U.NRESF}, name)); }
   // Two nodes of a 2D perfect-gas state: (rho, rho u, rho v, rho E).
   std::vector<double> state = {2.0, 1.0, -0.5, 2.8125, 1.0, 1.0, 0.5, 0.5 / 0.4 + 0.5 * 1.25};
   std::vector<int32_t> numbers = {5, 9};
@@ -195,7 +185,7 @@ TEST_F(NodeResults, ArtificialViscosityFile) {
   for (int k = 0; k < 18; ++k) q[k] = k + 1;
   q[8] = -9;
   QTER_WRITE(q, numbers);
-  auto f = lines_of(read_file("pl.qter"));
+  auto f = raw_lines(read_file("pl.qter"));
   ASSERT_EQ(f.size(), 8u);
   EXPECT_EQ(f[0], padded("NODE RESULTS FILE"));
   EXPECT_EQ(f[1], "    2    0   0.000000E+00     2     9");
@@ -208,7 +198,7 @@ TEST_F(NodeResults, ArtificialViscosityFile) {
   C.MONO = 2;  // one value per node
   C.NOMAX = 9;  // gaps in the numbering: the input numbers
   QTER_WRITE(q, numbers);
-  f = lines_of(read_file("pl.qter"));
+  f = raw_lines(read_file("pl.qter"));
   ASSERT_EQ(f.size(), 6u);
   EXPECT_EQ(f[1], "    2    0   0.000000E+00     2     1");
   EXPECT_EQ(f[4], "       50.1000000E+01");

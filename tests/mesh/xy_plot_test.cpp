@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,10 +76,7 @@ class XyPlot : public testing_support::RunFixture {
   std::vector<std::string> file(const std::string& name) {
     for (int u = 11; u <= 60; ++u)
       if (units::is_open(u)) units::flush(u);
-    std::vector<std::string> out;
-    std::stringstream ss(read_file(name));
-    for (std::string l; std::getline(ss, l);) out.push_back(l);
-    return out;
+    return testing_support::raw_lines(read_file(name));
   }
 
   std::vector<double> W, coord;

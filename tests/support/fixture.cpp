@@ -25,6 +25,20 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+std::vector<std::string> raw_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  for (std::string line; std::getline(ss, line);) out.push_back(line);
+  return out;
+}
+
+std::vector<std::string> from_marker(const std::string& text, const std::string& marker, std::size_t before) {
+  const auto all = raw_lines(text);
+  for (std::size_t k = before; k < all.size(); ++k)
+    if (all[k] == marker) return {all.begin() + static_cast<long>(k - before), all.end()};
+  return {};
+}
+
 void RunFixture::SetUp() {
   char buf[4096];
   old_dir_ = getcwd(buf, sizeof buf) ? buf : ".";
@@ -60,6 +74,15 @@ std::string RunFixture::read_file(const std::string& name) const {
   return ss.str();
 }
 
+std::string RunFixture::unit_text(int unit, const std::string& name) const {
+  return unit_text({unit}, name);
+}
+
+std::string RunFixture::unit_text(std::initializer_list<int> units, const std::string& name) const {
+  for (int u : units) rt::units::flush(u);
+  return read_file(name);
+}
+
 bool RunFixture::exists(const std::string& name) const { return std::filesystem::exists(name); }
 
 void RunFixture::open_deck(const std::string& text) {
@@ -72,11 +95,6 @@ void RunFixture::keyboard(const std::string& text) { rt::units::open_memory(5, t
 std::string RunFixture::screen() const { return rt::units::memory_text(6); }
 std::string RunFixture::log() const { return rt::units::memory_text(10); }
 
-std::vector<std::string> RunFixture::screen_lines() const {
-  std::vector<std::string> out;
-  std::stringstream ss(screen());
-  for (std::string line; std::getline(ss, line);) out.push_back(line);
-  return out;
-}
+std::vector<std::string> RunFixture::screen_lines() const { return raw_lines(screen()); }
 
 }  // namespace testing_support
