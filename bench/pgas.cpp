@@ -28,10 +28,12 @@ namespace {
 
 using namespace tharsil;
 
-// A wedge run set up in a scratch directory of its own.
-class WedgeRun {
+// A run of a deck in a scratch directory of its own, with the units in
+// memory; the deck is read and laid out, then `prepare` gives the views.
+class ScratchRun {
  public:
-  explicit WedgeRun(int nj) {
+  template <class Prepare>
+  ScratchRun(const gas_decks::Deck& d, Prepare prepare) {
     char tmpl[] = "/tmp/tharsil-bench-XXXXXX";
     dir_ = mkdtemp(tmpl) ? tmpl : ".";
     std::filesystem::current_path(dir_);
@@ -43,20 +45,39 @@ class WedgeRun {
     reset_globals();
     rt::WORK.clear();
     PG = PgasRun{};
-    const gas_decks::Deck d = gas_decks::wedge_deck(3 * nj / 2, nj, 1000000);
     std::ofstream(d.name + ".thr") << d.text();
     READ_DECK();
-    CHK3D();
-    a_ = march_prepare(pgas_prepare(pgas_arrays()));
-    for (int k = 0; k < 2; ++k) step();  // past the first step's report
-    rt::units::open_memory(6);
-    rt::units::open_memory(10);
+    a_ = prepare();
   }
-  ~WedgeRun() {
+  ~ScratchRun() {
     rt::units::reset();
     std::error_code ec;
     std::filesystem::current_path("/tmp", ec);
     std::filesystem::remove_all(dir_, ec);
+  }
+  // Steps past the first step's report, then fresh screen and log units.
+  template <class Step>
+  void warm_up(Step step) {
+    for (int k = 0; k < 2; ++k) step();
+    rt::units::open_memory(6);
+    rt::units::open_memory(10);
+  }
+  int nodes() const { return C.INODE; }
+
+ protected:
+  std::string dir_;
+  PgasArrays a_;
+};
+
+// The wedge.
+class WedgeRun : public ScratchRun {
+ public:
+  explicit WedgeRun(int nj)
+      : ScratchRun(gas_decks::wedge_deck(3 * nj / 2, nj, 1000000), [] {
+          CHK3D();
+          return march_prepare(pgas_prepare(pgas_arrays()));
+        }) {
+    warm_up([this] { step(); });
   }
   void step() {
     C.DT = PG.dt0;
@@ -64,16 +85,13 @@ class WedgeRun {
     RESL(a_.state, a_.res, a_.normals, a_.fixed, a_.dt_node, a_.uref, a_.far_list, C.NFRNOD, a_.node_num);
     ++C.NDT;
   }
-  int nodes() const { return C.INODE; }
-
- private:
-  std::string dir_;
-  PgasArrays a_;
 };
 
-void BM_WedgeStep(benchmark::State& state) {
+// Time of one step, and of one node in one step.
+template <class Run>
+void time_steps(benchmark::State& state) {
   const std::filesystem::path home = std::filesystem::current_path();
-  WedgeRun run(static_cast<int>(state.range(0)));
+  Run run(static_cast<int>(state.range(0)));
   for (auto _ : state) run.step();
   state.counters["nodes"] = run.nodes();
   state.counters["per_node_step"] =
@@ -81,51 +99,26 @@ void BM_WedgeStep(benchmark::State& state) {
   std::filesystem::current_path(home);
 }
 
+void BM_WedgeStep(benchmark::State& state) { time_steps<WedgeRun>(state); }
+
 // 121 x 81, 241 x 161 and 481 x 321 nodes
 BENCHMARK(BM_WedgeStep)->Arg(80)->Arg(160)->Arg(320)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// A turbulent flat plate (Mach 0.2, Re 1e7, rows stretched from the wall)
-// set up in a scratch directory of its own.
-class PlateRun {
+// The turbulent flat plate, rows stretched from the wall.
+std::vector<double> plate_rows(int nj) {
+  std::vector<double> ys;
+  for (int j = 0; j <= nj; ++j) ys.push_back(0.05 * (std::exp(4.0 * j / nj) - 1.0) / (std::exp(4.0) - 1.0));
+  return ys;
+}
+
+class PlateRun : public ScratchRun {
  public:
-  explicit PlateRun(int nj) {
-    char tmpl[] = "/tmp/tharsil-bench-XXXXXX";
-    dir_ = mkdtemp(tmpl) ? tmpl : ".";
-    std::filesystem::current_path(dir_);
-    rt::units::reset();
-    rt::units::open_memory(6);
-    rt::units::open_memory(10);
-    rt::units::open_memory(5, "1\n");
-    rt::units::set_next_free(42);
-    reset_globals();
-    rt::WORK.clear();
-    PG = PgasRun{};
-    const int ni = 2 * nj;
-    const double T0 = 288.0, mu0 = 1.8126880206768785e-05, U0 = 0.2 * std::sqrt(1.4 * 287.0 * T0);
-    const double rho0 = 1e7 * mu0 / U0, p0 = rho0 * 287.0 * T0;
-    gas_decks::Deck d = gas_decks::quad_deck(ni, nj, [](double x, double t) {
-      return std::array<double, 2>{x, 0.05 * (std::exp(4.0 * t) - 1.0) / (std::exp(4.0) - 1.0)};
-    }, {1, 0, 0, 0});
-    d.name = "plate";
-    d.exec = {"turb = on", "visc = on", "loco = on"};
-    d.prop.push_back("esio = 0.001");
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "redn = %.10e\nrepr = %.10e\nreft = %.4f\nrefl = 1.0", rho0, p0, T0);
-    d.flcn = {"iter = 1000000", "npri = 100000000", "dt = 0.001", "resi = 1.0e-30", buf};
-    d.init = {gas_decks::init_line(1, int(d.nodes.size()), rho0, U0, 0, 0, p0)};
-    std::ofstream(d.name + ".thr") << d.text();
-    READ_DECK();
-    CHK3D_TB();
-    a_ = turb_march_prepare(pgas_prepare(pgas_arrays()));
-    for (int k = 0; k < 2; ++k) step();  // past the first step's report
-    rt::units::open_memory(6);
-    rt::units::open_memory(10);
-  }
-  ~PlateRun() {
-    rt::units::reset();
-    std::error_code ec;
-    std::filesystem::current_path("/tmp", ec);
-    std::filesystem::remove_all(dir_, ec);
+  explicit PlateRun(int nj)
+      : ScratchRun(gas_decks::plate_deck(2 * nj, plate_rows(nj), 1000000), [] {
+          CHK3D_TB();
+          return turb_march_prepare(pgas_prepare(pgas_arrays()));
+        }) {
+    warm_up([this] { step(); });
   }
   void step() {
     C.DT = PG.dt0;
@@ -133,22 +126,9 @@ class PlateRun {
     turb_after_step(a_);
     ++C.NDT;
   }
-  int nodes() const { return C.INODE; }
-
- private:
-  std::string dir_;
-  PgasArrays a_;
 };
 
-void BM_TurbulentPlateStep(benchmark::State& state) {
-  const std::filesystem::path home = std::filesystem::current_path();
-  PlateRun run(static_cast<int>(state.range(0)));
-  for (auto _ : state) run.step();
-  state.counters["nodes"] = run.nodes();
-  state.counters["per_node_step"] =
-      benchmark::Counter(run.nodes(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  std::filesystem::current_path(home);
-}
+void BM_TurbulentPlateStep(benchmark::State& state) { time_steps<PlateRun>(state); }
 
 // 141 x 71 and 281 x 141 nodes
 BENCHMARK(BM_TurbulentPlateStep)->Arg(70)->Arg(140)->Unit(benchmark::kMillisecond)->MinTime(1.0);

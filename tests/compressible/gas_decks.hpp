@@ -166,4 +166,30 @@ inline Deck wedge_deck(int ni, int nj, int steps) {
   return d;
 }
 
+// A turbulent flat plate of length 1 m at Mach 0.2 and Re_L = 1e7, air at
+// 288 K: a box of ni quadrilaterals along the plate (wall at the bottom, far
+// field elsewhere) whose rows of nodes lie at heights ys (ys[0] = 0), local
+// time stepping, a narrow entropy fix, the whole box at the free stream.
+struct PlateFlow {
+  double T0 = 288.0, mu0 = 1.8126880206768785e-05;
+  double U0 = 0.2 * std::sqrt(1.4 * 287.0 * 288.0);
+  double rho0 = 1e7 * mu0 / U0, p0 = rho0 * 287.0 * T0;
+};
+
+inline Deck plate_deck(int ni, const std::vector<double>& ys, int steps) {
+  const PlateFlow f;
+  const int nj = static_cast<int>(ys.size()) - 1;
+  Deck d = quad_deck(ni, nj, [&](double s, double t) {
+    return std::array<double, 2>{s, ys[static_cast<std::size_t>(std::lround(t * nj))]};
+  }, {1, 0, 0, 0});
+  d.name = "plate";
+  d.exec = {"turb = on", "visc = on", "loco = on"};
+  d.prop.push_back("esio = 0.001");
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "redn = %.10e\nrepr = %.10e\nreft = %.4f\nrefl = 1.0", f.rho0, f.p0, f.T0);
+  d.flcn = {"iter = " + std::to_string(steps), "npri = 100000000", "dt = 0.001", "resi = 1.0e-14", buf};
+  d.init = {init_line(1, int(d.nodes.size()), f.rho0, f.U0, 0, 0, f.p0)};
+  return d;
+}
+
 }  // namespace gas_decks

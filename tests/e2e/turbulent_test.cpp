@@ -281,9 +281,8 @@ struct PlateNode {
 
 TEST(Turbulent, DISABLED_FlatPlateSkinFrictionFollowsTheCorrelation) {
   const int ni = 40, nj = 24, steps = 20000;
-  const double y1 = 1.3e-4, H = 0.05, T0 = 288.0, mu0 = 1.8126880206768785e-05;
-  const double a0 = std::sqrt(1.4 * 287.0 * T0), U0 = 0.2 * a0;
-  const double rho0 = 1e7 * mu0 / U0, p0 = rho0 * 287.0 * T0;
+  const gas_decks::PlateFlow flow;
+  const double y1 = 1.3e-4, H = 0.05, T0 = flow.T0, mu0 = flow.mu0, U0 = flow.U0, rho0 = flow.rho0;
   double lo = 1.0000001, hi = 2.0;  // stretching ratio with first spacing y1 and height H
   for (int it = 0; it < 200; ++it) {
     const double m = 0.5 * (lo + hi);
@@ -292,16 +291,7 @@ TEST(Turbulent, DISABLED_FlatPlateSkinFrictionFollowsTheCorrelation) {
   const double ratio = 0.5 * (lo + hi);
   std::vector<double> ys = {0.0};
   for (int j = 0; j < nj; ++j) ys.push_back(ys.back() + y1 * std::pow(ratio, j));
-  Deck d = gas_decks::quad_deck(ni, nj, [&](double s, double t) {
-    return std::array<double, 2>{s, ys[static_cast<std::size_t>(std::lround(t * nj))]};
-  }, {1, 0, 0, 0});
-  d.name = "plate";
-  d.exec = {"turb = on", "visc = on", "loco = on"};
-  d.prop.push_back("esio = 0.001");
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "redn = %.10e\nrepr = %.10e\nreft = %.4f\nrefl = 1.0", rho0, p0, T0);
-  d.flcn = {"iter = " + std::to_string(steps), "npri = 100000000", "dt = 0.001", "resi = 1.0e-14", buf};
-  d.init = {gas_decks::init_line(1, int(d.nodes.size()), rho0, U0, 0, 0, p0)};
+  const Deck d = gas_decks::plate_deck(ni, ys, steps);
 
   Sandbox box;
   box.write("plate.thr", d.text());
