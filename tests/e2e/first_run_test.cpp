@@ -8,6 +8,15 @@
 
 namespace {
 
+// The work array is reserved, not touched: a small deck stays far below its
+// 1.6 GB.  Under the address sanitizer the runtime and shadow memory of the
+// program alone take some tens of megabytes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kRssLimitKb = 200 * 1024;
+#else
+constexpr long kRssLimitKb = 50 * 1024;
+#endif
+
 using e2e::Sandbox;
 
 int count(const std::string& text, const std::string& what) {
@@ -50,7 +59,7 @@ TEST(FirstRun, ScalarDeckPrintsBannerDateAndSummaryToScreenAndLog) {
   EXPECT_NE(r.screen.find(" nas=          49"), std::string::npos) << r.screen;
   EXPECT_EQ(log.find("nas="), std::string::npos);
   EXPECT_NE(log.find("       1          a.thr               \n"), std::string::npos) << log;
-  EXPECT_LT(r.max_rss_kb, 50 * 1024);
+  EXPECT_LT(r.max_rss_kb, kRssLimitKb);
 }
 
 TEST(FirstRun, AsksForTheInstallationDirectoryWhenNeitherVariableIsSet) {
