@@ -78,7 +78,7 @@ void TURB_PRED(const PgasArrays& a);
 // the first step LUMP_MASS), then turfnl.
 void TURB_RESID(const PgasArrays& a);
 // The guarded update of all KMIDEF variables: dU = (R1 + R2 + R3) dt / M,
-// for rho k and rho epsilon times 1 / (2 + TKEFAC_SUM); trial states with a
+// for rho k and rho epsilon times 1 / (2 + TKEFAC_SUM / M); trial states with a
 // density or pressure that is not positive cut the node's step by 0.9 (and
 // under global time stepping abandon the attempt: IRETRY = 1, DT lowered).
 // Negative turbulence values of an accepted trial become 0.  On exit NODE_RES

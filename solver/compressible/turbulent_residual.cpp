@@ -353,7 +353,11 @@ void turfnl(std::span<double> U, std::span<double> res, std::span<double> vres, 
     const int32_t* f = fixed.data() + int64_t(n - 1) * km;
     const bool therm = fixed[rows + n - 1] == 1;
     const double rm = 1.0 / mass[n - 1];
-    const double ft = 1.0 / (2.0 + tks[n - 1]);
+    // Point-implicit share of the turbulence increments, from the node's
+    // mean time-scale factor (the sum of A1J times the elements' factors
+    // over the node's lumped mass, so that it does not depend on the unit
+    // of length).
+    const double ft = 1.0 / (2.0 + tks[n - 1] * rm);
     for (int j = 0; j < km; ++j) sum[j] = r1[j] + r2[j] + r3[j];
     int cuts = 0;
     for (;;) {

@@ -82,21 +82,24 @@ TEST_F(TurbUpdate, AllThreeSumsMoveTheStateAndTheIncrementsStayForTheCheck) {
 }
 
 TEST_F(TurbUpdate, TheTimeScaleSumDampsOnlyTheTurbulenceVariables) {
+  // the share is 1 / (2 + sum / M): the mean factor of the node, the same
+  // for a node four times as large with four times the sum
   struct Case {
-    double sum, share;
+    double sum, mass, share;
   };
-  for (const Case c : {Case{0.0, 0.5}, Case{2.0, 0.25}, Case{8.0, 0.1}}) {
+  for (const Case c : {Case{0.0, 1.0, 0.5}, Case{2.0, 1.0, 0.25}, Case{8.0, 1.0, 0.1}, Case{8.0, 4.0, 0.25}}) {
     for (int local = 0; local <= 1; ++local) {
       fresh();
       C.ITLOCA = local;
       tk(2) = c.sum;
+      M[1] = c.mass;
       r1(2, 1) = 1.0;
       r2(2, 4) = 1.0;
       r3(2, 5) = -0.5;
       run();
-      EXPECT_DOUBLE_EQ(at(2, 1), 1.1) << c.sum;
-      EXPECT_DOUBLE_EQ(at(2, 4), 0.1 + 0.1 * c.share) << c.sum << " " << local;
-      EXPECT_DOUBLE_EQ(at(2, 5), 0.1 - 0.05 * c.share) << c.sum << " " << local;
+      EXPECT_DOUBLE_EQ(at(2, 1), 1.0 + 0.1 / c.mass) << c.sum;
+      EXPECT_DOUBLE_EQ(at(2, 4), 0.1 + 0.1 * c.share / c.mass) << c.sum << " " << local;
+      EXPECT_DOUBLE_EQ(at(2, 5), 0.1 - 0.05 * c.share / c.mass) << c.sum << " " << local;
       EXPECT_EQ(tk(2), 0.0);
     }
   }
