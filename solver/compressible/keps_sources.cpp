@@ -38,6 +38,16 @@ inline double node_gradient(const MatView (&c)[3], const MatView& mm, int I, con
   return m;
 }
 
+// The eddy viscosity of the diffusion terms: one value for the element, the
+// mean of its nodes' (0 where k or epsilon is 1e-25 or less), so that what
+// diffusion takes from one node another gets.
+inline double diffusion_eddy_viscosity(const ElemFlow& f) {
+  double s = 0;
+  for (int j = 0; j < f.npe; ++j)
+    if (f.k[j] > TINY_25 && f.eps[j] > TINY_25) s += keps::eddy_viscosity(f.rho[j], f.k[j], f.eps[j]);
+  return f.npe > 0 ? s / f.npe : 0.0;
+}
+
 // Dissipation function 2 S:S - (2/3) (div u)^2 of the gradient g, with
 // `hoops` hoop directions of strain h (v / r: 1 cylindrical, 2 spherical,
 // 0 planar) added to both parts.
@@ -71,6 +81,7 @@ void ke_src_pl(std::span<const double> U, std::span<const int32_t> list,
   const double dt = C.DT * refl / refu;
   const double cS = C.SINK * refe * redn;
 
+  const double emut = diffusion_eddy_viscosity(f);
   for (int I = 1; I <= npe; ++I) {
     const int i = I - 1;
     const double rho = f.rho[i], k = f.k[i], eps = f.eps[i];
@@ -90,8 +101,8 @@ void ke_src_pl(std::span<const double> U, std::span<const int32_t> list,
 
     const double cP = mut * C.PRD1 * u2 / l2;
     const double cQ = TWO_THIRDS * rho * k * refu * redn * refk / refl * C.PRD2;
-    const double cK = refk * mut / l2;
-    const double cE = refe * (mut / C.TURKSE + mu) / l2;
+    const double cK = refk * (emut / C.TURKSK + mu) / l2;
+    const double cE = refe * (emut / C.TURKSE + mu) / l2;
     const bool withk = k > TINY_25;
     const double r = withk ? (refe / refk) * eps / k : 0.0;
     const double c1 = C.CE1 * r, c2 = C.CE2 * r;
@@ -150,19 +161,29 @@ void ke_src_ax(std::span<const double> U, std::span<const int32_t> list, int32_t
   const MatView cb[3] = {cx, cy, cz};
   const bool trace = C.NODOPT != 0;
 
-  for (int I = 1; I <= npe; ++I) {
-    const int i = I - 1;
-    const double rho = f.rho[i], k = f.k[i], eps = f.eps[i];
-    const double mu = keps::sutherland(f.T[i]);
+  // Eddy viscosity of every node, damped in the low-Reynolds-number model;
+  // the diffusion terms take the element's mean.
+  double muts[MAXNPE], emut = 0;
+  for (int j = 0; j < npe; ++j) {
+    const double rho = f.rho[j], k = f.k[j], eps = f.eps[j];
     double mut = 0;
     if (eps > TINY_20) {
       double fmu = 1.0;
       if (C.ITMOD == 1) {
-        const double ret = (refk * k) * (refk * k) * rho * redn / (mu * eps * refe);
+        const double ret = (refk * k) * (refk * k) * rho * redn / (keps::sutherland(f.T[j]) * eps * refe);
         fmu = std::exp(C.CMT1 / (-1.0 - ret / C.CMT2));
       }
       mut = fmu * keps::eddy_viscosity(rho, k, eps);
     }
+    muts[j] = mut;
+    emut += mut / npe;
+  }
+
+  for (int I = 1; I <= npe; ++I) {
+    const int i = I - 1;
+    const double rho = f.rho[i], k = f.k[i], eps = f.eps[i];
+    const double mu = keps::sutherland(f.T[i]);
+    const double mut = muts[i];
     const bool live = k > TINY_25 && eps > TINY_25;
     double fac = 1.0;
     if (live) {
@@ -173,7 +194,7 @@ void ke_src_ax(std::span<const double> U, std::span<const int32_t> list, int32_t
     out.FAC[i] = fac;
     out.TKEFAC = fac;
 
-    const double Gk = mut / C.TURKSK + mu, Ge = mut / C.TURKSE + mu;
+    const double Gk = emut / C.TURKSK + mu, Ge = emut / C.TURKSE + mu;
     const double cP = mut * C.PRD1 * u2 / l2;
     const double cQ = TWO_THIRDS * rho * k * refu * redn * refk / refl * C.PRD2;
     const double cK = refk * Gk / l2, cE = refe * Ge / l2;

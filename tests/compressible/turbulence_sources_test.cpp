@@ -196,8 +196,10 @@ TEST_F(KeSources, AxisymmetricDilatationTakesTheHoopStrain) {
 }
 
 TEST_F(KeSources, VanishingEpsilonSwitchesTheEddyViscosityOff) {
-  // planar: k or epsilon at 1e-25 or below: no production, no k diffusion,
-  // factor 0; axisymmetric: epsilon at 1e-20 or below: no production, factor 1
+  // planar: k or epsilon at 1e-25 or below: no production, factor 0;
+  // axisymmetric: epsilon at 1e-20 or below: no production, factor 1; k
+  // still diffuses with the laminar viscosity, and in planar flow what one
+  // node loses the others gain
   for (int iaxial : {0, 1}) {
     OneElement e = make(
         2, kind_points(2, 4),
@@ -208,13 +210,15 @@ TEST_F(KeSources, VanishingEpsilonSwitchesTheEddyViscosityOff) {
     C.SINK = 0;
     C.PRD2 = 0;
     run(e);
+    double sum = 0, size = 0;
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(out.PK[i], 0.0) << iaxial;
       EXPECT_EQ(out.FAC[i], iaxial ? 1.0 : 0.0) << iaxial;
-      // planar k diffusion uses mu_t alone; the axisymmetric one keeps mu
-      if (!iaxial) EXPECT_EQ(out.SRCKE[2 * i], 0.0);
-      else EXPECT_NE(out.SRCKE[2 * i], 0.0);
+      EXPECT_NE(out.SRCKE[2 * i], 0.0) << iaxial;
+      sum += out.SRCKE[2 * i];
+      size += std::abs(out.SRCKE[2 * i]);
     }
+    if (!iaxial) EXPECT_NEAR(sum, 0.0, 1e-12 * size);
   }
 }
 

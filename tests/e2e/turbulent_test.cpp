@@ -269,12 +269,9 @@ TEST(Turbulent, TheChosenNodeIsTracedInBothFamilies) {
 // 15 % of cf = (2 log10(Re_x) - 0.65)^-2.3 over the rear half, the corner
 // node at the outflow boundary aside.
 //
-// Disabled: the run does not reach it yet.  After 20000 steps the log layer
-// has the slope of the correlation's friction velocity but cf is 47 % to
-// 53 % of the correlation over the rear half (y+ about 34): the wall-normal
-// velocity at the partners is that of the boundary layer's edge, so the
-// wall acts as if it were blowing, which lowers the friction by about as
-// much.
+// Disabled: the run does not reach it yet.  After 20000 steps cf is 78 % to
+// 100 % of the correlation from x = 0.5 to 0.95 (y+ 42 to 47) and 66 % at
+// the node before the outflow corner.
 struct PlateNode {
   double x, y, u, rho, T;
 };
