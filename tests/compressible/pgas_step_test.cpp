@@ -12,6 +12,7 @@
 #include "runtime/message.hpp"
 #include "solver/compressible/pgas.hpp"
 #include "solver/compressible/pgas_internal.hpp"
+#include "solver/compressible/turbulent.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "tests/compressible/pgas_fixture.hpp"
 
@@ -162,6 +163,30 @@ TEST_F(Step, ElementsTheFamilyCannotTakeAreRefusedByNumber) {
   CHK3D();
   EXPECT_THROW(pgas_prepare(pgas_arrays()), rt::Stop);
   EXPECT_NE(screen().find("Element 2 has 5 nodes"), std::string::npos) << screen();
+}
+
+TEST_F(Step, TurbulentElementStatesKeepTheNodesPressure) {
+  // a sheared stream of uniform density and pressure: the plain mean of the
+  // nodes' conserved values has a pressure above theirs, by (GAM - 1) rho
+  // times half the spread of |u|^2; the element states of a k-epsilon step
+  // keep the nodes' pressure
+  Deck d = gas_decks::quad_deck(2, 2, gas_decks::unit_square, {0, 0, 0, 0});
+  d.exec = {"turb = on", "visc = on"};
+  d.flcn = {"iter = 1", "dt = 1.0e-9"};
+  d.init.clear();
+  for (std::size_t n = 0; n < d.nodes.size(); ++n)
+    d.init.push_back(gas_decks::init_line(int(n + 1), int(n + 1), 1.2, 0.8 * d.nodes[n][1], 0, 0, 0.9));
+  write_file(d.name + ".thr", d.text());
+  keyboard("1\n");
+  READ_DECK();
+  CHK3D_TB();
+  a = turb_march_prepare(pgas_prepare(pgas_arrays()));
+  TURB_PRED(a);
+  auto pressure = [](const double* q) { return (C.GAM - 1.0) * (q[3] - 0.5 * (q[1] * q[1] + q[2] * q[2]) / q[0]); };
+  const double pn = pressure(a.state.data());
+  ASSERT_GT(std::abs(a.state[1]) + std::abs(a.state[static_cast<std::size_t>(8 * C.KMIDEF + 1)]), 0.0);
+  for (int e = 0; e < C.NEM; ++e)
+    EXPECT_NEAR(pressure(a.pred2.data() + e * C.KMIDEF), pn, 1e-12) << "element " << e + 1;
 }
 
 }  // namespace
