@@ -11,8 +11,8 @@
 // boundary rules: far-field nodes (Nfar 1) take the characteristic flux of
 // the flow and the upwind flux of rho k and rho epsilon, slip-wall nodes the
 // wall pressure and a momentum sum without its normal component, no-slip
-// wall nodes no momentum and no k and epsilon (held at 0), wall nodes of a
-// given heat flux that flux.  Per element and node nothing is allocated and
+// wall nodes no momentum, no k and epsilon (held at 0) and no upwind
+// dissipation, wall nodes of a given heat flux that flux.  Per element and node nothing is allocated and
 // nothing is written except the trace of node NODOPT.
 #include <array>
 #include <cmath>
@@ -289,6 +289,10 @@ void TURB_RESID(const PgasArrays& a) {
           for (int j = 1; j < idef - 1; ++j) s[j] = 0.0;
           for (int j = idef; j < km; ++j) s[j] = 0.0;
         }
+        // Nothing crosses a no-slip wall: the upwind dissipation of the jump
+        // from the element to a wall node would pump mass and energy through
+        // it and thin the wall layer.
+        for (int j = 0; j < km; ++j) o[j] = 0.0;
       }
       if (v == 1 && therm == 1) c[idef - 1] = d[idef - 1] = o[idef - 1] = 0.0;
       for (int j = 0; j < km; ++j) {
