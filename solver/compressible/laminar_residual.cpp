@@ -49,6 +49,14 @@ struct NodeFlux {
 
 }  // namespace
 
+void planar_element_normals(const PgasArrays& a, std::span<double> W, int32_t p) {
+  C.IFACEM = 0;
+  const int32_t keep = C.IAXIAL;
+  C.IAXIAL = 0;
+  ELEM_NORMALS(a.node_list, a.coord, W, p);
+  C.IAXIAL = keep;
+}
+
 template <Assembly V>
 void assemble(const PgasArrays& a, NetFluxSums* ns) {
   constexpr bool NET = V == Assembly::NetFlux;
@@ -88,22 +96,12 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
     C.VOLEL = EW.VOLUME;
 
     double EA[MAXDEF], EB[MAXDEF];
-    double* P1 = a.pred1.data() + int64_t(e - 1) * km;
-    double* P2 = a.pred2.data() + int64_t(e - 1) * km;
-    for (int k = 0; k < idef; ++k) {
-      EA[k] = P1[k];
-      EB[k] = P2[k];
-      P1[k] = P2[k] = 0.0;
-    }
+    take_element_states(a, e, idef, EA, EB);
     bool normals_done = false, visc_done = false;
     for (int k = 0; k < idim * npe; ++k) W[k] = 0.0;
     auto element_normals = [&] {
       if (normals_done) return;
-      C.IFACEM = 0;
-      const int32_t keep = C.IAXIAL;
-      C.IAXIAL = 0;
-      ELEM_NORMALS(a.node_list, a.coord, std::span<double>(W.data(), static_cast<std::size_t>(idim * npe)), p);
-      C.IAXIAL = keep;
+      planar_element_normals(a, std::span<double>(W.data(), static_cast<std::size_t>(idim * npe)), p);
       normals_done = true;
     };
 

@@ -49,6 +49,14 @@ using PredictorRows = void (*)(const PgasArrays& a, double* P1, double* P2, doub
 // below bad_volume is reported by BAD_ELEM.
 void predict(const PgasArrays& a, double bad_volume, PredictorRows extra);
 
+// The two predictor states of element e (n values each) into A and B; their
+// rows are cleared for the next step.
+void take_element_states(const PgasArrays& a, int32_t e, int n, double* A, double* B);
+
+// The wall normals at the nodes of the element after p in the node list
+// (IDIM values per node into W), planar whatever IAXIAL says.
+void planar_element_normals(const PgasArrays& a, std::span<double> W, int32_t p);
+
 // ------------------------------------------------------------ time loop ---
 
 // The laminar and k-epsilon loops share these; the family's own parts are

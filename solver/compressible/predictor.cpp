@@ -118,6 +118,17 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
   }
 }
 
+void pgas::take_element_states(const PgasArrays& a, int32_t e, int n, double* A, double* B) {
+  const int32_t km = C.KMIDEF;
+  double* P1 = a.pred1.data() + int64_t(e - 1) * km;
+  double* P2 = a.pred2.data() + int64_t(e - 1) * km;
+  for (int k = 0; k < n; ++k) {
+    A[k] = P1[k];
+    B[k] = P2[k];
+    P1[k] = P2[k] = 0.0;
+  }
+}
+
 void PGAS_PRED(const PgasArrays& a) { pgas::predict(a, BAD_VOLUME_PGAS, nullptr); }
 
 }  // namespace tharsil

@@ -108,22 +108,12 @@ void TURB_RESID(const PgasArrays& a) {
     C.VOLEL = EW.VOLUME;
 
     double UH[KMAX], UA[KMAX];
-    double* P1 = a.pred1.data() + int64_t(e - 1) * km;
-    double* P2 = a.pred2.data() + int64_t(e - 1) * km;
-    for (int k = 0; k < km; ++k) {
-      UH[k] = P1[k];
-      UA[k] = P2[k];
-      P1[k] = P2[k] = 0.0;
-    }
+    pgas::take_element_states(a, e, km, UH, UA);
     bool normals_done = false;
     for (int k = 0; k < idim * npe; ++k) W[k] = 0.0;
     auto element_normals = [&] {
       if (normals_done) return;
-      C.IFACEM = 0;
-      const int32_t keep = C.IAXIAL;
-      C.IAXIAL = 0;
-      ELEM_NORMALS(a.node_list, a.coord, std::span<double>(W.data(), static_cast<std::size_t>(idim * npe)), p);
-      C.IAXIAL = keep;
+      pgas::planar_element_normals(a, std::span<double>(W.data(), static_cast<std::size_t>(idim * npe)), p);
       normals_done = true;
     };
 

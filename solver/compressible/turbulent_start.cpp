@@ -1,31 +1,17 @@
 // Start values of k and epsilon, and the per-step check of a k-epsilon run.
 #include <cmath>
-#include <limits>
 #include <string>
 
-#include "runtime/format.hpp"
-#include "runtime/message.hpp"
 #include "solver/compressible/keps_state.hpp"
 #include "solver/compressible/turbulent.hpp"
 #include "solver/driver/globals.hpp"
 #include "solver/mesh/arrays.hpp"
 #include "solver/mesh/far_field.hpp"
-#include "solver/mesh/int_field.hpp"
+#include "solver/mesh/solution_check.hpp"
 
 namespace tharsil {
 
 namespace {
-
-inline bool positive_finite(double x) { return x > 0 && x <= std::numeric_limits<double>::max(); }
-
-[[noreturn]] void unphysical_stop(int32_t number, double p, double rho, double u, double v, double w) {
-  static const rt::Format f(
-      "('PROBLEM NODE=',A,1X,'P1=',E10.4,1X,'R1=',E10.4,/,"
-      "1X,'U1=',E10.4,1X,'V1=',E10.4,1X,'W1=',E10.4)");
-  rt::say(rt::list_text({" IN SUB.RESLTB"}));
-  rt::say(f, {int_field(number, 7), p, rho, u, v, w});
-  rt::stop(1);
-}
 
 void need_rows(std::span<const double> U, const char* who) {
   keps::require_turbulent_rows();
@@ -80,29 +66,16 @@ void RESLTB(std::span<double> U, std::span<double> res, std::span<const double> 
   need_size(res, words, "RESLTB", "node increments");
   need_size(node_num, inode, "RESLTB", "node number list");
 
-  const double gam = C.GAM, g1 = gam - 1.0;
-  const bool enthalpy = C.IENTH == 1;
-  const double entref = C.ENTREF, cvis = C.CVIS, refk = C.REFK, refe = C.REFE;
+  const double gam = C.GAM;
+  const double cvis = C.CVIS, refk = C.REFK, refe = C.REFE;
   double drmax = 0, mmax = 0, vmax = 0, sum = 0;
   int32_t nodrmx = C.NODRMX, nodl2 = C.NODL2;
 
   double* r = U.data();
   double* d = res.data();
   for (int32_t n = 1; n <= inode; ++n, r += km, d += km) {
-    const double rho = r[0];
-    const double u = r[1] / rho;
-    const double v = idef >= 4 ? r[2] / rho : 0.0;
-    const double w = idef >= 5 ? r[3] / rho : 0.0;
-    const double q2 = u * u + v * v + w * w;
-    const double kinetic = 0.5 * rho * q2;
-    double p;
-    if (enthalpy) {
-      p = (entref - 0.5 * q2) * g1 * rho / gam;
-      r[idef - 1] = p / g1 + kinetic;
-    } else {
-      p = (r[idef - 1] - kinetic) * g1;
-    }
-    if (!positive_finite(rho) || !positive_finite(p)) unphysical_stop(node_num[n - 1], p, rho, u, v, w);
+    const CheckedNode c = check_node(r, idef, node_num[n - 1], "RESLTB");
+    const double rho = c.rho, q2 = c.q2, p = c.p;
 
     const double eps = r[idef + 1] / rho;
     double mut = 0;

@@ -19,11 +19,12 @@ namespace {
 
 // A state the scheme cannot go on from: the node, its pressure, density and
 // velocity, then the stop.
-[[noreturn]] void unphysical_stop(int32_t number, double p, double rho, double u, double v, double w) {
+[[noreturn]] void unphysical_stop(const char* who, int32_t number, double p, double rho, double u, double v,
+                                  double w) {
   static const rt::Format f(
       "('PROBLEM NODE=',A,1X,'P1=',E10.4,1X,'R1=',E10.4,/,"
       "1X,'U1=',E10.4,1X,'V1=',E10.4,1X,'W1=',E10.4)");
-  rt::say(rt::list_text({" IN SUB.RESL"}));
+  rt::say(rt::list_text({std::string(" IN SUB.") + who}));
   rt::say(f, {int_field(number, 7), p, rho, u, v, w});
   rt::stop(1);
 }
@@ -31,6 +32,25 @@ namespace {
 inline bool positive_finite(double x) { return x > 0 && x <= std::numeric_limits<double>::max(); }
 
 }  // namespace
+
+CheckedNode check_node(double* r, int32_t idef, int32_t number, const char* who) {
+  const double gam = C.GAM, g1 = gam - 1.0;
+  CheckedNode c;
+  c.rho = r[0];
+  c.u = r[1] / c.rho;
+  c.v = idef >= 4 ? r[2] / c.rho : 0.0;
+  c.w = idef >= 5 ? r[3] / c.rho : 0.0;
+  c.q2 = c.u * c.u + c.v * c.v + c.w * c.w;
+  const double kinetic = 0.5 * c.rho * c.q2;
+  if (C.IENTH == 1) {
+    c.p = (C.ENTREF - 0.5 * c.q2) * g1 * c.rho / gam;
+    r[idef - 1] = c.p / g1 + kinetic;
+  } else {
+    c.p = (r[idef - 1] - kinetic) * g1;
+  }
+  if (!positive_finite(c.rho) || !positive_finite(c.p)) unphysical_stop(who, number, c.p, c.rho, c.u, c.v, c.w);
+  return c;
+}
 
 void RESL(std::span<double> U, std::span<double> dU, std::span<const double> normals,
           std::span<const int32_t> fixed, std::span<const double> dt_node,
@@ -51,29 +71,15 @@ void RESL(std::span<double> U, std::span<double> dU, std::span<const double> nor
                "Program stop"});
   }
 
-  const double gam = C.GAM, g1 = gam - 1;
-  const bool enthalpy = C.IENTH == 1;
-  const double entref = C.ENTREF;
+  const double gam = C.GAM;
   double drmax = 0, qmax = 0, resmax = 0, sum = 0;
   int32_t nodrmx = C.NODRMX, nodl2 = C.NODL2;
 
   double* r = U.data();
   const double* d = dU.data();
   for (int32_t n = 1; n <= inode; ++n, r += km, d += km) {
-    const double rho = r[0];
-    const double u = r[1] / rho;
-    const double v = idef >= 4 ? r[2] / rho : 0.0;
-    const double w = idef >= 5 ? r[3] / rho : 0.0;
-    const double q2 = u * u + v * v + w * w;
-    const double kinetic = 0.5 * rho * q2;
-    double p;
-    if (enthalpy) {
-      p = (entref - 0.5 * q2) * g1 * rho / gam;
-      r[idef - 1] = p / g1 + kinetic;
-    } else {
-      p = (r[idef - 1] - kinetic) * g1;
-    }
-    if (!positive_finite(rho) || !positive_finite(p)) unphysical_stop(node_number[n - 1], p, rho, u, v, w);
+    const CheckedNode c = check_node(r, idef, node_number[n - 1], "RESL");
+    const double rho = c.rho, q2 = c.q2, p = c.p;
 
     const double s = std::sqrt(q2) + std::sqrt(gam * p / rho);
     if (s >= resmax) resmax = s;

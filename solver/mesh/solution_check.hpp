@@ -15,6 +15,17 @@
 
 namespace tharsil {
 
+// The primitive values of one node row (rho, momenta, E, ...).
+struct CheckedNode {
+  double rho, u, v, w, q2, p;
+};
+
+// Node row r of a run with IDEF flow values: with IENTH 1 the energy is
+// first reset from the reference enthalpy ENTREF.  A density or pressure
+// that is not a positive finite number stops the run, naming the node by
+// `number` and the check by `who` ("RESL", "RESLTB").
+CheckedNode check_node(double* r, int32_t idef, int32_t number, const char* who);
+
 void RESL(std::span<double> U, std::span<double> dU, std::span<const double> normals,
           std::span<const int32_t> fixed, std::span<const double> dt_node,
           std::span<const double> ustart, std::span<const int32_t> far_list, int32_t nfrnod,
