@@ -14,6 +14,7 @@
 #include "solver/driver/globals.hpp"
 #include "solver/driver/section_records.hpp"
 #include "tests/support/fixture.hpp"
+#include "tests/support/section_fixture.hpp"
 
 namespace {
 
@@ -21,19 +22,15 @@ using testing_support::lines_of;
 using testing_support::rtrim;
 
 using namespace tharsil;
-using Reader = void (*)(std::string&);
+using testing_support::Reader;
 
 using testing_support::raw_lines;
 
 // The card name of a card-list record (the block size stands behind it).
 std::string card_name(int k) { return rtrim(card(k).substr(0, 8)); }
 
-class ChemistrySections : public testing_support::RunFixture {
+class ChemistrySections : public testing_support::SectionFixture {
  protected:
-  void SetUp() override {
-    RunFixture::SetUp();
-    rt::units::open(U.ISECT, "run.tmp");
-  }
   // Chemistry on, as the execution section leaves it.
   void chemistry_on() {
     C.ICHEM = 1;
@@ -42,20 +39,7 @@ class ChemistrySections : public testing_support::RunFixture {
   }
   // Runs the reader on the body followed by `next`; returns the card it left.
   std::string run(Reader reader, const char* header, const std::string& body, const char* next = "*endd") {
-    open_deck(body + next + "\n");
-    std::string card = pad(header);
-    reader(card);
-    return card;
-  }
-  std::string stopped(Reader reader, const char* header, const std::string& body) {
-    try {
-      run(reader, header, body);
-    } catch (const rt::Stop& s) {
-      EXPECT_EQ(s.status, 1);
-      return screen();
-    }
-    ADD_FAILURE() << "the section did not stop the run: " << body;
-    return {};
+    return read(reader, header, body, next);
   }
 };
 

@@ -15,6 +15,7 @@
 #include "solver/driver/globals.hpp"
 #include "solver/driver/section_records.hpp"
 #include "tests/support/fixture.hpp"
+#include "tests/support/section_fixture.hpp"
 
 namespace {
 
@@ -22,35 +23,15 @@ using testing_support::lines_of;
 using testing_support::rtrim;
 
 using namespace tharsil;
-using Reader = void (*)(std::string&);
+using testing_support::Reader;
 
 
 // The card name of a card-list record (the block size stands behind it).
 std::string card_name(int k) { return rtrim(card(k).substr(0, 8)); }
 
 
-class FamilySections : public testing_support::RunFixture {
+class FamilySections : public testing_support::SectionFixture {
  protected:
-  void SetUp() override {
-    RunFixture::SetUp();
-    rt::units::open(U.ISECT, "run.tmp");
-  }
-  void run(Reader reader, const char* header, const std::string& body, const char* next = "*endd") {
-    open_deck(body + next + "\n");
-    std::string card = pad(header);
-    reader(card);
-    EXPECT_EQ(rtrim(card), next);
-  }
-  std::string stopped(Reader reader, const char* header, const std::string& body) {
-    try {
-      run(reader, header, body);
-    } catch (const rt::Stop& s) {
-      EXPECT_EQ(s.status, 1);
-      return screen();
-    }
-    ADD_FAILURE() << "the section did not stop the run: " << body;
-    return {};
-  }
   // The section file from its start, for the read-back.
   void reopen_section_file() {
     rt::units::close(U.ISECT);

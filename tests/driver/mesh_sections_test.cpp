@@ -16,6 +16,7 @@
 #include "solver/driver/record_length.hpp"
 #include "solver/driver/section_records.hpp"
 #include "tests/support/fixture.hpp"
+#include "tests/support/section_fixture.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ using testing_support::lines_of;
 using testing_support::rtrim;
 
 using namespace tharsil;
-using Reader = void (*)(std::string&);
+using testing_support::Reader;
 
 
 
@@ -34,29 +35,8 @@ std::vector<int64_t> ints_of(const std::string& text) {
   return out;
 }
 
-class MeshSections : public testing_support::RunFixture {
+class MeshSections : public testing_support::SectionFixture {
  protected:
-  void SetUp() override {
-    RunFixture::SetUp();
-    rt::units::open(U.ISECT, "run.tmp");
-  }
-  void run(Reader reader, const char* header, const std::string& body, const char* next = "*endd") {
-    open_deck(body + next + "\n");
-    std::string card = pad(header);
-    reader(card);
-    EXPECT_EQ(rtrim(card), next);
-  }
-  // Runs a reader that must stop the run; returns the screen text.
-  std::string stopped(Reader reader, const char* header, const std::string& body) {
-    try {
-      run(reader, header, body);
-    } catch (const rt::Stop& s) {
-      EXPECT_EQ(s.status, 1);
-      return screen();
-    }
-    ADD_FAILURE() << "the section did not stop the run: " << body;
-    return {};
-  }
 };
 
 // ---------------------------------------------------------------- elements
