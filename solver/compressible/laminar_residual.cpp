@@ -335,25 +335,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
       if (first_step) a.mass[n - 1] += EW.A1J(i);
 
       if (n == nodopt) {
-        NodeDump d;
-        d.a = &a;
-        d.p = p;
-        d.i = i;
-        d.n = n;
-        d.g[0] = gx;
-        d.g[1] = gy;
-        d.g[2] = gz;
-        d.w[0] = wx;
-        d.w[1] = wy;
-        d.w[2] = wz;
-        d.EA = EA;
-        d.F = F;
-        d.Cn = Cn;
-        d.f2 = lf2;
-        d.f3 = lf3;
-        d.f4 = lf4;
-        d.sums = sums;
-        node_dump(d);
+        node_dump({&a, p, i, n, {gx, gy, gz}, {wx, wy, wz}, EA, F, Cn, lf2, lf3, lf4, sums});
       }
     }
   }

@@ -85,13 +85,7 @@ void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
       const bool finite = std::isfinite(rho) && std::isfinite(p);
       if (!finite && local) pgas::guard_not_a_number("secfnl", n);
       if (finite && cuts == kMaxCuts) pgas::guard_too_small("secfnl", n, rho, p);
-      dt *= pgas::kCut;
-      if (dt < dtmin) {
-        dtmin = dt;
-        C.DTALLOW = dt;
-      }
-      ++cuts;
-      C.IRETRY = 1;
+      pgas::guard_cut(dt, dtmin, cuts);
       // A residual that is not a number is not mended by a shorter step of
       // this attempt; the redone attempt recomputes it at the lowered step.
       if (!finite) break;

@@ -129,6 +129,18 @@ void FLUX_CHAR(const double* U1, const double* U2, const double* UX, const doubl
 // Stops of the positivity guard: a node still non-positive after the last
 // cut, and a residual that is not a number (named by the guarding routine).
 [[noreturn]] void guard_too_small(const char* routine, int32_t node, double rho, double p);
+
+// One cut of the positivity guard: dt shrinks by kCut, the smallest step so
+// far (dtmin, DTALLOW) follows it, and the step is marked to be redone.
+inline void guard_cut(double& dt, double& dtmin, int& cuts) {
+  dt *= kCut;
+  if (dt < dtmin) {
+    dtmin = dt;
+    C.DTALLOW = dt;
+  }
+  ++cuts;
+  C.IRETRY = 1;
+}
 [[noreturn]] void guard_not_a_number(const char* routine, int32_t node);
 
 // The unguarded update of the heat-transfer runs.

@@ -297,22 +297,7 @@ void TURB_RESID(const PgasArrays& a) {
       if (n == nodopt) {
         if (idim >= 2 && heat_flux && ibn == 1) element_normals();
         static const double zeros[KMAX] = {};
-        NodeDump t;
-        t.a = &a;
-        t.p = p;
-        t.i = i;
-        t.n = n;
-        t.g[0] = nx;
-        t.g[1] = ny;
-        t.g[2] = nz;
-        t.w[0] = wx;
-        t.w[1] = wy;
-        t.w[2] = wz;
-        t.EA = UH;
-        t.F = OUT;
-        t.Cn = zeros;
-        t.sums = sums;
-        node_dump(t);
+        node_dump({&a, p, i, n, {nx, ny, nz}, {wx, wy, wz}, UH, OUT, zeros, 0.0, 0.0, 0.0, sums});
       }
     }
   }
@@ -372,13 +357,7 @@ void turfnl(std::span<double> U, std::span<double> res, std::span<double> vres, 
       if (rho > 0 && p > 0 && finite) break;
       if (!finite && local) pgas::guard_not_a_number("turfnl", n);
       if (finite && cuts == kMaxCuts) pgas::guard_too_small("turfnl", n, rho, p);
-      dt *= pgas::kCut;
-      if (dt < dtmin) {
-        dtmin = dt;
-        C.DTALLOW = dt;
-      }
-      ++cuts;
-      C.IRETRY = 1;
+      pgas::guard_cut(dt, dtmin, cuts);
       // Not mended by a shorter step of this attempt; the redone attempt
       // recomputes the residual at the lowered step.
       if (!finite) break;
