@@ -191,7 +191,7 @@ void SOLV_DRIVER() {
         HEAT_RUN();
         break;
       case 6:
-        rt::write_list(U.IOUT, {"call slar"});
+        rt::write_list(U.IOUT, {"call slar1"});
         SLAR_ENTRY();
         break;
       case 7:

@@ -8,7 +8,6 @@ namespace tharsil {
 
 void RGAS_ENTRY() {}
 void SOLGAS() {}
-void SLAR_ENTRY() {}
 void USER_RUN() {}
 void GRID_RUN() {}
 void FIT_TRANSPORT() {}

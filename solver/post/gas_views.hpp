@@ -69,7 +69,8 @@ void GMSH_SRF_PG(std::span<const int32_t> ELEM_TABLE, std::span<const int32_t> f
 
 // The space-marching mesh: IELTY the node count of each element, NOD the
 // element-node table with MAXNPE entries per element, XYZ IDIM coordinates
-// per node, NTUU the conservative state.
+// per node, NTUU the conservative state in the deck's units (written
+// without the reference values).
 void GMSH_VOL_SLAR(std::span<const int32_t> IELTY, std::span<const double> NTUU,
                    std::span<const double> XYZ, std::span<const int32_t> NOD);
 

@@ -30,10 +30,13 @@ void GMSH_VOL_PG(std::span<const int32_t> ELEM_TABLE, std::span<const double> UC
 }
 
 // The space-marching run keeps its elements in a dense table instead of
-// ELEM_TABLE and NODE_LIST; everything else is as in the time-marching views.
+// ELEM_TABLE and NODE_LIST, and its state is already in the deck's units
+// (pressure p itself, not p/GAM): the views take it unscaled.
 void GMSH_VOL_SLAR(std::span<const int32_t> IELTY, std::span<const double> NTUU,
                    std::span<const double> XYZ, std::span<const int32_t> NOD) {
-  const GasScales g = GasScales::from_control();
+  GasScales g = GasScales::from_control();
+  g.repr = 1.0 / g.gam;
+  g.redn = g.reft = g.refu = 1.0;
   const DenseElemMesh mesh(IELTY, NOD, C.NEM, C.MAXNPE);
   static GasViewSet views;
   write_gas_volume_views(views, g, mesh, NodeCoords{XYZ, C.IDIM}, NTUU);

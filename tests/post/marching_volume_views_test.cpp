@@ -47,6 +47,10 @@ class MarchingVolumeViews : public testing_support::RunFixture {
  protected:
   void write_views(MarchingMesh& mm) {
     post_test::set_gas_control(2, 4, mm.mesh, 0);
+    // The marched state is in the deck's units: the views write it unscaled,
+    // which the expected values of these references give.
+    C.Repr = 1.0 / C.GAM;
+    C.Redn = C.Reft = C.Refu = 1.0;
     C.MAXNPE = 4;
     state_ = post_test::gas_state(mm.mesh, 4);
     tharsil::post::GMSH_VOL_SLAR(mm.ielty, state_, mm.mesh.coord, mm.nod);

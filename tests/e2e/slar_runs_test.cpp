@@ -1,0 +1,224 @@
+// Space-marching runs of the built program: wedges, cones and a parabolic
+// arc against the oblique-shock, cone-flow and shock-expansion values of
+// NACA Report 1135, and the decks the march refuses.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/run_program.hpp"
+
+namespace {
+
+using e2e::RunResult;
+using e2e::Sandbox;
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct SlarDeck {
+  std::string dime = "2d";
+  double mach = 2.0;
+  int niy = 21;
+  int nfar = 1;
+  std::vector<std::string> extra_flcn;
+  std::vector<std::string> extra_prop;
+  std::vector<std::string> before;  // sections ahead of *slar
+  std::vector<std::array<double, 2>> body;
+  bool grid = false;
+
+  std::string text() const {
+    std::string t = "*titl\nslender body\n*exec\nanal = slar\ndime = " + dime + "\nfile = run\n";
+    if (grid) t += "grid = slar\n";
+    t += "*prop\nniy = " + std::to_string(niy) + "\n";
+    for (const auto& l : extra_prop) t += l + "\n";
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "fmac = %.6f\n", mach);
+    t += "*flcn\n" + std::string(buf) + "nfar = " + std::to_string(nfar) + "\n";
+    for (const auto& l : extra_flcn) t += l + "\n";
+    for (const auto& l : before) t += l + "\n";
+    if (!body.empty()) {
+      t += "*slar\n";
+      for (const auto& p : body) {
+        std::snprintf(buf, sizeof buf, "%.12f, %.12f\n", p[0], p[1]);
+        t += buf;
+      }
+    }
+    return t + "*endd\n";
+  }
+};
+
+// A straight body of half-angle `deg` from the origin to x = 1: nix points,
+// equally spaced or each interval `grow` times the one before.
+std::vector<std::array<double, 2>> straight(double deg, int nix, double grow = 1.0) {
+  std::vector<double> x(static_cast<std::size_t>(nix), 0.0);
+  double h = 1.0, sum = 0.0;
+  for (int i = 1; i < nix; ++i, h *= grow) sum += h;
+  h = 1.0 / sum;
+  for (int i = 1; i < nix; ++i, h *= grow) x[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i - 1)] + h;
+  std::vector<std::array<double, 2>> b;
+  for (const double xi : x) b.push_back({xi, xi * std::tan(deg * kPi / 180)});
+  return b;
+}
+
+RunResult run(const Sandbox& box, const SlarDeck& d) {
+  box.write("case.thr", d.text());
+  return box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+}
+
+std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
+
+TEST(SlarRefused, BadDecksStopNamingTheirCause) {
+  struct Case {
+    const char* what;
+    std::function<void(SlarDeck&)> change;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"no body points", [](SlarDeck& d) { d.body.clear(); }, "body-point section (*slar)"},
+      {"one body point", [](SlarDeck& d) { d.body.resize(1); }, "at least two body points"},
+      {"NIY 1", [](SlarDeck& d) { d.niy = 1; }, "at least two points across the shock layer"},
+      {"subsonic", [](SlarDeck& d) { d.mach = 0.9; }, "MACH NUMBER BELOW 1.0"},
+      {"detached wedge", [](SlarDeck& d) { d.body = straight(25, 11); },
+       "the largest deflection of an attached shock is 22.97"},
+      {"nfar 4", [](SlarDeck& d) { d.dime = "ax"; d.nfar = 4; }, "nfar = 1, 2 or 3"},
+      {"apex off the axis", [](SlarDeck& d) { d.body[0][1] = 0.01; }, "lies on the axis (y = 0)"},
+  };
+  for (const Case& c : cases) {
+    SlarDeck d;
+    d.body = straight(10, 11);
+    c.change(d);
+    Sandbox box;
+    const RunResult r = run(box, d);
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << tail(r.screen);
+    EXPECT_NE(r.screen.find(c.message), std::string::npos) << c.what << "\n" << tail(r.screen);
+    EXPECT_FALSE(box.exists("cp.run")) << c.what;
+  }
+}
+
+// The three curves of cp.<run>: Cp, body and shock, each (x, value) pairs.
+struct Curves {
+  std::vector<std::array<double, 2>> cp, body, shock;
+};
+
+Curves read_curves(const std::string& text) {
+  Curves c;
+  std::vector<std::array<double, 2>>* parts[] = {&c.cp, &c.body, &c.shock};
+  std::size_t k = 0;
+  std::stringstream ss(text);
+  for (std::string line; std::getline(ss, line);) {
+    if (line == "-99999  -99999") {
+      ++k;
+      continue;
+    }
+    EXPECT_LT(k, 3u) << "a line after the third curve: " << line;
+    if (k >= 3) break;
+    std::stringstream ls(line);
+    std::array<double, 2> v{};
+    ls >> v[0] >> v[1];
+    parts[k]->push_back(v);
+  }
+  EXPECT_EQ(k, 3u) << "cp file ends before its third curve\n" << text;
+  return c;
+}
+
+double cd_of(const std::string& screen) {
+  const auto at = screen.find(" CD=");
+  EXPECT_NE(at, std::string::npos);
+  return at == std::string::npos ? 0.0 : std::stod(screen.substr(at + 4));
+}
+
+// Shock angle in degrees from the apex to the last station of the shock curve.
+double shock_angle(const Curves& c) {
+  const auto& last = c.shock.back();
+  return std::atan2(last[1], last[0] - c.shock.front()[0]) * 180 / kPi;
+}
+
+// Mach 2 past a 10 degree wedge: shock angle, body pressure and drag from the
+// oblique-shock relations.
+TEST(SlarRuns, WedgeMatchesTheObliqueShock) {
+  SlarDeck d;
+  d.body = straight(10, 21);
+  Sandbox box;
+  const RunResult r = run(box, d);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const Curves c = read_curves(box.read("cp.run"));
+  ASSERT_EQ(c.cp.size(), 21u);
+  EXPECT_NEAR(shock_angle(c), 39.31, 0.1);
+  for (const auto& p : c.cp) {
+    EXPECT_NEAR(1 + p[1] * 1.4 * 4 / 2, 1.7066, 0.003 * 1.7066) << "x = " << p[0];
+    EXPECT_NEAR(p[1], 0.2524, 0.005 * 0.2524) << "x = " << p[0];
+  }
+  EXPECT_NEAR(cd_of(r.screen), 0.2524, 0.005 * 0.2524);
+}
+
+// Cones at Mach 2 and 3 with each of the three starts, on equal stations and
+// on stations growing by 3 % each: shock angle, surface Cp and drag against
+// the cone-flow charts.  The first two marched stations carry the start's
+// transient (the step doubles x there): their Cp is held to 6 %.
+TEST(SlarRuns, ConesMatchTheConeFlowWithEveryStart) {
+  struct Cone {
+    double mach, deg, shock, pc, cp;
+  };
+  const Cone cones[] = {{2, 10, 31.21, 1.2925, 0.1045}, {2, 20, 37.80, 1.9115, 0.3256},
+                        {3, 10, 21.71, 1.5511, 0.0875}};
+  for (const Cone& k : cones)
+    for (const int nfar : {1, 2, 3})
+      for (const double grow : {1.0, 1.03}) {
+        SlarDeck d;
+        d.dime = "ax";
+        d.mach = k.mach;
+        d.nfar = nfar;
+        d.body = straight(k.deg, 31, grow);
+        Sandbox box;
+        const RunResult r = run(box, d);
+        const std::string what = "M " + std::to_string(k.mach) + ", " + std::to_string(k.deg) +
+                                 " deg, nfar " + std::to_string(nfar) + ", growth " +
+                                 std::to_string(grow);
+        ASSERT_EQ(r.status, 0) << what << "\n" << tail(r.screen);
+        const Curves c = read_curves(box.read("cp.run"));
+        ASSERT_EQ(c.cp.size(), 31u) << what;
+        EXPECT_NEAR(shock_angle(c), k.shock, 0.15) << what;
+        EXPECT_NEAR(1 + c.cp[0][1] * 1.4 * k.mach * k.mach / 2, k.pc, 0.01 * k.pc) << what;
+        for (std::size_t i = 0; i < c.cp.size(); ++i)
+          EXPECT_NEAR(c.cp[i][1], k.cp, (i == 2 || i == 3 ? 0.06 : 0.01) * k.cp)
+              << what << ", station " << i + 1;
+        EXPECT_NEAR(cd_of(r.screen), k.cp, 0.01 * k.cp) << what;
+      }
+}
+
+// A planar parabolic arc y = τL(2ξ - ξ²), τ 0.05, at Mach 2 against
+// shock-expansion theory: Cp 0.1307 at the apex, 0.0616 at mid-chord, CD 0.0846.
+TEST(SlarRuns, ParabolicArcMatchesShockExpansionTheory) {
+  SlarDeck d;
+  for (int i = 0; i <= 100; ++i) {
+    const double x = i / 100.0;
+    d.body.push_back({x, 0.05 * (2 * x - x * x)});
+  }
+  Sandbox box;
+  const RunResult r = run(box, d);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const Curves c = read_curves(box.read("cp.run"));
+  ASSERT_EQ(c.cp.size(), 101u);
+  EXPECT_NEAR(c.cp[0][1], 0.1307, 0.02 * 0.1307);
+  EXPECT_NEAR(c.cp[50][1], 0.0616, 0.02 * 0.0616);
+  EXPECT_NEAR(cd_of(r.screen), 0.0846, 0.02 * 0.0846);
+}
+
+// Bulk sections ahead of *slar are passed over: the run is that of *slar alone.
+TEST(SlarRuns, NodesBeforeTheBodyPointsChangeNothing) {
+  SlarDeck d;
+  d.body = straight(10, 11);
+  Sandbox plain, with_nodes;
+  ASSERT_EQ(run(plain, d).status, 0);
+  d.before = {"*node", "1 0.0 0.0", "2 1.0 0.0", "3 1.0 1.0"};
+  const RunResult r = run(with_nodes, d);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  EXPECT_EQ(with_nodes.read("cp.run"), plain.read("cp.run"));
+}
+
+}  // namespace
