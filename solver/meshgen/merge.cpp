@@ -19,12 +19,14 @@ namespace tharsil::meshgen {
 
 namespace {
 
+using Keyed = std::pair<uint64_t, uint32_t>;
+
 // Sorts (key, index) pairs by key, stably: least significant digit first,
 // 16-bit digits for large lists, 11-bit ones for small.
-void radix_sort(std::vector<std::pair<uint64_t, uint32_t>>& v, int bits) {
+void radix_sort(std::vector<Keyed>& v, int bits) {
   const int digit = v.size() > (std::size_t(1) << 18) ? 16 : 11;
   const uint64_t mask = (uint64_t(1) << digit) - 1;
-  std::vector<std::pair<uint64_t, uint32_t>> tmp(v.size());
+  std::vector<Keyed> tmp(v.size());
   std::vector<std::size_t> count;
   for (int shift = 0; shift < bits; shift += digit) {
     count.assign(static_cast<std::size_t>(mask) + 2, 0);
@@ -32,6 +34,94 @@ void radix_sort(std::vector<std::pair<uint64_t, uint32_t>>& v, int bits) {
     for (std::size_t d = 1; d < count.size(); ++d) count[d] += count[d - 1];
     for (const auto& e : v) tmp[count[(e.first >> shift) & mask]++] = e;
     v.swap(tmp);
+  }
+}
+
+// The same order when the list is a few ascending runs, as the patches
+// give it: the runs merged pairwise, the earlier run first on equal keys.
+// False, and v untouched, when there are more than `most` runs.
+bool merge_runs(std::vector<Keyed>& v, std::size_t most) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i = 1; i < v.size(); ++i)
+    if (v[i].first < v[i - 1].first) {
+      if (starts.size() == most) return false;
+      starts.push_back(i);
+    }
+  if (starts.size() == 1) return true;
+  starts.push_back(v.size());
+  std::vector<Keyed> tmp(v.size());
+  const auto by_key = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
+  while (starts.size() > 2) {
+    std::vector<std::size_t> next{0};
+    for (std::size_t r = 0; r + 1 < starts.size(); r += 2) {
+      const std::size_t a = starts[r], b = starts[r + 1];
+      const std::size_t c = r + 2 < starts.size() ? starts[r + 2] : b;
+      std::merge(v.begin() + a, v.begin() + b, v.begin() + b, v.begin() + c, tmp.begin() + a,
+                 by_key);
+      next.push_back(c);
+    }
+    v.swap(tmp);
+    starts.swap(next);
+  }
+  return true;
+}
+
+// The sweep over the sorted cells: for each candidate the lowest earlier
+// one within tol in its own or a neighbouring cell.
+template <int D>
+void sweep(const std::vector<Keyed>& order, std::span<const int32_t> cand,
+           std::span<const double> coord, const int* shift, double tol,
+           std::vector<MergePair>& pairs) {
+  constexpr std::size_t nd = D;
+  const std::size_t m = order.size();
+  std::vector<uint64_t> keys(m);  // the keys and the candidates, sorted
+  std::vector<uint32_t> idx(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    keys[k] = order[k].first;
+    idx[k] = order[k].second;
+  }
+  std::vector<double> xs(nd * m);  // coordinates in sorted order
+  for (std::size_t k = 0; k < m; ++k) {
+    const std::size_t at = static_cast<std::size_t>(cand[idx[k]] - 1) * nd;
+    for (std::size_t d = 0; d < nd; ++d) xs[nd * k + d] = coord[at + d];
+  }
+
+  // Sweep over the cells in key order with two cursors per neighbour row
+  // (the offsets of every field but the last), each moving forward only:
+  // the row's cells last - 1 .. last + 1 are the keys target .. target + 2,
+  // the sorted positions lo_at .. hi_at.
+  constexpr int rows = D == 3 ? 9 : D == 2 ? 3 : 1;
+  std::size_t lo_at[9] = {}, hi_at[9] = {};
+  for (std::size_t g = 0; g < m;) {
+    const uint64_t key = keys[g];
+    std::size_t g_end = g + 1;
+    while (g_end < m && keys[g_end] == key) ++g_end;
+    for (int row = 0; row < rows; ++row) {
+      uint64_t target = key - 1;
+      if constexpr (D >= 2) target += static_cast<uint64_t>(row % 3 - 1) << shift[D - 2];
+      if constexpr (D == 3) target += static_cast<uint64_t>(row / 3 - 1) << shift[0];
+      std::size_t& k = lo_at[row];
+      while (k < m && keys[k] < target) ++k;
+      std::size_t& e = hi_at[row];
+      e = std::max(e, k);
+      while (e < m && keys[e] <= target + 2) ++e;
+    }
+    for (std::size_t b = g; b < g_end; ++b) {
+      const uint32_t ib = idx[b];
+      uint32_t best = ib;
+      const double* pb = &xs[nd * b];
+      for (int row = 0; row < rows; ++row)
+        for (std::size_t a = lo_at[row]; a < hi_at[row]; ++a) {
+          const uint32_t ia = idx[a];
+          if (ia >= best) continue;
+          const double* pa = &xs[nd * a];
+          double d2 = 0;  // summed z, y, x as the all-pairs distance
+          for (std::size_t d = nd; d-- > 0;) d2 += (pa[d] - pb[d]) * (pa[d] - pb[d]);
+          if (std::sqrt(d2) < tol) best = ia;
+        }
+      if (best != ib) pairs.push_back({cand[best], cand[ib]});
+    }
+    g = g_end;
   }
 }
 
@@ -46,99 +136,57 @@ std::vector<MergePair> find_pairs(std::span<const int32_t> cand, std::span<const
     return d < idim ? coord[static_cast<std::size_t>(int64_t(cand[i] - 1) * idim + d)] : 0.0;
   };
   // Cells a little wider than tol, so that two points closer than tol lie
-  // in the same or in neighbouring cells whatever the rounding of x / h;
-  // wider still when the cell numbers would not pack into a 48-bit key.
-  double big = 0;
+  // in the same or in neighbouring cells whatever the rounding; wider still
+  // when the cell numbers would not pack into a 48-bit key.  Halves keep the
+  // extent finite for any finite coordinates.
+  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0}, big = 0;
+  for (int d = 0; d < idim; ++d) lo[d] = hi[d] = at(0, d);
   for (std::size_t i = 0; i < m; ++i)
-    for (int d = 0; d < idim; ++d) big = std::max(big, std::abs(at(i, d)));
-  double h = tol * (1 + 1e-9) + 8 * DBL_EPSILON * big;
-  const auto cell = [&](std::size_t i, int d) {
-    const double q = std::floor(at(i, d) / h);
-    return q > 1e17 ? int64_t(1e17) : q < -1e17 ? int64_t(-1e17) : static_cast<int64_t>(q);
+    for (int d = 0; d < idim; ++d) {
+      const double x = at(i, d);
+      lo[d] = std::min(lo[d], x);
+      hi[d] = std::max(hi[d], x);
+    }
+  for (int d = 0; d < idim; ++d) big = std::max({big, std::abs(lo[d]), std::abs(hi[d])});
+  double h = std::max(tol * (1 + 1e-9) + 16 * DBL_EPSILON * big, 1e-300);
+  double per_h = 2 / h;
+  const auto cell_of = [&](double x, int d) {  // monotone in x
+    return std::floor((0.5 * x - 0.5 * lo[d]) * per_h);
   };
-  int64_t lo[3];
-  int shift[3];
+  int shift[3] = {0, 0, 0};
   for (;;) {
-    int64_t hi[3];
-    for (int d = 0; d < idim; ++d) lo[d] = hi[d] = cell(0, d);
-    for (std::size_t i = 1; i < m; ++i)
-      for (int d = 0; d < idim; ++d) {
-        const int64_t c = cell(i, d);
-        lo[d] = std::min(lo[d], c);
-        hi[d] = std::max(hi[d], c);
-      }
     int total = 0;
     for (int d = idim - 1; d >= 0; --d) {
       shift[d] = total;
-      const uint64_t top = static_cast<uint64_t>(hi[d] - lo[d]) + 2;  // a neighbour's field
-      while ((top >> (total - shift[d])) != 0) ++total;
+      const double top = cell_of(hi[d], d) + 2;  // a neighbour's field
+      int b = 0;
+      while (b < 62 && top >= std::ldexp(1.0, b)) ++b;
+      total += b;
     }
     if (total <= 48) break;  // three 16-bit digits sort the keys
     h *= 2;
+    per_h = 2 / h;
   }
   // Key of a candidate's cell: its numbers from 1, packed with x the most
   // significant (the order in which the generators number their nodes), so
   // that key order is the lexicographic order of the cells.
-  std::vector<std::pair<uint64_t, uint32_t>> order(m);
+  std::vector<Keyed> order(m);
   uint64_t top = 0;
   for (std::size_t i = 0; i < m; ++i) {
     uint64_t key = 0;
-    for (int d = 0; d < idim; ++d) key += static_cast<uint64_t>(cell(i, d) - lo[d] + 1) << shift[d];
+    for (int d = 0; d < idim; ++d)
+      key += (static_cast<uint64_t>(cell_of(at(i, d), d)) + 1) << shift[d];
     order[i] = {key, static_cast<uint32_t>(i)};
     top = std::max(top, key);
   }
   int bits = 0;
   while (bits < 64 && (top >> bits) != 0) ++bits;
-  radix_sort(order, bits);  // stable: each cell's members by index
+  // Stable: each cell's members by index.
+  if (!merge_runs(order, 16)) radix_sort(order, bits);
 
-  std::vector<double> xs(3 * m);  // coordinates in sorted order
-  std::vector<uint64_t> keys;     // the cells, in order
-  std::vector<std::size_t> first;  // sorted position of each cell's first member
-  keys.reserve(m);
-  first.reserve(m + 1);
-  for (std::size_t k = 0; k < m; ++k) {
-    for (int d = 0; d < 3; ++d) xs[3 * k + static_cast<std::size_t>(d)] = at(order[k].second, d);
-    if (k == 0 || order[k].first != order[k - 1].first) {
-      keys.push_back(order[k].first);
-      first.push_back(k);
-    }
-  }
-  const std::size_t ncell = keys.size();
-  first.push_back(m);
-
-  // Sweep: one cursor per neighbour row (the offsets of every field but the
-  // last), each moving forward only; the row's cells last - 1 .. last + 1
-  // are the keys target .. target + 2.
-  const int rows = idim == 3 ? 9 : idim == 2 ? 3 : 1;
-  std::size_t cursor[9] = {};
-  for (std::size_t c = 0; c < ncell; ++c) {
-    std::size_t near[27];
-    int nnear = 0;
-    for (int row = 0; row < rows; ++row) {
-      uint64_t target = keys[c] - 1;
-      if (idim >= 2) target += static_cast<uint64_t>(row % 3 - 1) << shift[idim - 2];
-      if (idim == 3) target += static_cast<uint64_t>(row / 3 - 1) << shift[0];
-      std::size_t& k = cursor[row];
-      while (k < ncell && keys[k] < target) ++k;
-      for (std::size_t n = k; n < ncell && keys[n] <= target + 2; ++n) near[nnear++] = n;
-    }
-    for (std::size_t b = first[c]; b < first[c + 1]; ++b) {
-      const uint32_t ib = order[b].second;
-      uint32_t best = ib;
-      const double* pb = &xs[3 * b];
-      for (int q = 0; q < nnear; ++q)
-        for (std::size_t a = first[near[q]]; a < first[near[q] + 1]; ++a) {
-          const uint32_t ia = order[a].second;
-          if (ia >= best) break;
-          const double* pa = &xs[3 * a];
-          const double d = std::sqrt((pa[2] - pb[2]) * (pa[2] - pb[2]) +
-                                     (pa[1] - pb[1]) * (pa[1] - pb[1]) +
-                                     (pa[0] - pb[0]) * (pa[0] - pb[0]));
-          if (d < tol) best = ia;
-        }
-      if (best != ib) pairs.push_back({cand[best], cand[ib]});
-    }
-  }
+  if (idim == 1) sweep<1>(order, cand, coord, shift, tol, pairs);
+  if (idim == 2) sweep<2>(order, cand, coord, shift, tol, pairs);
+  if (idim == 3) sweep<3>(order, cand, coord, shift, tol, pairs);
   std::sort(pairs.begin(), pairs.end(), [](const MergePair& p, const MergePair& q) {
     return p.a != q.a ? p.a < q.a : p.b < q.b;
   });

@@ -127,7 +127,8 @@ struct MergePair {
   int32_t a = 0, b = 0;
 };
 // The duplicate search: for every candidate, the lowest earlier candidate
-// within tol (strictly), by a hashed grid of cell tol.  `cand` ascending.
+// within tol (strictly), by a grid of cells about tol wide sorted by cell.
+// `cand` ascending.
 std::vector<MergePair> find_pairs(std::span<const int32_t> cand, std::span<const double> coord,
                                   int idim, double tol);
 void NODE_MERGE(Mesh& m);

@@ -386,6 +386,23 @@ TEST(MergeSearch, GridFindsThePairsOfTheAllPairsSearch) {
     }
     cases.push_back(c);
   }
+  // Patch grids sharing sides, as the generators number them: x-major
+  // patches give a few ascending runs of cell keys, a y-major one a run per
+  // row.
+  for (bool y_major : {false, true}) {
+    Case c{y_major ? "patches, one y-major" : "patches, x-major", 2, {}, tol};
+    const int n = 24;
+    for (int patch = 0; patch < 4; ++patch)
+      for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) {
+          const bool swap = y_major && patch == 2;
+          c.xyz.push_back(patch % 2 + double(swap ? j : i) / n);
+          c.xyz.push_back(patch / 2 + double(swap ? i : j) / n + (patch == 3 ? 0.4 * tol : 0.0));
+        }
+    cases.push_back(c);
+  }
+  cases.push_back({"extreme coordinates", 2, {-1e300, 1e300, 1e300, -1e300, -1e300, 1e300}, tol});
+  cases.push_back({"subnormal tolerance", 1, {0, 1, 0, 1 + 1e-300}, 1e-320});
   for (const auto& c : cases) {
     std::vector<int32_t> cand;
     for (std::size_t k = 0; k < c.xyz.size() / static_cast<std::size_t>(c.idim); ++k)
