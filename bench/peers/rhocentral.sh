@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Times the explicit central-upwind solver of Debian's openfoam package on its
 # obliqueShock tutorial (openfoam-examples), the mesh scaled to about each
 # cell count given (default 10000 40000 160000 640000), one process, a fixed
