@@ -68,12 +68,7 @@ void Interpreter::bounds(const std::string& text) {
 
 // Opens the database for reading and takes its bounds line (line 2).
 void Interpreter::open_database() {
-  const std::string path(trim_right(tharsil::card(25)));
-  if (path.empty() || !rt::units::try_open(U.ICKOUT, path, rt::units::Form::Formatted,
-                                           rt::units::Status::Old))
-    rt::fatal({"The thermodynamic database \"" + path + "\" can not be read" +
-                   (path.empty() ? std::string(".") : ": " + rt::units::open_error() + "."),
-               "Point KVEL at the installation directory or give the path with ther = path."});
+  const std::string path = chem::open_database(U.ICKOUT, 25, "thermodynamic", "ther");
   std::string text;
   for (int n = 1; n <= 2; ++n)
     if (!read_line80(U.ICKOUT, text))

@@ -1,42 +1,7 @@
-#include <bit>
-#include <cstdint>
-#include <cstring>
-#include <string_view>
-#include <vector>
-
-#include "runtime/units.hpp"
 #include "solver/chemistry/mech_tables.hpp"
+#include "solver/chemistry/records.hpp"
 
 namespace chem {
-
-namespace {
-
-static_assert(std::endian::native == std::endian::little, "the file holds little-endian fields");
-
-// One record's bytes, little-endian fields packed without gaps.
-class Record {
- public:
-  Record& i4(int32_t v) { return put(&v, 4); }
-  Record& r8(double v) { return put(&v, 8); }
-  Record& text16(std::string_view s) {
-    char b[16];
-    std::memset(b, ' ', 16);
-    std::memcpy(b, s.data(), std::min<std::size_t>(s.size(), 16));
-    return put(b, 16);
-  }
-  Record& logical(bool v) { return i4(v ? -1 : 0); }
-  void write(int unit) const { rt::units::write_record(unit, bytes_.data(), bytes_.size()); }
-
- private:
-  Record& put(const void* p, std::size_t n) {
-    const auto* c = static_cast<const unsigned char*>(p);
-    bytes_.insert(bytes_.end(), c, c + n);
-    return *this;
-  }
-  std::vector<unsigned char> bytes_;
-};
-
-}  // namespace
 
 WorkLengths work_lengths(const MechTables& t) {
   const int MM = t.ELEM_COUNT, KK = t.SPEC_COUNT, II = t.REAC_COUNT;

@@ -13,6 +13,7 @@
 #include "runtime/units.hpp"
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/chemistry/mech_text.hpp"
+#include "solver/chemistry/records.hpp"
 #include "solver/chemistry/text_parse.hpp"
 
 namespace chem {
@@ -21,11 +22,8 @@ KinPointers KNPTR;
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "the file holds little-endian fields");
-
 using wide = __int128;  // extents of any 32-bit counts and dimensions, without overflow
 
-constexpr int HEADER_BYTES = 36;
 constexpr int SIZES_COUNT = 20;
 
 // Record 2 by field.
@@ -35,9 +33,7 @@ enum Size {
 };
 
 [[noreturn]] void stop_load(int link, const std::string& cause) {
-  rt::fatal({"The chemistry linking file \"" + rt::units::file_name(link) +
-                 "\" can not be loaded:",
-             cause, "Program stop"});
+  chem::stop_load("chemistry", link, cause);
 }
 
 // A free-format message line on the output unit, then the stop.
@@ -46,65 +42,9 @@ enum Size {
   stop_load(link, cause);
 }
 
-// Reads one record; the cause of a failure goes to `why`.  `expect` < 0
-// takes any length.
-bool read_record(int link, std::vector<unsigned char>& buf, int64_t expect, int number,
-                 std::string& why) {
-  const std::size_t cap = expect < 0 ? buf.size() : static_cast<std::size_t>(expect);
-  buf.resize(cap);
-  std::size_t got = 0;
-  const auto r = rt::units::read_record(link, buf.data(), cap, &got);
-  const std::string rec = "record " + std::to_string(number);
-  if (r == rt::units::Result::End) {
-    why = "the file ends where " + rec + " should begin.";
-    return false;
-  }
-  if (r == rt::units::Result::Error) {
-    why = rec + " is cut or damaged (its length words do not frame it).";
-    return false;
-  }
-  if (expect >= 0 && got != cap) {
-    why = rec + " holds " + std::to_string(got) + " bytes where its counts give " +
-          std::to_string(expect) + ".";
-    return false;
-  }
-  return true;
-}
-
-// Little-endian fields of one record, in order.
-class Fields {
- public:
-  explicit Fields(const std::vector<unsigned char>& b) : p_(b.data()) {}
-  int32_t i4() { return get<int32_t>(); }
-  double r8() { return get<double>(); }
-  void text(char* to, int n) {
-    std::memcpy(to, p_, static_cast<std::size_t>(n));
-    p_ += n;
-  }
-
- private:
-  template <class T>
-  T get() {
-    T v;
-    std::memcpy(&v, p_, sizeof v);
-    p_ += sizeof v;
-    return v;
-  }
-  const unsigned char* p_;
-};
-
 // Record 1 into the header members.
 bool read_header(int link, std::string& why) {
-  std::vector<unsigned char> b;
-  if (!read_record(link, b, HEADER_BYTES, 1, why)) return false;
-  Fields f(b);
-  char text[16];
-  f.text(text, 16);
-  KNPTR.KNVERS.assign(text, 16);
-  f.text(text, 16);
-  KNPTR.KNPREC.assign(text, 16);
-  KNPTR.KNERR = (f.i4() & 1) != 0;
-  return true;
+  return chem::read_header(link, KNPTR.KNVERS, KNPTR.KNPREC, KNPTR.KNERR, why);
 }
 
 bool read_sizes(int link, int32_t (&z)[SIZES_COUNT], std::string& why) {
@@ -201,32 +141,14 @@ void KIN_LENGTHS(int link, int out, int32_t& leni, int32_t& lenr, int32_t& lenc)
     rt::units::write_line(out, " Error reading chemistry linking file.");
     stop_load(link, why);
   }
-  const bool version_ok = accepted_version(s.KNVERS);
-  const bool precision_ok = s.KNPREC.find("DOUB") != std::string::npos;
-  if (s.KNERR || !version_ok || !precision_ok) {
-    std::string cause;
-    if (s.KNERR) {
-      rt::units::write_line(out, "");
-      rt::units::write_line(out, " There is an error in the chemistry linking file...");
-      rt::units::write_line(out, " Check MECHANISM INTERPRETER output for error conditions.");
-      cause = "the mechanism interpreter found errors in the mechanism (see the run log).";
-    }
-    if (!version_ok) {
-      rt::units::write_line(out, "");
-      rt::units::write_line(out, " Chemistry linking file is incompatible with Kinetics"
-                                 " Library Version 4.2");
-      if (cause.empty())
-        cause = "its version \"" + std::string(trim_right(s.KNVERS)) + "\" is not one the library reads.";
-    }
-    if (!precision_ok) {
-      rt::units::write_line(out, "");
-      rt::units::write_line(out, " Precision of chemistry linking file does not agree with"
-                                 " precision of kinetics library");
-      if (cause.empty())
-        cause = "its precision \"" + std::string(trim_right(s.KNPREC)) + "\" is not DOUBLE.";
-    }
-    stop_load(link, cause);
-  }
+  static const HeaderFaults faults{
+      {" There is an error in the chemistry linking file...",
+       " Check MECHANISM INTERPRETER output for error conditions."},
+      "the mechanism interpreter found errors in the mechanism (see the run log).",
+      " Chemistry linking file is incompatible with Kinetics Library Version 4.2",
+      " Precision of chemistry linking file does not agree with precision of kinetics library"};
+  check_header("chemistry", link, out, faults, s.KNERR, accepted_version(s.KNVERS), s.KNVERS,
+               s.KNPREC);
   int32_t z[SIZES_COUNT];
   if (!read_sizes(link, z, why)) {
     rt::units::write_line(out, " Error reading chemistry linking file.");
@@ -259,10 +181,7 @@ void KIN_INIT(int32_t leni, int32_t lenr, int32_t lenc, int link, int out, int32
   std::string short_of;
   for (int n = 0; n < 3; ++n)
     if (have[n] < need[n]) {
-      // Five columns, wider for a longer length (never asterisks).
-      const int width = std::max<int>(5, static_cast<int>(std::to_string(need[n]).size()));
-      rt::write(out, rt::Format("(10X,A,I" + std::to_string(width) + ")"),
-                {std::string(array_name[n]) + " MUST BE DIMENSIONED AT LEAST ", need[n]});
+      write_short_array(out, array_name[n], need[n]);
       if (short_of.empty())
         short_of = std::string("it needs ") + array_name[n] + " of " + std::to_string(need[n]) +
                    " entries, " + std::to_string(have[n]) + " are given.";

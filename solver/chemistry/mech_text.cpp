@@ -3,6 +3,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/chemistry/text_parse.hpp"
+#include "solver/common/globals.hpp"
 
 namespace chem {
 
@@ -16,6 +17,17 @@ bool read_line80(int unit, std::string& line) {
                " of the file \"" + rt::units::file_name(unit) + "\"."});
   line.replace(0, std::min<std::size_t>(raw.size(), LINE_LEN), raw, 0, LINE_LEN);
   return true;
+}
+
+std::string open_database(int unit, int card, std::string_view what, std::string_view key) {
+  const std::string path(trim_right(tharsil::card(card)));
+  if (path.empty() ||
+      !rt::units::try_open(unit, path, rt::units::Form::Formatted, rt::units::Status::Old))
+    rt::fatal({"The " + std::string(what) + " database \"" + path + "\" can not be read" +
+                   (path.empty() ? std::string(".") : ": " + rt::units::open_error() + "."),
+               "Point KVEL at the installation directory or give the path with " +
+                   std::string(key) + " = path."});
+  return path;
 }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

@@ -14,6 +14,12 @@ inline constexpr int LINE_LEN = 80;
 // error stops the run naming the file and the line.
 bool read_line80(int unit, std::string& line);
 
+// Opens the database whose path card `card` holds on the formatted `unit`
+// for reading and returns the path; a blank path or a file that can not be
+// read stops the run naming it (`what`: "thermodynamic", "transport"; `key`:
+// the execution key that gives the path).
+std::string open_database(int unit, int card, std::string_view what, std::string_view key);
+
 // Letters a to z upper-cased, every other character kept.
 char upper(char c);
 // True when the first key.size() characters of `text`, upper-cased, are `key`.

@@ -17,31 +17,6 @@ inline double fit_value(const double* c, int n, double x) {
 
 }  // namespace
 
-void TRN_LAYOUT(int32_t K, int32_t N, int32_t L) {
-  TransportPointers& t = TLPTR;
-  const int64_t k = K, n = N, l = L;
-  t.TLKK = K;
-  t.TLNO = N;
-  t.TLNLIT = L;
-  t.TLWT = 0;
-  t.TLEPS = k;
-  t.TLSIG = 2 * k;
-  t.TLDIP = 3 * k;
-  t.TLPOL = 4 * k;
-  t.TLROT = 5 * k;
-  t.TLCOND = 6 * k;
-  t.TLVISC = t.TLCOND + n * k;
-  t.TLDIFF = t.TLVISC + n * k;
-  t.TLTDIF = t.TLDIFF + n * k * k;
-  t.TLXS = t.TLTDIF + n * k * l;
-  t.TLVSP = t.TLXS + k;
-  t.TLCSP = t.TLXS + 2 * k;
-  t.TLDBIN = t.TLXS + 7 * k;
-  t.TLEPSP = t.TLDBIN + k * k;
-  t.TLSIGP = t.TLDBIN + 2 * k * k;
-  t.real_length = t.TLDBIN + 15 * k * k + 6 * k;
-}
-
 void TRN_VISMIX(double T, const double* X, double* RTLWRK, double& vismix) {
   const TransportPointers& t = TLPTR;
   const int K = t.TLKK, N = t.TLNO;

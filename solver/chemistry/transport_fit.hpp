@@ -74,4 +74,15 @@ double species_conductivity(const TransportFit& f, int k, double T, double cv,
 double pair_diffusion(const TransportFit& f, int j, int k, double T, bool* reported = nullptr);
 double pair_thermal_diffusion(const TransportFit& f, int k, int j, double T);
 
+// One run of the fitter into `f` (fresh): the mechanism from the open
+// chemlink on U.LINKKN, the database from the path of card 26 on U.ITPOUT,
+// the listing on U.ILOG, "tranlink" written on U.LINKTP and left open.  True
+// when it found an error (the file is then flagged).
+bool fit_transport(TransportFit& f);
+
+// Writes the three records of "tranlink" on the open unformatted `unit`,
+// rewound before and after.  A flagged file (`error`) has no light species
+// and the fit tables as they are (zeros when no fits were made).
+void write_tranlink(const TransportFit& f, bool error, int unit);
+
 }  // namespace chem

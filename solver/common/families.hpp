@@ -15,7 +15,12 @@ void USER_RUN();
 void GRID_RUN();
 void MECH_INTERP();
 void FIT_TRANSPORT();
-void CHEM_LIBINIT(int32_t* iwork, double* rwork, char* cwork, char* cwork2);
+// The transport work lengths LTPIWK, LTPRWK from the header of tranlink.
+void CHEM_WORK_LENGTHS();
+// Loads chemlink and tranlink into the gas-phase arrays (integers, reals,
+// 16-character names) and the transport arrays (integers, reals).
+void CHEM_LIBINIT(int32_t* iknwrk, double* rknwrk, char* sknwrk, int32_t* itlwrk,
+                  double* rtlwrk);
 void Adrcvt();
 void MESH_UTIL(const int64_t* starts);  // the first twenty IADR offsets
 

@@ -10,7 +10,6 @@ void RGAS_ENTRY() {}
 void SOLGAS() {}
 void USER_RUN() {}
 void GRID_RUN() {}
-void FIT_TRANSPORT() {}
 void Adrcvt() {}
 void MESH_UTIL(const int64_t*) {}
 

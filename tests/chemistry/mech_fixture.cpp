@@ -84,8 +84,8 @@ std::unique_ptr<chem::MechTables> MechTest::interpret(const std::string& mech,
   return t;
 }
 
-std::vector<std::string> MechTest::chemlink_records() {
-  const std::string bytes = read_file("chemlink");
+std::vector<std::string> MechTest::chemlink_records(const std::string& name) {
+  const std::string bytes = read_file(name);
   std::vector<std::string> out;
   for (std::size_t p = 0; p + 4 <= bytes.size();) {
     int32_t head = 0, tail = 0;
@@ -102,14 +102,14 @@ std::vector<std::string> MechTest::chemlink_records() {
   return out;
 }
 
-void MechTest::write_chemlink(const std::vector<std::string>& records) {
+void MechTest::write_chemlink(const std::vector<std::string>& records, const std::string& name) {
   std::string bytes;
   for (const std::string& r : records) {
     const auto n = static_cast<int32_t>(r.size());
     const std::string word(reinterpret_cast<const char*>(&n), 4);
     bytes += word + r + word;
   }
-  write_file("chemlink", bytes);
+  write_file(name, bytes);
 }
 
 std::string source_file(const std::string& path) {

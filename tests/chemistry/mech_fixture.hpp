@@ -43,11 +43,12 @@ class MechTest : public testing_support::RunFixture {
   // Interprets `mech` as "chemk.tmp" with `db` as the database.
   std::unique_ptr<chem::MechTables> interpret(const std::string& mech,
                                               const std::string& db = database());
-  // The records of the chemlink written, each as its data bytes; the framing
-  // (length word before and after) is checked.
-  std::vector<std::string> chemlink_records();
-  // Writes "chemlink" from record data, each framed by its length words.
-  void write_chemlink(const std::vector<std::string>& records);
+  // The records of the linking file written, each as its data bytes; the
+  // framing (length word before and after) is checked.
+  std::vector<std::string> chemlink_records(const std::string& name = "chemlink");
+  // Writes the linking file from record data, each framed by its length words.
+  void write_chemlink(const std::vector<std::string>& records,
+                      const std::string& name = "chemlink");
 };
 
 // The gas-phase library's work arrays, of the lengths a load declares.

@@ -21,11 +21,13 @@ using e2e::Sandbox;
 
 std::string example_deck() { return e2e::read_text(e2e::source_dir() + "/examples/h2o2/h2o2.thr"); }
 
-// The installation directory "inst" of the sandbox with the shipped
-// thermdat, or with the text given.
-void install(const Sandbox& box, const std::string& thermdat) {
+// The installation directory "inst" of the sandbox with the thermdat given
+// and the shipped trandat, or the trandat given.
+void install(const Sandbox& box, const std::string& thermdat,
+             const std::string& trandat = e2e::read_text(e2e::source_dir() + "/data/trandat")) {
   fs::create_directories(fs::path(box.dir()) / "inst");
   box.write("inst/thermdat", thermdat);
+  box.write("inst/trandat", trandat);
 }
 
 // Names and contents of the installation directory.
