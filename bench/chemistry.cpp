@@ -5,7 +5,8 @@
 // species, written with the linking-file writer and loaded by the library.
 // "per_reaction" is the time of KIN_WDOT_Y per reaction, "per_species" that
 // of KIN_CPMIX + KIN_UMIX per species; "allocations" counts the allocations
-// inside the timed loop (none is made).
+// inside the timed loop (none is made).  BM_FitTransport times one run of
+// the transport fitter on the same 50 species and the shipped trandat.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "runtime/units.hpp"
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/chemistry/interpreter.hpp"
+#include "solver/chemistry/transport_fit.hpp"
 #include "solver/chemistry/transport_library.hpp"
 #include "solver/common/globals.hpp"
 #include "tests/support/counting_new.hpp"
@@ -179,6 +181,20 @@ void BM_CpmixUmix(benchmark::State& state) {
   report(state, "per_species", chem::KNPTR.SPEC_COUNT);
 }
 BENCHMARK(BM_CpmixUmix);
+
+// The transport fitter on the 50 species (no reactions): chemlink read, the
+// database read, every fit made and listed, tranlink written; time per run.
+void BM_FitTransport(benchmark::State& state) {
+  Mechanism m(0);
+  set_card(26, std::string(THARSIL_SOURCE_DIR) + "/data/trandat");
+  for (auto _ : state) {
+    rt::units::open_memory(10);  // a fresh log for each run
+    chem::TransportFit f;
+    benchmark::DoNotOptimize(chem::fit_transport(f));
+  }
+  state.counters["species"] = double(chem::KNPTR.SPEC_COUNT);
+}
+BENCHMARK(BM_FitTransport)->Unit(benchmark::kMillisecond);
 
 // Transport tables of k species with fits of the size of real gases (ln of
 // viscosity, conductivity and diffusion coefficient, slowly varying in ln T).

@@ -1,7 +1,9 @@
 // Reacting-gas decks run by the built program: the hydrogen-oxygen example
-// reads clean and its linking file loads; a faulty mechanism stops the run
-// at the load; a missing or broken thermodynamic database stops it naming
-// the file and line, and the installation directory stays as it was.
+// reads clean and both linking files load; a faulty mechanism stops the run
+// at the load; a missing or broken thermodynamic or transport database stops
+// it with its message, and the installation directory stays as it was; 50
+// species start without a stop; both linking files read by independent
+// readers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,6 +58,13 @@ TEST(ChemistryRuns, HydrogenOxygenExampleWritesAndLoadsItsLinkingFile) {
   EXPECT_NE(log.find("    INTEGER:      546"), std::string::npos);
   EXPECT_NE(log.find("  KINLIB:  Chemical Kinetics Library"), std::string::npos);
   EXPECT_TRUE(box.exists("chemlink"));
+  // The transport fitter's listing and tranlink, loaded by the start-up.
+  for (const char* line : {" FITTER:  Transport property fitting,",
+                           " DATA HAS BEEN FIT OVER THE RANGE:  TLOW=   200.00, THIGH=  3500.00",
+                           " COEFFICIENTS FOR THERMAL DIFFUSION RATIOS",
+                           " MTLIB:  Multicomponent transport library,"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  EXPECT_TRUE(box.exists("tranlink"));
 }
 
 TEST(ChemistryRuns, FaultyMechanismOrDatabaseStopsTheRun) {
@@ -97,6 +106,48 @@ TEST(ChemistryRuns, FaultyMechanismOrDatabaseStopsTheRun) {
     for (const std::string& s : c.says)
       EXPECT_NE(r.screen.find(s), std::string::npos) << c.what << ": " << s << "\n"
                                                      << tail(r.screen);
+    EXPECT_EQ(listing(box), before) << c.what;
+  }
+}
+
+// A transport database fault stops the run at the load of the flagged
+// tranlink, after the fitter's message on the run log; the installation
+// directory is left as it was.
+TEST(ChemistryRuns, TransportDatabaseFaultsStopTheRun) {
+  const std::string db = e2e::read_text(e2e::source_dir() + "/data/thermdat");
+  const std::string tran = e2e::read_text(e2e::source_dir() + "/data/trandat");
+  const std::size_t n2 = tran.find("\nN2 ") + 1, n2_end = tran.find('\n', n2) + 1;
+  std::string without_n2 = tran, five = tran, geometry = tran;
+  without_n2.erase(n2, n2_end - n2);
+  five.replace(n2, n2_end - n2, "N2 1 97.53 3.621 0.0 1.76\n");
+  geometry.replace(n2, n2_end - n2, "N2 3 97.53 3.621 0.0 1.76 4.0\n");
+  struct Case {
+    const char* what;
+    std::string trandat;  // empty: no trandat installed
+    std::string log_says, screen_says;
+  };
+  const std::string flagged = "The transport linking file \"tranlink\" can not be loaded:";
+  const std::vector<Case> cases = {
+      {"trandat missing", "", "", "/inst/trandat\" can not be read: No such file or directory."},
+      {"a species without a line", without_n2, "ERROR...TRANSPORT DATA NOT GIVEN FOR N2", flagged},
+      {"a line with five numbers", five, "ERROR IN KNXNUM READING FROM TRANSPORT DATA BASE", flagged},
+      {"geometry 3", geometry, "ERROR...GEOMETRY INDEX OF N2 IS 3, NOT 0, 1 OR 2", flagged},
+  };
+  for (const Case& c : cases) {
+    Sandbox box;
+    install(box, db, c.trandat);
+    if (c.trandat.empty()) fs::remove(fs::path(box.dir()) / "inst/trandat");
+    const auto before = listing(box);
+    const RunResult r = run(box, example_deck());
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << tail(r.screen);
+    EXPECT_NE(r.screen.find(c.screen_says), std::string::npos) << c.what << "\n" << tail(r.screen);
+    const std::string log = box.read("outp.log");
+    EXPECT_NE(log.find(c.log_says), std::string::npos) << c.what;
+    if (!c.log_says.empty()) {
+      EXPECT_NE(log.find(" WARNING...THERE IS AN ERROR IN THE TRANSPORT LINKING FILE"),
+                std::string::npos)
+          << c.what;
+    }
     EXPECT_EQ(listing(box), before) << c.what;
   }
 }
@@ -208,6 +259,54 @@ TEST(ChemistryRuns, LayoutReadByFortranUnformattedInput) {
         "reverse-landau-teller 1   5.0000000000000000E+00  -2.0000000000000000E+01",
         "radiation 2  -2.5370000000000000E+03"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+#endif
+}
+
+// 50 species of the shipped databases, light H and H2: their transport
+// lengths, 202 integers and 49250 reals, are far above the driver's first
+// 100 and 25000; the start-up sizes the arrays from tranlink and loads it.
+TEST(ChemistryRuns, FiftySpeciesStartWithoutAStop) {
+  const char* species[] = {"O", "O2", "H", "H2", "OH", "H2O", "HO2", "H2O2", "C", "CH",
+                           "CH2", "CH2(S)", "CH3", "CH4", "CO", "CO2", "HCO", "CH2O", "CH2OH",
+                           "CH3O", "CH3OH", "C2H", "C2H2", "C2H3", "C2H4", "C2H5", "C2H6",
+                           "CH2CO", "HCCO", "HCCOH", "H2CN", "HCN", "HNO", "N", "NNH", "N2O",
+                           "NH", "NH2", "NH3", "NO", "NO2", "HCNO", "HOCN", "HNCO", "NCO", "CN",
+                           "HCNN", "N2", "AR", "C3H8"};
+  std::string mech = "ELEMENTS H O C N AR END\nSPECIES\n";
+  for (const char* s : species) mech += std::string(s) + "\n";
+  Sandbox box;
+  const RunResult r = run_mechanism(box, mech + "END\n");
+  EXPECT_EQ(r.status, 0) << tail(r.screen);
+  const std::string log = box.read("outp.log");
+  EXPECT_NE(log.find(" MTLIB:  Multicomponent transport library,"), std::string::npos);
+  EXPECT_EQ(log.find("MUST BE DIMENSIONED"), std::string::npos);
+  EXPECT_NE(log.find("\n  C3H8      C3H8   "), std::string::npos);  // the last diffusion row
+}
+
+// tranlink of three species with one light species (N2, H2, AR) read by a
+// gfortran program with the declared types of every record.
+TEST(ChemistryRuns, TranlinkReadByFortranUnformattedInput) {
+#ifndef TRANLINK_READER
+  GTEST_SKIP() << "built without a Fortran compiler";
+#else
+  Sandbox box;
+  ASSERT_EQ(run_mechanism(box, "ELEMENTS H N AR END\nSPECIES N2 H2 AR END\n").status, 0);
+  std::string out;
+  ASSERT_EQ(e2e::run_command({TRANLINK_READER, box.dir() + "/tranlink"}, out), 0) << out;
+  std::istringstream in(out);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 9u) << out;
+  EXPECT_EQ(lines[0], "1.9 DOUBLE F");
+  EXPECT_EQ(lines[1], " 13 264 4 3 1");
+  // Three framed records: 36, 20 and 744 bytes of data.
+  EXPECT_EQ(lines[2], "bytes " + std::to_string(36 + 20 + 744 + 3 * 8));
+  EXPECT_EQ(lines[3], "patm   1.0132500000000000E+06");
+  EXPECT_EQ(lines[5].rfind("species 2 1   2.0", 0), 0u) << lines[5];  // H2: linear, W 2.016
+  EXPECT_NE(lines[5].find("2.9199999999999999E+00"), std::string::npos) << lines[5];
+  EXPECT_EQ(lines[6].rfind("species 3 0 ", 0), 0u) << lines[6];
+  EXPECT_EQ(lines[7], "light 2");
+  EXPECT_EQ(lines[8], "symmetric T");
 #endif
 }
 
