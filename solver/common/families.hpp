@@ -9,7 +9,8 @@ void PGAS_ENTRY();
 void RGAS_ENTRY();
 void SOLGAS();
 void SLAR_ENTRY();
-void INCO_RUN();
+void INCO_RUN();  // the implicit methods (pen, con, mix)
+void ART_RUN();   // the explicit methods (art, fra)
 void HEAT_RUN();
 void USER_RUN();
 void GRID_RUN();

@@ -209,8 +209,12 @@ void SOLV_DRIVER() {
         GRID_RUN();
         break;
       default:
-        INCO_RUN();
-        break;  // 1, 5 and any unknown type
+        // 1, 5 and any unknown type
+        if (C.MONO == 2)
+          ART_RUN();
+        else
+          INCO_RUN();
+        break;
     }
   }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/example_runs.hpp"
+#include "tests/e2e/inco_checks.hpp"
 #include "tests/e2e/inco_decks.hpp"
 #include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
@@ -22,18 +23,10 @@ namespace {
 
 using e2e::Sandbox;
 using inco_decks::Deck;
-
-e2e::RunResult run(const Sandbox& box, const Deck& d) {
-  box.write(d.name + ".thr", d.text());
-  return box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
-}
-
-// The last snapshot of "pl.res".
-e2e::Snapshot last_snapshot(const Sandbox& box) {
-  const auto all = e2e::read_snapshots(box.read("pl.res"));
-  if (all.empty()) return {};
-  return all.back();
-}
+using inco_checks::centre_lines;
+using inco_checks::CentreLines;
+using inco_checks::last_snapshot;
+using inco_checks::run;
 
 const auto edge = [](int, int, double, double) { return true; };
 constexpr double kTiny = 1e-9;
@@ -176,53 +169,6 @@ TEST(IncompressibleRuns, ChannelFlowsMatchTheirExactSolutions) {
     }
     EXPECT_NE(r.screen.find("calculated stream functional values"), std::string::npos);
   }
-}
-
-// Ghia, Ghia & Shin (1982), Re 100: u on x = 0.5 and v on y = 0.5.
-constexpr double kGhiaY[] = {1.0000, 0.9766, 0.9688, 0.9609, 0.9531, 0.8516, 0.7344, 0.6172, 0.5000,
-                             0.4531, 0.2813, 0.1719, 0.1016, 0.0703, 0.0625, 0.0547, 0.0000};
-constexpr double kGhiaU[] = {1.00000,  0.84123,  0.78871,  0.73722,  0.68717,  0.23151,
-                             0.00332,  -0.13641, -0.20581, -0.21090, -0.15662, -0.10150,
-                             -0.06434, -0.04775, -0.04192, -0.03717, 0.00000};
-constexpr double kGhiaX[] = {1.0000, 0.9688, 0.9609, 0.9531, 0.9453, 0.9063, 0.8594, 0.8047, 0.5000,
-                             0.2344, 0.2266, 0.1563, 0.0938, 0.0781, 0.0703, 0.0625, 0.0000};
-constexpr double kGhiaV[] = {0.00000,  -0.05906, -0.07391, -0.08864, -0.10313, -0.16914,
-                             -0.22445, -0.24533, 0.05454,  0.17527,  0.17507,  0.16077,
-                             0.12317,  0.10890,  0.10091,  0.09233,  0.00000};
-
-// Re 400, u on x = 0.5 at the same points (v on y = 0.5 is checked by its
-// published extrema alone).
-constexpr double kGhiaU400[] = {1.00000,  0.75837,  0.68439,  0.61756,  0.55892,  0.29093,
-                                0.16256,  0.02135,  -0.11477, -0.17119, -0.32726, -0.24299,
-                                -0.14612, -0.10338, -0.09266, -0.08186, 0.00000};
-// Linear interpolation of the values on a line of equally spaced nodes.
-double along(const std::vector<double>& f, double t) {
-  const double s = t * static_cast<double>(f.size() - 1);
-  const std::size_t k = std::min(static_cast<std::size_t>(s), f.size() - 2);
-  const double w = s - static_cast<double>(k);
-  return (1 - w) * f[k] + w * f[k + 1];
-}
-
-// The cavity's centre lines against the published points.
-struct CentreLines {
-  double rms_u = 0, rms_v = 0, u_min = 0, v_max = 0, v_min = 0;
-};
-CentreLines centre_lines(const e2e::Snapshot& s, const inco_decks::Rect& m, bool re400 = false) {
-  const double* gu = re400 ? kGhiaU400 : kGhiaU;
-
-  const auto u = s.by_node(s.column("x-velocity"));
-  const auto v = s.by_node(s.column("y-velocity"));
-  const int mid = (m.px() - 1) / 2;
-  std::vector<double> uc, vc;
-  for (int j = 0; j < m.py(); ++j) uc.push_back(u.at(m.node(mid, j)));
-  for (int i = 0; i < m.px(); ++i) vc.push_back(v.at(m.node(i, mid)));
-  double su = 0, sv = 0;
-  for (int k = 0; k < 17; ++k) {
-    su += std::pow(along(uc, kGhiaY[k]) - gu[k], 2);
-    if (!re400) sv += std::pow(along(vc, kGhiaX[k]) - kGhiaV[k], 2);
-  }
-  return {std::sqrt(su / 17), std::sqrt(sv / 17), *std::min_element(uc.begin(), uc.end()),
-          *std::max_element(vc.begin(), vc.end()), *std::min_element(vc.begin(), vc.end())};
 }
 
 TEST(IncompressibleRuns, LidDrivenCavityMatchesGhia) {

@@ -3,6 +3,7 @@
 // with incompressibility by a penalty term or by the pressure unknowns of the
 // mixed method; and the scalar matrices of the stream function and the
 // pressure Poisson equation solved on a given velocity field.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -260,6 +261,54 @@ void PPOIS_ELMAT(const ElementCall& c, const IncElementData& d) {
   }
 }
 
+void STRM_ELMAT_AX(const ElementCall& c, const IncElementData& d) {
+  const int npe = EW.NPE;
+  for (int a = 1; a <= npe; ++a) {
+    double rhs = 0.0;
+    for (int b = 1; b <= npe; ++b) {
+      c.elmat[static_cast<std::size_t>((a - 1) * c.neq + b - 1)] = M(12, a, b) + M(13, a, b);
+      rhs += M(8, a, b) * secondary_velocity(c, d, b, 1) - M(7, a, b) * secondary_velocity(c, d, b, 2);
+    }
+    c.elrhs[static_cast<std::size_t>(a - 1)] = rhs;
+  }
+}
+
+void PPOIS_ELMAT_AX(const ElementCall& c, const IncElementData& d) {
+  const int npe = EW.NPE;
+  double ub = 0.0, vb = 0.0;
+  for (int b = 1; b <= npe; ++b) {
+    ub += EW.A1J(b) * secondary_velocity(c, d, b, 1);
+    vb += EW.A1J(b) * secondary_velocity(c, d, b, 2);
+  }
+  ub /= EW.VOLUME;
+  vb /= EW.VOLUME;
+  for (int a = 1; a <= npe; ++a) {
+    double rhs = 0.0;
+    for (int b = 1; b <= npe; ++b) {
+      c.elmat[static_cast<std::size_t>((a - 1) * c.neq + b - 1)] = M(12, a, b) + M(13, a, b);
+      rhs += (M(12, a, b) * ub + M(15, a, b) * vb) * secondary_velocity(c, d, b, 1) +
+             (M(15, b, a) * ub + M(13, a, b) * vb) * secondary_velocity(c, d, b, 2);
+    }
+    c.elrhs[static_cast<std::size_t>(a - 1)] = -rhs;
+  }
+}
+
+void PFRAC_ELMAT(const ElementCall& c, const IncElementData& d) {
+  const int npe = EW.NPE, idim = C.IDIM;
+  const double rdt = 1.0 / C.DT;
+  for (int a = 1; a <= npe; ++a) {
+    double rhs = 0.0;
+    for (int b = 1; b <= npe; ++b) {
+      double m = M(3, a, b);
+      if (idim >= 2) m += M(4, a, b);
+      if (idim == 3) m += M(5, a, b);
+      c.elmat[static_cast<std::size_t>((a - 1) * c.neq + b - 1)] = m;
+      for (int q = 1; q <= std::min(idim, 3); ++q) rhs += M(8 + q, a, b) * secondary_velocity(c, d, b, q);
+    }
+    c.elrhs[static_cast<std::size_t>(a - 1)] = -rdt * rhs;
+  }
+}
+
 void ELEM_INC(const ElementCall& c, const IncElementData& d) {
   if (C.ITYPE != 1 && C.ITYPE != 5) return;
   if (ISECND == 0) {
@@ -268,8 +317,22 @@ void ELEM_INC(const ElementCall& c, const IncElementData& d) {
     return;
   }
   if (ISECND != 1) return;
-  if (C.ISMODE == 0) STRM_ELMAT(c, d);
-  if (C.ISMODE == 2 && C.MONO != 2) PPOIS_ELMAT(c, d);
+  const bool axial = C.IAXIAL == 1;
+  if (C.ISMODE == 0) {
+    if (axial && C.MONO == 2)
+      STRM_ELMAT_AX(c, d);
+    else
+      STRM_ELMAT(c, d);
+  }
+  if (C.ISMODE != 2) return;
+  if (C.MONO != 2)
+    PPOIS_ELMAT(c, d);
+  else if (C.IFRAC == 1)
+    PFRAC_ELMAT(c, d);  // the fractional step is refused on axisymmetric meshes
+  else if (axial)
+    PPOIS_ELMAT_AX(c, d);
+  else
+    PPOIS_ELMAT(c, d);
 }
 
 }  // namespace tharsil

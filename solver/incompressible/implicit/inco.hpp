@@ -10,9 +10,11 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "solver/element/coefficient_store.hpp"
 #include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/mesh/replay.hpp"
 
 namespace tharsil {
 
@@ -45,6 +47,36 @@ IncArrays inco_arrays();
 void PEN_SETUP(IncArrays a);
 void PEN_LOOP(IncArrays& a);
 
+// The set-up steps both incompressible runs share: the deck replayed into
+// the arrays (the periodic pairs into `peri_pairs` when given), sides packed
+// and elements renumbered; the input-memory line; the coefficient store with
+// its messages; the lift and drag integration after the loop.
+MeshReadState INC_READ_BACK(IncArrays& a, std::span<int32_t> peri_pairs = {});
+void INC_INPUT_DONE();
+void INC_STORE(const IncArrays& a);
+void INC_LIFT_DRAG(const IncArrays& a);
+
+// Set-up helpers: a real in the shortest form, the refusal of a saved store
+// that this run does not keep in memory, the deck's number of element e.
+std::string short_num(double v);
+void check_shape_restart();
+int32_t deck_element(const IncArrays& a, int32_t e);
+
+// Word of node n (1-based) of a per-node field in the state and flag arrays.
+struct NodeWord {
+  int64_t stride = 1, offset = 0;
+  int64_t at(int64_t n) const { return (n - 1) * stride + offset; }
+};
+// One scalar frontal solve (C.ISMODE `mode`: 0 the stream function, 2 the
+// pressure equation) on the velocities of `vel` (IDEF per node): node n's
+// unknown is held where its flag word w prescribes it, at the state's word w
+// (at 0 for an `increment`), and starts from 0 elsewhere (the stream
+// function from its stored value).  The solution is left in EQ_SOL(1..INODE).
+void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeWord w,
+                  bool increment);
+// EQ_SOL(1..INODE) into the state's words w.
+void put_field(IncArrays& a, NodeWord w);
+
 // Unknown counts of the penalty and mixed methods into NODE_DOF (counts,
 // then running totals); FR.NTDOF, FR.MAXDEF.
 void DOF_INC(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
@@ -75,5 +107,10 @@ void PEN_ELEM(const ElementCall& c, const IncElementData& d);
 void MIX_ELEM(const ElementCall& c, const IncElementData& d);
 void STRM_ELMAT(const ElementCall& c, const IncElementData& d);
 void PPOIS_ELMAT(const ElementCall& c, const IncElementData& d);
+// The explicit run's secondary matrices on the axisymmetric record, and the
+// pressure equation of the fractional step.
+void STRM_ELMAT_AX(const ElementCall& c, const IncElementData& d);
+void PPOIS_ELMAT_AX(const ElementCall& c, const IncElementData& d);
+void PFRAC_ELMAT(const ElementCall& c, const IncElementData& d);
 
 }  // namespace tharsil

@@ -126,9 +126,6 @@ IncArrays inco_arrays() {
 }
 
 void INCO_RUN() {
-  if (C.MONO == 2)
-    rt::fatal({"The explicit incompressible methods (meth = art, fra) are not available yet:",
-               "use meth = pen, con or mix.", "Program stop"});
   INCO_ADRS();
   PEN_SETUP(inco_arrays());
 }

@@ -82,6 +82,42 @@ void PEN_DIFF(std::span<double> state, std::span<const double> eq_sol,
   }
 }
 
+void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeWord w,
+                  bool increment) {
+  const int64_t inode = C.INODE;
+  const StoreArrays geo{a.coord, a.node_list, a.elem_table, a.yavg, a.store};
+  const IncElementData data{a.node_list, a.node_dof, a.ifr};
+  const auto routine = [&data](const ElementCall& c) { ELEM_INC(c, data); };
+  scalar_table(a.node_dof);
+  const FrontScratch s1 = WATCK2();
+  int64_t held = 0;
+  for (int64_t n = 1; n <= inode; ++n) {
+    const bool given = a.bc_flags[at(w.at(n))] == 1;
+    const double v = increment ? 0.0 : a.state[at(w.at(n))];
+    s1.fixed_eq[at(n - 1)] = given ? 1 : 0;
+    a.eq_sol[at(n - 1)] = given || mode == 0 ? v : 0.0;
+    held += given ? 1 : 0;
+  }
+  if (held == 0 && inode > 0) {
+    // a pure Neumann problem: node 1 keeps its current value
+    s1.fixed_eq[0] = 1;
+    a.eq_sol[0] = increment ? 0.0 : a.state[at(w.at(1))];
+    if (C.NDT <= 1)
+      rt::say(" Nothing is prescribed: the value of node " +
+            std::to_string(a.node_num.empty() ? 1 : a.node_num[0]) + " is held at its current value.");
+  }
+  velocity_copies(vel, a.eq_sol);
+  FRONT_SIZE(a.elem_table, a.node_list, a.node_last, a.node_dof, s1.fixed_eq, s1.khed, s1.keep_pos);
+  const FrontArrays fa = watck3();
+  ISECND = 1;
+  C.ISMODE = mode;
+  FRONT_INC(FrontSystem{geo, a.node_dof, a.node_last, a.eq_sol, fa}, routine);
+}
+
+void put_field(IncArrays& a, NodeWord w) {
+  for (int64_t n = 1; n <= C.INODE; ++n) a.state[at(w.at(n))] = a.eq_sol[at(n - 1)];
+}
+
 void PEN_LOOP(IncArrays& a) {
   FRONT_FILE_OPEN();
   ISECND = 0;
@@ -134,45 +170,17 @@ void PEN_LOOP(IncArrays& a) {
   if (C.MONO == 5)
     for (int64_t n = 1; n <= inode; ++n)
       if (a.node_dof[at(n - 1)] == idef) a.bc_flags[at(n * idef - 1)] = 1;
-  // One scalar solve on the velocity of the state: node n's unknown starts
-  // from state word w(n) when its flag word f(n) prescribes it (else from 0;
-  // the stream function from its stored value) and is written back there.
-  const auto scalar_solve = [&](int32_t mode, auto w, auto f) {
-    scalar_table(a.node_dof);
-    const FrontScratch s1 = WATCK2();
-    int64_t held = 0;
-    for (int64_t n = 1; n <= inode; ++n) {
-      const bool given = a.bc_flags[at(f(n))] == 1;
-      s1.fixed_eq[at(n - 1)] = given ? 1 : 0;
-      a.eq_sol[at(n - 1)] = given || mode == 0 ? a.state[at(w(n))] : 0.0;
-      held += given ? 1 : 0;
-    }
-    if (held == 0 && inode > 0) {
-      // a pure Neumann problem: node 1 keeps its current value
-      s1.fixed_eq[0] = 1;
-      a.eq_sol[0] = a.state[at(w(1))];
-      rt::say(" Nothing is prescribed: the value of node " +
-              std::to_string(a.node_num.empty() ? 1 : a.node_num[0]) + " is held at its current value.");
-    }
-    velocity_copies(a.state, a.eq_sol);
-    FRONT_SIZE(a.elem_table, a.node_list, a.node_last, a.node_dof, s1.fixed_eq, s1.khed, s1.keep_pos);
-    fa = watck3();
-    ISECND = 1;
-    C.ISMODE = mode;
-    FRONT_INC(FrontSystem{geo, a.node_dof, a.node_last, a.eq_sol, fa}, routine);
-    for (int64_t n = 1; n <= inode; ++n) a.state[at(w(n))] = a.eq_sol[at(n - 1)];
-  };
   if (C.IDIM == 2) {
     say_lines({" *****************************************", " ** calculated stream functional values **",
                " ** for two-dimensional problem         **", " *****************************************"});
     C.NDT = 1;
-    const auto psi = [&](int64_t n) { return idef * inode + n - 1; };
-    scalar_solve(0, psi, psi);
+    SCALAR_SOLVE(a, 0, a.state, NodeWord{1, idef * inode}, false);
+    put_field(a, NodeWord{1, idef * inode});
   }
   say_lines({" *************************************", " ***** solving pressure values *******",
              " ***** for penalty method      *******", " *************************************"});
-  const auto pressure = [&](int64_t n) { return n * idef - 1; };
-  scalar_solve(2, pressure, pressure);
+  SCALAR_SOLVE(a, 2, a.state, NodeWord{idef, idef - 1}, false);
+  put_field(a, NodeWord{idef, idef - 1});
 
   step_table();
   if (C.JPLOT > 0) XYPLOT(a.state, a.coord, a.node_map);

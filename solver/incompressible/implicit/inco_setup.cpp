@@ -21,11 +21,6 @@ namespace tharsil {
 
 namespace {
 
-std::string short_num(double v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%g", v);
-  return b;
-}
 
 const char* method_word() { return C.MONO == 5 ? "mix" : C.MONO == 7 ? "con" : "pen"; }
 
@@ -45,18 +40,7 @@ void check_controls() {
                "(*flcn) gives dt = " + short_num(C.DT) +
                    " (a large dt marches a steady run).",
                "Program stop"});
-  if (C.IRESSH != 0 && C.NSTOR != 0)
-    rt::fatal({"The saved shape functions (rest = 2 or 3) are read back only into memory;",
-               "this run streams or recomputes them (MEMORY = " + std::to_string(C.MEMORY) +
-                   "): restart with rest = 1.",
-               "Program stop"});
-}
-
-// The deck's element number of element e.
-int32_t deck_element(const IncArrays& a, int32_t e) {
-  for (std::size_t k = 0; k < a.elem_map.size(); ++k)
-    if (a.elem_map[k] == e) return static_cast<int32_t>(k + 1);
-  return e;
+  check_shape_restart();
 }
 
 // The mixed method carries the pressure at the corners of the quadratic
@@ -78,8 +62,27 @@ void check_mixed_kinds(const IncArrays& a) {
 
 }  // namespace
 
-void PEN_SETUP(IncArrays a) {
-  check_controls();
+std::string short_num(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
+
+void check_shape_restart() {
+  if (C.IRESSH != 0 && C.NSTOR != 0)
+    rt::fatal({"The saved shape functions (rest = 2 or 3) are read back only into memory;",
+               "this run streams or recomputes them (MEMORY = " + std::to_string(C.MEMORY) +
+                   "): restart with rest = 1.",
+               "Program stop"});
+}
+
+int32_t deck_element(const IncArrays& a, int32_t e) {
+  for (std::size_t k = 0; k < a.elem_map.size(); ++k)
+    if (a.elem_map[k] == e) return static_cast<int32_t>(k + 1);
+  return e;
+}
+
+MeshReadState INC_READ_BACK(IncArrays& a, std::span<int32_t> peri_pairs) {
   ReplayArrays r;
   r.elem_table = a.elem_table;
   r.node_list = a.node_list;
@@ -91,41 +94,63 @@ void PEN_SETUP(IncArrays a) {
   r.node_use = a.node_last;
   r.faces = {a.face_elem, a.face_side, a.face_type};
   r.node_state = a.state;
+  r.peri_pairs = peri_pairs;
   MeshReadState st = replay_cards(r);
   a = inco_arrays();  // INODE is the active node count now
   C.NEQT = static_cast<int64_t>(C.IDEF) * C.INODE;
-  check_mixed_kinds(a);
 
   const topo::ElemTable elem{a.elem_table, C.NEM};
-  const BFaceList faces{a.face_elem, a.face_side, a.face_type};
-  PACK_SIDES(faces, elem);
+  PACK_SIDES(BFaceList{a.face_elem, a.face_side, a.face_type}, elem);
   RENUM_ELEM(a.node_list, a.elem_table, a.node_map, st);
-  BCDSBAK(a.state, a.bc_flags, a.ibn, a.ifr, a.node_map, a.normals);
-  {
-    static const rt::Format f("(1X,/,/,1X,'Memory used to store input data =',I12,' words',/)");
-    rt::say(f, {C.MEMINP});
-  }
-  BND_FLAGS(a.coord, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.bc_flags, a.node_num);
-  if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
-  rt::say_note({"Finishing process of input data"});
+  return st;
+}
 
+void INC_INPUT_DONE() {
+  static const rt::Format f("(1X,/,/,1X,'Memory used to store input data =',I12,' words',/)");
+  rt::say(f, {C.MEMINP});
+}
+
+void INC_STORE(const IncArrays& a) {
   if (C.NSTOR == 2) {
     rt::say_note({"The shape functions are calculated on every time step",
              "Total simulation time will be longer ! ", "", "If you added more RAM or hardisk",
              "Then all the shape functions can be put in RAM or ", "stored in the hardisk",
              "and the shape functions are only calculated once",
              "Total simulation time may reduce very much"});
-  } else {
-    rt::say_note({"Integration of finite element shape functions "});
-    if (C.IRESSH != 0) {
-      rt::say(" Reading shape functions back from saving unit");
-      static const rt::Format f("(1X,'Total number of information = ',I12)");
-      rt::say(f, {static_cast<long long>(C.MEMTOL)});
-    }
-    BUILD_STORE(StoreFamily::Field, StoreArrays{a.coord, a.node_list, a.elem_table, a.yavg, a.store});
-    rt::say_note({"Finish finite element integration", "",
-             "Handling boundary elements for normal direction"});
+    return;
   }
+  rt::say_note({"Integration of finite element shape functions "});
+  if (C.IRESSH != 0) {
+    rt::say(" Reading shape functions back from saving unit");
+    static const rt::Format f("(1X,'Total number of information = ',I12)");
+    rt::say(f, {static_cast<long long>(C.MEMTOL)});
+  }
+  BUILD_STORE(C.MONO == 2 ? StoreFamily::ArtComp : StoreFamily::Field,
+              StoreArrays{a.coord, a.node_list, a.elem_table, a.yavg, a.store});
+  rt::say_note({"Finish finite element integration", "",
+           "Handling boundary elements for normal direction"});
+}
+
+void INC_LIFT_DRAG(const IncArrays& a) {
+  if (C.IFACEF != 1) return;
+  rt::say_note({"Integration of Lift and Drag coefficients"});
+  SURFLOAD(a.state, a.coord, BFaceList{a.face_elem, a.face_side, a.face_type}, a.node_list,
+           topo::ElemTable{a.elem_table, C.NEM});
+}
+
+void PEN_SETUP(IncArrays a) {
+  check_controls();
+  INC_READ_BACK(a);
+  check_mixed_kinds(a);
+
+  const topo::ElemTable elem{a.elem_table, C.NEM};
+  const BFaceList faces{a.face_elem, a.face_side, a.face_type};
+  BCDSBAK(a.state, a.bc_flags, a.ibn, a.ifr, a.node_map, a.normals);
+  INC_INPUT_DONE();
+  BND_FLAGS(a.coord, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.bc_flags, a.node_num);
+  if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
+  rt::say_note({"Finishing process of input data"});
+  INC_STORE(a);
   if (C.IREST == 1) RESTART_RD(a.state, a.node_num);
   WALL_FIX(a.state, a.bc_flags, a.ibn);
   if (C.NSTOR == 0 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
@@ -133,10 +158,7 @@ void PEN_SETUP(IncArrays a) {
   PEN_LOOP(a);
 
   if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
-  if (C.IFACEF == 1) {
-    rt::say_note({"Integration of Lift and Drag coefficients"});
-    SURFLOAD(a.state, a.coord, faces, a.node_list, elem);
-  }
+  INC_LIFT_DRAG(a);
 }
 
 }  // namespace tharsil

@@ -1,0 +1,112 @@
+// Runs of the built program on explicit incompressible decks (artificial
+// compressibility, fractional steps) made in code: plane Couette flow
+// against its exact solution and the decks the methods refuse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/inco_checks.hpp"
+#include "tests/e2e/inco_decks.hpp"
+
+namespace {
+
+using e2e::Sandbox;
+using inco_checks::last_snapshot;
+using inco_checks::run;
+using inco_checks::tail;
+using inco_decks::Deck;
+
+const auto edge = [](int, int, double, double) { return true; };
+
+// Couette flow u = y between the plates y = 0 and 1, every edge node given.
+Deck couette(const std::string& method, int cells) {
+  Deck d;
+  d.method = method;
+  d.extra_exec = "visc = on\n";
+  d.mesh = {.nx = cells, .ny = cells, .order = 1};
+  d.visc = 0.1;
+  d.dla = 5.0;  // the wave-speed factor of the pseudo sound speed
+  d.dt = 0.08 / cells;
+  d.iter = 20000;
+  d.resi = 1e-9;
+  inco_decks::on_nodes(d, "ux", edge, [](double, double y) { return y; });
+  inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
+  d.bcds.push_back("1 0.0 pr");
+  return d;
+}
+
+// The largest difference of u from the exact profile and the largest |v|.
+std::pair<double, double> couette_error(const Sandbox& box, const Deck& d) {
+  const auto s = last_snapshot(box);
+  const auto u = s.by_node(s.column("x-velocity"));
+  const auto v = s.by_node(s.column("y-velocity"));
+  double eu = 0, ev = 0;
+  for (int j = 0; j < d.mesh.py(); ++j)
+    for (int i = 0; i < d.mesh.px(); ++i) {
+      const int n = d.mesh.node(i, j);
+      eu = std::max(eu, std::fabs(u.at(n) - d.mesh.y(j)));
+      ev = std::max(ev, std::fabs(v.at(n)));
+    }
+  return {eu, ev};
+}
+
+// The characteristic upwinding of the scheme leaves a first-order error in a
+// sheared flow, which falls with the cell size; the run stops on resi.
+TEST(ExplicitIncompressibleRuns, CouetteFlowConvergesToTheExactProfile) {
+  std::vector<double> errors;
+  for (const int cells : {8, 16}) {
+    SCOPED_TRACE(std::to_string(cells) + " x " + std::to_string(cells) + " 4-node quads, art");
+    Sandbox box;
+    const Deck d = couette("art", cells);
+    const auto r = run(box, d);
+    ASSERT_EQ(r.status, 0) << tail(r);
+    const auto [eu, ev] = couette_error(box, d);
+    std::printf("Couette art %dx%d: max |u - y| %.5f, max |v| %.5f\n", cells, cells, eu, ev);
+    EXPECT_LE(eu, 0.06 / cells);
+    EXPECT_LE(ev, 0.01 / cells);
+    EXPECT_NE(r.screen.find("calculated stream functional values"), std::string::npos);
+    EXPECT_NE(r.screen.find("Artificial compressibility method"), std::string::npos);
+    errors.push_back(eu);
+  }
+  EXPECT_LT(errors[1], 0.8 * errors[0]);
+}
+
+TEST(ExplicitIncompressibleRuns, BadDecksAreRefusedNamingTheCause) {
+  struct Case {
+    const char* what;
+    std::function<void(Deck&)> change;
+    std::vector<std::string> says;
+  };
+  const Case cases[] = {
+      {"two waves", [](Deck& d) { d.extra_exec = "wave = 2\n"; }, {"wave = 2", "1 or 3"}},
+      {"axisymmetric fractional step", [](Deck& d) { d.method = "fra"; d.dime = "ax"; },
+       {"no axisymmetric form", "meth = art"}},
+      {"fractional step with local time steps",
+       [](Deck& d) { d.method = "fra"; d.extra_exec = "loco = on\n"; }, {"loco = on", "one time step"}},
+      {"boundary label on a node that is no node",
+       [](Deck& d) { d.bcds.push_back("100000 1.0 ux"); }, {"100000", "Nod-Max"}},
+      {"one-dimensional deck", [](Deck& d) { d.dime = "1d"; }, {"1D", "dime"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    Deck d;
+    d.method = "art";
+    d.dla = 5.0;
+    d.mesh = {.nx = 2, .ny = 2, .order = 1};
+    d.dt = 0.01;
+    c.change(d);
+    inco_decks::on_nodes(d, "ux", edge, [](double, double) { return 0.0; });
+    d.bcds.push_back("1 0.0 pr");
+    const auto r = run(box, d);
+    EXPECT_EQ(r.status, 1) << tail(r);
+    for (const std::string& s : c.says) EXPECT_NE(r.screen.find(s), std::string::npos) << s << tail(r);
+    EXPECT_EQ(box.read("pl.res").find("x-velocity"), std::string::npos);
+  }
+}
+
+}  // namespace
