@@ -266,7 +266,11 @@ void list_say(std::initializer_list<rt::Item> items) {
   rt::write_list(U.ILOG, items);
 }
 
+// One unknown per name var1 .. var9: a value of one digit 1 .. 9.
 void unknowns_per_node(const ExecLine& l) {
+  const std::string word = trim_right(l.value);
+  if (word.size() != 1 || word[0] < '1' || word[0] > '9')
+    bad_value(l.line, "equa takes the number of unknowns per node, one digit from 1 to 9");
   C.IDEF = digit_value(l.value, l.line);
   list_say({"degree of freedom = ", C.IDEF});
 }

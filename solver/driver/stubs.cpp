@@ -8,8 +8,6 @@ namespace tharsil {
 
 void RGAS_ENTRY() {}
 void SOLGAS() {}
-void USER_RUN() {}
-void GRID_RUN() {}
 void Adrcvt() {}
 void MESH_UTIL(const int64_t*) {}
 

@@ -1,5 +1,8 @@
 #include "solver/heat/heat_element.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
@@ -45,6 +48,7 @@ void ELEM_HEAT(const HeatElementArrays& a, const ElementCall& c) {
 void HEAT_ELMAT(const HeatElementArrays& a, const ElementCall& c) {
   load_material(a);
   const int32_t npe = C.NPE, neq = c.neq, inode = C.INODE, idef = C.IDEF, maxdef = FR.MAXDEF;
+  const int32_t nk = a.user ? idef : 1;  // unknowns of each node in the element system
   const double L = C.Refl;
   const bool steady = C.ISTEAD != 0;
   const double rc = C.DENP * C.PARCPC, dt = heat_step_seconds();
@@ -52,25 +56,35 @@ void HEAT_ELMAT(const HeatElementArrays& a, const ElementCall& c) {
   const double cb = steady ? 1.0 / L : dt / (rc * L);
   const double cs = steady ? 1.0 : dt / rc;
   const double ce = steady ? 0.0 : 1.0;
+  const double face_scale = a.user ? 1.0 : 1.0 / C.Reft;  // heat temperatures are stored / Reft
   const bool solid = C.IDIM != 2;
   const auto& M = EW.SHPMAT[18];
   const auto& S3 = EW.SHPMAT[3];
   const auto& S4 = EW.SHPMAT[4];
   const auto& S5 = EW.SHPMAT[5];
   const int32_t* nodes = a.faces.node_list.data() + c.p;
+  if (nk > 1) std::fill(c.elmat.begin(), c.elmat.begin() + int64_t{neq} * neq, 0.0);
+  std::array<double, 9> rhs{};
   for (int32_t i = 1; i <= npe; ++i) {
-    double rhs = 0;
+    rhs.fill(0.0);
     for (int32_t j = 1; j <= npe; ++j) {
       double k = C.CKX * S3(i, j) + C.CKY * S4(i, j);
       if (solid) k += C.CKZ * S5(i, j);
-      c.elmat[static_cast<std::size_t>((i - 1) * neq + j - 1)] =
-          ce * M(i, j) + ca * k + cb * FEL[static_cast<std::size_t>(npe + (i - 1) * npe + j - 1)];
-      rhs += M(i, j) * c.eq_sol[static_cast<std::size_t>((nodes[j - 1] - 1) * maxdef)];
+      const double aij = ce * M(i, j) + ca * k + cb * FEL[static_cast<std::size_t>(npe + (i - 1) * npe + j - 1)];
+      const double* old = c.eq_sol.data() + static_cast<std::size_t>(nodes[j - 1] - 1) * maxdef;
+      for (int32_t u = 0; u < nk; ++u) {
+        c.elmat[static_cast<std::size_t>(((i - 1) * nk + u) * neq + (j - 1) * nk + u)] = aij;
+        rhs[static_cast<std::size_t>(u)] += M(i, j) * old[u];
+      }
     }
-    const std::size_t src = static_cast<std::size_t>(inode) * idef + static_cast<std::size_t>(nodes[i - 1] - 1);
-    const double q = a.bc_fixed[src] == SOURCE_VOLUME ? EW.A1J(i) * a.node_val[src] / C.Reft : 0.0;
-    c.elrhs[static_cast<std::size_t>((i - 1) * maxdef)] =
-        ce * rhs + cs * q + cb * FEL[static_cast<std::size_t>(i - 1)] / C.Reft;
+    const double face = cb * FEL[static_cast<std::size_t>(i - 1)] * face_scale;
+    double q = 0.0;
+    if (!a.user) {
+      const std::size_t src = static_cast<std::size_t>(inode) * idef + static_cast<std::size_t>(nodes[i - 1] - 1);
+      if (a.bc_fixed[src] == SOURCE_VOLUME) q = EW.A1J(i) * a.node_val[src] / C.Reft;
+    }
+    for (int32_t u = 0; u < nk; ++u)
+      c.elrhs[static_cast<std::size_t>((i - 1) * maxdef + u)] = ce * rhs[static_cast<std::size_t>(u)] + cs * q + face;
   }
 }
 

@@ -1,5 +1,6 @@
 // The heat element: implicit Euler in time (or steady), capacity, anisotropic
-// conduction, nodal sources of kind 2 and the boundary-face terms.
+// conduction, nodal sources of kind 2 and the boundary-face terms; the user
+// element is the same system for each of its unknowns.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -16,6 +17,9 @@ struct HeatElementArrays {
   std::span<const int32_t> bc_fixed;  // BC_FIXED: IDEF per node, then one source kind per node
   std::span<const int32_t> mat_id;    // MAT_ID: NMATP
   std::span<const double> mat_prop;   // MAT_PROP: LMATP per group
+  // User run: IDEF uncoupled unknowns per node, each its own copy of the
+  // conduction equation, values and face data as given, no sources.
+  bool user = false;
 };
 
 // Source kind of a node with a volumetric heat source.

@@ -82,7 +82,9 @@ HeatArrays heat_arrays() {
   return a;
 }
 
-void HEAT_ADRS() {
+namespace {
+
+void lay_out_conduction(int iadr_width) {
   C.NSHPBF = int64_t{C.NTOL} * (C.IDIM == 3 ? 400 : 500);
   C.NEQT = int64_t{C.INODE} * C.IDEF;
   const auto rows = heat_slices();
@@ -94,7 +96,7 @@ void HEAT_ADRS() {
   C.MEMUSE = C.LOFRNT;
   if (C.IADPRT == 1) {
     rt::say(rt::list_text({"MEMORY =", C.MEMORY, " , NCON = ", static_cast<long long>(C.NCON)}));
-    say_iadr(12, true);
+    say_iadr(iadr_width, true);
   }
   const MemoryLine used[] = {{"Memory space used by source code = ", memuse, 8}};
   rt::say(" ");
@@ -112,9 +114,27 @@ void HEAT_ADRS() {
   if (memuse >= C.MAXWORDS) stop_too_large(memuse, false);
 }
 
+}  // namespace
+
+void HEAT_ADRS() { lay_out_conduction(12); }
+
+void usrad1() {
+  rt::say(rt::list_text({"in usrad1; idef =", C.IDEF}));
+  lay_out_conduction(8);
+}
+
 void HEAT_RUN() {
   HEAT_ADRS();
   HEAT_SETUP(heat_arrays());
+}
+
+void USER_RUN() {
+  if (C.IDEF < 1 || C.IDEF > 9)
+    rt::fatal({"A user run solves 1 to 9 unknowns per node (var1 .. var9); the deck gives " +
+                   std::to_string(C.IDEF) + " (equa = ... in the *exec section)",
+               "Program stop"});
+  usrad1();
+  USER_SETUP(heat_arrays());
 }
 
 }  // namespace tharsil

@@ -27,14 +27,30 @@ std::array<Slice<HeatArrays>, HEAT_SLICES - 1> heat_slices();
 // The views of the laid-out slices by the current counts.
 HeatArrays heat_arrays();
 
+// The two runs on this frame: heat (one temperature per node, stored
+// divided by Reft, with sources) and user (IDEF uncoupled unknowns var1 ..
+// var9, stored as given).
+enum class Conduction { Heat, User };
+
 // Layout: IADR(1 .. 25), the store mode, LOFRNT, MEMUSE and the report.
 void HEAT_ADRS();
+// The same layout for the user run, after its "in usrad1" line.
+void usrad1();
 // Replay, checks, boundary data, coefficient store, restart, then the loop.
 void HEAT_SETUP(HeatArrays a);
+void USER_SETUP(HeatArrays a);
 // The time loop on the frontal solver and the outputs.
 void HEAT_LOOP(HeatArrays a);
-// One unknown per node of an element: NODE_DOF, NTDOF, MAXDEF.
+void USER_LOOP(HeatArrays a);
+// `per_node` unknowns at every node of an element: NODE_DOF (counts, then
+// running totals), NTDOF, MAXDEF.
+void node_unknowns(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
+                   std::span<int32_t> node_dof, int32_t per_node);
+// One unknown per node of an element, with the heat run's report.
 void DOF_HEAT(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
+              std::span<int32_t> node_dof);
+// IDEF unknowns per node of an element, with the user and grid runs' report.
+void DOF_USER(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
               std::span<int32_t> node_dof);
 
 }  // namespace tharsil

@@ -12,6 +12,7 @@
 #include "solver/common/section_records.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/heat/heat_run.hpp"
+#include "solver/heat/user_grid.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "solver/mesh/read_back.hpp"
 #include "solver/mesh/replay.hpp"
@@ -150,9 +151,13 @@ void check_materials(const HeatArrays& a) {
 
 }  // namespace
 
-void HEAT_SETUP(HeatArrays a) {
+namespace {
+
+void conduction_setup(HeatArrays a, Conduction kind) {
+  const bool user = kind == Conduction::User;
   if (C.IDIM != 2 && C.IDIM != 3)
-    rt::fatal({"The heat-conduction run takes 2D (planar or axisymmetric) and 3D meshes; this deck is " +
+    rt::fatal({std::string(user ? "The user-equation run" : "The heat-conduction run") +
+                   " takes 2D (planar or axisymmetric) and 3D meshes; this deck is " +
                    std::to_string(C.IDIM) + "D",
                "Program stop"});
   if (C.IRESSH != 0 && C.NSTOR != 0)
@@ -161,17 +166,7 @@ void HEAT_SETUP(HeatArrays a) {
                "Program stop"});
   if (rt::units::is_open(U.ISHPU[0])) rt::units::rewind(U.ISHPU[0]);
 
-  ReplayArrays r;
-  r.elem_table = a.elem_table;
-  r.node_list = a.node_list;
-  r.elem_map = a.elem_map;
-  r.node_coord = a.coords;
-  r.node_map = a.node_map;
-  r.node_inv = a.node_inv;
-  r.node_number = a.node_num;
-  r.node_use = a.node_use;
-  r.faces = {a.face_elem, a.face_side, a.face_type};
-  r.node_state = a.node_val;
+  const ReplayArrays r = conduction_replay_arrays(a);
   MeshReadState st = replay_cards(r, [&](const CardBlock& b, MeshReadState& s) {
     if (b.name == "SOLP") {
       SOLPBAK(a.mat_id, a.mat_prop);
@@ -179,6 +174,10 @@ void HEAT_SETUP(HeatArrays a) {
     }
     if (b.name == "LINT") {
       LINTBAK_HT(a, s);
+      return true;
+    }
+    if (b.name == "XINI" && user) {
+      XINIBAK_US(a.node_val, a.node_map, s);
       return true;
     }
     return false;
@@ -210,12 +209,20 @@ void HEAT_SETUP(HeatArrays a) {
     rt::say_note({"Finish finite element integration", "", "Handling boundary elements for normal direction"});
   }
   if (C.IREST == 1) {
-    rt::say(rt::list_text({"READING DATA FROM PREVIOUS CALCULATION"}));
+    if (!user) rt::say(rt::list_text({"READING DATA FROM PREVIOUS CALCULATION"}));
     RESTART_RD(a.node_val.first(static_cast<std::size_t>(C.NEQT)), a.node_num);
   }
   if (C.NSTOR == 0 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
-  HEAT_LOOP(a);
+  if (user)
+    USER_LOOP(a);
+  else
+    HEAT_LOOP(a);
   if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
 }
+
+}  // namespace
+
+void HEAT_SETUP(HeatArrays a) { conduction_setup(a, Conduction::Heat); }
+void USER_SETUP(HeatArrays a) { conduction_setup(a, Conduction::User); }
 
 }  // namespace tharsil

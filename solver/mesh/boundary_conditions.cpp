@@ -118,6 +118,16 @@ Effect effect_of(const std::string& label, double v) {
     if (inco) node_word(idef, v / C.Refu, kValue);
   } else if (starts(label, "fi")) {
     if (t == 4) node_word(1, v, kGiven);
+  } else if (starts(label, "var")) {
+    // user equations: varK is unknown K, stored as given
+    const int k = label.size() > 3 && label[3] >= '1' && label[3] <= '9' ? label[3] - '0' : 0;
+    if (t == 7 && k == 0)
+      e.why = "the unknowns of a user run are named var1 .. var9";
+    else if (t == 7 && k > idef)
+      e.why = "the run has " + std::to_string(idef) + " unknowns per node (equa = " +
+              std::to_string(idef) + ")";
+    else if (t == 7)
+      word(k, v, kValue);
   } else {
     e.why =
         "it is no boundary-condition label (rh, de, pr, ux, vy, wz, en, te, gr, sour, fl, st, fi, cn..)";

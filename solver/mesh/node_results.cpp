@@ -54,7 +54,26 @@ const char* title_line(int32_t itype, int32_t ndim1) {
              "   temperature      Pressure";
     return nullptr;
   }
-  if (itype == 3 || itype == 4 || itype == 8 || itype == 10) return "       I       Value";
+  if (itype == 3 || itype == 4 || itype == 10) return "       I       Value";
+  if (itype == 7) return "       I       Variable_1";
+  if (itype == 8) {
+    switch (C.IDEF) {
+      case 1:
+        return "       I    Var1 ";
+      case 2:
+        return "       I        Var1         Var2";
+      case 3:
+        return "       I        Var1         Var2         Var3";
+      case 4:
+        return "       I        Var1         Var2         Var3         Var4";
+      case 5:
+        return "       I        Var1         Var2         Var3         Var4         Var5";
+      case 6:
+        return "       I        Var1         Var2         Var3         Var4         Var5         Var6";
+      default:
+        return "";
+    }
+  }
   return nullptr;
 }
 
@@ -84,8 +103,10 @@ NodeResultsLayout node_results_layout(int32_t itype, int32_t ndim1) {
     if (ndim1 >= 1 && ndim1 <= 3) l = {4 + ndim1, true};
   } else if (itype == 1 || itype == 5) {
     l.records = ndim1 == 2 || ndim1 == 3;
-  } else if (itype == 3 || itype == 4 || itype == 8 || itype == 10) {
+  } else if (itype == 3 || itype == 4 || itype == 10) {
     l = {1, true};
+  } else if (itype == 7 || itype == 8) {
+    l = {std::max(C.IDEF, 1), true};
   }
   return l;
 }
@@ -105,10 +126,23 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
       unit, count,
       {int_field(inode, 8), int_field(0, 8), 0.0, int_field(inode, 8), int_field(layout.NVAL, 8)});
   rt::write(unit, a80, {pad("flow variables format is : (I8,1x,7(E13.7,1x))")});
-  if (const char* title = title_line(itype, ndim1); title && layout.records)
+  if (const char* title = title_line(itype, ndim1); title && *title && layout.records)
     rt::units::write_line(unit, title);
 
-  if (layout.records) {
+  if (layout.records && (itype == 7 || itype == 8)) {
+    // user unknowns as stored; grid coordinates in deck length units
+    need_size(W, int64_t(inode) * idef, "NODRES_WRITE", "node solution");
+    need_size(node_number, inode, "NODRES_WRITE", "node number list");
+    const double scale = itype == 8 ? C.Refl : 1.0;
+    rt::Items items;
+    for (int32_t i = 1; i <= inode; ++i) {
+      const double* w = W.data() + int64_t(i - 1) * idef;
+      items.clear();
+      items.add(int_field(node_number[i - 1], 8));
+      for (int32_t k = 0; k < idef; ++k) items.add(scale * w[k]);
+      rt::write(unit, record, items.span());
+    }
+  } else if (layout.records) {
     const bool stream = (itype == 1 || itype == 5) && ndim1 == 2;
     need_size(W, int64_t(inode) * idef + (stream ? inode : 0), "NODRES_WRITE", "node solution");
     need_size(node_number, inode, "NODRES_WRITE", "node number list");
@@ -172,7 +206,7 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
     }
   }
   rt::units::flush(unit);
-  PLRES_COPY();
+  if (itype != 8) PLRES_COPY();  // a grid run leaves its coordinates in "pl." + run name alone
 }
 
 void PLRES_COPY() {

@@ -1,0 +1,64 @@
+// What the user-equation and grid-smoothing runs share beyond the heat frame:
+// their initial-value reader.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "solver/mesh/read_back.hpp"
+#include "solver/mesh/replay.hpp"
+
+namespace tharsil {
+
+// Clears the first INODE x IDEF values, then gives the IDEF values of every
+// initial-value record (N1, N2, N3, u_1 .. u_IDEF, as given) to the nodes
+// N1, N1+N3, ... it covers; a number no active node carries is passed over.
+void XINIBAK_US(std::span<double> values, std::span<const int32_t> node_map, const MeshReadState& st);
+
+// The mesh arrays of a heat, user or grid layout as the card replay fills them.
+template <class Arrays>
+ReplayArrays conduction_replay_arrays(const Arrays& a) {
+  ReplayArrays r;
+  r.elem_table = a.elem_table;
+  r.node_list = a.node_list;
+  r.elem_map = a.elem_map;
+  r.node_coord = a.coords;
+  r.node_map = a.node_map;
+  r.node_inv = a.node_inv;
+  r.node_number = a.node_num;
+  r.node_use = a.node_use;
+  r.faces = {a.face_elem, a.face_side, a.face_type};
+  r.node_state = a.node_val;
+  return r;
+}
+
+}  // namespace tharsil
+
+namespace tharsil {
+
+// The 21 slices of the grid-smoothing layout.
+struct GridArrays {
+  std::span<int32_t> ibn, ifr, elem_table, face_elem, face_side, face_type;
+  std::span<double> node_val, eq_sol;
+  std::span<int32_t> node_list, bc_fixed, node_use, reserved;
+  std::span<double> coords;
+  std::span<int32_t> elem_map, node_map, node_inv, node_num;
+  std::span<double> yavg, normals;
+  std::span<int32_t> node_dof;
+  std::span<double> store;
+};
+
+inline constexpr int GRID_SLICES = 21;
+
+// The views of the laid-out slices by the current counts.
+GridArrays grid_arrays();
+// Layout: IADR(1 .. 22), the store mode, LOFRNT, MEMUSE and the report.
+void GRID_ADRS();
+// Replay, fixed boundary positions, coefficient store, restart, then the loop.
+void GRID_SETUP(GridArrays a);
+// The grid-boundary records: every node with one is fixed at its position
+// (divided by Refl) in both coordinates.
+void GRID_BCD(std::span<double> node_val, std::span<int32_t> bc_fixed, std::span<const int32_t> node_map);
+// The iterations on the frontal solver and the outputs.
+void GRID_LOOP(GridArrays a);
+
+}  // namespace tharsil
