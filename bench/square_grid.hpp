@@ -16,7 +16,7 @@ namespace bench_grid {
 struct SquareGrid {
   std::vector<int32_t> elem_table, node_list;  // ELEM_TABLE (five blocks), NODE_LIST
   std::vector<double> coords;                  // x, y per node
-  std::vector<int32_t> node_dof, node_last;    // one unknown per node
+  std::vector<int32_t> node_dof, node_last;    // the unknown table and last elements
   std::vector<double> eq_sol;
 
   explicit SquareGrid(int n) {
@@ -51,20 +51,22 @@ struct SquareGrid {
     }
   }
 
-  // The frontal solver's preparation from the start values v and flags f.
-  tharsil::FrontArrays prepare(std::span<const double> v, std::span<const int32_t> f) {
+  // The frontal solver's preparation from the start values v and flags f
+  // (`per_node` unknowns at every node, node-major).
+  tharsil::FrontArrays prepare(std::span<const double> v, std::span<const int32_t> f, int32_t per_node = 1,
+                               tharsil::FrontFamily family = tharsil::FrontFamily::Heat) {
     using namespace tharsil;
     const std::size_t inode = static_cast<std::size_t>(C.INODE);
-    node_dof.assign(2 * inode, 1);
-    for (std::size_t k = 0; k < inode; ++k) node_dof[inode + k] = static_cast<int32_t>(k + 1);
+    node_dof.assign(2 * inode, per_node);
+    for (std::size_t k = 0; k < inode; ++k) node_dof[inode + k] = static_cast<int32_t>(k + 1) * per_node;
     FR = FrontFigures{};
-    FR.NTDOF = C.INODE;
-    FR.MAXDEF = 1;
+    FR.NTDOF = C.INODE * per_node;
+    FR.MAXDEF = per_node;
     node_last.assign(inode, 0);
     C.LOFRNT = 1;
     C.NLAST = 1;
-    eq_sol.assign(inode, 0.0);
-    return front_prepare(FrontFamily::Heat, elem_table, node_list, node_last, node_dof, v, f, eq_sol);
+    eq_sol.assign(inode * static_cast<std::size_t>(per_node), 0.0);
+    return front_prepare(family, elem_table, node_list, node_last, node_dof, v, f, eq_sol);
   }
 };
 

@@ -152,6 +152,10 @@ void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::spa
   rt::say(head, {C.NBCREC});
 
   const int t = C.ITYPE;
+  if (t == 7) {
+    rt::say(" Boundary conditions for user defined solver");
+    rt::say(rt::list_text({"in usrbcd; idef = ", C.IDEF}));
+  }
   const int64_t inode = C.INODE, kmidef = C.KMIDEF, idef = C.IDEF, idim = C.IDIM;
   const char* kName = "BCDSBAK";
 
@@ -204,6 +208,7 @@ void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::spa
                                std::to_string(n1) + " " + std::to_string(n2) + " " +
                                std::to_string(n3);
       const Effect e = effect_of(label, v);
+      if (t == 7) rt::say(record_line, {n1, n2, n3, label, v});
       if (e.kind == Effect::None)
         rt::fatal({what + " means nothing here:", e.why + ".", "Program stop"});
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/run_program.hpp"
 #include "tests/post/gmsh_reader.hpp"
 
@@ -147,8 +148,9 @@ std::string tail(const RunResult& r) { return r.screen.substr(r.screen.size() > 
 
 // The values of the last output at full precision, from the restart file
 // "data.case": per node number its nv values.
-std::map<int, std::vector<double>> last_snapshot(const Sandbox& box, int nv) {
-  std::istringstream in(box.read("data.case"));
+std::map<int, std::vector<double>> last_snapshot(const Sandbox& box, int nv,
+                                                 const std::string& file = "data.case") {
+  std::istringstream in(box.read(file));
   std::map<int, std::vector<double>> out;
   std::string line;
   std::getline(in, line);
@@ -411,9 +413,9 @@ std::map<int, Point> new_coordinates(const Sandbox& box) {
 }
 
 // The same at full precision from the restart file "data.case" (Refl = 1).
-std::map<int, Point> restart_coordinates(const Sandbox& box) {
+std::map<int, Point> restart_coordinates(const Sandbox& box, const std::string& file = "data.case") {
   std::map<int, Point> out;
-  for (const auto& [n, v] : last_snapshot(box, 2)) out[n] = {v[0], v[1]};
+  for (const auto& [n, v] : last_snapshot(box, 2, file)) out[n] = {v[0], v[1]};
   return out;
 }
 
@@ -460,6 +462,23 @@ TEST(GridRuns, ConformalMapIsFoundByEveryMethod) {
     EXPECT_GT(e[0], 1e-6) << meth;  // the map is no bilinear one: the error is the discretisation's
     EXPECT_NEAR(e[0] / e[1], 4.0, 0.6) << meth;
   }
+}
+
+// The example deck is what its script writes, and its run finds the map.
+TEST(GridRuns, ExampleAnnulus) {
+  const std::string dir = e2e::source_dir() + "/examples/grid/annulus";
+  std::string out;
+  const int status = e2e::run_command({"python3", dir + "/make_annulus.py", "--check"}, out);
+  if (status != 127) {
+    EXPECT_EQ(status, 0) << out;
+  }
+  Sandbox box;
+  box.write("annulus.thr", e2e::read_text(dir + "/annulus.thr"));
+  const RunResult r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+  ASSERT_EQ(r.status, 0) << tail(r);
+  const GridDeck like = annulus(20, "gen");
+  EXPECT_LT(worst_distance(like, restart_coordinates(box, "data.annulus")), 2e-3);
+  EXPECT_TRUE(box.exists("pl.annulus"));
 }
 
 // A distorted mesh whose boundary stays where it is: no node moves.

@@ -176,7 +176,7 @@ TEST_F(NodeResults, TypesWithoutTitlesWriteTheHeaderOnlyAndGatherNothing) {
   struct Case {
     int itype, ndim1;
   };
-  for (const Case c : {Case{1, 1}, Case{5, 1}, Case{7, 2}, Case{9, 2}, Case{2, 4}}) {
+  for (const Case c : {Case{1, 1}, Case{5, 1}, Case{9, 2}, Case{2, 4}}) {
     C.ITYPE = c.itype;
     C.NDIM1 = c.ndim1;
     NODRES_WRITE(state, numbers);
@@ -185,6 +185,34 @@ TEST_F(NodeResults, TypesWithoutTitlesWriteTheHeaderOnlyAndGatherNothing) {
     EXPECT_EQ(pl[1], "       2       0   0.000000E+00       2       5") << c.itype;
     EXPECT_TRUE(file("pl.res").empty()) << c.itype;
   }
+}
+
+// User unknowns as stored, seven to a line; grid coordinates times Refl,
+// kept out of "pl.res".
+TEST_F(NodeResults, UserAndGridRecords) {
+  C.ITYPE = 7;
+  C.IDEF = 8;
+  C.Refl = 2;
+  std::vector<double> w(16);
+  for (std::size_t k = 0; k < w.size(); ++k) w[k] = 0.5 * static_cast<double>(k + 1);
+  NODRES_WRITE(w, numbers);
+  auto pl = file("pl.run");
+  ASSERT_EQ(pl.size(), 8u);
+  EXPECT_EQ(pl[1], "       2       0   0.000000E+00       2       8");
+  EXPECT_EQ(pl[3], "       I       Variable_1");
+  EXPECT_EQ(pl[4].substr(0, 22), "       5 0.5000000E+00");
+  EXPECT_EQ(pl[5], "0.4000000E+01");
+  EXPECT_EQ(file("pl.res").size(), 8u);  // marker, title, counts, two records of two lines
+
+  C.ITYPE = 8;
+  C.IDEF = 2;
+  NODRES_WRITE(w, numbers);
+  pl = file("pl.run");
+  ASSERT_EQ(pl.size(), 6u);
+  EXPECT_EQ(pl[1], "       2       0   0.000000E+00       2       2");
+  EXPECT_EQ(pl[3], "       I        Var1         Var2");
+  EXPECT_EQ(pl[5], "       9 0.3000000E+01 0.4000000E+01");
+  EXPECT_EQ(file("pl.res").size(), 8u);  // nothing more gathered
 }
 
 TEST_F(NodeResults, NodeNumbersTooWideForTheirFieldAreWrittenAndGatheredInFull) {

@@ -1,0 +1,80 @@
+// A steady user run of equa = 1, 3, 6 uncoupled unknowns on 200 x 200
+// four-node squares of the unit plate: unknown k fixed at k on the left side
+// and at 0 on the right.  Each iteration is one solve: the user element
+// (coefficient records in memory) assembled and solved by the frontal
+// solver.  "per_unknown" is the time of one unknown in one solve; the front
+// is `equa` times wider, so it may grow at most as equa^2.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bench/square_grid.hpp"
+#include "runtime/units.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/common/record_length.hpp"
+#include "solver/element/coefficient_store.hpp"
+#include "solver/heat/heat_element.hpp"
+#include "solver/incompressible/frontal/frontal.hpp"
+
+namespace {
+
+using namespace tharsil;
+
+struct UserPlate : bench_grid::SquareGrid {
+  std::vector<int32_t> fixed, face_none;
+  std::vector<double> yavg, store, node_val, face_val;
+  FrontArrays front;
+
+  UserPlate(int n, int equa) : SquareGrid(n) {
+    const int a = n + 1, nem = n * n, inode = a * a;
+    C.ITYPE = 7;
+    C.IDEF = C.KMIDEF = equa;
+    C.IDIM = 2;
+    C.ISTEAD = 1;
+    C.NSTOR = 0;
+    C.Refl = C.Refu = C.Reft = 1;
+    C.CKX = C.CKY = C.CKZ = 1;
+    C.MEMTOL = int64_t{nem} * shprec_length(4);
+    C.NTOL = shprec_length(4);
+    yavg.assign(static_cast<std::size_t>(nem), 0.0);
+    store.assign(static_cast<std::size_t>(C.MEMTOL), 0.0);
+    BUILD_STORE(StoreFamily::Field, StoreArrays{coords, node_list, elem_table, yavg, store});
+    const std::size_t slots = static_cast<std::size_t>(inode) * static_cast<std::size_t>(equa + 1);
+    node_val.assign(slots, 0.0);
+    fixed.assign(slots, 0);
+    for (int i = 0; i < inode; ++i)
+      for (int k = 0; k < equa; ++k) {
+        const std::size_t w = static_cast<std::size_t>(i * equa + k);
+        node_val[w] = i % a == 0 ? k + 1.0 : 0.0;
+        fixed[w] = i % a == 0 || i % a == n ? 1 : 0;
+      }
+    front = prepare(node_val, fixed, equa, FrontFamily::User);
+  }
+};
+
+void BM_UserSolve(benchmark::State& state) {
+  UserPlate p(200, static_cast<int>(state.range(0)));
+  const FrontSystem sys{StoreArrays{p.coords, p.node_list, p.elem_table, p.yavg, p.store}, p.node_dof,
+                        p.node_last, p.eq_sol, p.front};
+  const HeatElementArrays ea{FaceInputs{{p.face_none, p.face_none, p.face_none}, p.face_val, p.node_list, p.coords},
+                             p.node_val, p.fixed, {}, {}, true};
+  auto elem = [&](const ElementCall& c) { ELEM_HEAT(ea, c); };
+  for (auto _ : state) {
+    rt::units::open_memory(6);
+    rt::units::open_memory(10);
+    C.NDT = 1;
+    FRONT_USER(sys, elem);
+    benchmark::DoNotOptimize(p.eq_sol.data());
+  }
+  state.counters["per_unknown"] = benchmark::Counter(
+      static_cast<double>(FR.NTDOF), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["front"] = FR.MAXWAV - 1;
+  rt::units::reset();
+}
+
+BENCHMARK(BM_UserSolve)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UserSolve)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UserSolve)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
