@@ -36,8 +36,10 @@ void interval_given(const keys::KeyLine& line) {
                               std::to_string(C.NPRINT) + ".");
 }
 // A time step that is zero, negative or not finite marches nowhere, or
-// backwards.
+// backwards; with local time steps (loco = on) each node takes its own and a
+// zero one is not used.
 void time_step_given(const keys::KeyLine& line) {
+  if (C.ITLOCA == 1 && C.DT == 0) return;
   if (!(std::isfinite(C.DT) && C.DT > 0))
     keys::bad_value(line, "the time step (dt) must be a positive number.");
 }

@@ -36,4 +36,19 @@ struct StationResults {
   void surface(int k, int c, double slope);
 };
 
+// The march of one run: the start at the apex, then one station at a time.
+struct SlarMarch {
+  const SlarArrays& a;
+  StationResults out;
+  double s_prev2 = 0, s_prev1 = 0;  // shock slopes of the last two stations
+  double ys_prev = 0;               // shock ordinate of the last station
+  double m1 = 0, m2 = 0;            // the remembered roots of the shock cubic
+
+  explicit SlarMarch(const SlarArrays& arrays);
+  // Entry lines, the start solution and the station-2 record.
+  void start();
+  // Marches station k (3 .. NIX) and records it; returns its sub-iterations.
+  int station(int k);
+};
+
 }  // namespace tharsil

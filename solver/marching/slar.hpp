@@ -51,6 +51,9 @@ SlarArrays slar_layout();
 
 void chksla();
 void SLAFLO(const SlarArrays& a);
+// The replay of SLAFLO: every card echoed, the body points read, the
+// section file, the spill file and the boundary-condition list deleted.
+void slar_read_body(const SlarArrays& a);
 // Fills XYBODY from the next NIX records of the section file; `records`
 // is the size of the body-point block.
 void SLAR_BODY(std::span<double> XYBODY, int64_t records);

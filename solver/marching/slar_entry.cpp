@@ -210,6 +210,11 @@ void SLAR_BODY(std::span<double> XYBODY, int64_t records) {
 }
 
 void SLAFLO(const SlarArrays& a) {
+  slar_read_body(a);
+  slarax(a);
+}
+
+void slar_read_body(const SlarArrays& a) {
   rt::write_list(U.IOUT, {" "});
   rt::write_list(U.IOUT, {"ENTERING SUBROUTINE SLAFLO"});
   static const rt::Format a80("(A80)");
@@ -222,7 +227,6 @@ void SLAFLO(const SlarArrays& a) {
   });
   rt::units::delete_if_open(U.ISHPU[0]);
   rt::units::delete_if_open(U.IBCDU);
-  slarax(a);
 }
 
 void SLAR_ENTRY() {

@@ -199,27 +199,32 @@ FreeStream FreeStream::from_control() {
   return f;
 }
 
-void slarax(const SlarArrays& a) {
+SlarMarch::SlarMarch(const SlarArrays& arrays) : a(arrays), out{arrays, FreeStream::from_control()} {}
+
+void SlarMarch::start() {
   rt::say(rt::list_text({"enter slarax"}));
-  const FreeStream fs = FreeStream::from_control();
-  const double g = C.GAM;
   const double ac = std::atan((a.XYBODY[3] - a.XYBODY[1]) / (a.XYBODY[2] - a.XYBODY[0])) * kDeg;
   say_entry(a, ac);
-
+  const FreeStream& fs = out.fs;
   const double shock = start_solution(a, fs, ac);
-  const int n = C.NIY;
-  StationResults out{a, fs};
+  out.nodes = 0;
   const double ts = std::tan(shock);
-  double ys_prev = (a.XYBODY[2] - a.XYBODY[0]) * ts;
+  ys_prev = (a.XYBODY[2] - a.XYBODY[0]) * ts;
   out.station2(ys_prev);
-  double s_prev2 = ts, s_prev1 = ts;  // the shock slopes of the last two stations
+  s_prev2 = s_prev1 = ts;
   // The two remembered roots of the shock cubic start as λ of the start shock.
-  double m1 = (col(a.PP, 1, n) - fs.p) / fs.rho, m2 = m1;
+  m1 = m2 = (col(a.PP, 1, C.NIY) - fs.p) / fs.rho;
+}
 
+int SlarMarch::station(int k) {
+  const FreeStream& fs = out.fs;
+  const double g = C.GAM;
+  const int n = C.NIY;
   const double deta = double(static_cast<float>(1.0 / (n - 1)));
   const double gp1 = g + 1;
   std::array<double, 9> p2inv{};
-  for (int k = 3; k <= C.NIX; ++k) {
+  int icoun = 1;
+  {
     double spmax = 0;
     for (int j = 1; j <= n; ++j) {
       for (const std::span<double>* s : {&a.UU, &a.VV, &a.PP, &a.RR, &a.SS}) {
@@ -241,7 +246,7 @@ void slarax(const SlarArrays& a) {
     const double r = st.dx / deta;
     double dy = 0;
 
-    for (int icoun = 1;; ++icoun) {
+    for (;; ++icoun) {
       if (icoun >= 2) fx = ys_prev + 0.5 * s * st.dx;
       for (int j = 1; j <= n; ++j) a.UTE[static_cast<std::size_t>(j - 1)] = col(a.UU, 2, j);
       const double hgt = fx - st.ybm;
@@ -409,7 +414,14 @@ void slarax(const SlarArrays& a) {
       col(a.XX, 4, j) = col(a.RR, 2, j);
     }
   }
-  out.finish();
+  return icoun;
+}
+
+void slarax(const SlarArrays& a) {
+  SlarMarch m(a);
+  m.start();
+  for (int k = 3; k <= C.NIX; ++k) m.station(k);
+  m.out.finish();
 }
 
 }  // namespace tharsil

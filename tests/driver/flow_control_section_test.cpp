@@ -407,6 +407,23 @@ TEST_F(FlowControl, ValuesNoRunCanTakeStopWithTheirLine) {
   }
 }
 
+// With local time steps (loco = on) each node takes its own: a zero dt, as
+// the generated compressible decks carry it, is taken; a negative one is not.
+TEST_F(FlowControl, ZeroTimeStepWithLocalStepsIsTaken) {
+  for (const char* body : {"dt = 0.0\n", "1,1,1,1.E-4,0.0,1.0,0.5,0.0,1.0,1.0,1.0,0.714285,1.0,2\n"}) {
+    SCOPED_TRACE(body);
+    fresh();
+    C.ITYPE = 2;
+    C.ITLOCA = 1;
+    run(body);
+    EXPECT_EQ(C.DT, 0.0);
+  }
+  fresh();
+  C.ITYPE = 2;
+  C.ITLOCA = 1;
+  EXPECT_EQ(run_stopped("dt = -0.001\n"), 1);
+}
+
 // Compressible reference velocity from a zero density would be infinite.
 TEST_F(FlowControl, UnusableReferenceValuesStop) {
   SET_DEFAULTS();

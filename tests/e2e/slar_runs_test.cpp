@@ -7,11 +7,15 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
+#include "tests/post/gmsh_reader.hpp"
 
 namespace {
 
@@ -219,6 +223,86 @@ TEST(SlarRuns, NodesBeforeTheBodyPointsChangeNothing) {
   const RunResult r = run(with_nodes, d);
   ASSERT_EQ(r.status, 0) << tail(r.screen);
   EXPECT_EQ(with_nodes.read("cp.run"), plain.read("cp.run"));
+}
+
+// Node coordinates of sla.nis: the lines "i,,,,x,y" of its *NODES section.
+std::map<int, std::array<double, 2>> sla_nodes(const std::string& deck) {
+  std::map<int, std::array<double, 2>> out;
+  std::stringstream ss(deck);
+  bool inside = false;
+  for (std::string l; std::getline(ss, l);) {
+    if (!l.empty() && l[0] == '*') {
+      inside = l.rfind("*NODES", 0) == 0;
+      continue;
+    }
+    if (!inside) continue;
+    for (char& ch : l)
+      if (ch == ',') ch = ' ';
+    std::stringstream ls(l);
+    int n = 0;
+    std::array<double, 2> x{};
+    ls >> n >> x[0] >> x[1];
+    out[n] = x;
+  }
+  return out;
+}
+
+// grid = slar: sla.nis, the node results and the six views of the marched
+// field; the program runs sla.nis in a fresh directory.
+TEST(SlarRuns, GridOutputsAreADeckTheProgramRunsAndViewsOfTheNodeResults) {
+  SlarDeck d;
+  d.niy = 6;
+  d.grid = true;
+  d.body = straight(10, 5);
+  Sandbox box;
+  const RunResult r = run(box, d);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const std::string deck = box.read("sla.nis");
+  const auto nodes = sla_nodes(deck);
+  ASSERT_EQ(nodes.size(), 25u);  // 4 stations of 6 and the apex
+  EXPECT_EQ(nodes.at(25), (std::array<double, 2>{0.0, 0.0}));
+  EXPECT_NE(deck.find("*LINT\n1,   16, 5 ,1,1\n"), std::string::npos) << deck;
+  const auto snaps = e2e::read_snapshots(box.read("pl.res"));
+  ASSERT_EQ(snaps.size(), 1u);
+  const auto mach = snaps[0].by_node(snaps[0].column("mach number"));
+  ASSERT_EQ(mach.size(), 25u);
+  for (const auto& [n, m] : mach) EXPECT_NEAR(m, mach.at(1), 1e-9) << "node " << n << ": the wedge's uniform layer";
+
+  // sla.nis, ten steps in a directory of its own
+  Sandbox again;
+  std::string ten = deck;
+  const std::string flc = "*FLCNTL\n1,1,1,";
+  ASSERT_NE(ten.find(flc), std::string::npos);
+  ten.replace(ten.find(flc), flc.size(), "*FLCNTL\n10,1,10,");
+  again.write("sla.thr", ten);
+  const RunResult rr = again.run(e2e::tharsil_bin(), "1\n", {{"KVEL", again.dir()}});
+  EXPECT_EQ(rr.status, 0) << tail(rr.screen);
+  EXPECT_EQ(rr.screen.find(" VOLUME="), std::string::npos) << "a bad-element report\n"
+                                                          << tail(rr.screen);
+
+  SKIP_WITHOUT_GMSH();
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(box.dir().c_str()), 0);
+  std::map<std::string, post_test::GmshView> views;
+  const bool loaded = post_test::load_every_view(views);
+  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(views.size(), 6u);
+  for (const auto& [name, view] : views) EXPECT_EQ(view.elements.size(), 20u) << name;
+  const auto it = views.find("mach_number_00000000.pos");
+  ASSERT_NE(it, views.end());
+  int checked = 0;
+  for (const auto& el : it->second.elements)
+    for (std::size_t k = 0; k < el.xyz.size(); ++k)
+      for (const auto& [n, x] : nodes)  // the view's corners carry 5 digits
+        if (std::abs(x[0] - el.xyz[k][0]) < 1e-5 && std::abs(x[1] - el.xyz[k][1]) < 1e-5) {
+          // the view writes 0.ddddd: half a unit of its fifth digit
+          const double ulp = std::pow(10.0, std::floor(std::log10(mach.at(n))) + 1 - 5);
+          EXPECT_NEAR(el.values[k], mach.at(n), 0.5 * ulp + 1e-12) << "node " << n;
+          ++checked;
+        }
+  EXPECT_EQ(checked, 4 * 15 + 3 * 5);
 }
 
 }  // namespace
