@@ -30,6 +30,7 @@
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/mesh/solution_check.hpp"
+#include "bench/scratch_deck.hpp"
 #include "tests/compressible/gas_decks.hpp"
 
 namespace {
@@ -41,25 +42,8 @@ using namespace tharsil;
 class ScratchRun {
  public:
   template <class Prepare>
-  ScratchRun(const gas_decks::Deck& d, Prepare prepare) {
-    char tmpl[] = "/tmp/tharsil-bench-XXXXXX";
-    dir_ = mkdtemp(tmpl) ? tmpl : ".";
-    std::filesystem::current_path(dir_);
-    rt::units::reset();
-    rt::units::open_memory(6);
-    rt::units::open_memory(10);
-    rt::units::open_memory(5, "1\n");
-    rt::units::set_next_free(42);
-    rt::reset_run_state();
-    std::ofstream(d.name + ".thr") << d.text();
-    READ_DECK();
+  ScratchRun(const gas_decks::Deck& d, Prepare prepare) : deck_(d.name, d.text()) {
     a_ = prepare();
-  }
-  ~ScratchRun() {
-    rt::units::reset();
-    std::error_code ec;
-    std::filesystem::current_path("/tmp", ec);
-    std::filesystem::remove_all(dir_, ec);
   }
   // Steps past the first step's report, then fresh screen and log units.
   template <class Step>
@@ -71,7 +55,7 @@ class ScratchRun {
   int nodes() const { return C.INODE; }
 
  protected:
-  std::string dir_;
+  bench_deck::ScratchDeck deck_;
   PgasArrays a_;
 };
 
