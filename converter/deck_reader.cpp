@@ -305,4 +305,53 @@ int32_t export_dimension(const DeckMesh& mesh) {
   return d;
 }
 
+void say_box(const DeckMesh& mesh) {
+  double lo[3] = {1e5, 1e5, 1e5}, hi[3] = {-1e6, -1e6, -1e6};
+  for (const DeckNode& n : mesh.nodes) {
+    const double p[3] = {n.x, n.y, n.z};
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  }
+  static const rt::Format box("(1X,A,'min  =  ',E12.6,2X,A,'max = ',E12.6)");
+  rt::say("");
+  for (int k = 0; k < 3; ++k) {
+    const std::string axis(1, "xyz"[k]);
+    rt::say(rt::format_text(box, {axis, lo[k], axis, hi[k]}));
+  }
+}
+
+void say_element_counts(const DeckMesh& mesh, int32_t idim, bool named) {
+  int64_t tet = 0, pyr = 0, pen = 0, hex = 0, space = 0;
+  for (const DeckElement& e : mesh.elements) {
+    space += e.count;
+    if (idim != 3) continue;
+    const int32_t n = e.count;
+    tet += n == 4 || (named && n == 10);
+    pyr += n == 5 || (named && n == 13);
+    pen += n == 6 || (named && n == 15);
+    hex += n == 8 || (named && n == 20);
+  }
+  rt::say(rt::list_text({"Total number of elements, nem=", static_cast<int64_t>(mesh.elements.size())}));
+  rt::say(rt::list_text({named ? "Total number of tetra-elements, ntet=" : "Total number of tetra-elements, =", tet}));
+  rt::say(rt::list_text({named ? "Total number of pyram-elements, npyr=" : "Total number of pyram-elements, =", pyr}));
+  rt::say(rt::list_text({named ? "Total number of penta-elements, npen=" : "Total number of penta-elements, =", pen}));
+  rt::say(rt::list_text({named ? "Total number of hexa-elements, nche=" : "Total number of hexa-elements,  =", hex}));
+  if (named) rt::say(rt::list_text({"Total space to store element, nodadr = ", space}));
+}
+
+void say_face_sets(const DeckMesh& mesh) {
+  rt::say(rt::list_text({"Total number of face sets, iface=", static_cast<int64_t>(mesh.faces.size())}));
+}
+
+void say_solid_progress(const DeckMesh& mesh, int parts) {
+  static const rt::Format total("(1X,'Process boundary element',/,1X,'Total number of solid elements = ',I9)");
+  static const rt::Format part("(1X,'Solid elements being processed = ',I9)");
+  const auto nem = static_cast<int64_t>(mesh.elements.size());
+  rt::say(rt::format_text(total, {nem}));
+  const int64_t step = nem / parts;
+  for (int64_t k = step; step > 0 && k <= nem; k += step) rt::say(rt::format_text(part, {k}));
+}
+
 }  // namespace talvek

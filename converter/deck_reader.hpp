@@ -107,6 +107,16 @@ void for_each_face(const DeckMesh& mesh, int32_t idim, const char* format, Take 
 // its middle.  Every other element and face is copied as it stands.
 void corners_first(const int32_t* nodes, int32_t n, int32_t idim, bool volume, int32_t* out);
 
+// Messages of the exports: the box of the nodes (minima from 1e5, maxima
+// from -1e6) after an empty line; the element count and the 3D kind counts
+// (`named`: under their short names, quadratic solids with their kind, and
+// the node-list space); the count of face sets; the start of the boundary
+// walk with its progress at every 1/parts of the solid elements.
+void say_box(const DeckMesh& mesh);
+void say_element_counts(const DeckMesh& mesh, int32_t idim, bool named);
+void say_face_sets(const DeckMesh& mesh);
+void say_solid_progress(const DeckMesh& mesh, int parts);
+
 // The dimension of the export: the command file's dime key, else the deck's
 // "dimension" line; a stop when neither gives 2 or 3.
 int32_t export_dimension(const DeckMesh& mesh);

@@ -106,6 +106,7 @@ class Views {
   NodeValues values;
   const DeckMesh* mesh = nullptr;
 
+  bool made() const { return !views.empty(); }  // node results were read
   // One record of an element or face to every view.
   void record(const int32_t* all, int n_all, bool volume, int32_t idim, const std::string& what) {
     if (views.empty()) return;
@@ -315,6 +316,14 @@ void GMSH_DECK() {
   if (mesh.icomp != 0) R.icomp = mesh.icomp;
   rt::say(" gmsh_deck, icomp = " + int_field(R.icomp, 2));
   const int32_t idim = export_dimension(mesh);
+  const auto iface = static_cast<int64_t>(mesh.faces.size());
+  rt::say(rt::list_text({"Total number of nodes, INODE=", static_cast<int64_t>(mesh.nodes.size())}));
+  rt::say(rt::list_text({"Maximum node id = ", mesh.max_node}));
+  say_box(mesh);
+  rt::say(rt::list_text({"elem, idim=", idim}));
+  say_element_counts(mesh, idim, true);
+  rt::say(rt::list_text({"# iface = ", 0, " idim=", idim}));
+  say_face_sets(mesh);
   Views views;
   views.mesh = &mesh;
   GMSH_INIT(views, mesh, idim);
@@ -323,14 +332,20 @@ void GMSH_DECK() {
   int plot = idim == 3 ? 1 : 2;
   if (R.mesh_plot >= 1 && R.mesh_plot <= 3) plot = R.mesh_plot;
   bool far = false, wall = false;
+  rt::say(rt::list_text({"iface=", iface}));
+  rt::say(rt::list_text({"ioptn=", R.ioptn}));
   if (R.ioptn == 7) {
     if (R.mesh_plot == 0) {
+      rt::say("");
       rt::say(" Please enter \"1\" for boundary mesh only [default for  3d]");
       rt::say("        enter \"2\" for volume mesh only [default for 2d]");
       rt::say("        enter \"3\" for volume mesh + boundary mesh");
       const std::string a = rt::keyboard_line("the mesh to write (1, 2 or 3)");
       if (!a.empty() && a[0] >= '1' && a[0] <= '3') plot = a[0] - '0';
     }
+    static const char* const choice[] = {"\"1\" for boundary mesh only (default for 3d)",
+                                         "\"2\" for volume mesh only default for 2d)", "\"3\" for volume mesh + boundary mesh"};
+    rt::say(rt::list_text({choice[plot - 1]}));
     if (plot != 2) {
       if (R.mesh_far == 0) {
         rt::say("enter \"yes\" for plotting farfield : ");
@@ -344,8 +359,15 @@ void GMSH_DECK() {
   }
   if (R.mesh_far != 0) far = R.mesh_far == 2;
   if (R.mesh_wall != 0) wall = R.mesh_wall == 2;
-  rt::say(rt::list_text({"plot choice =", plot, " far field:", far ? "yes" : "no", " walls:", wall ? "yes" : "no"}));
+  const int32_t i_far = far ? 0 : 5, i_solid = wall ? 1 : 0;
+  rt::say(rt::list_text({"i_far =", i_far, " i_solid = ", i_solid}));
   auto plotted = [&](int32_t kind) { return (kind == 0 && far) || (kind == 1 && wall) || kind == 7; };
+  int64_t per_kind[3] = {};  // far field, walls, axis
+  for (const DeckFaceSet& f : mesh.faces)
+    if (plotted(f.kind)) per_kind[f.kind == 0 ? 0 : f.kind == 1 ? 1 : 2] += (f.last - f.first + f.step) / f.step;
+  static const char* const key[] = {"", "not", "yes"};
+  rt::say(rt::list_text({"mesh_wall=", key[R.mesh_wall], " ielem_solid=", per_kind[1], " ielem_far=", per_kind[0],
+                         " ielem_ax_vy=", per_kind[2]}));
 
   // Element lines first, so that every count is the number of lines written.
   std::vector<std::string> volume, boundary[3];
@@ -366,7 +388,18 @@ void GMSH_DECK() {
     }
   if (plot != 1)
     for (const DeckElement& e : mesh.elements) views.record(mesh.nodes_of(e).data(), e.count, true, idim, "element " + std::to_string(e.id));
+  say_solid_progress(mesh, 10);
+  const bool views_made = views.made();
+  if (plot == 2 && !views_made) {
+    rt::say("$ENDELM");
+  } else {
+    rt::say(rt::list_text({"Total elements, nem = ", static_cast<int64_t>(mesh.elements.size())}));
+    rt::say(rt::list_text({"ipost=", views_made ? 1 : 0, " iout=", plot}));
+  }
   if (plot != 2) {
+    rt::say(rt::list_text({"reading back boundary element from tempory unit"}));
+    rt::say(rt::list_text({"total number of boundary elements = ", iface}));
+    rt::say(rt::list_text({"i_far=", i_far}));
     int64_t id = plot == 1 ? 0 : max_id;
     int physical = 0;
     const DeckFaceSet* last = nullptr;
@@ -374,6 +407,7 @@ void GMSH_DECK() {
       if (f.set != last) {
         last = f.set;
         ++physical;
+        rt::say(rt::list_text({f.set->first, f.set->last, f.set->step, f.set->side, f.set->kind}));
       }
       const int group = f.set->kind == 0 ? 1 : f.set->kind == 1 ? 2 : 3;
       const int* order = nullptr;
@@ -397,9 +431,12 @@ void GMSH_DECK() {
     rt::units::open(units[k + 1], files[k], rt::units::Form::Formatted, rt::units::Status::Replace);
   }
   std::string l;
+  const std::string inode = int_field(static_cast<int64_t>(mesh.nodes.size()), 8);
+  rt::say("$NOD");
+  rt::say(inode);
   for (int u : units) {
     rt::units::write_line(u, "$NOD");
-    rt::units::write_line(u, int_field(static_cast<int64_t>(mesh.nodes.size()), 8));
+    rt::units::write_line(u, inode);
   }
   for (const DeckNode& n : mesh.nodes) {
     l = " " + std::to_string(n.id) + " " + real_text(n.x) + " " + real_text(n.y) + " " + real_text(n.z);
@@ -411,7 +448,9 @@ void GMSH_DECK() {
     rt::units::write_line(units[k], "$ELM");
     rt::units::write_line(units[k], int_field(k == 0 ? total : static_cast<int64_t>(boundary[k - 1].size()), 8));
   }
-  rt::say(rt::list_text({"$ELM", total}));
+  rt::say("$ENDNOD");
+  rt::say("$ELM");
+  rt::say(int_field(total, 8));
   for (const std::string& e : volume) rt::units::write_line(R.IOUTU, e);
   for (int k = 0; k < 3; ++k)
     for (const std::string& e : boundary[k]) {

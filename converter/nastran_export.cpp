@@ -1,5 +1,6 @@
 // A deck as NASTRAN bulk data (GRID* large-field cards, element cards,
 // boundary faces as surface or plot elements) and as HyperMesh ASCII.
+#include <algorithm>
 #include <string>
 
 #include "converter/deck_reader.hpp"
@@ -32,19 +33,31 @@ std::string large_real(double v) {
   return rt::format_text(f, {v});
 }
 
-// A card of up to eight small fields after its name, the rest on "+" lines.
-void card(std::string_view name, std::span<const int32_t> values, int64_t& cont) {
+// A card of up to eight small fields after its name, the rest on "+" lines;
+// echoed to the screen and the log as well when asked.
+void card(std::string_view name, std::span<const int32_t> values, int64_t& cont, bool echo = false) {
+  const auto line = [echo](const std::string& l) {
+    out(l);
+    if (echo) rt::say(l);
+  };
   const std::size_t first = values.size() <= 8 ? values.size() : 8;
   if (first == values.size()) {
-    out(fields8(name, values));
+    line(fields8(name, values));
     return;
   }
   const std::string mark = "+" + std::to_string(++cont % 10000000);
   std::string head = fields8(name, values.subspan(0, first));
   head.resize(72, ' ');
-  out(head + mark);
+  line(head + mark);
   for (std::size_t k = first; k < values.size(); k += 8)
-    out(fields8(mark, values.subspan(k, std::min<std::size_t>(8, values.size() - k))));
+    line(fields8(mark, values.subspan(k, std::min<std::size_t>(8, values.size() - k))));
+}
+
+// The face sets read back before the walk, each with its five values.
+void say_face_records(const DeckMesh& mesh) {
+  rt::say(rt::list_text({"reading back boundary element from tempory unit"}));
+  rt::say(rt::list_text({"total number of boundary elements = ", static_cast<int64_t>(mesh.faces.size())}));
+  for (const DeckFaceSet& f : mesh.faces) rt::say(rt::list_text({f.first, f.last, f.step, f.side, f.kind}));
 }
 
 }  // namespace
@@ -72,6 +85,7 @@ void NASINP() {
   for (const char* l : {"$", "$---------------------------------------------$", "$             Element Definitions             $",
                         "$---------------------------------------------$", "$", "$CTETRA elements 4-noded", "$"})
     out(l);
+  rt::say(rt::list_text({"elem, idim=", idim}));
   int32_t max_mat = 0;
   int64_t cont = 0, skipped = 0;
   int32_t v[30];
@@ -93,14 +107,16 @@ void NASINP() {
     corners_first(nodes.data(), e.count, idim, true, v + 2);
     card(name, std::span<const int32_t>(v, nodes.size() + 2), cont);
   }
-  rt::say(rt::list_text({"Total number of elements, nem=", static_cast<int64_t>(mesh.elements.size())}));
+  say_element_counts(mesh, idim, false);
   if (skipped > 0)
     rt::say(" " + std::to_string(skipped) + " elements of node counts without a NASTRAN card are not written");
+  say_face_sets(mesh);
   // Boundary faces: element numbers after the largest, a property id per run of one kind.
   int32_t next_id = 0;
   for (const DeckElement& e : mesh.elements) next_id = std::max(next_id, e.id);
   int32_t last_kind = -1, pid = max_mat;
-  rt::say(" Process boundary element");
+  say_solid_progress(mesh, 5);
+  say_face_records(mesh);
   for_each_face(mesh, idim, "NASTRAN bulk data", [](int32_t k) { return k == 0 || k == 1; },
                 [&](const DeckFace& f) {
                   if (f.set->kind != last_kind) {
@@ -117,11 +133,12 @@ void NASINP() {
                   const std::span<const int32_t> s(v, static_cast<std::size_t>(n));
                   if (idim == 2) {
                     card("PLOTEL", s, cont);
-                  } else if (f.count == 3 || f.count == 4) {
-                    card(f.count == 3 ? "CTRIA3" : "CQUAD4", s, cont);
-                  } else if (f.count == 6 || f.count == 8) {
-                    card(f.count == 6 ? "CTRIA6" : "CQUAD8", s, cont);
+                    return;
                   }
+                  const char* name = f.count == 3 ? "CTRIA3" : f.count == 4 ? "CQUAD4" : f.count == 6 ? "CTRIA6"
+                                   : f.count == 8 ? "CQUAD8" : nullptr;
+                  if (name == nullptr) return;
+                  card(name, s, cont, true);
                 });
   out("ENDDATA");
 }
@@ -130,28 +147,51 @@ void NASINP() {
 
 namespace {
 
-std::string hm_fields(std::string_view head, int width, std::span<const int32_t> values) {
-  std::string s(head);
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    if (k > 0) s += ',';
-    s += int_field(values[k], width);
-  }
-  return s + ")";
+// A HyperMesh element record: its number, its material and its nodes in
+// fields of the widths the format gives each kind; the long records break
+// after node `breaks[0]` and `breaks[1]`, a broken line ending without its
+// comma; nodes wide_first..wide_last take nine columns.
+struct HmLayout {
+  const char* head;
+  int32_t dim, nodes, number, material, node;
+  int32_t breaks[2] = {0, 0};
+  int32_t wide_first = 0, wide_last = 0;
+};
+
+constexpr HmLayout kHmVolume[] = {
+    {"*tria3(", 2, 3, 8, 5, 8},           {"*quad4(", 2, 4, 8, 8, 8},
+    {"*tria6(", 2, 6, 8, 8, 8},           {"*quad8(", 2, 8, 8, 8, 8},
+    {"*tetra4(", 3, 4, 8, 8, 8},          {"*tetra10(", 3, 10, 8, 8, 8, {8, 0}},
+    {"*pyramid5(", 3, 5, 8, 8, 8},        {"*pyramid13(", 3, 13, 8, 8, 8, {8, 0}},
+    {"*penta6(", 3, 6, 8, 8, 8},          {"*penta15(", 3, 15, 8, 8, 8, {8, 0}, 9, 14},
+    {"*hexa8(", 3, 8, 9, 9, 9},           {"*hexa20(", 3, 20, 8, 8, 8, {8, 17}},
+};
+
+// Boundary faces of a 3D deck: one line, nine-column fields.
+constexpr HmLayout kHmFace[] = {
+    {"*tria3(", 3, 3, 9, 5, 9}, {"*quad4(", 3, 4, 9, 5, 9}, {"*tria6(", 3, 6, 9, 5, 9}, {"*quad8(", 3, 8, 9, 5, 9}};
+
+template <std::size_t N>
+const HmLayout* hm_layout(const HmLayout (&table)[N], int32_t idim, int32_t nodes) {
+  for (const HmLayout& l : table)
+    if (l.dim == idim && l.nodes == nodes) return &l;
+  return nullptr;
 }
 
-const char* hm_volume(int32_t idim, int32_t n) {
-  if (idim == 2) return n == 3 ? "*tria3(" : n == 4 ? "*quad4(" : n == 6 ? "*tria6(" : n == 8 ? "*quad8(" : nullptr;
-  switch (n) {
-    case 4: return "*tetra4(";
-    case 10: return "*tetra10(";
-    case 5: return "*pyramid5(";
-    case 13: return "*pyramid13(";
-    case 6: return "*penta6(";
-    case 15: return "*penta15(";
-    case 8: return "*hexa8(";
-    case 20: return "*hexa20(";
-    default: return nullptr;
+// The lines of a record; nodes[] holds l.nodes node numbers.
+template <class Line>
+void hm_record(const HmLayout& l, int32_t number, int32_t material, const int32_t* nodes, Line line) {
+  std::string s = l.head + int_field(number, l.number) + "," + int_field(material, l.material);
+  for (int32_t k = 1; k <= l.nodes; ++k) {
+    const bool wide = k >= l.wide_first && k <= l.wide_last;
+    s += (k == 1 || (k - 1 != l.breaks[0] && k - 1 != l.breaks[1])) ? "," : "";
+    s += int_field(nodes[k - 1], wide ? 9 : l.node);
+    if (k != l.nodes && (k == l.breaks[0] || k == l.breaks[1])) {
+      line(s);
+      s.clear();
+    }
   }
+  line(s + ")");
 }
 
 std::string component(int32_t id, std::string_view name, int32_t third, int32_t colour) {
@@ -170,6 +210,8 @@ void HYP_DECK() {
   for (const DeckNode& n : mesh.nodes)
     out("*node(" + int_field(n.id, 9) + "," + real_text(n.x) + "," + real_text(n.y) + "," + real_text(n.z) + ",0,0,0,0,0)");
   rt::say(rt::list_text({"Total number of nodes, INODE=", static_cast<int64_t>(mesh.nodes.size())}));
+  say_box(mesh);
+  rt::say(rt::list_text({"elem, idim=", idim}));
   out("END NODES");
   out("");
   out("BEGIN COMPONENTS");
@@ -188,19 +230,20 @@ void HYP_DECK() {
       out(rec);
       rt::say(rec);
     }
-    const char* head = hm_volume(idim, e.count);
-    if (head == nullptr) {
+    const HmLayout* layout = hm_layout(kHmVolume, idim, e.count);
+    if (layout == nullptr) {
       ++skipped;
       continue;
     }
-    v[0] = e.id;
-    v[1] = e.material;
-    const auto nodes = mesh.nodes_of(e);
-    corners_first(nodes.data(), e.count, idim, true, v + 2);
-    out(hm_fields(head, 9, std::span<const int32_t>(v, nodes.size() + 2)));
+    corners_first(mesh.nodes_of(e).data(), e.count, idim, true, v);
+    hm_record(*layout, e.id, e.material, v, out);
   }
-  rt::say(rt::list_text({"Total number of elements, nem=", static_cast<int64_t>(mesh.elements.size())}));
+  say_element_counts(mesh, idim, true);
   if (skipped > 0) rt::say(" " + std::to_string(skipped) + " elements of node counts without a HyperMesh record are not written");
+  rt::say(rt::list_text({"into hyp_face"}));
+  say_face_sets(mesh);
+  say_solid_progress(mesh, 5);
+  say_face_records(mesh);
   int32_t next_id = 0;
   for (const DeckElement& e : mesh.elements) next_id = std::max(next_id, e.id);
   int32_t last_kind = -1, boundary_count = 0;
@@ -222,12 +265,13 @@ void HYP_DECK() {
       out(fields8("PLOTEL", std::span<const int32_t>(v, static_cast<std::size_t>(f.count + 1))));
       return;
     }
-    const char* head = f.count == 3 ? "*tria3(" : f.count == 4 ? "*quad4(" : f.count == 6 ? "*tria6(" : f.count == 8 ? "*quad8(" : nullptr;
-    if (head == nullptr) return;
-    v[0] = next_id;
-    v[1] = f.element->material;
-    corners_first(f.nodes, f.count, idim, false, v + 2);
-    out(hm_fields(head, 9, std::span<const int32_t>(v, static_cast<std::size_t>(f.count + 2))));
+    const HmLayout* layout = hm_layout(kHmFace, idim, f.count);
+    if (layout == nullptr) return;
+    corners_first(f.nodes, f.count, idim, false, v);
+    hm_record(*layout, next_id, f.element->material, v, [](const std::string& l) {
+      out(l);
+      rt::say(l);
+    });
   });
   out("END COMPONENTS");
   out("");

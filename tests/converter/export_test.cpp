@@ -3,6 +3,7 @@
 // and face once; the deck reader's header orders and the input it refuses.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -106,6 +107,11 @@ TEST_F(Export, NastranReadBackGivesTheSameMesh) {
   EXPECT_TRUE(has(nas, "CTRIA3        12       3      40      80     160\n"));  // far field: 2 + 1
   EXPECT_TRUE(has(nas, "CQUAD4        14       4      10      20     100      90\n"));  // walls: 2 + 2
   EXPECT_TRUE(nas.ends_with("ENDDATA\n"));
+  // The counts and the walk reported; the 3D boundary cards echoed.
+  for (const char* said : {"elem, idim=", "Total number of hexa-elements,  =", "Total number of face sets, iface=",
+                           " Total number of solid elements =        10\n", " Solid elements being processed =        10\n",
+                           "CQUAD4        14       4      10      20     100      90\n"})
+    EXPECT_TRUE(has(out.screen, said)) << said << "\n" << out.screen;
   read_back("mesh.nas", "cfdinp", "*farfi\n3\n*wall\n4\n", true);
 }
 
@@ -131,12 +137,121 @@ TEST_F(Export, HyperMeshReadBackGivesTheSameMeshAndNamedComponentsTheFaces) {
   const std::string hm = read_file("mesh.hm");
   EXPECT_TRUE(has(hm, "*node(       20,12347.1789,-1.23456789,20000.5,0,0,0,0,0)\n")) << hm;
   // Components 1 to 3 for the runs of materials 1, 2, 1; the boundary ones after them.
-  EXPECT_TRUE(has(hm, "*component(    3,\"fluid     3\",    1, 3)\n*penta6(        9,"));
-  EXPECT_TRUE(has(hm, "*component(    4,\"farfield  \",    1, 1)\n*quad4(       11,        1,       50,"));
+  EXPECT_TRUE(has(hm, "*component(    3,\"fluid     3\",    1, 3)\n*penta6(       9,"));
+  EXPECT_TRUE(has(hm, "*component(    4,\"farfield  \",    1, 1)\n*quad4(       11,    1,       50,"));
   EXPECT_TRUE(has(hm, "*component(    5,\"wall      \",    2, 2)\n"));
   EXPECT_TRUE(hm.ends_with("END COMPONENTS\n\nENDDATA\n"));
   // The import numbers its components as materials.
   read_back("mesh.hm", "hmas", "*farfi\n4\n*wall\n5\n", false);
+}
+
+// HyperMesh records kind by kind: the field widths, the long records broken
+// over lines, the component records and their colours, the counts reported.
+TEST_F(Export, HyperMeshRecordsAndComponentsOfEveryKind) {
+  // Integers right-aligned in w columns, and runs of them joined by commas.
+  const auto field = [](int v, int w) {
+    char b[24];
+    std::snprintf(b, sizeof b, "%*d", w, v);
+    return std::string(b);
+  };
+  const auto ints = [&](int from, int to, int w) {
+    std::string s;
+    for (int k = from; k <= to; ++k) s += (k > from ? "," : "") + field(k, w);
+    return s;
+  };
+  const auto nodes = [](int n, bool plane) {
+    std::string t = "*node coordinates\n";
+    for (int k = 1; k <= n; ++k) t += std::to_string(k) + ", " + std::to_string(k) + ".0, 0.5" + (plane ? "\n" : ", 1.0\n");
+    return t;
+  };
+  const auto element = [](int id, int mat, int from, int to) {
+    std::string t = std::to_string(id) + " " + std::to_string(mat) + " 1 1\n";
+    for (int k = from; k <= to; ++k) t += std::to_string(k) + (k < to ? " " : "\n");
+    return t;
+  };
+  const std::string quadratic = nodes(27, false) + "*element connectivity\n" + element(1, 1, 1, 10) + element(2, 1, 1, 13) +
+                                element(3, 1, 1, 15) + element(4, 1, 1, 27) + element(5, 1, 1, 8);
+  std::string alternating;
+  for (int k = 1; k <= 16; ++k) alternating += element(k, k % 2 == 1 ? 1 : 2, 1, 4);
+  struct Case {
+    const char* what;
+    std::string dime, deck;
+    std::vector<std::string> file, screen, not_file;
+  };
+  const std::vector<Case> cases = {
+      {"tetrahedra of one material, a far-field and a wall set",
+       "3d",
+       nodes(5, false) + "*element connectivity\n" + element(1, 1, 1, 4) + element(2, 1, 2, 5) +
+           "*face of boundary\n1 1 1 1 0\n2 2 1 2 1\n",
+       {"*component(    1,\"fluid     1\",    1, 1)\n*tetra4(       1,       1," + ints(1, 4, 8) + ")\n",
+        "*component(    2,\"farfield  \",    1, 1)\n*tria3(        3,    1,",
+        "*component(    3,\"wall      \",    2, 2)\n*tria3(        4,    1,"},
+       {"*component(    3,\"wall      \",    2, 2)\n*tria3(        4,    1,", "Total number of tetra-elements, ntet=",
+        " xmin  =  0.100000E+01  xmax = 0.500000E+01\n ymin  =  0.500000E+00  ymax = 0.500000E+00\n",
+        "Total number of face sets, iface="},
+       {}},
+      {"materials alternating at every header: a component each, colours 1 to 15 and again 1",
+       "3d",
+       nodes(4, false) + "*element connectivity\n" + alternating,
+       {"*component(   15,\"fluid    15\",    1,15)\n", "*component(   16,\"fluid    16\",    2, 1)\n"},
+       {"*component(   16,\"fluid    16\",    2, 1)\n"},
+       {}},
+      {"planar 6-node triangles: shell components, sides as plot elements of three nodes",
+       "2d",
+       nodes(6, true) + "*element connectivity\n" + "1 1 1 1\n1 4 2 5 3 6\n*face of boundary\n1 1 1 1 0\n",
+       {"*node(        1,1.0,0.5,0.0,0,0,0,0,0)\n", "*component(    1,\"shell     1\",    1, 1)\n*tria6(       1,       1," + ints(1, 6, 8) + ")\n",
+        "*component(    2,\"farfield  \",    1, 1)\nPLOTEL         2       1       2       4\n"},
+       {"*component(    2,\"farfield  \",    1, 1)\n"},
+       {}},
+      {"planar 3-node triangles: the material in five columns",
+       "2d",
+       nodes(3, true) + "*element connectivity\n" + element(7, 4, 1, 3),
+       {"*tria3(       7,    4," + ints(1, 3, 8) + ")\n"},
+       {},
+       {}},
+      {"20-node hexahedra on three lines, their faces as 8-node quadrilaterals",
+       "3d",
+       nodes(20, false) + "*element connectivity\n" + element(1, 3, 1, 20) + "*face of boundary\n1 1 1 1 1\n",
+       {"*hexa20(       1,       3," + ints(1, 8, 8) + "\n" + ints(9, 17, 8) + "\n" + ints(18, 20, 8) + ")\n",
+        "*component(    2,\"wall      \",    1, 1)\n*quad8(        2,    3,"},
+       {"*quad8(        2,    3,", "Total number of hexa-elements, nche="},
+       {}},
+      {"quadratic tetrahedra, pyramids and prisms broken after eight nodes; 27-node hexahedra only counted",
+       "3d",
+       quadratic,
+       {"*tetra10(       1,       1," + ints(1, 8, 8) + "\n" + ints(9, 10, 8) + ")\n",
+        "*pyramid13(       2,       1," + ints(1, 8, 8) + "\n" + ints(9, 13, 8) + ")\n",
+        "*penta15(       3,       1," + ints(1, 8, 8) + "\n" + ints(9, 14, 9) + "," + field(15, 8) + ")\n",
+        "*hexa8(        5,        1," + ints(1, 8, 9) + ")\n"},
+       {"Total space to store element, nodadr = ", "elements of node counts without a HyperMesh record",
+        " Solid elements being processed =         5\n"},
+       {"      27)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("deck.thr", "**begin\nsolver = compressible flow\ndimension = " + c.dime + "\n" + c.deck + "*enddata\n");
+    const auto out = convert("deck.thr", "mesh.hm", "hype", c.dime);
+    ASSERT_EQ(out.status, 0) << out.screen;
+    const std::string hm = read_file("mesh.hm");
+    for (const auto& part : c.file) EXPECT_TRUE(has(hm, part)) << part << "\n----\n" << hm;
+    for (const auto& part : c.screen) EXPECT_TRUE(has(out.screen, part)) << part << "\n----\n" << out.screen;
+    for (const auto& part : c.not_file) EXPECT_FALSE(has(hm, part)) << part;
+    EXPECT_FALSE(has(out.screen, "PLOTEL"));  // plot elements go to the file only
+  }
+  // The counts of the last deck: four solids, 73 nodes in its element lines.
+  const std::string nodadr = "Total space to store element, nodadr = ";
+  write_file("deck.thr", "**begin\ndimension = 3d\n" + quadratic + "*enddata\n");
+  const auto out = convert("deck.thr", "mesh.hm", "hype", "3d");
+  for (const auto& [label, value] : std::vector<std::pair<std::string, long>>{{"nem=", 5},
+                                                                              {"ntet=", 1},
+                                                                              {"npyr=", 1},
+                                                                              {"npen=", 1},
+                                                                              {"nche=", 1},
+                                                                              {nodadr, 73}}) {
+    const auto at = out.screen.find(label);
+    ASSERT_NE(at, std::string::npos) << label << "\n" << out.screen;
+    EXPECT_EQ(std::stol(out.screen.substr(at + label.size())), value) << label;
+  }
 }
 
 // The EnSight geometry: every element once, parts unique and positive, the
@@ -194,9 +309,66 @@ TEST_F(Export, EnsightPartsAreUniqueAndHoldEveryElementOnce) {
     int all = 0;
     for (const auto& [name, n] : count) all += n;
     EXPECT_EQ(all, static_cast<int>(d.elements.size() + d.faces.size()) + (plane ? 1 : 0));
-    EXPECT_EQ(names.front(), "left");  // component 1, named by the component table
-    EXPECT_EQ(names[2], "farfield");
-    EXPECT_EQ(*parts.rbegin(), 4);
+    // Component 1 named by the component table, component 2 (the last
+    // volume part) not in it; the face sets of five integers (set 0) in one
+    // boundary part after them.
+    EXPECT_EQ(names, (std::vector<std::string>{"left", "solid elements", "solid elements"}));
+    EXPECT_EQ(*parts.rbegin(), 3);
+  }
+}
+
+// EnSight parts: one per component and one per face set number, named by
+// the component table, else "Unstructed elements" and the last of each kind
+// "solid elements"; a block wherever the element kind changes.
+TEST_F(Export, EnsightPartNamesBlocksAndMessages) {
+  // Tetrahedra and a pyramid of components 3, 5 and 3 again, x above 1e5;
+  // face sets of six integers, one with step 2.
+  std::string deck = "**begin\ndimension = 3d\n*node coordinates\n";
+  for (int k = 1; k <= 5; ++k) deck += std::to_string(k) + ", " + std::to_string(200000 + k) + ".0, " + std::to_string(k % 2) + ".0, " + std::to_string(k / 3) + ".5\n";
+  deck += "*element connectivity\n";
+  for (int e = 1; e <= 12; ++e)
+    deck += std::to_string(e) + (e == 4 ? " 5" : " 3") + " 1 1\n" + (e == 2 ? "1 2 3 4 5\n" : "1 2 3 4\n");
+  const std::string faces = "*face of boundary\n5 9 2 1 0 8\n4 4 1 1 1 9\n";
+  const auto count = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::string components;
+    int warnings;
+    std::vector<std::string> file, screen;
+  };
+  const std::vector<Case> cases = {
+      {"no component table",
+       "",
+       4,
+       {"part        3\nUnstructed elements      \ntetra4\n       1\n       1       1       2       3       4\npyramid5\n       1\n"
+        "       2       1       2       3       4       5\ntetra4\n       9\n       3",
+        "part        5\nsolid elements           \ntetra4\n       1\n       4",
+        "part        6\nUnstructed elements      \ntria3\n       3\n      13",
+        "part        7\nsolid elements           \ntria3\n       1\n      16"},
+       {" xmin  =  0.100000E+06  xmax = 0.200005E+06\n", "Total number of tetra-elements, ntet_4 =",
+        "Total number of pyram-elements, npyr_5=", "Unstructed elements       icont =    3\n", "into ensi_face",
+        "Total number of face sets, iface=", "--------- in ensi_face_back -----------"}},
+      {"named components, a long name cut to 25 characters",
+       "*components\nLongComponentNameOfThirtyOneChars 3\nfar 8\n",
+       2,
+       {"part        3\nlongcomponentnameofthirty\ntetra4\n", "part        6\nfar                      \ntria3\n"},
+       {"Total number of components, jpart=", "        5         9         2         1         0         8\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("deck.thr", deck + faces + c.components + "*enddata\n");
+    const auto out = convert("deck.thr", "mesh.geo", "ensi", "3d");
+    ASSERT_EQ(out.status, 0) << out.screen;
+    const std::string geo = read_file("mesh.geo");
+    for (const auto& part : c.file) EXPECT_TRUE(has(geo, part)) << part << "\n----\n" << geo;
+    for (const auto& part : c.screen) EXPECT_TRUE(has(out.screen, part)) << part << "\n----\n" << out.screen;
+    EXPECT_EQ(count(out.screen, "Warning ! Cannot find the component id, id = "), c.warnings) << out.screen;
+    EXPECT_EQ(count(out.screen, "Solid elements being processed = "), 6);  // at 2, 4, ... 12
+    EXPECT_FALSE(has(out.screen, "nche_8"));  // kinds of no element not reported
   }
 }
 
@@ -231,10 +403,17 @@ TEST_F(Export, GmshMeshCountsTheLinesItWritesAndEndsEveryFile) {
   const std::string msh = read_file("out.msh");
   EXPECT_TRUE(has(msh, "\n 20 12347.1789 -1.23456789 20000.5\n")) << msh;
   EXPECT_TRUE(has(msh, "\n 11 3 1 1 4 50 10 90 130\n")) << msh;  // numbered after the elements
+  // The prompts, the answers taken and the walk reported: progress at every
+  // tenth of the ten solid elements.
+  for (const char* said : {"\n\n Please enter \"1\" for boundary mesh only [default for  3d]\n", "\"3\" for volume mesh + boundary mesh\n",
+                           "Maximum node id = ", "Total number of hexa-elements, nche=", "i_far =", " ielem_far=",
+                           " Solid elements being processed =         1\n", " Solid elements being processed =        10\n",
+                           "Total elements, nem = ", "$ENDNOD\n$ELM\n      13\n"})
+    EXPECT_TRUE(has(out.screen, said)) << said << "\n" << out.screen;
 }
 
 // NASTRAN straight to EnSight: one part per property id, named by the
-// command file's surface lists (the later list wins), pyramids kept, grids
+// command file's surface lists (the later list wins), a block per run of a kind, pyramids kept, grids
 // after the elements kept, coordinates times the scale factor.
 TEST_F(Export, NastranToEnsightPartsByPropertyId) {
   write_file("mesh.nas",
@@ -246,7 +425,8 @@ TEST_F(Export, NastranToEnsightPartsByPropertyId) {
   const std::string geo = read_file("en6.geo");
   EXPECT_TRUE(has(geo, "coordinates\n       5\n       1 0.00000E+00 0.00000E+00 0.00000E+00\n"
                        "       2 3.00000E+00 0.00000E+00 0.00000E+00\n")) << geo;
-  EXPECT_TRUE(has(geo, "\npart        1\nsolid elements           \npyramid5\n       1\n"
+  // Property 1 in no list and not the last part: "Unstructed elements".
+  EXPECT_TRUE(has(geo, "\npart        1\nUnstructed elements      \npyramid5\n       1\n"
                        "       1       1       2       3       4       5\ntetra4\n       1\n")) << geo;
   EXPECT_TRUE(has(geo, "\npart        2\ndrag wall                \nquad4\n       1\n")) << geo;
 }

@@ -263,11 +263,13 @@ TEST(ConverterExports, MeshioGmshAndVtkReadTheMixedMesh) {
   std::vector<std::vector<std::string>> parts;
   for (const auto& l : check({"ensight", box.dir() + "/mesh.case"}))
     if (l[0] == "part") parts.push_back(l);
-  ASSERT_EQ(parts.size(), 4u);
-  const int cells_of[] = {3, 7, 3, 3};
+  // Materials 1 and 2 without a component table, then the far-field and
+  // wall faces of face sets without a set number in one part.
+  ASSERT_EQ(parts.size(), 3u);
+  const int cells_of[] = {3, 7, 6};
   for (std::size_t k = 0; k < parts.size(); ++k) EXPECT_EQ(std::stoi(parts[k][3]), cells_of[k]) << parts[k][4];
-  EXPECT_EQ(parts[2][4], "farfield");
-  EXPECT_EQ(parts[3][4], "wall");
+  EXPECT_EQ(parts[0][4], "Unstructed_elements");
+  EXPECT_EQ(parts[2][4], "solid_elements");
 }
 
 // The wedge example, 20 steps: its node results as EnSight variables and as
@@ -315,7 +317,7 @@ TEST(ConverterExports, TheWedgeRunAsEnsightVariablesAndGmshViews) {
     ++checked;
   }
   EXPECT_EQ(checked, 2 * static_cast<int>(nodes.size()));
-  EXPECT_EQ(parts, 3);  // the quadrilaterals, the far field, the wall
+  EXPECT_EQ(parts, 2);  // the quadrilaterals; the far field and the wall (face sets without a set number)
 
   // Gmsh views of the last snapshot: one record per element and plotted face.
   convert(box, "input = wedge.thr\noutpu = wedge.msh\nresu = gmsh_post\ncfd_result = pl.res\ndime = 2d\nsolv = comp\n"
