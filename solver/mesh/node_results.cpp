@@ -137,8 +137,9 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
     rt::Items items;
     for (int32_t i = 1; i <= inode; ++i) {
       const double* w = W.data() + int64_t(i - 1) * idef;
+      const std::string number = int_field(node_number[i - 1], 8);  // the items hold a view of it
       items.clear();
-      items.add(int_field(node_number[i - 1], 8));
+      items.add(number);
       for (int32_t k = 0; k < idef; ++k) items.add(scale * w[k]);
       rt::write(unit, record, items.span());
     }
