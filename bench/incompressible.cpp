@@ -17,6 +17,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/incompressible/implicit/inco.hpp"
+#include "bench/inco_bench_deck.hpp"
 #include "tests/e2e/inco_decks.hpp"
 
 namespace {
@@ -44,15 +45,7 @@ inco_decks::Deck cavity(int n) {
 
 // One whole run in a scratch directory, the screen and log in memory.
 void run_once(const inco_decks::Deck& d, int32_t& front, int32_t& unknowns) {
-  rt::units::reset();
-  rt::units::open_memory(6);
-  rt::units::open_memory(10);
-  rt::units::open_memory(5, "1\n");
-  rt::units::set_next_free(42);
-  reset_globals();
-  rt::WORK.clear();
-  std::ofstream(d.name + ".thr") << d.text();
-  READ_DECK();
+  inco_bench::read_deck(d);
   INCO_ADRS();
   IncArrays a = inco_arrays();
   PEN_SETUP(a);

@@ -40,6 +40,11 @@ ArtArrays art_arrays();
 void art_lists(ArtArrays& a);
 void ART_SETUP(ArtArrays a);
 void ART_LOOP(ArtArrays& a);
+// The parts of the set-up and the loop before the first step, and the
+// pressure equation of a step (the benchmark times them apart).
+void art_prepare(ArtArrays& a);
+void art_loop_start(ArtArrays& a);
+void art_pressure_solve(ArtArrays& a);
 
 // Boundary sides that belong to one element only and are not wholly far
 // field become wall sides: their nodes are flagged wall nodes (and counted).

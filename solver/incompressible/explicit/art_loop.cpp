@@ -180,7 +180,7 @@ void FAR_OUTFLOW(ArtArrays& a) {
 
 }  // namespace
 
-void ART_LOOP(ArtArrays& a) {
+void art_loop_start(ArtArrays& a) {
   IncArrays& in = a.in;
   FRONT_FILE_OPEN();
   C.NDT = 1;
@@ -198,13 +198,21 @@ void ART_LOOP(ArtArrays& a) {
   SUMMARY_PRT();
   banner();
   table_header();
+}
 
-  const NodeWord pressure{idef, idef - 1};
+void art_pressure_solve(ArtArrays& a) {
+  SCALAR_SOLVE(a.in, 2, a.next, NodeWord{C.IDEF, C.IDEF - 1}, C.IFRAC == 1);
+}
+
+void ART_LOOP(ArtArrays& a) {
+  IncArrays& in = a.in;
+  art_loop_start(a);
+  const int64_t inode = C.INODE, idef = C.IDEF;
   int32_t k = 1;
   for (;;) {
     ART_PRED(a);
     ART_CORR(a);
-    SCALAR_SOLVE(in, 2, a.next, pressure, C.IFRAC == 1);
+    art_pressure_solve(a);
     PRES_UPDATE(a);
     VEL_CORRECT(a);
     if (C.Nfar != 1) FAR_OUTFLOW(a);

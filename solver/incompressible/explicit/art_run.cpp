@@ -221,7 +221,7 @@ void BND_CLASSIFY(std::span<int32_t> ibn, std::span<const int32_t> ifr,
           {sides, far, wall});
 }
 
-void ART_SETUP(ArtArrays a) {
+void art_prepare(ArtArrays& a) {
   check_controls();
   INC_READ_BACK(a.in, a.peri);
   a = art_arrays();
@@ -245,8 +245,12 @@ void ART_SETUP(ArtArrays a) {
   if (C.IVSCO == 1) WALL_FIX(in.state, in.bc_flags, in.ibn);
   if (C.NPERI != 0) PERI_COPY(in.state, in.bc_flags, a.peri);
   if (C.NSTOR == 0 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
+}
 
+void ART_SETUP(ArtArrays a) {
+  art_prepare(a);
   ART_LOOP(a);
+  IncArrays& in = a.in;
 
   rt::say_note({"Complete numerical integration"});
   if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);

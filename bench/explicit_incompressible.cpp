@@ -1,0 +1,104 @@
+// The explicit incompressible step on the lid-driven cavity at Re 100,
+// artificial compressibility on n x n four-node squares: the two explicit
+// stages and the pressure equation of one step, timed apart after the
+// set-up.  "per_node_step" is the time per node and step; the explicit
+// stages cost the same per node at every size, the frontal pressure solve
+// grows with the front width squared ("front").
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "runtime/units.hpp"
+#include "runtime/work.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/driver/deck.hpp"
+#include "solver/incompressible/explicit/art.hpp"
+#include "bench/inco_bench_deck.hpp"
+#include "tests/e2e/inco_decks.hpp"
+
+namespace {
+
+using namespace tharsil;
+
+inco_decks::Deck cavity(int n) {
+  inco_decks::Deck d;
+  d.name = "cavity";
+  d.method = "art";
+  d.extra_exec = "visc = on\n";
+  d.mesh = {.nx = n, .ny = n, .order = 1};
+  d.visc = 0.01;
+  d.dla = 5.0;
+  d.dt = 0.1 / n;
+  d.iter = 1;
+  const auto edge = [](int, int, double, double) { return true; };
+  inco_decks::on_nodes(d, "ux", edge, [](double x, double y) {
+    return y > 1 - 1e-9 && x > 1e-9 && x < 1 - 1e-9 ? 1.0 : 0.0;
+  });
+  inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
+  d.bcds.push_back("1 0.0 pr");
+  return d;
+}
+
+// A scratch directory holding the deck, read and set up as far as the first
+// step; the screen and log in memory.
+struct Prepared {
+  std::filesystem::path home = std::filesystem::current_path();
+  std::string dir;
+  ArtArrays a;
+  double nodes = 0;
+
+  explicit Prepared(int n) {
+    char tmpl[] = "/tmp/tharsil-bench-art-XXXXXX";
+    dir = mkdtemp(tmpl) ? tmpl : ".";
+    std::filesystem::current_path(dir);
+    const inco_decks::Deck d = cavity(n);
+    nodes = static_cast<double>(d.mesh.px()) * d.mesh.py();
+    inco_bench::read_deck(d);
+    INCO_ADRS();
+    ART_ADRS();
+    a = art_arrays();
+    art_prepare(a);
+    art_loop_start(a);
+    C.NDT = 1;
+    ART_PRED(a);
+    ART_CORR(a);  // the lumped mass of the first step
+    C.NDT = 2;
+  }
+  ~Prepared() {
+    rt::units::reset();
+    std::filesystem::current_path(home);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+void per_node_step(benchmark::State& state, double nodes) {
+  state.counters["nodes"] = nodes;
+  state.counters["per_node_step"] = benchmark::Counter(
+      nodes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ExplicitStages(benchmark::State& state) {
+  Prepared p(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    ART_PRED(p.a);
+    ART_CORR(p.a);
+  }
+  per_node_step(state, p.nodes);
+}
+
+void BM_PressureSolve(benchmark::State& state) {
+  Prepared p(static_cast<int>(state.range(0)));
+  for (auto _ : state) art_pressure_solve(p.a);
+  per_node_step(state, p.nodes);
+  state.counters["front"] = FR.MAXWAV - 1;
+}
+
+// 65^2, 129^2 and 257^2 nodes
+BENCHMARK(BM_ExplicitStages)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressureSolve)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+
+}  // namespace
