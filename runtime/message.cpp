@@ -65,4 +65,10 @@ void fatal(std::initializer_list<std::string_view> lines) { fatal_block(lines); 
 
 void fatal(std::string_view line) { fatal_block(std::initializer_list<std::string_view>{line}); }
 
+void need_entries(std::size_t have, int64_t want, std::string_view who, std::string_view what) {
+  if (want >= 0 && static_cast<uint64_t>(want) <= have) return;
+  fatal(std::string(who) + ": " + std::string(what) + " holds " + std::to_string(have) +
+        " entries, " + std::to_string(want) + " are needed.");
+}
+
 }  // namespace rt

@@ -1,5 +1,7 @@
 // Messages to the screen and the run log, and the fatal stop.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,5 +31,9 @@ void say_note(std::initializer_list<std::string_view> lines);
 // then stop with status 1.
 [[noreturn]] void fatal(std::initializer_list<std::string_view> lines);
 [[noreturn]] void fatal(std::string_view line);
+
+// Stops the run when an array of `have` entries is shorter than the `want`
+// its layout needs: "who: what holds ... entries, ... are needed."
+void need_entries(std::size_t have, int64_t want, std::string_view who, std::string_view what);
 
 }  // namespace rt

@@ -11,12 +11,6 @@ namespace tharsil {
 using namespace gas;
 namespace {
 
-[[noreturn]] void short_array(const char* routine, const char* what, std::size_t have,
-                              int64_t need) {
-  rt::fatal(std::string(routine) + ": " + what + " holds " + std::to_string(have) + " entries, " +
-            std::to_string(need) + " are needed.");
-}
-
 [[noreturn]] void bad_element_entry(int32_t e, int32_t count, int32_t start) {
   rt::fatal("ART_SWITCH: element " + std::to_string(e) + " has " + std::to_string(count) +
             " nodes from node-list position " + std::to_string(start) +
@@ -66,10 +60,8 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
   const int32_t nart = C.NART;
   const bool known = nart >= 1 && nart <= 8;
   const bool carried = known && !(nart == 3 && NV < 2) && !(nart == 4 && NV < 3);
-  if (int64_t(table.size()) < int64_t(nem2) + nem)
-    short_array("ART_SWITCH", "the element table", table.size(), int64_t(nem2) + nem);
-  for (auto* a : {&A, &B, &S})
-    if (int64_t(a->size()) < inode) short_array("ART_SWITCH", "a switch array", a->size(), inode);
+  rt::need_entries(table.size(), int64_t(nem2) + nem, "ART_SWITCH", "the element table");
+  for (auto* a : {&A, &B, &S}) rt::need_entries(a->size(), inode, "ART_SWITCH", "a switch array");
 
   int32_t nodes[MAXNPE];
   double val[MAXNPE];
@@ -112,8 +104,9 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
   const double npower = C.NPOWER, dlow = C.DLOW, dupr = C.DUPR;
   const int32_t macf = C.MACF;
   const double fmach = C.FMACH;
-  if (macf >= 1 && int64_t(ucons.size()) < int64_t(inode - 1) * kmidef + idef)
-    short_array("ART_SWITCH", "the nodal state", ucons.size(), int64_t(inode - 1) * kmidef + idef);
+  if (macf >= 1)
+    rt::need_entries(ucons.size(), int64_t(inode - 1) * kmidef + idef, "ART_SWITCH",
+                     "the nodal state");
   for (int32_t i = 0; i < inode; ++i) {
     double X = 1.0;
     if (B[i] > BMIN) {
@@ -142,7 +135,7 @@ void DISS_POW(std::span<const double> B, std::span<const double> A, std::span<do
   const int64_t n = int64_t(C.INODE) * C.Jwave;
   if (n <= 0) return;
   for (auto size : {B.size(), A.size(), S.size()})
-    if (int64_t(size) < n) short_array("DISS_POW", "a switch array", size, n);
+    rt::need_entries(size, n, "DISS_POW", "a switch array");
   const double dlow = C.DLOW, dupr = C.DUPR, npower = C.NPOWER;
   for (int64_t m = 0; m < n; ++m) {
     const double t = B[m] < 1e-10 ? 0.0 : std::abs(A[m]) / B[m];

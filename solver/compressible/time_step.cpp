@@ -14,12 +14,6 @@ namespace tharsil {
 using namespace gas;
 namespace {
 
-[[noreturn]] void short_array(const char* routine, const char* what, std::size_t have,
-                              int64_t need) {
-  rt::fatal(std::string(routine) + ": " + what + " holds " + std::to_string(have) + " entries, " +
-            std::to_string(need) + " are needed.");
-}
-
 // A state no time step can be formed from: the state record, the element
 // report, and the stop.
 [[noreturn]] void non_physical(int32_t who, bool at_node, double rho, double u1, double p,
@@ -122,9 +116,8 @@ void NODE_DT(std::span<const double> DT_ELEM, std::span<double> DT_NODE, std::sp
              std::span<const int32_t> L) {
   const int32_t inode = C.INODE;
   if (inode <= 0) return;
-  if (int64_t(DT_NODE.size()) < inode) short_array("NODE_DT", "DT_NODE", DT_NODE.size(), inode);
-  if (int64_t(P.size()) < 2 * int64_t(inode))
-    short_array("NODE_DT", "the adjacency pointers", P.size(), 2 * int64_t(inode));
+  rt::need_entries(DT_NODE.size(), inode, "NODE_DT", "DT_NODE");
+  rt::need_entries(P.size(), 2 * int64_t(inode), "NODE_DT", "the adjacency pointers");
   for (int32_t n = 1; n <= inode; ++n) {
     const int64_t first = n == 1 ? 0 : P[n - 2];
     const int64_t count = P[inode + n - 1];
@@ -148,10 +141,9 @@ void RES_ZERO(std::span<const double> UCONS, std::span<double> RES_NODE,
   const int32_t inode = C.INODE, idef = C.IDEF, kmidef = C.KMIDEF;
   if (inode <= 0) return;
   const int64_t need = int64_t(inode - 1) * kmidef + idef;
-  if (int64_t(MASS_NODE.size()) < inode)
-    short_array("RES_ZERO", "MASS_NODE", MASS_NODE.size(), inode);
+  rt::need_entries(MASS_NODE.size(), inode, "RES_ZERO", "MASS_NODE");
   for (auto size : {UCONS.size(), RES_NODE.size(), U_INIT.size()})
-    if (int64_t(size) < need) short_array("RES_ZERO", "a nodal array", size, need);
+    rt::need_entries(size, need, "RES_ZERO", "a nodal array");
   for (int32_t n = 0; n < inode; ++n) MASS_NODE[n] = 0.0;
   for (int32_t n = 0; n < inode; ++n)
     for (int32_t j = 0; j < idef; ++j) {

@@ -142,16 +142,9 @@ void closing_lines(Member m) {
 
 void check_arrays(const StoreArrays& a, int dim, const char* who) {
   const int64_t nem = C.NEM;
-  auto short_array = [&](const char* what, std::size_t has, int64_t needs) {
-    rt::fatal({std::string(who) + ": the " + what + " holds " + std::to_string(has) +
-                   " entries where " + std::to_string(needs) + " are needed",
-               "Program stop"});
-  };
   if (nem < 0) rt::fatal({std::string(who) + ": negative element count", "Program stop"});
-  if (static_cast<int64_t>(a.elem_table.size()) < 4 * nem)
-    short_array("element table", a.elem_table.size(), 4 * nem);
-  if (dim <= 2 && static_cast<int64_t>(a.elem_yavg.size()) < nem)
-    short_array("element mean-coordinate array", a.elem_yavg.size(), nem);
+  rt::need_entries(a.elem_table.size(), 4 * nem, who, "the element table");
+  if (dim <= 2) rt::need_entries(a.elem_yavg.size(), nem, who, "the element mean-coordinate array");
 }
 
 // The element's node count from ELEM_TABLE block 0, checked.

@@ -12,7 +12,6 @@
 namespace tharsil {
 
 using mesh_detail::elem_nodes;
-using mesh_detail::need;
 using mesh_detail::node_label;
 
 namespace {
@@ -151,12 +150,12 @@ Search make_search(Kind kind, std::span<const int32_t> flag, const topo::ElemTab
                    std::span<const int32_t> elems, std::span<const int32_t> node_number) {
   const char* who = "Partner search";
   const int32_t inode = C.INODE, idim = C.IDIM;
-  need(flag.size(), inode, who,
-       kind == Kind::Far ? "the far-field flag array" : "the wall flag array");
-  need(coord.size(), static_cast<int64_t>(idim) * inode, who, "the coordinate array");
-  need(normals.size(), 2LL * idim * inode, who, "the normal array");
-  need(ptr.size(), 3LL * inode, who, "the node-element pointer array");
-  if (inode > 0) need(elems.size(), ptr[inode - 1], who, "the node-element list");
+  rt::need_entries(flag.size(), inode, who,
+                   kind == Kind::Far ? "the far-field flag array" : "the wall flag array");
+  rt::need_entries(coord.size(), static_cast<int64_t>(idim) * inode, who, "the coordinate array");
+  rt::need_entries(normals.size(), 2LL * idim * inode, who, "the normal array");
+  rt::need_entries(ptr.size(), 3LL * inode, who, "the node-element pointer array");
+  if (inode > 0) rt::need_entries(elems.size(), ptr[inode - 1], who, "the node-element list");
   return Search{
       kind,        flag,  elem, coord, node_list, normals, topo::NodeElems{ptr, elems, inode},
       node_number, inode, idim};
@@ -169,7 +168,7 @@ void FAR_PARTNER(std::span<const int32_t> IFR, const topo::ElemTable& elem,
                  std::span<const double> normals, std::span<const int32_t> ptr,
                  std::span<const int32_t> elems, std::span<int32_t> far_list,
                  std::span<const int32_t> node_number) {
-  need(far_list.size(), 2LL * C.NFRNOD, "Partner search", "the far-field node list");
+  rt::need_entries(far_list.size(), 2LL * C.NFRNOD, "Partner search", "the far-field node list");
   make_search(Kind::Far, IFR, elem, coord, node_list, normals, ptr, elems, node_number)
       .run(far_list, C.NFRNOD);
 }
@@ -179,7 +178,7 @@ void WALL_PARTNER(std::span<const int32_t> IBN, const topo::ElemTable& elem,
                   std::span<const double> normals, std::span<const int32_t> ptr,
                   std::span<const int32_t> elems, std::span<int32_t> wall_list,
                   std::span<const int32_t> node_number) {
-  need(wall_list.size(), 2LL * C.NBCNOD, "Partner search", "the wall node list");
+  rt::need_entries(wall_list.size(), 2LL * C.NBCNOD, "Partner search", "the wall node list");
   make_search(Kind::Wall, IBN, elem, coord, node_list, normals, ptr, elems, node_number)
       .run(wall_list, C.NBCNOD);
 }
@@ -191,8 +190,8 @@ void BND_LISTS(std::span<const int32_t> IBN, std::span<const int32_t> IFR,
                std::span<int32_t> far_list, std::span<int32_t> wall_list,
                std::span<const int32_t> node_number) {
   const int32_t inode = C.INODE;
-  need(IBN.size(), inode, "Boundary node lists", "the wall flag array");
-  need(IFR.size(), inode, "Boundary node lists", "the far-field flag array");
+  rt::need_entries(IBN.size(), inode, "Boundary node lists", "the wall flag array");
+  rt::need_entries(IFR.size(), inode, "Boundary node lists", "the far-field flag array");
   int32_t nfod = 0, nbod = 0;
   for (int32_t n = 1; n <= inode; ++n) {
     if (IFR[n - 1] == 1) ++nfod;
@@ -206,8 +205,8 @@ void BND_LISTS(std::span<const int32_t> IBN, std::span<const int32_t> IFR,
     rt::write_list(rt::SCREEN, {"NBOD =", nbod, " NBCNOD =", C.NBCNOD});
     rt::stop(1);
   }
-  need(far_list.size(), 2LL * nfod, "Boundary node lists", "the far-field node list");
-  need(wall_list.size(), 2LL * nbod, "Boundary node lists", "the wall node list");
+  rt::need_entries(far_list.size(), 2LL * nfod, "Boundary node lists", "the far-field node list");
+  rt::need_entries(wall_list.size(), 2LL * nbod, "Boundary node lists", "the wall node list");
   int32_t jf = 0, jw = 0;
   for (int32_t n = 1; n <= inode; ++n) {
     if (IFR[n - 1] == 1) far_list[jf++] = n;

@@ -16,7 +16,6 @@
 namespace tharsil {
 
 using mesh_detail::elem_nodes;
-using mesh_detail::need;
 using mesh_detail::node_label;
 using mesh_detail::nodes_at;
 
@@ -168,17 +167,20 @@ void BND_FLAGS(std::span<const double> coord, std::span<const int32_t> node_list
   const int32_t inode = C.INODE, idim = C.IDIM;
   const int32_t ibcd = C.IBCD == 1 ? 1 : 0;
   const BnodeLayout L{inode, idim, ibcd};
-  need(IBN.size(), static_cast<int64_t>(inode) * (ibcd + 2), who, "the wall flag array");
-  need(IFR.size(), static_cast<int64_t>(inode) * (ibcd + 1), who, "the far-field flag array");
-  need(normals.size(), 2LL * idim * inode, who, "the normal array");
-  need(coord.size(), static_cast<int64_t>(idim) * inode, who, "the coordinate array");
+  rt::need_entries(IBN.size(), static_cast<int64_t>(inode) * (ibcd + 2), who,
+                   "the wall flag array");
+  rt::need_entries(IFR.size(), static_cast<int64_t>(inode) * (ibcd + 1), who,
+                   "the far-field flag array");
+  rt::need_entries(normals.size(), 2LL * idim * inode, who, "the normal array");
+  rt::need_entries(coord.size(), static_cast<int64_t>(idim) * inode, who, "the coordinate array");
   if (faces.side.size() != faces.elem.size() || faces.type.size() != faces.elem.size())
     rt::fatal(
         {"Boundary flags: the element, side and type arrays of the boundary faces differ in length",
          "Program stop"});
   const bool typed = C.ITYPE == 1 || C.ITYPE == 2 || C.ITYPE == 5;
   if (typed && !faces.elem.empty())
-    need(bc_fixed.size(), static_cast<int64_t>(C.KMIDEF) * inode, who, "the fixed-value flags");
+    rt::need_entries(bc_fixed.size(), static_cast<int64_t>(C.KMIDEF) * inode, who,
+                     "the fixed-value flags");
 
   auto wall_given = [&](int32_t n) { return ibcd == 1 && IBN[L.wall_given(n)] == 1; };
   auto far_given = [&](int32_t n) { return ibcd == 1 && IFR[L.far_given(n)] == 1; };

@@ -37,14 +37,6 @@ inline std::span<const int32_t> elem_nodes(const topo::ElemTable& elem,
   return nodes;
 }
 
-// Stops the run when an array is shorter than its layout needs.
-inline void need(std::size_t have, int64_t want, const char* who, const char* what) {
-  if (want < 0 || static_cast<int64_t>(have) < want)
-    rt::fatal({std::string(who) + ": " + what + " holds " + std::to_string(have) +
-                   " words, fewer than the " + std::to_string(want) + " its layout needs",
-               "Program stop"});
-}
-
 // A node's number for messages: its input number when known.
 inline int32_t node_label(std::span<const int32_t> node_number, int32_t n) {
   return (n >= 1 && static_cast<std::size_t>(n) <= node_number.size()) ? node_number[n - 1] : n;

@@ -60,8 +60,8 @@ void PACK_SIDES(const BFaceList& faces, const topo::ElemTable& elem) {
 void ELEM_NORMALS(std::span<const int32_t> node_list, std::span<const double> coord,
                   std::span<double> ENORM, int32_t p) {
   const int32_t npe = C.NPE, idim = C.IDIM;
-  mesh_detail::need(ENORM.size(), static_cast<int64_t>(idim) * npe, "Element normals",
-                    "the element normal array");
+  rt::need_entries(ENORM.size(), static_cast<int64_t>(idim) * npe, "Element normals",
+                   "the element normal array");
   for (int64_t k = 0; k < static_cast<int64_t>(idim) * npe; ++k) ENORM[k] = 0.0;
   int32_t code = C.NPSIDE;
   if (code == 0) return;

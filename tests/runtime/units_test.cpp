@@ -460,6 +460,29 @@ TEST_F(Units, AFailedLogStillLeavesTheMessageOnTheScreen) {
   EXPECT_FALSE(units::is_open(LOG));
 }
 
+// The array-size guard of the solver's routines: the layout's count against
+// the array's, a negative count (a layout that overflowed) refused too.
+TEST_F(Units, ShortArraysStopNamingRoutineAndArray) {
+  struct Case {
+    std::size_t have;
+    int64_t want;
+    const char* stop;  // nullptr: the array is long enough
+  } cases[] = {{4, 4, nullptr},
+               {4, 0, nullptr},
+               {0, 0, nullptr},
+               {3, 4, "NODE_DT: DT_NODE holds 3 entries, 4 are needed."},
+               {8, -1, "NODE_DT: DT_NODE holds 8 entries, -1 are needed."}};
+  for (const Case& c : cases) {
+    const auto guard = [&] { need_entries(c.have, c.want, "NODE_DT", "DT_NODE"); };
+    if (!c.stop) {
+      EXPECT_NO_THROW(guard()) << c.have << " " << c.want;
+      continue;
+    }
+    const std::string text = fatal_text(guard);
+    EXPECT_NE(text.find(c.stop), std::string::npos) << text;
+  }
+}
+
 TEST_F(Units, AtomicFilesHoldTheOldOrTheNewText) {
   spit("data.run", "old\n");
   auto write_new = [] {
