@@ -9,25 +9,9 @@ STEPS=${STEPS:-40}
 sizes=${*:-10000 40000 160000 640000}
 
 # The environment of the installed release, when it has one to source.
-for rc in /usr/lib/openfoam/openfoam*/etc/bashrc /usr/share/openfoam/etc/bashrc /opt/openfoam*/etc/bashrc; do
-  if [ -f "$rc" ]; then
-    # the release's own settings; they reference unset variables
-    set +u
-    . "$rc" > /dev/null 2>&1 || true
-    set -u
-    break
-  fi
-done
-if ! command -v rhoCentralFoam > /dev/null 2>&1 || ! command -v blockMesh > /dev/null 2>&1; then
-  echo "rhocentral: openfoam is not installed (apt-get install openfoam openfoam-examples); skipped"
-  exit 0
-fi
-tut=""
-for root in "${FOAM_TUTORIALS:-}" /usr/share/openfoam /usr/share/doc/openfoam-examples /usr/lib/openfoam; do
-  [ -n "$root" ] && [ -d "$root" ] || continue
-  tut=$(find "$root" -type d -path '*rhoCentralFoam/obliqueShock' 2>/dev/null | head -n 1)
-  [ -n "$tut" ] && break
-done
+. "$(dirname "$0")/openfoam_env.sh"
+openfoam_env rhocentral rhoCentralFoam blockMesh
+tut=$(openfoam_tutorial rhoCentralFoam/obliqueShock)
 if [ -z "$tut" ]; then
   echo "rhocentral: the obliqueShock tutorial is not installed (openfoam-examples); skipped"
   exit 0

@@ -2,6 +2,7 @@
 // nodal temperature gradient of the surface heat flux.
 #include "solver/element/nodal_derivatives.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "runtime/message.hpp"
@@ -306,24 +307,26 @@ bool run_nodal_derivatives(int32_t ndim, int32_t npe) {
   return false;
 }
 
-void NODDERIV(std::span<const int32_t> node_list, std::span<const double> U,
-              std::span<const double> X, std::span<double> G, int32_t p) {
+namespace {
+
+// The element whose nodes start after node_list[p - 1] (C.NPE nodes) into
+// EW.XX..ZZ, its node numbers into m and the nodal derivatives formed;
+// false when its kind has no derivative routine.  `who` names the caller in
+// a stop.
+bool element_derivatives(const char* who, std::span<const int32_t> node_list,
+                         std::span<const double> U, std::span<const double> X, int32_t p,
+                         int32_t* m) {
   const int32_t npe = C.NPE, ndim = C.NDIM1;
   const int64_t kmidef = C.KMIDEF;
   auto stop = [&](const std::string& why) {
-    rt::fatal({"Nodal temperature gradient of element " + std::to_string(EW.IM) + ": " + why,
+    rt::fatal({std::string(who) + " of element " + std::to_string(EW.IM) + ": " + why,
                "Program stop"});
   };
-  if (ndim < 1 || ndim > 3 || static_cast<int64_t>(G.size()) < ndim)
-    stop("the gradient has room for " + std::to_string(G.size()) + " of " + std::to_string(ndim) +
-         " components");
   if (npe > MAXNPE) stop(std::to_string(npe) + " nodes");
   if (npe >= 1 && (p < 0 || static_cast<int64_t>(p) + npe > static_cast<int64_t>(node_list.size())))
     stop("its nodes lie outside the node list");
-
   const int64_t nodes = static_cast<int64_t>(X.size()) / ndim;
   const int64_t states = kmidef > 0 ? static_cast<int64_t>(U.size()) / kmidef : 0;
-  int32_t m[MAXNPE];
   for (int i = 1; i <= npe; ++i) {
     m[i - 1] = node_list[static_cast<std::size_t>(p + i - 1)];
     if (m[i - 1] < 1 || m[i - 1] > nodes || m[i - 1] > states)
@@ -335,7 +338,24 @@ void NODDERIV(std::span<const int32_t> node_list, std::span<const double> U,
     if (ndim == 3) EW.ZZ(i) = X[o + 2];
   }
   EW.NPE = npe < 0 ? 0 : npe;
-  const bool ran = npe >= 1 && run_nodal_derivatives(ndim, npe);
+  return npe >= 1 && run_nodal_derivatives(ndim, npe);
+}
+
+}  // namespace
+
+void NODDERIV(std::span<const int32_t> node_list, std::span<const double> U,
+              std::span<const double> X, std::span<double> G, int32_t p) {
+  const int32_t npe = C.NPE, ndim = C.NDIM1;
+  const int64_t kmidef = C.KMIDEF;
+  auto stop = [&](const std::string& why) {
+    rt::fatal({"Nodal temperature gradient of element " + std::to_string(EW.IM) + ": " + why,
+               "Program stop"});
+  };
+  if (ndim < 1 || ndim > 3 || static_cast<int64_t>(G.size()) < ndim)
+    stop("the gradient has room for " + std::to_string(G.size()) + " of " + std::to_string(ndim) +
+         " components");
+  int32_t m[MAXNPE];
+  const bool ran = element_derivatives("Nodal temperature gradient", node_list, U, X, p, m);
   for (int c = 0; c < ndim; ++c) G[static_cast<std::size_t>(c)] = 0.0;
   if (!ran) return;  // no kind of this node count: no gradient
   const int32_t l = C.LNOD;
@@ -370,6 +390,44 @@ void NODDERIV(std::span<const int32_t> node_list, std::span<const double> U,
     double g = 0.0;
     for (int j = 1; j <= npe; ++j) g += S(l, j) * Tn[j - 1];
     G[static_cast<std::size_t>(c)] = g;
+  }
+}
+
+void INCO_WALLFORCE(std::span<const int32_t> node_list, std::span<const double> U,
+                    std::span<const double> X, int32_t p, std::span<const int32_t> side,
+                    std::span<const std::array<double, 3>> W, std::span<double> VFORCE) {
+  const int32_t npe = C.NPE, ndim = C.NDIM1;
+  const int64_t kmidef = C.KMIDEF;
+  if (ndim < 1 || ndim > 3 || kmidef < ndim || W.size() < side.size() ||
+      static_cast<int64_t>(VFORCE.size()) < int64_t{ndim} * std::max(npe, 0))
+    rt::fatal({"Wall force of element " + std::to_string(EW.IM) + ": " + std::to_string(ndim) +
+                   " components in " + std::to_string(kmidef) + " values per node",
+               "Program stop"});
+  for (int64_t k = 0; k < int64_t{ndim} * std::max(npe, 0); ++k) VFORCE[static_cast<std::size_t>(k)] = 0.0;
+  int32_t m[MAXNPE];
+  if (!element_derivatives("Wall force", node_list, U, X, p, m)) return;
+  const double mu = 1.0 / C.Renold;
+  for (std::size_t k = 0; k < side.size(); ++k) {
+    const int32_t l = side[k];
+    if (l < 1 || l > npe)
+      rt::fatal({"Wall force of element " + std::to_string(EW.IM) + ": the side names local node " +
+                     std::to_string(l),
+                 "Program stop"});
+    // g[a][b] = du_a/dx_b at node l
+    double g[3][3] = {};
+    for (int j = 1; j <= npe; ++j) {
+      const double* u =
+          U.data() + static_cast<std::size_t>(m[j - 1] - 1) * static_cast<std::size_t>(kmidef);
+      for (int b = 0; b < ndim; ++b) {
+        const double d = EW.SHPMAT[static_cast<std::size_t>(b)](l, j);
+        for (int a = 0; a < ndim; ++a) g[a][b] += d * u[a];
+      }
+    }
+    for (int a = 0; a < ndim; ++a) {
+      double f = 0.0;
+      for (int b = 0; b < ndim; ++b) f += mu * (g[a][b] + g[b][a]) * W[k][static_cast<std::size_t>(b)];
+      VFORCE[static_cast<std::size_t>((l - 1) * ndim + a)] = 2.0 * f;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 // holds the limit of the derivatives along the pyramid's axis, which is
 // finite and differentiates linear fields exactly, as every other row does.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -48,5 +49,16 @@ bool run_nodal_derivatives(int32_t ndim, int32_t npe);
 // NPE < 1 and for a node count without a derivative routine.
 void NODDERIV(std::span<const int32_t> node_list, std::span<const double> U,
               std::span<const double> X, std::span<double> G, int32_t p);
+
+// Viscous load of an incompressible flow on the side of the element whose
+// nodes start after node_list[p - 1] (C.NPE nodes): for each side node l
+// (element-local, in `side`) with area-vector weights W[m] (x, y, z),
+// VFORCE((l - 1) * NDIM1 + a) = sum_b tau_ab W_b / (1/2), tau = (grad u +
+// grad u^T) / Renold at node l, the velocity the first NDIM1 of C.KMIDEF
+// state values.  Divided by the dynamic pressure 1/2 of the unit speed and
+// density, as the pressure coefficients are.  Other entries are zeroed.
+void INCO_WALLFORCE(std::span<const int32_t> node_list, std::span<const double> U,
+                    std::span<const double> X, int32_t p, std::span<const int32_t> side,
+                    std::span<const std::array<double, 3>> W, std::span<double> VFORCE);
 
 }  // namespace tharsil

@@ -204,6 +204,7 @@ SurfaceSums SURFLOAD(std::span<const double> U, std::span<const double> X, const
   const int64_t kmidef = C.KMIDEF;
   const bool friction = C.IFRIC == 1;
   const bool wall_shear = C.IVSCO == 1 && friction;
+  const bool incompressible = C.ITYPE == 1 || C.ITYPE == 5;
   std::array<double, MAXVFORCE> vforce{};
   std::array<double, 3> tgrad{};
   std::array<int32_t, topo::NNSIDE_WORDS> local{};
@@ -238,14 +239,23 @@ SurfaceSums SURFLOAD(std::span<const double> U, std::span<const double> X, const
     const WallFace face{SG.SNORM,
                         std::span<const int32_t>(local.data(), static_cast<std::size_t>(count))};
     // 4. the element's viscous forces
+    // (an incompressible flow: the viscous stress at the side's nodes on the
+    // side's weights, a laminar load that needs no wall function)
+    const auto element_forces = [&] {
+      if (incompressible)
+        INCO_WALLFORCE(node_list, U, X, s, face.nodes,
+                       std::span<const std::array<double, 3>>(share.data(), face.nodes.size()), vforce);
+      else
+        ELMSTRESS(node_list, U, X, vforce, s, face, kernels);
+    };
     bool have_forces = false;
     if (friction) {
-      ELMSTRESS(node_list, U, X, vforce, s, face, kernels);
+      element_forces();
       have_forces = true;
       if (k == 1) rt::say(rt::list_text({"tensor"}));
     }
     if (type == 4 && !have_forces && count > 0) {
-      ELMSTRESS(node_list, U, X, vforce, s, face, kernels);
+      element_forces();
       have_forces = true;
     }
     // 5. the face nodes

@@ -3,6 +3,7 @@
 // family refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "tests/e2e/example_runs.hpp"
 #include "tests/post/gmsh_reader.hpp"
+#include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
 
 namespace {
@@ -170,6 +172,43 @@ TEST(HeatRuns, RestartedRunContinues) {
   ASSERT_EQ(a.size(), static_cast<std::size_t>(d.nodes()));
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-12 * std::abs(a[k])) << k;
+}
+
+// A slab of 1 m in 200 elements, alpha = k / (rho c) = 1e-5 m^2/s, at 300 K
+// with its face raised to 400 K at t = 0: T = 300 + 100 erfc(x / (2
+// sqrt(alpha t))) at t = 100, 1000 and 5000 s within 0.5 K, steps of 1 s;
+// the snapshots of "pl.res" every 100 steps.
+TEST(HeatRuns, SemiInfiniteSolid) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "long run";
+#endif
+  for (bool quadratic : {false, true}) {
+    SCOPED_TRACE(quadratic ? "8-node quads" : "4-node quads");
+    Sandbox box;
+    HeatDeck d;
+    d.nx = 200;
+    d.quadratic = quadratic;
+    d.solp = {"1 1000.0 1000.0 0.0 10.0"};
+    d.material = 1;
+    d.flcn = {"iter = 5000", "npri = 100", "dt = 1.0", "resi = 0.0"};
+    d.right = std::nan("");
+    d.start = 300;
+    const RunResult r = run(box, d);
+    ASSERT_EQ(r.status, 0) << tail(r);
+    const auto snaps = e2e::read_snapshots(box.read("pl.res"));
+    ASSERT_EQ(snaps.size(), 50u);
+    for (const int step : {100, 1000, 5000}) {
+      const e2e::Snapshot& s = snaps[static_cast<std::size_t>(step / 100 - 1)];
+      double worst = 0;
+      for (std::size_t k = 0; k < s.node.size(); ++k) {
+        const int n = s.node[k];
+        const double x = d.x((n - 1) % d.columns());
+        const double exact = 300 + 100 * std::erfc(x / (2 * std::sqrt(1e-5 * step)));
+        worst = std::max(worst, std::fabs(s.values[k][0] - exact));
+      }
+      EXPECT_LT(worst, 0.5) << "t = " << step << " s";
+    }
+  }
 }
 
 // The example deck is what its script writes, and its run gives the exact

@@ -35,11 +35,16 @@ constexpr double kGhiaV[] = {0.00000,  -0.05906, -0.07391, -0.08864, -0.10313, -
                              -0.22445, -0.24533, 0.05454,  0.17527,  0.17507,  0.16077,
                              0.12317,  0.10890,  0.10091,  0.09233,  0.00000};
 
-// Re 400, u on x = 0.5 at the same points (v on y = 0.5 is checked by its
-// published extrema alone).
+// Re 400 at the same points.  The v entry at x = 0.9063 is printed as
+// -0.23827, out of line with its neighbours -0.22847 and -0.44993 (a
+// misprint, by the flow's shape); it is left out of the v difference.
 constexpr double kGhiaU400[] = {1.00000,  0.75837,  0.68439,  0.61756,  0.55892,  0.29093,
                                 0.16256,  0.02135,  -0.11477, -0.17119, -0.32726, -0.24299,
                                 -0.14612, -0.10338, -0.09266, -0.08186, 0.00000};
+constexpr double kGhiaV400[] = {0.00000,  -0.12146, -0.15663, -0.19254, -0.22847, -0.23827,
+                                -0.44993, -0.38598, 0.05186,  0.30174,  0.30203,  0.28124,
+                                0.22965,  0.20920,  0.19713,  0.18360,  0.00000};
+constexpr int kMisprintV400 = 5;
 // Linear interpolation of the values on a line of equally spaced nodes.
 double along(const std::vector<double>& f, double t) {
   const double s = t * static_cast<double>(f.size() - 1);
@@ -52,6 +57,7 @@ double along(const std::vector<double>& f, double t) {
 
 CentreLines centre_lines(const e2e::Snapshot& s, const inco_decks::Rect& m, bool re400) {
   const double* gu = re400 ? kGhiaU400 : kGhiaU;
+  const double* gv = re400 ? kGhiaV400 : kGhiaV;
 
   const auto u = s.by_node(s.column("x-velocity"));
   const auto v = s.by_node(s.column("y-velocity"));
@@ -59,13 +65,21 @@ CentreLines centre_lines(const e2e::Snapshot& s, const inco_decks::Rect& m, bool
   std::vector<double> uc, vc;
   for (int j = 0; j < m.py(); ++j) uc.push_back(u.at(m.node(mid, j)));
   for (int i = 0; i < m.px(); ++i) vc.push_back(v.at(m.node(i, mid)));
+  // the extrema are those of the published points, the lines sampled there
+  // (the lines' own extrema lie between the points, a few percent beyond)
   double su = 0, sv = 0;
+  int nv = 0;
+  std::vector<double> us, vs;
   for (int k = 0; k < 17; ++k) {
-    su += std::pow(along(uc, kGhiaY[k]) - gu[k], 2);
-    if (!re400) sv += std::pow(along(vc, kGhiaX[k]) - kGhiaV[k], 2);
+    us.push_back(along(uc, kGhiaY[k]));
+    vs.push_back(along(vc, kGhiaX[k]));
+    su += std::pow(us.back() - gu[k], 2);
+    if (re400 && k == kMisprintV400) continue;
+    sv += std::pow(vs.back() - gv[k], 2);
+    ++nv;
   }
-  return {std::sqrt(su / 17), std::sqrt(sv / 17), *std::min_element(uc.begin(), uc.end()),
-          *std::max_element(vc.begin(), vc.end()), *std::min_element(vc.begin(), vc.end())};
+  return {std::sqrt(su / 17), std::sqrt(sv / nv), *std::min_element(us.begin(), us.end()),
+          *std::max_element(vs.begin(), vs.end()), *std::min_element(vs.begin(), vs.end())};
 }
 
 }  // namespace inco_checks

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -363,6 +364,56 @@ TEST(IncompressibleRuns, NaturalConvectionNusseltMatchesDeVahlDavis) {
 }  // namespace
 
 namespace {
+
+// The number after `key` in the last line of `screen` that holds it; NaN
+// when none does.
+double printed(const std::string& screen, const std::string& key) {
+  const std::size_t at = screen.rfind(key);
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(screen.c_str() + at + key.size(), nullptr);
+}
+
+// Schaefer & Turek (1996), test 2D-1: steady flow past a cylinder in a
+// channel at Re 20, in units of the diameter and the mean inflow speed.  The
+// force coefficients are the face-load output's: the pressure part (CDX,
+// CDY) and the viscous part (Tx, Ty) of the cylinder's sides.
+TEST(IncompressibleRuns, CylinderInAChannelMatchesTheBenchmark) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "long run";
+#endif
+  Sandbox box;
+  std::string out;
+  const int status = e2e::run_command(
+      {"python3", e2e::source_dir() + "/tests/e2e/cylinder_channel.py", box.dir() + "/cyl.thr"}, out);
+  if (status == 127) GTEST_SKIP() << "needs python3 and gmsh: " << out;
+  ASSERT_EQ(status, 0) << out;
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
+  const double cd = printed(r.screen, "CDX     = ") + printed(r.screen, "Tx = ");
+  const double cl = printed(r.screen, "CDY     = ") + printed(r.screen, "Ty = ");
+  // the pressure difference between the cylinder's front and back, in Pa of
+  // the benchmark (rho 1, mean speed 0.2 m/s)
+  const auto nodes = e2e::read_deck_nodes(box.read("cyl.thr"));
+  const auto s = last_snapshot(box);
+  const auto p = s.by_node(s.column("Pressure"));
+  const auto at = [&](double x, double y) {
+    for (const auto& [n, c] : nodes)
+      if (std::fabs(c[0] - x) < 1e-6 && std::fabs(c[1] - y) < 1e-6) return p.at(n);
+    ADD_FAILURE() << "no node at " << x << ", " << y;
+    return 0.0;
+  };
+  const double dp = 0.04 * (at(1.5, 2.0) - at(2.5, 2.0));
+  std::printf("cylinder 2D-1, %zu nodes: C_D %.4f, C_L %.5f, dp %.5f, %.1f s\n", nodes.size(), cd,
+              cl, dp, secs);
+  EXPECT_GE(cd, 5.52);
+  EXPECT_LE(cd, 5.64);
+  EXPECT_GE(cl, 0.0095);
+  EXPECT_LE(cl, 0.0120);
+  EXPECT_GE(dp, 0.1160);
+  EXPECT_LE(dp, 0.1188);
+}
 
 // The example deck is what its script writes, and its run matches the
 // published centre lines.

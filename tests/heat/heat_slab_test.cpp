@@ -136,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SteadySlab,
                                            SteadyCase{"Quad4", Kind::Quad4, 6, 2},
                                            SteadyCase{"Tri6", Kind::Tri6, 3, 1},
                                            SteadyCase{"Quad8", Kind::Quad8, 3, 1},
+                                           SteadyCase{"Tet4", Kind::Tet4, 4, 1},
                                            SteadyCase{"Hex8", Kind::Hex8, 4, 1},
                                            SteadyCase{"Hex20", Kind::Hex20, 2, 1}),
                          [](const auto& info) { return std::string(info.param.what); });

@@ -29,7 +29,7 @@ constexpr std::pair<int, int> kRound[8] = {{0, 0}, {1, 0}, {2, 0}, {2, 1},
 
 Mesh patch(Kind kind, int nx, int ny, int nz) {
   Mesh m;
-  const bool solid = kind == Kind::Hex8 || kind == Kind::Hex20 || kind == Kind::Hex27;
+  const bool solid = kind == Kind::Tet4 || kind == Kind::Hex8 || kind == Kind::Hex20 || kind == Kind::Hex27;
   const bool quadratic = kind == Kind::Tri6 || kind == Kind::Quad8 || kind == Kind::Quad9 ||
                          kind == Kind::Hex20 || kind == Kind::Hex27;
   const int q = quadratic ? 2 : 1;
@@ -66,6 +66,33 @@ Mesh patch(Kind kind, int nx, int ny, int nz) {
             for (const auto& [di, dj] : kRound) e.push_back(n(di, dj));
             if (kind == Kind::Quad9) e.push_back(n(1, 1));
             m.elems.push_back(e);
+            break;
+          }
+          case Kind::Tet4: {
+            // six round the cube's diagonal from corner (0,0,0) to (1,1,1),
+            // each a path along the three axes in one order
+            static constexpr int kPaths[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
+                                                 {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+            for (const auto& path : kPaths) {
+              int d[3] = {0, 0, 0};
+              std::vector<int32_t> e{n(0, 0, 0)};
+              for (int axis : path) {
+                d[axis] = 1;
+                e.push_back(n(d[0], d[1], d[2]));
+              }
+              // numbered with a positive volume
+              const auto x = [&m](int32_t node, int c) {
+                return m.coords[static_cast<std::size_t>((node - 1) * 3 + c)];
+              };
+              double u[3][3];
+              for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) u[r][c] = x(e[r + 1], c) - x(e[0], c);
+              const double vol = u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) -
+                                 u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
+                                 u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0]);
+              if (vol < 0) std::swap(e[1], e[2]);
+              m.elems.push_back(e);
+            }
             break;
           }
           case Kind::Hex8:

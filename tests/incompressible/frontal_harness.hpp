@@ -20,7 +20,7 @@ struct Mesh {
 
 // Structured patches: nx x ny (x nz) cells on the unit square (cube), the
 // nodes of each element in the order of the element library's kinds.
-enum class Kind { Line2, Tri3, Quad4, Tri6, Quad8, Quad9, Hex8, Hex20, Hex27 };
+enum class Kind { Line2, Tri3, Quad4, Tri6, Quad8, Quad9, Tet4, Hex8, Hex20, Hex27 };
 Mesh patch(Kind kind, int nx, int ny = 1, int nz = 1);
 // The same mesh with its elements in a shuffled order.
 Mesh shuffled(const Mesh& m, unsigned seed);

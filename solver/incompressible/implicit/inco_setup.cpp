@@ -1,6 +1,7 @@
 // Set-up of the implicit incompressible run: the deck replayed into the
 // layout, boundary values and flags, the coefficient store, the restart,
 // then the time loop and the lift and drag integration.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -134,8 +135,13 @@ void INC_STORE(const IncArrays& a) {
 void INC_LIFT_DRAG(const IncArrays& a) {
   if (C.IFACEF != 1) return;
   rt::say_note({"Integration of Lift and Drag coefficients"});
+  // the one integration of the run is its last step's, whose tables it
+  // prints (the stream-function pass has set the step count back to 1)
+  const int32_t steps = C.NDT;
+  C.NDT = std::max(C.NDT, C.ITER);
   SURFLOAD(a.state, a.coord, BFaceList{a.face_elem, a.face_side, a.face_type}, a.node_list,
            topo::ElemTable{a.elem_table, C.NEM});
+  C.NDT = steps;
 }
 
 void PEN_SETUP(IncArrays a) {
