@@ -6,6 +6,8 @@
 // one step, "front" the widest front.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -57,13 +59,24 @@ void BM_HeatStep(benchmark::State& state) {
   const HeatElementArrays ea{FaceInputs{{p.face_none, p.face_none, p.face_none}, p.face_val, p.node_list, p.coords},
                              p.node_val, p.fixed, {}, {}};
   auto elem = [&](const ElementCall& c) { ELEM_HEAT(ea, c); };
+  int steps = 0;
   for (auto _ : state) {
     rt::units::open_memory(6);
     rt::units::open_memory(10);
     ++C.NDT;
     FRONT_HEAT(sys, elem);
+    ++steps;
     benchmark::DoNotOptimize(p.eq_sol.data());
   }
+  // the semi-infinite solid's profile after the steps (alpha 1e-5, 1 s each)
+  const int a = static_cast<int>(state.range(0)) + 1;
+  double worst = 0;
+  for (int k = 0; k < a * a; ++k) {
+    const double x = double(k % a) / (a - 1);
+    const double exact = 300 + 100 * std::erfc(x / (2 * std::sqrt(1e-5 * steps)));
+    worst = std::max(worst, std::abs(p.eq_sol[static_cast<std::size_t>(k)] - exact));
+  }
+  state.counters["erfc_error"] = worst;
   state.counters["per_node_step"] = benchmark::Counter(
       static_cast<double>(C.INODE), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["front"] = FR.MAXWAV - 1;

@@ -10,6 +10,7 @@ outlet free.  The cylinder's sides are listed twice in *face: kind 1 (the
 wall whose loads are summed) and kind 2 (which asks for the force table).
 
 usage: cylinder_channel.py DECK [S]   (S: elements on a quarter of the box side, even)
+       cylinder_channel.py --geo FILE [S]   (the gmsh blocks alone)
 Exit 127 without gmsh.
 """
 import os
@@ -78,11 +79,16 @@ Transfinite Surface{{1:9, 11:13}};
 Transfinite Surface{{10}} = {{12, 25, 26, 13}};
 Transfinite Surface{{14}} = {{32, 11, 14, 31}};
 Recombine Surface{{1:14}};
+//
 Physical Curve(1) = {{40, 41, 42}}; Physical Curve(2) = {{31, 32, 33, 37, 38, 39}};
 Physical Curve(3) = {{34, 35, 36}}; Physical Curve(4) = {{1:6}};
 Physical Surface(10) = {{1:14}};
 Mesh.ElementOrder = 2; Mesh.SecondOrderIncomplete = 0; Mesh.MshFileVersion = 2.2;
 """
+
+
+def geometry(s):
+    return GEO.format(n=2 * s, nr=2 * s, nl=s, nb=s, nt=s, nx=3 * s, L=L, H=H)
 
 
 def read_msh(path):
@@ -119,6 +125,12 @@ def read_msh(path):
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
+    if sys.argv[1] == "--geo":
+        # the blocks alone, for another mesher's set-up
+        s = int(sys.argv[3]) if len(sys.argv) > 3 else 8
+        with open(sys.argv[2], "w") as f:
+            f.write(geometry(s).split("//\n")[0])
+        return
     deck = sys.argv[1]
     s = int(sys.argv[2]) if len(sys.argv) > 2 else 8
     gmsh = shutil.which("gmsh")
@@ -130,7 +142,7 @@ def main():
         geo = os.path.join(work, "c.geo")
         msh = os.path.join(work, "c.msh")
         with open(geo, "w") as f:
-            f.write(GEO.format(n=2 * s, nr=2 * s, nl=s, nb=s, nt=s, nx=3 * s, L=L, H=H))
+            f.write(geometry(s))
         subprocess.run([gmsh, "-2", "-v", "1", geo, "-o", msh], check=True,
                        stdout=subprocess.DEVNULL)
         nodes, lines, quads = read_msh(msh)

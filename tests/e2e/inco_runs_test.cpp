@@ -187,6 +187,12 @@ TEST(IncompressibleRuns, LidDrivenCavityMatchesGhia) {
       {"mixed, 9-node quads", "mix", 2, 20, 0.01, 0.03},
       {"penalty, 4-node quads", "pen", 1, 48, 0.01, 0.07},
       {"mixed, 9-node quads", "mix", 2, 32, 0.015, 0.03, 400},
+      // the published comparison's meshes; at Re 100 both agree on v at
+      // x = 0.8047 to 1e-4, 3.1% beyond the published -0.24533
+      {"mixed, 9-node quads", "mix", 2, 64, 0.01, 0.035},
+      {"penalty, 4-node quads", "pen", 1, 128, 0.01, 0.035},
+      {"mixed, 9-node quads", "mix", 2, 64, 0.015, 0.03, 400},
+      {"penalty, 4-node quads", "pen", 1, 128, 0.015, 0.03, 400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
