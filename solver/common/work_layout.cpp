@@ -21,9 +21,9 @@ void say_iadr(int width, bool lead_blank) {
   rt::say(fmt, items.span());
 }
 
-void say_layout_trace(int width, bool lead_blank) {
+void say_layout_trace(std::string_view routine, int width, bool lead_blank) {
   rt::say(rt::list_text(
-      {"CHK3D, NTOL=", C.NTOL, " NCON=", static_cast<long long>(C.NCON), " NLAST=", C.NLAST}));
+      {std::string(routine) + ", NTOL=", C.NTOL, " NCON=", static_cast<long long>(C.NCON), " NLAST=", C.NLAST}));
   say_iadr(width, lead_blank);
 }
 

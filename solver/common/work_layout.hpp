@@ -81,8 +81,8 @@ int64_t megabytes(int64_t words);
 // The address trace of IADPRT 1: IADR(1..NLAST) five per line, integers of
 // `width` each followed by a blank, behind a blank column when `lead_blank`.
 void say_iadr(int width, bool lead_blank);
-// The same after the line "CHK3D, NTOL= ... NCON= ... NLAST= ...".
-void say_layout_trace(int width, bool lead_blank);
+// The same after the line "<routine>, NTOL= ... NCON= ... NLAST= ...".
+void say_layout_trace(std::string_view routine, int width, bool lead_blank);
 
 // One line of a memory summary: a blank, the label, the value in an integer
 // field of `width`, then `unit`.

@@ -7,7 +7,6 @@
 namespace tharsil {
 
 void RGAS_ENTRY() {}
-void SOLGAS() {}
 void Adrcvt() {}
 void MESH_UTIL(const int64_t*) {}
 

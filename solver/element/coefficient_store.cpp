@@ -391,4 +391,27 @@ void CLOSE_STORE_FILE() {
   rt::units::close(unit, C.ISAVSH == 1 ? rt::units::Disp::Keep : rt::units::Disp::Delete);
 }
 
+void build_store_noted(StoreFamily family, const StoreArrays& a, bool spaced) {
+  {
+    static const rt::Format f("(A,I12,' words')");
+    rt::say_note({rt::format_text(f, {"Memory used to store input data =", C.MEMINP})});
+  }
+  rt::say_note({"Finishing process of input data"});
+  if (C.NSTOR == 2) {
+    rt::say_note({"The shape functions are calculated on every time step",
+                  "Total simulation time will be longer ! ", "", "If you added more RAM or hardisk",
+                  "Then all the shape functions can be put in RAM or ", "stored in the hardisk",
+                  "and the shape functions are only calculated once",
+                  "Total simulation time may reduce very much"});
+    return;
+  }
+  rt::say_note({"Integration of finite element shape functions "});
+  BUILD_STORE(family, a);
+  if (spaced)
+    rt::say_note(
+        {"Finish finite element integration", "", "Handling boundary elements for normal direction"});
+  else
+    rt::say_note({"Finish finite element integration", "Handling boundary elements for normal direction"});
+}
+
 }  // namespace tharsil

@@ -130,6 +130,11 @@ enum class StoreFamily {
 // Returns false when no builder applies.
 bool BUILD_STORE(StoreFamily family, const StoreArrays& a);
 
+// The set-up's notes around the store: the words of the input data, then the
+// recompute notice (NSTOR 2) or BUILD_STORE between its two notes (with an
+// empty line inside the closing one when `spaced`).
+void build_store_noted(StoreFamily family, const StoreArrays& a, bool spaced);
+
 // Takes back the store saved by an earlier run on unit 27 (shape restart):
 // mode 0 reads the one run of MEMTOL doubles into `store` and writes the
 // record positions into ELEM_TABLE block 3; mode 1 walks the block sequence.

@@ -191,23 +191,8 @@ void conduction_setup(HeatArrays a, Conduction kind) {
   RENUM_ELEM(a.node_list, a.elem_table, a.node_map, st);
   PACK_SIDES(faces, elem);
   BCDSBAK(a.node_val, a.bc_fixed, a.ibn, a.ifr, a.node_map, a.normals);
-  {
-    static const rt::Format f("(A,I12,' words')");
-    rt::say_note({rt::format_text(f, {"Memory used to store input data =", C.MEMINP})});
-  }
-  rt::say_note({"Finishing process of input data"});
-
-  if (C.NSTOR == 2) {
-    rt::say_note({"The shape functions are calculated on every time step",
-          "Total simulation time will be longer ! ", "", "If you added more RAM or hardisk",
-          "Then all the shape functions can be put in RAM or ", "stored in the hardisk",
-          "and the shape functions are only calculated once",
-          "Total simulation time may reduce very much"});
-  } else {
-    rt::say_note({"Integration of finite element shape functions "});
-    BUILD_STORE(StoreFamily::Field, StoreArrays{a.coords, a.node_list, a.elem_table, a.yavg, a.store});
-    rt::say_note({"Finish finite element integration", "", "Handling boundary elements for normal direction"});
-  }
+  build_store_noted(StoreFamily::Field,
+                    StoreArrays{a.coords, a.node_list, a.elem_table, a.yavg, a.store}, true);
   if (C.IREST == 1) {
     if (!user) rt::say(rt::list_text({"READING DATA FROM PREVIOUS CALCULATION"}));
     RESTART_RD(a.node_val.first(static_cast<std::size_t>(C.NEQT)), a.node_num);

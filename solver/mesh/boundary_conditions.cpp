@@ -75,6 +75,46 @@ Effect effect_of(const std::string& label, double v) {
     }
     return e;
   }
+  const bool two_fluid = t == 2 && C.ISTATE == 3 && C.ILAGR == 0;
+  if (two_fluid) {
+    // the particle block of the two-fluid node record, after the ISPIE gas values
+    const int64_t sp = C.ISPIE;
+    if (starts(label, "ox")) {
+      if (C.IBURN == 1)
+        word(sp, v / C.Redn, kValue);
+      else
+        e.why = "the particles do not burn (burn = on): the gas carries no oxygen";
+      return e;
+    }
+    if (starts(label, "pd") || starts(label, "dp")) {
+      word(sp + 1, v / C.Redn, kValue);
+      return e;
+    }
+    if (starts(label, "up") || starts(label, "vp") || starts(label, "wp")) {
+      const int k = label[0] == 'u' ? 1 : label[0] == 'v' ? 2 : 3;
+      if (k <= C.IDIM)
+        word(sp + 1 + k, v / (C.Refu * C.Redn), kValue);
+      else
+        e.why = "the run has no particle velocity component " + std::to_string(k);
+      return e;
+    }
+    if (starts(label, "tp")) {
+      word(sp + idef, v / (C.Reft * C.Redn), kValue);
+      return e;
+    }
+    if (starts(label, "ra")) {
+      if (C.IBURN == 1)
+        word(C.KMIDEF, v / C.DREF, kValue);
+      else
+        e.why = "the particles do not burn (burn = on): their radius is not an unknown";
+      return e;
+    }
+    if (starts(label, "pr") || starts(label, "st")) {
+      e.why = "a gas-particle run fixes the gas energy (en) or the wall temperature (te), not " +
+              std::string(starts(label, "pr") ? "the pressure" : "a stream function");
+      return e;
+    }
+  }
   if (starts(label, "rh") || starts(label, "de")) {
     if (t == 2)
       word(1, v / C.Redn, kValue);
@@ -149,7 +189,10 @@ void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::spa
              std::span<int32_t> ifr, std::span<const int32_t> node_map, std::span<double> normals) {
   static const rt::Format head(
       "(//1X,'Total number of boundary conditions = ',I6//1X,'Normalization of boundary conditions'/)");
-  rt::say(head, {C.NBCREC});
+  static const rt::Format two_fluid_head(
+      "(1X,/,1X,'Boundary conditions for two-phase flow',/,1X,'Total number of groups of boundary conditions = ',I8,/,1X,' ',/,1X,'Normalize boundary conditions')");
+  const bool two_fluid = C.ITYPE == 2 && C.ISTATE == 3 && C.ILAGR == 0;
+  rt::say(two_fluid ? two_fluid_head : head, {C.NBCREC});
 
   const int t = C.ITYPE;
   if (t == 7) {
@@ -267,6 +310,10 @@ void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::spa
             {what +
                  " covers no node of the mesh (no node record, or no element, uses its numbers).",
              "Program stop"});
+      if (two_fluid) {
+        static const rt::Format echo("(1X,'N1=',I7,' N2=',I7,' N3=',I6,1X,A16,'=',E12.6)");
+        rt::say(echo, {n1, n2, n3, label, v});
+      }
       if (e.sets_bcfx2) C.IBCFX2 = 1;
       if (e.sets_bcfix) C.IBCFIX = 1;
     }

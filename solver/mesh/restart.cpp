@@ -69,9 +69,10 @@ void check_restart_record(const std::string& name, int32_t number, const double*
   if (!(p > 0)) fault("the pressure " + number_text(p));
 }
 
-void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number) {
+void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number,
+                int32_t width) {
   static const rt::Format header("(A,1X,A)");
-  const int32_t inode = C.INODE, idef = C.IDEF;
+  const int32_t inode = C.INODE, idef = width > 0 ? width : C.IDEF;
   need_size(W, int64_t(inode) * idef, "RESTART_WR", "node solution");
   need_size(node_number, inode, "RESTART_WR", "node number list");
   const int unit = U.IRSTU;
@@ -88,10 +89,10 @@ void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number)
   rt::units::close(unit);
 }
 
-void RESTART_RD(std::span<double> W, std::span<const int32_t> node_number) {
+void RESTART_RD(std::span<double> W, std::span<const int32_t> node_number, int32_t width) {
   static const rt::Format message("(1X/1X,'Reading data from previous calculation')");
   rt::say(message, {});
-  const int32_t inode = C.INODE, idef = C.IDEF;
+  const int32_t inode = C.INODE, idef = width > 0 ? width : C.IDEF;
   need_size(W, int64_t(inode) * idef, "RESTART_RD", "node solution");
   if (!node_number.empty()) need_size(node_number, inode, "RESTART_RD", "node number list");
 

@@ -62,6 +62,7 @@ void WALL_NOSLIP(std::span<double> U, const BFaceList& faces, const topo::ElemTa
                "Program stop"});
   }
   const bool every_face = C.IWALL == 1 && C.IVSCO == 0;
+  const bool two_fluid = C.ISTATE == 3 && C.ILAGR == 0 && km >= 2 * C.ISPIE && C.ISPIE >= idef;
   const double gam = C.GAM;
   const double keep = (gam - 1) * (1 / (gam - 1));
 
@@ -85,6 +86,9 @@ void WALL_NOSLIP(std::span<double> U, const BFaceList& faces, const topo::ElemTa
       const double kinetic = 0.5 * r[0] * q.sq();
       for (int32_t k = 2; k <= idef - 1; ++k) r[k - 1] = 0;
       r[idef - 1] = keep * (r[idef - 1] - kinetic);
+      // the particle momentum of a two-fluid record, after its ISPIE gas values
+      if (two_fluid)
+        for (int32_t k = 2; k <= idef - 1; ++k) r[C.ISPIE + k - 1] = 0;
     }
   }
 }

@@ -24,7 +24,8 @@
 namespace tharsil {
 
 // Zero velocity at the start on the nodes of wall faces (type 10, or every
-// face with the wall key in an inviscid run), keeping the internal energy.
+// face with the wall key in an inviscid run), keeping the internal energy;
+// in a two-fluid run the particle momentum too.
 void WALL_NOSLIP(std::span<double> U, const BFaceList& faces, const topo::ElemTable& elem,
                  std::span<const int32_t> node_list);
 

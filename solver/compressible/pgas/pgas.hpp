@@ -74,6 +74,9 @@ void CHK3D_TB();
 // Appends the far-field and wall node lists (LOFR, LOBC; NLAST += 2) once
 // NFRNOD and NBCNOD are known; stops when they do not fit.
 void chk4d();
+// The same for any family whose layout ends at IADR(NLAST); `routine` names
+// it in the address trace.
+void append_node_lists(const char* routine);
 // The table of the layout: arrays 1..33 ahead of the coefficient store, each
 // with its view, the entries the view holds and the words the array takes.
 inline constexpr int PGAS_ARRAYS = 33;

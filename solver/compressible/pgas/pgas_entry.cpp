@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -169,7 +170,7 @@ void lay_out_pgas(const Variant& v) {
   C.NCON = C.MEMTOL;
   iadr(kLayout) = start + std::max<int64_t>(store_words(v, start), 2);
   C.NLAST = kLayout;
-  if (C.IADPRT == 1) say_layout_trace(v.trace_width, v.trace_blank);
+  if (C.IADPRT == 1) say_layout_trace("CHK3D", v.trace_width, v.trace_blank);
   C.MEMUSE = static_cast<int32_t>(std::min<int64_t>(iadr(C.NLAST), INT32_MAX));
   v.summary(start);
   if (iadr(kLayout) >= C.MAXWORDS) stop_too_large(iadr(kLayout), v.spaced_stop);
@@ -181,7 +182,9 @@ void CHK3D() { lay_out_pgas(kLaminar); }
 
 void CHK3D_TB() { lay_out_pgas(kTurbulent); }
 
-void chk4d() {
+void chk4d() { append_node_lists("chk4d"); }
+
+void append_node_lists(const char* routine) {
   const int64_t nd = C.NDOUB;
   C.LOFR = iadr(C.NLAST);
   C.LOBC = C.LOFR + std::max<int64_t>(C.NFRNOD, 1) * nd;
@@ -190,7 +193,7 @@ void chk4d() {
   iadr(C.NLAST + 2) = end;
   C.NLAST += 2;
   if (C.IADPRT == 1) {
-    rt::say(rt::list_text({"chk4d, NLAST=", C.NLAST, " LOFR=", static_cast<long long>(C.LOFR),
+    rt::say(rt::list_text({std::string(routine) + ", NLAST=", C.NLAST, " LOFR=", static_cast<long long>(C.LOFR),
                            " LOBC=", static_cast<long long>(C.LOBC)}));
     say_iadr(12, true);
   }

@@ -13,6 +13,7 @@
 #include "solver/element/coefficient_store.hpp"
 #include "solver/element/wall_stress.hpp"
 #include "solver/mesh/boundary_data.hpp"
+#include "solver/mesh/replay.hpp"
 #include "solver/mesh/surface_loads.hpp"
 #include "solver/mesh/topology/elem_table.hpp"
 
@@ -23,6 +24,12 @@ inline BFaceList faces_of(const PgasArrays& a) { return {a.face_elem, a.face_sid
 inline StoreArrays store_of(const PgasArrays& a) {
   return {a.coord, a.node_list, a.elem_table, a.yavg, a.store};
 }
+
+// Stops the run when the deck gives no initial values and no restart.
+void need_start_state();
+
+// The arrays the card replay fills (an empty periodic-pair view replays none).
+ReplayArrays replay_arrays(const PgasArrays& a);
 
 // VISC_PL and VISC_AX on the element in hand, as the wall-load routines call them.
 const ViscousKernels& viscous_kernels();

@@ -42,6 +42,24 @@ static_assert(MAXVFLUX == MAXVISC, "the wall-load and viscous kernels share thei
 
 }  // namespace
 
+ReplayArrays replay_arrays(const PgasArrays& a) {
+  ReplayArrays r;
+  r.elem_table = a.elem_table;
+  r.node_list = a.node_list;
+  r.elem_map = a.elem_map;
+  r.node_coord = a.coord;
+  r.node_map = a.node_map;
+  r.node_inv = a.node_inv;
+  r.node_number = a.node_num;
+  r.node_use = a.adj_ptr;
+  r.faces = {a.face_elem, a.face_side, a.face_type};
+  r.plane_factor = a.plane_factor;
+  r.plane_zloc = a.plane_zloc;
+  r.peri_pairs = a.peri_pairs;
+  r.node_state = a.state;
+  return r;
+}
+
 const ViscousKernels& viscous_kernels() {
   static const ViscousKernels k{plane_kernel, axial_kernel};
   return k;
@@ -102,6 +120,13 @@ void check_element_kinds(const PgasArrays& a) {
   }
 }
 
+void pgas::need_start_state() {
+  if (C.IREST != 1 && !has_initial_values())
+    rt::fatal({"The deck has no initial-value section (*init): no node of the mesh has a start.",
+               "Give every node its start there (or start from a restart file, rest = 1).",
+               "Program stop"});
+}
+
 PgasArrays pgas_prepare(PgasArrays a) {
   if (C.MONO == 6 || C.MONO == 7)
     rt::fatal({"The conical plane-marching methods (meth = fco, con, wco) are not available yet.",
@@ -118,28 +143,11 @@ PgasArrays pgas_prepare(PgasArrays a) {
                "Program stop"});
 
   // Replay of the card list into the layout (the section file is deleted).
-  ReplayArrays r;
-  r.elem_table = a.elem_table;
-  r.node_list = a.node_list;
-  r.elem_map = a.elem_map;
-  r.node_coord = a.coord;
-  r.node_map = a.node_map;
-  r.node_inv = a.node_inv;
-  r.node_number = a.node_num;
-  r.node_use = a.adj_ptr;
-  r.faces = {a.face_elem, a.face_side, a.face_type};
-  r.plane_factor = a.plane_factor;
-  r.plane_zloc = a.plane_zloc;
-  r.peri_pairs = a.peri_pairs;
-  r.node_state = a.state;
-  MeshReadState st = replay_cards(r);
+  MeshReadState st = replay_cards(pgas::replay_arrays(a));
   a = pgas_arrays();  // INODE is the active node count now
   C.NEQT = static_cast<int64_t>(C.IDEF) * C.INODE;
   check_element_kinds(a);
-  if (C.IREST != 1 && !has_initial_values())
-    rt::fatal({"The deck has no initial-value section (*init): no node of the mesh has a start.",
-               "Give every node its start there (or start from a restart file, rest = 1).",
-               "Program stop"});
+  pgas::need_start_state();
 
   const topo::ElemTable elem = pgas::elem_of(a);
   const BFaceList faces = pgas::faces_of(a);

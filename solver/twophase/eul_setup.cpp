@@ -1,0 +1,141 @@
+// Set-up of the Eulerian two-fluid run: the deck replayed into the layout
+// (the particle groups by TWOXBAK_EU), the mesh tables, the two-phase
+// boundary conditions, the coefficient store, the boundary normals, the far-
+// field copy of the start state, the restart and the wall fixing.
+#include <string>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "runtime/units.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/mesh/boundary_data.hpp"
+#include "solver/mesh/read_back.hpp"
+#include "solver/mesh/replay.hpp"
+#include "solver/mesh/restart.hpp"
+#include "solver/mesh/wall_periodic.hpp"
+#include "solver/mesh/wall_sides.hpp"
+#include "solver/twophase/twophase.hpp"
+
+namespace tharsil {
+
+namespace {
+
+// What the two-fluid step cannot run, refused before anything is read.
+void check_run() {
+  const auto refuse = [](const std::string& what) { rt::fatal({what, "Program stop"}); };
+  if (C.MONO == 6 || C.MONO == 7)
+    refuse("The gas-particle solver does not march conical planes (meth = fco, con, wco).");
+  if (C.ITURB != 0)
+    refuse("The two-fluid gas-particle solver is inviscid or laminar: turb = on is not taken.");
+  if (C.ITLOCA == 0 && !(C.DT > 0))
+    rt::fatal({"The deck gives no time step: a run without local time steps (loco = on) needs",
+               "dt = (a positive number) in its flow-control section (*flcn).", "Program stop"});
+  if (C.IDEF != C.IDIM + 2 || C.ISPIE != C.IDEF + (C.IBURN == 1 ? 1 : 0) ||
+      C.KMIDEF != 2 * C.ISPIE)
+    refuse("The two-fluid solver carries " + std::to_string(2 * (C.IDIM + 2 + C.IBURN)) +
+           " unknowns per node in " + std::to_string(C.IDIM) + "D; this run has IDEF = " +
+           std::to_string(C.IDEF) + ", ISPIE = " + std::to_string(C.ISPIE) +
+           " and KMIDEF = " + std::to_string(C.KMIDEF) + ".");
+}
+
+void check_elements(const PgasArrays& a) {
+  for (int32_t e = 1; e <= C.NEM; ++e) {
+    const int32_t npe = a.elem_table[static_cast<std::size_t>(e - 1)];
+    if (npe >= 2 && npe <= EUL_MAXNPE) continue;
+    int32_t number = e;  // the deck's element number through ELEM_MAP
+    for (std::size_t k = 0; k < a.elem_map.size(); ++k)
+      if (a.elem_map[k] == e) {
+        number = static_cast<int32_t>(k + 1);
+        break;
+      }
+    rt::fatal({"Element " + std::to_string(number) + " has " + std::to_string(npe) +
+                   " nodes: the two-fluid gas-particle solver takes elements of at most " +
+                   std::to_string(EUL_MAXNPE) + " nodes.",
+               "Program stop"});
+  }
+}
+
+
+}  // namespace
+
+void NOSLIP_EU(std::span<double> state, const PgasArrays& a) {
+  WALL_NOSLIP(state, pgas::faces_of(a), pgas::elem_of(a), a.node_list);
+}
+
+void EUL_INIT(const PgasArrays& a) {
+  const int64_t rows = int64_t(C.INODE) * C.KMIDEF;
+  for (int32_t n = 0; n < C.INODE; ++n) a.mass[static_cast<std::size_t>(n)] = 0.0;
+  for (int64_t k = 0; k < rows; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    a.res[i] = 0.0;
+    a.uref[i] = a.state[i];
+  }
+}
+
+void EUL_RESTRD(std::span<double> state, std::span<const int32_t> node_num) {
+  RESTART_RD(state, node_num, C.KMIDEF);
+}
+
+void PWALL_FIX(std::span<double> state, std::span<int32_t> fixed, std::span<const int32_t> ibn) {
+  if (C.IWALL != 0 && C.IWALL != 1) return;
+  const int64_t km = C.KMIDEF, sp = C.ISPIE;
+  for (int64_t n = 1; n <= C.INODE; ++n) {
+    if (ibn[static_cast<std::size_t>(n - 1)] != 1) continue;
+    for (int64_t k = sp + 2; k <= sp + C.IDEF - 1; ++k) {
+      const auto w = static_cast<std::size_t>((n - 1) * km + k - 1);
+      if (C.IWALL == 1 && fixed[w] != 0) continue;  // a value the deck fixed stays
+      fixed[w] = 1;
+      state[w] = 0.0;
+    }
+  }
+}
+
+PgasArrays eul_prepare(PgasArrays a) {
+  check_run();
+  MeshReadState st = replay_cards(pgas::replay_arrays(a), [&](const CardBlock& b, MeshReadState& s) {
+    if (b.name == "TWOX") {
+      if (!s.internal_nodes)
+        rt::fatal({"The particle section comes before the element and node sections (or the "
+                   "deck has none): give the mesh first.",
+                   "Program stop"});
+      TWOXBAK_EU(a.state, a.node_map, b.records >= 0 ? int32_t(b.records) : C.NTWOX);
+      return true;
+    }
+    return b.name == "PBCD";  // no periodic pairs in this model: passed over
+  });
+  a = eul_arrays();  // INODE is the active node count now
+  C.NEQT = static_cast<int64_t>(C.IDEF) * C.INODE;
+  check_elements(a);
+  pgas::need_start_state();
+
+  const topo::ElemTable elem = pgas::elem_of(a);
+  const BFaceList faces = pgas::faces_of(a);
+  PACK_SIDES(faces, elem);
+  RENUM_ELEM(a.node_list, a.elem_table, a.node_map, st);
+  if (C.IFACER != 0 && C.IVSCO == 1) NOSLIP_EU(a.state, a);
+  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals);
+  build_store_noted(StoreFamily::Compressible, pgas::store_of(a), false);
+  BND_FLAGS(a.coord, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.fixed, a.node_num);
+  if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
+  rt::say_note({"Complete normal direction calculations"});
+
+  EUL_INIT(a);
+  if (C.IFACER != 0 && C.IVSCO == 0) NOSLIP_EU(a.state, a);
+  if (C.IREST == 1) EUL_RESTRD(a.state, a.node_num);
+  if (C.IVSCO == 1) {
+    WALL_FIX(a.state, a.fixed, a.ibn);
+    PWALL_FIX(a.state, a.fixed, a.ibn);
+  }
+  if (C.NSTOR != 1 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
+  return a;
+}
+
+void EUL_SETUP(PgasArrays a) {
+  a = eul_prepare(a);
+  EUL_LOOP(a);
+  rt::say_note({"Complete numerical integration"});
+  if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
+}
+
+}  // namespace tharsil
