@@ -29,7 +29,8 @@ constexpr StoreRules kStoreRules{
 }  // namespace
 
 // Node rows of K = KMIDEF values with one thermal wall word per node after
-// them; arrays 8 and 30 to 32 are reserved (no view).
+// them; arrays 8 and 30 hold the two predicted element states, 31 and 32
+// are reserved (no view).
 std::array<Slice<PgasArrays>, EUL_ARRAYS> eul_slices() {
   using V = PgasArrays;
   const int64_t n = C.INODE, e = C.NEM, dim = C.IDIM, nd = C.NDOUB, bcd = C.IBCD;
@@ -46,7 +47,7 @@ std::array<Slice<PgasArrays>, EUL_ARRAYS> eul_slices() {
       ints(5, &V::face_side, C.NFACE),
       ints(6, &V::face_type, C.NFACE),
       reals(7, &V::state, (k + 1) * n),
-      reals(8, &V::pred1, 0).room(nd * e * k),
+      reals(8, &V::pred1, e * k),
       reals(9, &V::res, 2 * k * n).room(nd * 2 * (k + 1) * n),
       reals(10, &V::coord, dim * n),
       ints(11, &V::node_list, C.NCONN),
@@ -68,7 +69,7 @@ std::array<Slice<PgasArrays>, EUL_ARRAYS> eul_slices() {
       reals(27, &V::sw_b, wa * n),
       reals(28, &V::sw_a, wa * n),
       reals(29, &V::sw_s, wa * n),
-      reals(30, &V::pred2, 0).room(nd * e * k),
+      reals(30, &V::pred2, e * k),
       reals(31, &V::cone_xy, 0).room(nd * n * (cone ? dim : k)),
       reals(32, &V::cone_hist, 0).room(nd * (k + 1) * n * (cone ? 2 : 1)),
   }};

@@ -69,6 +69,19 @@ void EUL_RESTRD(std::span<double> state, std::span<const int32_t> node_num);
 // Particle momentum held at zero at the wall nodes of viscous runs, by IWALL.
 void PWALL_FIX(std::span<double> state, std::span<int32_t> fixed, std::span<const int32_t> ibn);
 
+// ------------------------------------------------------------ step ---
+
+// One explicit step of both phases, repeated from cleared sums while the
+// guard cuts the global time step.
+void fasol(const PgasArrays& a);
+
+// The outputs of an output step: the restart file, the gas table of the node
+// results file and one particle table appended to SOLID_FILE, the plot
+// lines; at the end of the run also the closing of the plot requests.
+void eul_outputs(const PgasArrays& a, bool final);
+// The gas and particle tables of one output.
+void EUL_RESULT(std::span<const double> state, std::span<const int32_t> node_num);
+
 // ------------------------------------------------------------ coupling ---
 
 // The particle drag and heat-transfer laws of both particle models.

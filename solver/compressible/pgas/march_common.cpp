@@ -102,11 +102,11 @@ void pgas::march(const PgasArrays& a, StepPart step, StepPart after_step, Output
     rt::stop_for_signal("after step " + std::to_string(C.NDT) + "; its restart file is written.");
 }
 
-PgasArrays pgas::boundary_lists(PgasArrays a) {
+PgasArrays pgas::boundary_lists(PgasArrays a, void (*append)(), PgasArrays (*views)()) {
   const topo::ElemTable elem = elem_of(a);
   topo::CONECT(a.adj_ptr, elem, a.node_list, a.adj_elems, C.INODE);
-  chk4d();
-  a = pgas_arrays();
+  append();
+  a = views();
   BND_LISTS(a.ibn, a.ifr, elem, a.coord, a.node_list, a.normals, a.adj_ptr, a.adj_elems, a.far_list,
             a.wall_list, a.node_num);
   build_element_blocks(a.elem_table, a.node_list);

@@ -44,8 +44,13 @@ void guard_not_a_number(const char* routine, int32_t number) {
 
 void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
             std::span<const int32_t> fixed, std::span<const double> dt_node,
-            std::span<const int32_t> node_number) {
-  const int32_t inode = C.INODE, idef = C.IDEF, km = C.KMIDEF;
+            std::span<const int32_t> node_number, int32_t width, int32_t not_negative) {
+  const int32_t gas = C.IDEF, km = C.KMIDEF, inode = C.INODE;
+  const int32_t idef = width > 0 ? width : gas;  // the entries of a row advanced
+  if (idef < gas || idef > km || idef > SECFNL_MAXWIDTH)
+    rt::fatal({"secfnl: " + std::to_string(idef) + " unknowns per node do not fit rows of " +
+                   std::to_string(km) + ".",
+               "Program stop"});
   const bool local = C.ITLOCA == 1;
   const bool wall_temp = C.IBCFX2 == 1 && C.IVSCO == 1;
   const double gam = C.GAM, g1 = gam - 1.0;
@@ -63,7 +68,7 @@ void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
 
   double dt = C.DT;
   double dtmin = C.DTALLOW;
-  double Wt[MAXDEF];
+  double Wt[SECFNL_MAXWIDTH];
   for (int32_t n = 1; n <= inode; ++n) {
     if (local) dt = dt_node[n - 1];
     double* u = U.data() + int64_t(n - 1) * km;
@@ -75,13 +80,14 @@ void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
       for (int k = 0; k < idef; ++k) Wt[k] = f[k] == 1 ? u[k] : u[k] + r[k] * dt * rm;
       const double rho = Wt[0];
       const double vx = Wt[1] / rho;
-      const double vy = idef >= 4 ? Wt[2] / rho : 0.0;
-      const double vz = idef == 5 ? Wt[3] / rho : 0.0;
+      const double vy = gas >= 4 ? Wt[2] / rho : 0.0;
+      const double vz = gas == 5 ? Wt[3] / rho : 0.0;
       const double q2 = vx * vx + vy * vy + vz * vz;
       if (wall_temp && fixed[rows + n - 1] == 1)
-        Wt[idef - 1] = 0.5 * rho * q2 + U[rows + n - 1] * rho / (gam * g1);
-      const double p = g1 * (Wt[idef - 1] - 0.5 * rho * q2);
-      if (rho > 0 && p > 0) break;  // false as well for a state that is not a number
+        Wt[gas - 1] = 0.5 * rho * q2 + U[rows + n - 1] * rho / (gam * g1);
+      const double p = g1 * (Wt[gas - 1] - 0.5 * rho * q2);
+      // false as well for a state that is not a number
+      if (rho > 0 && p > 0 && (not_negative < 0 || Wt[not_negative] >= 0)) break;
       const bool finite = std::isfinite(rho) && std::isfinite(p);
       const int32_t number = pgas::input_number(node_number, n);
       if (!finite && local) pgas::guard_not_a_number("secfnl", number);

@@ -155,9 +155,14 @@ void HEAT_RESID(const PgasArrays& a);
 // stepping any cut abandons the attempt (IRETRY = 1, DT lowered).  A node the
 // guard cannot save stops the run, named by its input number in node_number
 // (by its internal number when node_number is empty).
+// `width` (when given): the entries of a row advanced, IDEF or more (the
+// gas first); `not_negative` (when given): the 0-based entry of a row that
+// must not become negative either (the guard cuts the step for it too).
+inline constexpr int32_t SECFNL_MAXWIDTH = 12;
 void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
             std::span<const int32_t> fixed, std::span<const double> dt_node,
-            std::span<const int32_t> node_number = {});
+            std::span<const int32_t> node_number = {}, int32_t width = 0,
+            int32_t not_negative = -1);
 
 // Brings every node of a solid element (material 2 or more) to rest and
 // holds its momentum.

@@ -99,8 +99,10 @@ void redo_step(const PgasArrays& a, int res_blocks, StepPart clear_more, StepPar
 // last) and at the end.
 void march(const PgasArrays& a, StepPart step, StepPart after_step, OutputPart outputs);
 
-// CONECT, chk4d and the boundary node lists; returns the views with them.
-PgasArrays boundary_lists(PgasArrays a);
+// CONECT, the layout's node-list step (chk4d) and the boundary node lists;
+// returns the views (of `views`, pgas_arrays) with them.
+PgasArrays boundary_lists(PgasArrays a, void (*append)() = chk4d,
+                          PgasArrays (*views)() = pgas_arrays);
 
 // Upwind runs drop the predictor weights; then the run summary, the banner
 // (with the turbulent lines when turbulent) and the column header, whose

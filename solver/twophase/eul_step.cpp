@@ -1,0 +1,304 @@
+// The explicit step of the two-fluid model.  The gas block is the perfect-
+// gas step (its predictor, residual assembly and guarded update); the
+// particle block rides on it: the predictor's rows beyond IDEF (particle_rows),
+// a pass that adds the pressureless particle fluxes, the particle wall rules
+// and the interphase sources to the residual (particle_pass), and the guarded
+// update of whole rows, which also cuts the step for a negative concentration.
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/compressible/bad_element.hpp"
+#include "solver/compressible/euler_flux.hpp"
+#include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/roe_waves.hpp"
+#include "solver/element/coefficient_store.hpp"
+#include "solver/element/workspace.hpp"
+#include "solver/mesh/boundary_data.hpp"
+#include "solver/twophase/twophase.hpp"
+
+namespace tharsil {
+
+namespace {
+
+constexpr int kMaxK = SECFNL_MAXWIDTH;
+
+// The particle velocity (the gas's in clean gas), temperature and radius of a state.
+struct Particles {
+  double n = 0, T = 0, r = 0;
+  double u[3] = {};
+};
+
+Particles particles_of(const double* U) {
+  const int sp = C.ISPIE, idim = C.IDIM, idef = C.IDEF;
+  Particles p;
+  p.n = U[sp];
+  if (p.n > CLEAN_GAS) {
+    for (int i = 0; i < idim; ++i) p.u[i] = U[sp + 1 + i] / p.n;
+    p.T = U[sp + idef - 1] / p.n;
+    if (C.IBURN == 1) p.r = U[C.KMIDEF - 1] / p.n;
+  } else {
+    const double rho = U[0];
+    double q2 = 0;
+    for (int i = 0; i < idim; ++i) {
+      p.u[i] = U[1 + i] / rho;
+      q2 += p.u[i] * p.u[i];
+    }
+    p.T = C.GAM * (C.GAM - 1.0) * (U[idef - 1] - 0.5 * rho * q2) / rho;
+    p.r = 1.0;
+  }
+  return p;
+}
+
+[[noreturn]] void negative_state(int32_t e, double rho, double n) {
+  static const rt::Format ie("(1X,'At element number             = ',I8)");
+  static const rt::Format gd("(1X,'Gas density                   = ',E12.6)");
+  static const rt::Format pd("(1X,'Particle number density       = ',E12.6)");
+  rt::say(" ");
+  rt::say(" In subroutine fasol, gas density' or particle number density is negative value");
+  rt::say(" Non-physics ");
+  rt::say(ie, {e});
+  rt::say(gd, {rho});
+  rt::say(pd, {n});
+  rt::fatal({"The predicted state of element " + std::to_string(e) +
+                 " has a negative gas density or particle concentration.",
+             "Program stop !"});
+}
+
+// The predicted element states of the rows beyond IDEF: the particle block
+// (and oxygen) carried with its own velocity (the gas's for oxygen).
+void particle_rows(const PgasArrays& a, double* P1, double* P2, double dt, int32_t p,
+                   int32_t npe) {
+  const int32_t km = C.KMIDEF, idef = C.IDEF, sp = C.ISPIE, idim = C.IDIM;
+  const double q1 = C.Q1ST, q2 = C.Q2ND, vol = EW.VOLUME;
+  double P[kMaxK] = {}, R[kMaxK] = {};
+  for (int j = 1; j <= npe; ++j) {
+    const int32_t n = gas::node_of(a.node_list, p, j);
+    const double* U = gas::node_row(a.state, n, km, km, j);
+    const double g[3] = {EW.B1J(j), idim >= 2 ? EW.C1J(j) : 0.0, idim == 3 ? EW.D1J(j) : 0.0};
+    const Particles pp = particles_of(U);
+    double vp = 0, vg = 0;
+    for (int i = 0; i < idim; ++i) {
+      vp += g[i] * pp.u[i];
+      vg += g[i] * U[1 + i] / U[0];
+    }
+    for (int m = idef; m < km; ++m) {
+      P[m] += EW.A1J(j) * U[m];
+      R[m] += (m < sp ? vg : vp) * U[m];  // oxygen with the gas, the rest with the particles
+    }
+  }
+  for (int m = idef; m < km; ++m) {
+    P1[m] = (P[m] - 0.5 * dt * q1 * R[m]) / vol;
+    P2[m] = (P[m] - q2 * 0.5 * dt * R[m]) / vol;
+  }
+  if (P1[0] < 0 || P1[sp] < 0) negative_state(EW.IM, P1[0], P1[sp]);
+}
+
+// Roe-averaged gas sound speed of two gas states.
+double gas_sound_speed(const double* UL, const double* UR) {
+  return gas::with_velocities(C.IDEF, [&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    const double gam = C.GAM;
+    const gas::Prim<NV> L = gas::primitives<NV>(UL, gam), R = gas::primitives<NV>(UR, gam);
+    return gas::roe_average(L, R, gas::enthalpy(L, gam), gas::enthalpy(R, gam), gam, false).c;
+  });
+}
+
+// The particle dissipation Dp (ISPIE entries) between L and R along the unit
+// vector nh, with the gas sound speed c.
+void particle_dissipation(const double* UL, const double* UR, const double* nh, double c,
+                          double* Dp) {
+  const int idim = C.IDIM, idef = C.IDEF, np = C.ISPIE;
+  for (int k = 0; k < np; ++k) Dp[k] = 0.0;
+  const Particles L = particles_of(UL), R = particles_of(UR);
+  if (!(L.n > CLEAN_GAS) && !(R.n > CLEAN_GAS)) return;
+  const double tL = std::sqrt(std::max(L.n, 0.0)), tR = std::sqrt(std::max(R.n, 0.0));
+  const double ts = tL + tR;
+  double u[3] = {}, du[3] = {}, un = 0, dun = 0;
+  for (int i = 0; i < idim; ++i) {
+    u[i] = (tL * L.u[i] + tR * R.u[i]) / ts;
+    du[i] = R.u[i] - L.u[i];
+    un += u[i] * nh[i];
+    dun += du[i] * nh[i];
+  }
+  const double T = (tL * L.T + tR * R.T) / ts, r = (tL * L.r + tR * R.r) / ts;
+  const double nt = std::sqrt(std::max(R.n * L.n, 0.0));
+  const double dn = R.n - L.n, dT = R.T - L.T, dr = R.r - L.r;
+  const double m1 = std::abs(un), mp = std::abs(un + c), mm = std::abs(un - c);
+  const double b = nt * 0.5 * dun * (mp - mm) / c;
+  Dp[0] = m1 * dn + b;
+  for (int i = 0; i < idim; ++i) Dp[1 + i] = b * u[i] + m1 * (nt * du[i] + u[i] * dn);
+  Dp[idef - 1] = b * T + m1 * (nt * dT + T * dn);
+  if (C.IBURN == 1) Dp[idef] = b * r + m1 * (nt * dr + r * dn);
+}
+
+// The element-to-node term of the rows beyond IDEF (out, KMIDEF entries):
+// the particle flux of UE through g less |g| times the particle dissipation
+// between UL and the node state UR; oxygen carried by the gas.  Axisymmetric
+// runs add the radial terms with the weight dr.
+void particle_flux(const double* UE, const double* UL, const double* UR, const double* g, double dr,
+                   double* out) {
+  const int idim = C.IDIM, sp = C.ISPIE, km = C.KMIDEF;
+  double m2 = 0;
+  for (int i = 0; i < idim; ++i) m2 += g[i] * g[i];
+  const double m = std::sqrt(m2);
+  if (m < gas::MIN_FACE_VECTOR) return;
+  double nh[3] = {};
+  for (int i = 0; i < idim; ++i) nh[i] = g[i] / m;
+  const double c = gas_sound_speed(UL, UR);
+  const Particles E = particles_of(UE);
+  double VE = 0, vg = 0;
+  for (int i = 0; i < idim; ++i) {
+    VE += E.u[i] * g[i];
+    vg += UE[1 + i] / UE[0] * g[i];
+  }
+  double Dp[kMaxK];
+  particle_dissipation(UL, UR, nh, c, Dp);
+  for (int k = 0; k < km - sp; ++k) out[sp + k] = UE[sp + k] * VE - m * Dp[k];
+  if (C.IBURN == 1) {
+    const double sL = std::sqrt(UL[0]), sR = std::sqrt(UR[0]);
+    const double YL = UL[sp - 1] / UL[0], YR = UR[sp - 1] / UR[0];
+    const double Y = (sL * YL + sR * YR) / (sL + sR);
+    // oxygen is carried by the gas: upwinded with the gas's own waves
+    double un = 0;
+    for (int i = 0; i < idim; ++i) un += nh[i] * (sL * UL[1 + i] / UL[0] + sR * UR[1 + i] / UR[0]);
+    un /= sL + sR;
+    out[sp - 1] = UE[sp - 1] * vg - m * std::abs(un) * std::sqrt(UL[0] * UR[0]) * (YR - YL) -
+                  m * std::abs(un) * (UR[0] - UL[0]) * Y;
+  }
+  if (C.IAXIAL == 1 && dr != 0.0) {
+    const int rc = idim == 1 ? 0 : 1;  // the radial direction
+    double nr[3] = {};
+    nr[rc] = 1.0;
+    particle_dissipation(UL, UR, nr, c, Dp);
+    const Particles L = particles_of(UL);
+    for (int k = 0; k < km - sp; ++k) out[sp + k] += C.ITYPGE * dr * (Dp[k] - UL[sp + k] * L.u[rc]);
+  }
+}
+
+// The particle wall flux of a one-dimensional wall node, outward weight wx.
+void particle_wall_1d(const double* UE, const double* UL, const double* UR, double wx,
+                      double* out) {
+  const int sp = C.ISPIE, km = C.KMIDEF;
+  if (std::abs(wx) < gas::MIN_FACE_VECTOR) {
+    gas::face_vector_note(std::abs(wx), C.LNOD, wx, 0.0, 0.0);
+    rt::fatal({"A one-dimensional wall node has no wall weight.", "Program stop"});
+  }
+  const Particles E = particles_of(UE), R = particles_of(UR), L = particles_of(UL);
+  const double VE = E.u[0] * wx, VR = R.u[0] * wx, VM = -L.u[0] * wx;  // mirrored
+  for (int k = 0; k < km - sp; ++k) {
+    const int j = sp + k;
+    out[j] = VE <= 0 ? UL[j] * VM - (UE[j] * VE + UR[j] * VR)
+                     : UR[j] * VR - (UE[j] * VE + UL[j] * VM);
+  }
+}
+
+// The rows beyond IDEF of every element node, and the interphase sources of
+// all rows, into NODE_RES; the particle rows of the predictor are cleared.
+void particle_pass(const PgasArrays& a) {
+  const int32_t nem = C.NEM, inode = C.INODE, idim = C.IDIM, idef = C.IDEF, km = C.KMIDEF;
+  const int32_t sp = C.ISPIE;
+  const bool far_flux = C.Nfar == 1, couple = C.ISOUR == 1, axial = C.IAXIAL == 1;
+  const BnodeLayout L{inode, idim, C.IBCD};
+  const int64_t therm0 = int64_t(km) * inode;
+  StorePass pass(pgas::store_of(a));
+  pass.begin();
+  for (int32_t e = 1; e <= nem; ++e) {
+    const int32_t npe = a.elem_table[e - 1];
+    const int32_t p = a.elem_table[2 * nem + e - 1];
+    pass.load(e);
+    EW.IM = e;
+    double* P1 = a.pred1.data() + int64_t(e - 1) * km;
+    double* P2 = a.pred2.data() + int64_t(e - 1) * km;
+    for (int i = 1; i <= npe; ++i) {
+      const int32_t n = gas::node_of(a.node_list, p, i);
+      C.LNOD = n;
+      const double* Un = gas::node_row(a.state, n, km, km, i);
+      double* Rs = gas::node_row(a.res, n, km, km, i);
+      const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
+      const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
+      const int32_t v = a.ibn[L.ibvis(n)];
+      const int32_t therm = a.fixed[therm0 + n - 1];
+      if (ifr == 1 && !far_flux) continue;  // a far-field node held at its state
+      const double g[3] = {EW.B1J(i), idim >= 2 ? EW.C1J(i) : 0.0, idim == 3 ? EW.D1J(i) : 0.0};
+      double dr = 0;
+      if (axial) {
+        const double r = a.coord[int64_t(n - 1) * idim + idim - 1];
+        if (r > double(1e-15f)) dr = EW.A1J(i) / r;
+      }
+      double c[kMaxK] = {};
+      particle_flux(ifr == 1 ? P2 : P1, P2, Un, g, dr, c);
+      if (idim == 1 && ibn == 1 && v == 0) {
+        double b[kMaxK] = {};
+        particle_wall_1d(P1, P2, Un, -g[0], b);
+        for (int k = sp; k < km; ++k) c[k] += b[k];
+      }
+      if (couple) {
+        double s[kMaxK];
+        EUL_COUPLE(Un, s, EW.A1J(i), n);
+        for (int k = 0; k < km; ++k) c[k] += s[k];
+      }
+      for (int k = 0; k < km; ++k)
+        if (fix[k] == 1) c[k] = 0.0;
+      // The gas rows take the sources under the gas step's wall rules.
+      const double* nw = a.normals.data() + L.wall(n);
+      const auto project = [&](int first, double times) {
+        double d = 0;
+        for (int q = 0; q < idim; ++q) d += c[first + q] * nw[q];
+        for (int q = 0; q < idim; ++q) c[first + q] -= times * d * nw[q];
+      };
+      if (v == 1) {
+        if (ibn == 1)
+          for (int k = 1; k <= idim; ++k) c[k] = 0.0;
+        if (therm == 1) c[idef - 1] = 0.0;
+      } else if (ibn == 1 && idim >= 2 && ifr == 0) {
+        project(1, 1.0);
+      }
+      // The particle rows at a wall: by the collision rule.
+      if (ibn == 1 && idim >= 2) {
+        switch (C.ICOLL) {
+          case 1:
+            for (int k = sp + 1; k <= sp + idim; ++k) Rs[k] = c[k] = 0.0;
+            break;
+          case 2:
+            project(sp + 1, 1.0);
+            break;
+          case 3:
+            project(sp + 1, 2.0);
+            break;
+          default:
+            for (int k = sp + 1; k <= sp + idim; ++k) c[k] = 0.0;
+            break;
+        }
+      }
+      if (therm == 1) c[sp + idef - 1] = 0.0;
+      for (int k = 0; k < km; ++k) Rs[k] += c[k];
+      if (therm == 1) Rs[sp + idef - 1] = 0.0;
+      if (ibn == 1 && idim >= 2 && C.ICOLL == 2) {
+        double d = 0;
+        for (int q = 0; q < idim; ++q) d += Rs[sp + 1 + q] * nw[q];
+        if (std::abs(d) > 1e-9) {
+          rt::say(rt::list_text({"Problem! for particle velocity"}));
+          rt::say(rt::list_text({"Particle normal velocity =", d}));
+        }
+      }
+    }
+    for (int k = idef; k < km; ++k) P1[k] = P2[k] = 0.0;
+  }
+}
+
+void attempt(const PgasArrays& a) {
+  pgas::predict(a, BAD_VOLUME, particle_rows);
+  particle_pass(a);
+  pgas::assemble<pgas::Assembly::Laminar>(a, nullptr);
+  secfnl(a.state, a.res, a.mass, a.fixed, a.dt_node, a.node_num, C.KMIDEF, C.ISPIE);
+}
+
+}  // namespace
+
+void fasol(const PgasArrays& a) { pgas::redo_step(a, 2, nullptr, attempt); }
+
+}  // namespace tharsil
