@@ -151,6 +151,7 @@ struct Control {
   int32_t NLAST = 0;  // entries of IADR in use (35 after the layout, 37 after the node lists)
   int64_t LOFR = 0, LOBC = 0;  // WORK words of the far-field and wall node lists
   int64_t NEQT = 0;            // IDEF * INODE
+  int32_t NPREC = 0;           // words of a particle record
   int32_t IRETRY = 0;          // 1 when the positivity guard cut the step of this attempt
   int32_t ICHKU = 0;           // unit of "net.txt"
 

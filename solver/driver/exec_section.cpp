@@ -10,6 +10,7 @@
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
+#include "runtime/platform.hpp"
 #include "runtime/units.hpp"
 #include "runtime/work.hpp"
 #include "solver/common/card_text.hpp"
@@ -93,14 +94,7 @@ int32_t work_words(const std::string& value, const std::string& line) {
 void check_run_name(const std::string& name, const std::string& line) {
   if (name.size() > kMaxRunName)
     bad_value(line, "the run name is longer than " + std::to_string(kMaxRunName) + " characters");
-  bool outside = !name.empty() && name[0] == '/';
-  for (std::size_t b = 0; !outside && b <= name.size();) {
-    auto e = name.find('/', b);
-    if (e == std::string::npos) e = name.size();
-    outside = name.compare(b, e - b, "..") == 0 && e - b == 2;
-    b = e + 1;
-  }
-  if (outside)
+  if (rt::leads_outside(name))
     bad_value(
         line,
         "the run name \"" + name +

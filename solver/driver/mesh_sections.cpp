@@ -13,6 +13,7 @@
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
+#include "runtime/platform.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
@@ -98,14 +99,7 @@ class SectionInput {
   std::string open_include(const std::string& line, const ItegItems& it, int nw) {
     if (nw < 2) bad_line("the include line names no file", line);
     const std::string name = trim_right(it.WITEM[2]);
-    bool outside = name[0] == '/';
-    for (std::size_t b = 0; !outside && b <= name.size();) {
-      auto e = name.find('/', b);
-      if (e == std::string::npos) e = name.size();
-      outside = e - b == 2 && name.compare(b, 2, "..") == 0;
-      b = e + 1;
-    }
-    if (outside)
+    if (rt::leads_outside(name))
       bad_line("the include file \"" + name +
                    "\" lies outside the working directory (no leading \"/\" and no \"..\")",
                line);

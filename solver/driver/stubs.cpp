@@ -3,11 +3,16 @@
 #include "runtime/message.hpp"
 #include "solver/common/families.hpp"
 #include "solver/driver/deck.hpp"
+#include "solver/meshgen/meshgen.hpp"
 
 namespace tharsil {
 
 void RGAS_ENTRY() {}
-void Adrcvt() {}
-void MESH_UTIL(const int64_t*) {}
+
+namespace meshgen {
+void REVOLVE(const UtilMesh&) {}
+void SURF_EXTRACT(const UtilMesh&, std::span<const int32_t>, std::span<const int32_t>,
+                  std::span<const int32_t>, std::span<int32_t>) {}
+}  // namespace meshgen
 
 }  // namespace tharsil

@@ -10,17 +10,18 @@
 
 namespace tharsil {
 
-inline std::string int_field(int64_t v, int w) {
+// Appends the field to `out` (no allocation once `out` has room).
+inline void append_int_field(std::string& out, int64_t v, int w) {
   char digits[24];
   const auto r = std::to_chars(digits, digits + sizeof digits, v);
   const int n = static_cast<int>(r.ptr - digits);
-  std::string out;
-  if (n <= w) {
-    out.assign(static_cast<std::size_t>(w - n), ' ');
-  } else {
-    out.assign(1, ' ');
-  }
+  out.append(static_cast<std::size_t>(n <= w ? w - n : 1), ' ');
   out.append(digits, static_cast<std::size_t>(n));
+}
+
+inline std::string int_field(int64_t v, int w) {
+  std::string out;
+  append_int_field(out, v, w);
   return out;
 }
 

@@ -159,22 +159,7 @@ void PATCH_MESH(std::string& line) {
 
 void MESH_SECT(std::string& line) {
   C.IGEOF = 1;
-  // "geo" and the run name up to its first blank (the card holds "." and
-  // the run's base name).
-  std::string run = card(2);
-  run.erase(std::min(run.find(' '), run.size()));
-  if (run.size() <= 1)
-    rt::fatal({"The mesh section writes its mesh to the deck \"geo.<run name>\", but the",
-               "execution section names no run: add the line file = name before *mesh."});
-  const std::string name = "geo" + run;
-  if (rt::leads_outside(name))
-    rt::fatal({"The generated deck \"" + name + "\" would lie outside the working directory."});
-  if (name == rt::units::file_name(U.INP))
-    rt::fatal({"The generated deck \"" + name + "\" would replace the deck being read, \"" +
-                   rt::units::file_name(U.INP) + "\".",
-               "Give the run another name (file = ...) or rename the deck."});
-  set_card(19, name);
-  rt::units::open(U.IGEOU, name, rt::units::Form::Formatted, rt::units::Status::Atomic);
+  const std::string name = meshgen::open_geo_deck();
   rt::say(name);
   rt::units::open(U.ILINTU, "lint.tmp", rt::units::Form::Formatted, rt::units::Status::Replace);
   rt::units::set_scratch(U.ILINTU);

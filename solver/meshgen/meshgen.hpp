@@ -93,6 +93,65 @@ void FACE_PYR(int32_t b, int32_t l, int32_t i, int32_t nsid, int32_t npar);
 void FACE_PRI(int32_t b, int32_t l, int32_t i, int32_t nsid, int32_t npar);
 inline void (*face_range_sink)(int32_t, int32_t, int32_t, int32_t, int32_t) = MBCD_RENUM;
 
+// The mesh of a utility run after the card replay: ELEM_TABLE in blocks of
+// NEM words (node count, -, start pointer, -, material), NODE_LIST of node
+// indices 1..INODE, IDIM coordinates per node.
+struct UtilMesh {
+  std::span<const int32_t> elem_table;
+  std::span<const int32_t> node_list;
+  std::span<const double> coord;
+  int32_t nem = 0, inode = 0;
+  int idim = 2;
+  bool materials = true;  // block 4 holds material numbers (IELMAT 1)
+
+  int32_t npe(int32_t e) const { return elem_table[static_cast<std::size_t>(e - 1)]; }
+  const int32_t* nodes(int32_t e) const {
+    return node_list.data() + elem_table[static_cast<std::size_t>(2 * int64_t(nem) + e - 1)];
+  }
+  int32_t material(int32_t e) const {
+    return materials ? elem_table[static_cast<std::size_t>(4 * int64_t(nem) + e - 1)] : 1;
+  }
+  const double* xyz(int32_t i) const { return coord.data() + int64_t(i - 1) * idim; }
+};
+
+// The mesh sections of a converted deck (type, elements, nodes) on the new
+// deck: quadrilaterals into two triangles, a rotated 2D mesh, hexahedra
+// into twelve tetrahedra, six pyramids (both about a centre node) or two
+// prisms.  Every new element has positive volume.
+void QUAD_TO_TRI(const UtilMesh& m);
+void ROTATE_2D(const UtilMesh& m);
+void HEX_TO_TET(const UtilMesh& m);
+void HEX_TO_PYR(const UtilMesh& m);
+void HEX_TO_PRI(const UtilMesh& m);
+// The nodes of the new tetrahedra (12 per hexahedron) or pyramids (6); the
+// centre node is `centre`.
+void tet_nodes(const int32_t* n, int32_t centre, int32_t out[12][4]);
+void pyr_nodes(const int32_t* n, int32_t centre, int32_t out[6][5]);
+// A node line of the new deck: number, four commas, the coordinates in as
+// few digits as give them back exactly (fewer when the line would pass 80).
+void append_node_line(std::string& out, int32_t i, const double* x, int idim);
+
+// The head of the old deck (unit INP) on the new deck, mesh and utility lines
+// left out; returns the section header it stopped at.
+std::string GEO_HEAD();
+// The tail of the old deck from that header: data sections copied, face
+// sections and mesh sections dropped, initial values restated for the `nodes`
+// nodes of the new mesh (centre nodes after modes 4 and 5).
+void GEO_TAIL(const std::string& head_stop, const UtilMesh& m, int32_t nodes);
+
+// Opens the new deck "geo" + run name on IGEOU (atomically), refusing a name
+// outside the working directory or the deck being read; returns the name.
+std::string open_geo_deck();
+
+// The body of revolution of an axisymmetric 2D mesh, written to the new deck.
+void REVOLVE(const UtilMesh& m);
+// The surface-mesh dialogue on a 3D mesh: the boundary faces of chosen
+// kinds or the element faces in chosen planes, each session to a file
+// named on the keyboard, with the node values carried over on request.
+void SURF_EXTRACT(const UtilMesh& m, std::span<const int32_t> face_elem,
+                  std::span<const int32_t> face_side, std::span<const int32_t> face_type,
+                  std::span<int32_t> flags);
+
 // Growth ratio r of n intervals from h that fill end - start; h may be replaced.
 void STRETCH_RAT(double end, double start, double& h, int32_t n, double& r);
 // The n + 1 points of a stretched or even spacing from start to end.

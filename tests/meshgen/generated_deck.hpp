@@ -24,6 +24,20 @@ inline std::vector<std::string> items(const std::string& line) {
   return out;
 }
 
+// The lines from the header `name` to the next header.
+inline std::vector<std::string> section_of(const std::vector<std::string>& lines, const std::string& name) {
+  std::vector<std::string> out;
+  bool in = false;
+  for (const auto& s : lines) {
+    if (!s.empty() && s[0] == '*' && s.compare(0, 2, "**") != 0) {
+      in = s == name;
+      continue;
+    }
+    if (in) out.push_back(s);
+  }
+  return out;
+}
+
 struct GeneratedDeck {
   std::vector<std::string> lines;
   std::vector<std::vector<int>> elems;     // node numbers per element
@@ -70,19 +84,7 @@ struct GeneratedDeck {
     return a;
   }
 
-  // The lines from the header `name` to the next header.
-  std::vector<std::string> section(const std::string& name) const {
-    std::vector<std::string> out;
-    bool in = false;
-    for (const auto& s : lines) {
-      if (!s.empty() && s[0] == '*' && s.compare(0, 2, "**") != 0) {
-        in = s == name;
-        continue;
-      }
-      if (in) out.push_back(s);
-    }
-    return out;
-  }
+  std::vector<std::string> section(const std::string& name) const { return section_of(lines, name); }
 };
 
 }  // namespace meshgen_test
