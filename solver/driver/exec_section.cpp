@@ -94,6 +94,8 @@ int32_t work_words(const std::string& value, const std::string& line) {
 void check_run_name(const std::string& name, const std::string& line) {
   if (name.size() > kMaxRunName)
     bad_value(line, "the run name is longer than " + std::to_string(kMaxRunName) + " characters");
+  if (name.find('\0') != std::string::npos)
+    bad_value(line, "the name holds a NUL character, so the system would see a shorter name");
   if (rt::leads_outside(name))
     bad_value(
         line,

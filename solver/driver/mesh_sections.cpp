@@ -99,6 +99,8 @@ class SectionInput {
   std::string open_include(const std::string& line, const ItegItems& it, int nw) {
     if (nw < 2) bad_line("the include line names no file", line);
     const std::string name = trim_right(it.WITEM[2]);
+    if (name.find('\0') != std::string::npos)
+      bad_line("the name holds a NUL character, so the system would see a shorter name", line);
     if (rt::leads_outside(name))
       bad_line("the include file \"" + name +
                    "\" lies outside the working directory (no leading \"/\" and no \"..\")",

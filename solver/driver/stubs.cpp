@@ -11,8 +11,6 @@ void RGAS_ENTRY() {}
 
 namespace meshgen {
 void REVOLVE(const UtilMesh&) {}
-void SURF_EXTRACT(const UtilMesh&, std::span<const int32_t>, std::span<const int32_t>,
-                  std::span<const int32_t>, std::span<int32_t>) {}
 }  // namespace meshgen
 
 }  // namespace tharsil

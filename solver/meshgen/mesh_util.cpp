@@ -320,8 +320,8 @@ std::string open_geo_deck() {
   std::string run = card(2);
   run.erase(std::min(run.find(' '), run.size()));
   if (run.size() <= 1)
-    rt::fatal({"The new deck is named \"geo.<run name>\", but the execution section names no run:",
-               "add the line file = name."});
+    rt::fatal({"The new deck is named \"geo.<run name>\", but the execution section",
+               "names no run: add the line file = name to it."});
   const std::string name = "geo" + run;
   if (rt::leads_outside(name))
     rt::fatal({"The new deck \"" + name + "\" would lie outside the working directory."});

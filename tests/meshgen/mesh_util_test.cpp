@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/families.hpp"
@@ -395,6 +396,90 @@ TEST_F(DeckCopy, RefusedOldDecks) {
     EXPECT_THROW(copy(c.old), rt::Stop) << c.says;
     EXPECT_NE(screen().find(c.says), std::string::npos) << screen();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The surface dialogue on the 2 x 2 x 2 box, its x = 0 side far field and
+// the rest wall: two kinds in one session, a plane cut through the middle
+// with the node values carried over, the names refused on the way.
+TEST_F(MeshUtil, SurfacesOfKindsAndPlanes) {
+  std::string deck = box_deck(2, 2.0, "conv = surface\n");
+  for (const char* g : {"1 1 1 6 1", "3 3 1 6 1", "5 5 1 6 1", "7 7 1 6 1"})
+    deck.replace(deck.find(g), 9, std::string(g).substr(0, 8) + "0");
+  // Seven values a node: a line of five and one of two.
+  std::string flow = "title one is long\ntitle 2\ntitle 3\n" + rt::format_text(rt::Format("(2I8)"), {27, 7}) + "\n";
+  for (int n = 1; n <= 27; ++n)
+    flow += rt::format_text(rt::Format("(I8,1X,5(E13.7,1X))"), {n, n + 0.1, n + 0.2, n + 0.3, n + 0.4, n + 0.5}) +
+            "\n" + rt::format_text(rt::Format("(5(E13.7,1X))"), {n + 0.6, n + 0.7}) + "\n";
+  write_file("flow.dat", flow);
+  write_file("deck.thr", deck);
+  keyboard("1\n../x\ndeck.thr\nkinds\n0\n1\n100\nno\nyes\nkinds\ncut\n20\n5\n2\n1.0\n100\nyes\nflow.dat\n"
+           "flow.srf\nno\n");
+  try {
+    READ_DECK();
+    Adrcvt();
+    int64_t starts[20] = {};
+    for (std::size_t k = 0; k < 20; ++k) starts[k] = IADR.at(k);
+    MESH_UTIL(starts);
+  } catch (const rt::Stop& s) {
+    FAIL() << s.status << screen();
+  }
+  EXPECT_NE(screen().find("\"../x\" lies outside the working directory"), std::string::npos);
+  EXPECT_NE(screen().find("\"deck.thr\" is a file of this run"), std::string::npos);
+  EXPECT_NE(screen().find("\"kinds\" is a file of this run"), std::string::npos);
+  EXPECT_NE(screen().find("The plane code is 0, 1, 2 or 3."), std::string::npos);
+  EXPECT_EQ(read_file("deck.thr"), deck);
+
+  const auto headers = [](const std::vector<std::string>& lines) {
+    std::vector<int> numbers;
+    const auto conn = meshgen_test::section_of(lines, "*element connectivity");
+    for (std::size_t k = 0; k < conn.size(); k += 2) numbers.push_back(std::atoi(conn[k].c_str()));
+    return numbers;
+  };
+  const auto kinds = lines_of(read_file("kinds"));
+  ASSERT_GE(kinds.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 3),
+            (std::vector<std::string>{"*elty", "1,20,1", "2,20,10"}));
+  std::vector<int> one_to(24);
+  for (int k = 0; k < 24; ++k) one_to[static_cast<std::size_t>(k)] = k + 1;
+  EXPECT_EQ(headers(kinds), one_to);
+  EXPECT_EQ(meshgen_test::section_of(kinds, "*nodes coordinates").size(), 27u);  // 26 nodes and "*last"
+  EXPECT_EQ(kinds.back(), " *last");
+  EXPECT_EQ(kinds.at(4), "           1, 1, 1,1");
+
+  const auto cut = lines_of(read_file("cut"));
+  // The four faces of the middle plane, each taken once for each of its two elements.
+  EXPECT_EQ(headers(cut).size(), 8u);
+  std::map<std::set<int>, int> pairs;
+  const auto conn = meshgen_test::section_of(cut, "*element connectivity");
+  for (std::size_t k = 1; k < conn.size(); k += 2) {
+    std::set<int> f;
+    for (const auto& v : items(conn[k])) f.insert(std::atoi(v.c_str()));
+    ++pairs[f];
+  }
+  EXPECT_EQ(pairs.size(), 4u);
+  for (const auto& [f, n] : pairs) EXPECT_EQ(n, 2);
+  std::vector<int> cut_nodes;
+  for (const auto& l : meshgen_test::section_of(cut, "*nodes coordinates")) {
+    if (l == " *last") continue;
+    const auto v = items(l);
+    EXPECT_EQ(std::strtod(v.at(1).c_str(), nullptr), 1.0) << l;
+    cut_nodes.push_back(std::atoi(v.at(0).c_str()));
+  }
+  EXPECT_EQ(cut_nodes, (std::vector<int>{2, 5, 8, 11, 14, 17, 20, 23, 26}));
+
+  const auto srf = testing_support::raw_lines(read_file("flow.srf"));
+  ASSERT_EQ(srf.size(), 4u + 2 * 9);
+  EXPECT_EQ(srf[0], "title on");
+  EXPECT_EQ(srf[3], "       9       7");
+  for (std::size_t k = 0; k < cut_nodes.size(); ++k) {
+    EXPECT_EQ(std::atoi(srf[4 + 2 * k].c_str()), cut_nodes[k]);
+    EXPECT_EQ(items(srf[5 + 2 * k]).size(), 2u);
+  }
+  EXPECT_FALSE(exists("lint.tmp"));
 }
 
 }  // namespace
