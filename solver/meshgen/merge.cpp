@@ -133,7 +133,7 @@ std::vector<MergePair> find_pairs(std::span<const int32_t> cand, std::span<const
   const std::size_t m = cand.size();
   if (!(tol > 0) || m < 2) return pairs;
   const auto at = [&](std::size_t i, int d) {
-    return d < idim ? coord[static_cast<std::size_t>(int64_t(cand[i] - 1) * idim + d)] : 0.0;
+    return coord[static_cast<std::size_t>(int64_t(cand[i] - 1) * idim + d)];
   };
   // Cells a little wider than tol, so that two points closer than tol lie
   // in the same or in neighbouring cells whatever the rounding; wider still
