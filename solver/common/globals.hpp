@@ -37,6 +37,7 @@ struct Control {
   std::array<int32_t, 3> IPARA{};
   int32_t IARPL = 0, IECHEL = 0, IECHND = 0, IMESHG = 0, MESHKD = 0, IROTA = 0;
   int32_t ICHEM = 0, ISTATE = 1, IUNIT = 0, Kduff = 0, Kmix = 1, Kenduf = 0;
+  int32_t Nspecs = 0, KREACT = 0;  // species of the mechanism; 1 when it has reactions
   int32_t IBURN = 0, ILAGR = 0, ISMODE = 0, ISOUR = 1, ICNVEC = 1, IHEAT = 0;
   int32_t ICOLL = 2, IPOSTF = 0, LIMYEE = 0, ITURB = 0, IFLUX = 0, ITKNE = 0;
   int32_t ITMOD = 0, MACF = 0, ITIMR = 1, PRD1 = 1, PRD2 = 1, SINK = 1;

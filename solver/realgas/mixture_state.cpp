@@ -96,7 +96,7 @@ void elmdco(const int32_t* ikn, double* rkn, double* elmdo, double* elmdo1, cons
   MixtureState& m = MIX;
   const double* s = state + static_cast<std::ptrdiff_t>(mode) * C.KMIDEF;
   const Flow f = flow_of(s);
-  const int ns = C.Kmix == 1 ? m.Nspecs : 0;
+  const int ns = C.Kmix == 1 ? C.Nspecs : 0;
   if (ns > 0) {
     const double* rhoy = s + C.IDEF;
     double sum = 0.0;
@@ -132,7 +132,7 @@ void noddco(const int32_t* ikn, double* rkn, const double* state, double t0) {
   MixtureState& m = MIX;
   const Flow f = flow_of(state);
   if (C.Kmix == 1)
-    for (int k = 0; k < m.Nspecs; ++k) m.YMASS[static_cast<std::size_t>(k)] = state[C.IDEF + k] / f.rho;
+    for (int k = 0; k < C.Nspecs; ++k) m.YMASS[static_cast<std::size_t>(k)] = state[C.IDEF + k] / f.rho;
   if (f.rho < SMALL_RHO) {
     rt::say_screen(rt::list_text({"In noddco, Lnod=", C.LNOD, " RE=", f.rho}));
     rt::say_log(rt::list_text({"In noddco, LNOD=", C.LNOD, " RE=", f.rho}));

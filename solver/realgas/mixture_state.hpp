@@ -18,7 +18,6 @@ struct MixtureState {
   // library's is the solver's over UFACP).
   double UFACP = 0, UFACE = 0, UFACCV = 0, UFACD = 0, UFACW = 0, UFACK = 0, UFACV = 0;
   double RGAS = 0;  // universal gas constant, molecular weights in g/mol
-  int32_t Nspecs = 0;  // species of the mechanism
   std::array<double, RGAS_MAX_SPECIES> YMASS{}, XMOLE{}, WTMOL{}, WDOTSP{};
   int32_t ITFAIL = 0;  // 1 after a failed temperature iteration
 };

@@ -475,7 +475,22 @@ TEST_F(TransportTest, StartUpOfFiftySpecies) {
   std::vector<int32_t> ik(10000), it(static_cast<std::size_t>(tharsil::C.LTPIWK));
   std::vector<double> rk(10000), rt(static_cast<std::size_t>(tharsil::C.LTPRWK));
   std::vector<char> ck(100 * 16);
+  tharsil::C.Kmix = 0;
   tharsil::CHEM_LIBINIT(ik.data(), rk.data(), ck.data(), it.data(), rt.data());
+  // The lengths the files need replace the first ones; no reactions: Kmix kept.
+  int32_t li = 0, lr = 0, lc = 0;
+  chem::KIN_LENGTHS(U.LINKKN, U.ILOG, li, lr, lc);
+  EXPECT_EQ(tharsil::C.LENIWK, li);
+  EXPECT_EQ(tharsil::C.LENRWK, lr);
+  EXPECT_EQ(tharsil::C.LENCWK, lc);
+  EXPECT_EQ(tharsil::C.LTPIWK, 202);
+  EXPECT_EQ(tharsil::C.Nspecs, 50);
+  EXPECT_EQ(tharsil::C.KREACT, 0);
+  EXPECT_EQ(tharsil::C.Kmix, 0);
+  for (const std::string& text : {screen(), log()})
+    EXPECT_NE(text.find("\n FOR CHEMICALLY REACTING FLOW, INITIALIZING THE\n GAS-PHASE AND "
+                        "TRANSPORT LIBRARIES.\n"),
+              std::string::npos);
   const chem::TransportPointers& t = chem::TLPTR;
   ASSERT_EQ(t.TLKK, 50);
   ASSERT_EQ(t.TLNLIT, 2);

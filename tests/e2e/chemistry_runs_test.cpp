@@ -65,6 +65,7 @@ TEST(ChemistryRuns, HydrogenOxygenExampleWritesAndLoadsItsLinkingFile) {
                            " MTLIB:  Multicomponent transport library,"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
   EXPECT_TRUE(box.exists("tranlink"));
+  EXPECT_NE(r.screen.find(" FOR CHEMICALLY REACTING FLOW, INITIALIZING THE"), std::string::npos);
 }
 
 TEST(ChemistryRuns, FaultyMechanismOrDatabaseStopsTheRun) {

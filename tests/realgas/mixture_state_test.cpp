@@ -26,7 +26,7 @@ class MixtureStateTest : public chem_test::KinTest {
     load_mechanism("ELEMENTS N O AR END\nSPECIES N2 O2 AR END\n");
     C.IUNIT = 0;
     tharsil::RGAS_UNITS();
-    MIX.Nspecs = 3;
+    C.Nspecs = 3;
     C.Kmix = 1;
     C.IDEF = 3;
     C.KMIDEF = 3 + 3;
