@@ -50,12 +50,9 @@ void wall_flux(const double* UC, const double* UL, const double* UR, double* FOU
   FW[idef - 1] = -an * (s.E + s.p) * un1;
 
   const int32_t mono = C.MONO;
-  const bool blended = mono == 1 || mono == 3 || mono == 4;
-  const double h = blended ? 0.5 * C.DT * an / C.VOLEL : 0.0;
   double c[5];
-  wave_coefficients(mono, C.Jwave, SW, w.lam.data(), h, c);
   double cS, cN;
-  shear_coefficients(C.Jwave, c, cS, cN);
+  method_coefficients(mono, an, SW, w.lam.data(), c, cS, cN);
   const double l1 = w.lam[0];
   double D[MAXDEF];
   wave_sum(w, nh, c[0] * l1 * w.a1, c[1] * w.lam[1] * w.a2, c[2] * w.lam[2] * w.a3, cS * l1 * w.rho,

@@ -22,11 +22,11 @@ struct RoeWaves {
   double a1 = 0, a2 = 0, a3 = 0;  // wave amplitudes
 };
 
-// Roe averages of L and R with sqrt(rho) weights; c~ from the averaged
-// enthalpy, or (arith_c) the weighted mean of the two sound speeds.
+// Roe averages of L and R with sqrt(rho) weights; c~ the weighted mean of
+// the two states' sound speeds cL and cR (a gas of any equation of state).
 template <int NV>
 inline RoeWaves<NV> roe_average(const Prim<NV>& L, const Prim<NV>& R, double HL, double HR,
-                                double gam, bool arith_c) {
+                                double cL, double cR) {
   RoeWaves<NV> w;
   const double sL = std::sqrt(L.rho), sR = std::sqrt(R.rho), sS = sL + sR;
   for (int k = 0; k < NV; ++k) w.u[k] = (L.u[k] * sL + R.u[k] * sR) / sS;
@@ -35,12 +35,19 @@ inline RoeWaves<NV> roe_average(const Prim<NV>& L, const Prim<NV>& R, double HL,
   for (int k = 0; k < NV; ++k) q2 += w.u[k] * w.u[k];
   w.q2h = 0.5 * q2;
   w.rho = std::sqrt(L.rho * R.rho);
-  if (arith_c) {
-    const double cL = std::sqrt(gam * L.p / L.rho), cR = std::sqrt(gam * R.p / R.rho);
-    w.c = (cL * sL + cR * sR) / sS;
-  } else {
-    w.c = std::sqrt((gam - 1.0) * (w.H - w.q2h));
-  }
+  w.c = (cL * sL + cR * sR) / sS;
+  return w;
+}
+
+// The same for a perfect gas: c~ from the averaged enthalpy, or (arith_c)
+// the weighted mean of the two sound speeds.
+template <int NV>
+inline RoeWaves<NV> roe_average(const Prim<NV>& L, const Prim<NV>& R, double HL, double HR,
+                                double gam, bool arith_c) {
+  if (arith_c)
+    return roe_average(L, R, HL, HR, std::sqrt(gam * L.p / L.rho), std::sqrt(gam * R.p / R.rho));
+  RoeWaves<NV> w = roe_average(L, R, HL, HR, 0.0, 0.0);
+  w.c = std::sqrt((gam - 1.0) * (w.H - w.q2h));
   return w;
 }
 
@@ -99,6 +106,21 @@ inline void wave_sum(const RoeWaves<NV>& w, const double* nh, double e1, double 
   D[NV + 1] = d1 + e2 * (w.H + w.c * w.un) + e3 * (w.H - w.c * w.un);
 }
 
+// The same sum with the entropy wave carrying H~ and the shear wave the
+// tangential jumps and a pressure term in the energy:
+// e1 (1, u, H) + sigma (0, du - n dun, dH - un dun) - tau (0, 0, dp).
+template <int NV>
+inline void enthalpy_wave_sum(const RoeWaves<NV>& w, const double* nh, double e1, double e2,
+                              double e3, double sigma, double tau, double* D) {
+  D[0] = e1 + e2 + e3;
+  for (int k = 0; k < NV; ++k) {
+    const double d1 = e1 * w.u[k] + sigma * (w.du[k] - nh[k] * w.dun);
+    D[1 + k] = d1 + e2 * (w.u[k] + w.c * nh[k]) + e3 * (w.u[k] - w.c * nh[k]);
+  }
+  const double d1 = e1 * w.H + sigma * (w.dH - w.un * w.dun) - tau * w.dp;
+  D[NV + 1] = d1 + e2 * (w.H + w.c * w.un) + e3 * (w.H - w.c * w.un);
+}
+
 // Shear coefficients (cS, cN) by the number of switched waves: 3 -> c1, c1;
 // 4 -> c4, c4; 5 -> c4, c5; any other -> 1, 1.  c[0..4] = c1..c5.
 inline void shear_coefficients(int32_t jwave, const double* c, double& cS, double& cN) {
@@ -145,6 +167,16 @@ inline void wave_coefficients(int32_t mono, int32_t jwave, const double* S, cons
       for (int k = 0; k < 5; ++k) c[k] = 1.0;
       break;
   }
+}
+
+// The coefficients c1..c5 and the shear pair (cS, cN) of method `mono` at
+// a face vector of length an, from the switches SW and eigenvalues lam.
+inline void method_coefficients(int32_t mono, double an, const double* SW, const double* lam,
+                                double* c, double& cS, double& cN) {
+  const bool blended = mono == 1 || mono == 3 || mono == 4;  // upwind blend by h
+  const double h = blended ? 0.5 * C.DT * an / C.VOLEL : 0.0;
+  wave_coefficients(mono, C.Jwave, SW, lam, h, c);
+  shear_coefficients(C.Jwave, c, cS, cN);
 }
 
 inline constexpr double MIN_FACE_VECTOR = 1e-9;
@@ -217,25 +249,15 @@ inline void dissipation(const RoeFace<NV>& f, const double* SW, double* c, doubl
   const double* nh = f.nh;
   const int32_t mono = C.MONO;
   const double l1 = w.lam[0], l2 = w.lam[1], l3 = w.lam[2];
-  const bool blended = mono == 1 || mono == 3 || mono == 4;  // upwind blend by h
-  const double h = blended ? 0.5 * C.DT * f.an / C.VOLEL : 0.0;
-  wave_coefficients(mono, C.Jwave, SW, w.lam.data(), h, c);
   double cS, cN;
-  shear_coefficients(C.Jwave, c, cS, cN);
+  method_coefficients(mono, f.an, SW, w.lam.data(), c, cS, cN);
   const double e1 = c[0] * l1 * w.a1, e2 = c[1] * l2 * w.a2, e3 = c[2] * l3 * w.a3;
   const double sigma = cS * l1 * w.rho;
   if (mono != 3) {
     wave_sum(w, nh, e1, e2, e3, sigma, cN * l1 * w.rho * w.dun, D);
     return;
   }
-  const double tau = cN * l1;
-  D[0] = e1 + e2 + e3;
-  for (int k = 0; k < NV; ++k) {
-    const double d1 = e1 * w.u[k] + sigma * (w.du[k] - nh[k] * w.dun);
-    D[1 + k] = d1 + e2 * (w.u[k] + w.c * nh[k]) + e3 * (w.u[k] - w.c * nh[k]);
-  }
-  const double d1 = e1 * w.H + sigma * (w.dH - w.un * w.dun) - tau * w.dp;
-  D[NV + 1] = d1 + e2 * (w.H + w.c * w.un) + e3 * (w.H - w.c * w.un);
+  enthalpy_wave_sum(w, nh, e1, e2, e3, sigma, cN * l1, D);
 }
 
 // The jump of the axisymmetric source along the radial velocity (the

@@ -12,11 +12,6 @@ namespace {
 
 constexpr double TWO_THIRDS = 0.6666666865348816;  // 2/3 held in single precision
 
-// Velocities and temperature of the element's nodes, decoded once per call.
-struct NodeFlow {
-  double u[MAXNPE], v[MAXNPE], w[MAXNPE], T[MAXNPE];
-};
-
 template <int NV>
 void decode(std::span<const double> U, std::span<const int32_t> list, int32_t s, int npe,
             NodeFlow& f) {
@@ -55,38 +50,30 @@ inline void clear_direction(const ElemMatrices& el, int32_t ifrac, int i, int j)
 }
 
 template <int IDIM, int NV>
-void visc_pl(std::span<const double> U, double* FV, double* GV, double* HV,
-             std::span<const int32_t> list, int32_t s, const ElemMatrices& el, double* elavg) {
+void visc_pl(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV, double* HV,
+             int stride, const ElemMatrices& el) {
   constexpr int idef = NV + 2;
   const int npe = el.NPE;
   require(el, {3});
   if constexpr (IDIM >= 2) require(el, {4, 6});
   if constexpr (IDIM >= 2 && NV == 3) require(el, {7, 8});
   if constexpr (IDIM == 3) require(el, {5, 7, 8});
-  NodeFlow f;
-  decode<NV>(U, list, s, npe, f);
 
   const MatView m3 = el.SHPMAT[3], m4 = el.SHPMAT[4], m5 = el.SHPMAT[5], m6 = el.SHPMAT[6],
                 m7 = el.SHPMAT[7], m8 = el.SHPMAT[8];
   const int32_t ifrac = C.IFRAC;
   const bool frac = ifrac >= 1 && ifrac <= 3;
-  const double S = C.TC2 / C.Reft;
-  const double rl = C.Redn * C.Refu * C.Refl;
-  const double cond = C.Reft * C.CP * C.CONDUT, cden = C.Refu * C.Refu * C.CP;
-  double mu = 0;
   // the work of the stress in the element's mean velocity
   const double ui = element_mean(f.u, npe), vi = element_mean(f.v, npe),
                wi = element_mean(f.w, npe);
 
   for (int i = 1; i <= npe; ++i) {
-    double* fv = FV + (i - 1) * idef;
-    double* gv = GV + (i - 1) * idef;
-    double* hv = HV + (i - 1) * idef;
+    double* fv = FV + (i - 1) * stride;
+    double* gv = GV + (i - 1) * stride;
+    double* hv = HV + (i - 1) * stride;
     for (int k = 0; k < idef; ++k) fv[k] = gv[k] = hv[k] = 0.0;
-    const double Ti = f.T[i - 1];
-    mu = C.VISC * (1.0 + S) * Ti * std::sqrt(Ti) / (Ti + S);
-    const double mue = mu / rl, cm = TWO_THIRDS * mue;
-    const double kap = cond * mue / (cden * mu);  // conduction: theta_j = kap T_j
+    const double mue = vc.mue[i - 1], cm = TWO_THIRDS * mue;
+    const double kap = vc.kap[i - 1];  // conduction: theta_j = kap T_j
     double txx = 0, txy = 0, txz = 0, tyx = 0, tyy = 0, tyz = 0, tzx = 0, tzy = 0, tzz = 0;
     double qx = 0, qy = 0, qz = 0;
 
@@ -160,37 +147,28 @@ void visc_pl(std::span<const double> U, double* FV, double* GV, double* HV,
       hv[idef - 1] += qz;
     }
   }
-  elavg[1] = elavg[0] / mu;
-  C.Renold = rl / C.VISC;
 }
 
 template <int IDIM, int NV>
-void visc_ax(std::span<const double> U, double* FV, double* GV, double* HV,
-             std::span<const int32_t> list, int32_t s, const ElemMatrices& el) {
+void visc_ax(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV, double* HV,
+             int stride, const ElemMatrices& el) {
   constexpr int idef = NV + 2;
   const int npe = el.NPE;
   require(el, {3, 9, 18});
   if constexpr (IDIM >= 2) require(el, {4, 6, 10});
-  NodeFlow f;
-  decode<NV>(U, list, s, npe, f);
 
   const MatView m3 = el.SHPMAT[3], m4 = el.SHPMAT[4], m6 = el.SHPMAT[6], m9 = el.SHPMAT[9],
                 m10 = el.SHPMAT[10], m18 = el.SHPMAT[18];
   const int32_t ifrac = C.IFRAC;
   const bool frac = ifrac >= 1 && ifrac <= 3;
-  const double S = C.TC2 / C.Reft;
-  const double re = C.Redn * C.Refu * C.Refl / C.VISC;
-  const double kap = C.Reft * C.CP * C.CONDUT / (C.Refu * C.Refu * C.VISC * C.CP * re);
   const double r = el.YAVG, k = C.ITYPGE, kr = k / r;
 
   for (int i = 1; i <= npe; ++i) {
-    double* fv = FV + (i - 1) * idef;
-    double* gv = GV + (i - 1) * idef;
-    double* hv = HV + (i - 1) * idef;
+    double* fv = FV + (i - 1) * stride;
+    double* gv = GV + (i - 1) * stride;
+    double* hv = HV + (i - 1) * stride;
     for (int q = 0; q < idef; ++q) fv[q] = gv[q] = hv[q] = 0.0;
-    const double Ti = f.T[i - 1];
-    const double mu = (1.0 + S) * Ti * std::sqrt(Ti) / (Ti + S);
-    const double mue = mu / re, cm = TWO_THIRDS * mue;
+    const double mue = vc.mue[i - 1], cm = TWO_THIRDS * mue, kap = vc.kap[i - 1];
     const double ui = f.u[i - 1], vi = f.v[i - 1];
     double txx = 0, txy = 0, tyx = 0, tyy = 0, qx = 0, qy = 0, s2 = 0, s3 = 0, se = 0;
 
@@ -241,10 +219,38 @@ void visc_ax(std::span<const double> U, double* FV, double* GV, double* HV,
     hv[2] -= kr * 2.0 * mue * s3;
     hv[idef - 1] -= kr * se;
   }
-  C.Renold = re;
+}
+
+// Runs kernel<IDIM, NV> for the run's dimension (dims: the largest taken)
+// and velocity count.
+template <int MAXDIM, class K>
+void dispatch(K&& kernel) {
+  with_velocities(C.IDEF, [&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    if (C.IDIM == 1)
+      kernel.template operator()<1, NV>();
+    else if (C.IDIM == 2 || MAXDIM == 2)
+      kernel.template operator()<2, NV>();
+    else
+      kernel.template operator()<MAXDIM, NV>();
+  });
 }
 
 }  // namespace
+
+void gas::planar_viscous(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV,
+                         double* HV, int stride, const ElemMatrices& el) {
+  if (el.NPE < 1) return;
+  if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
+  dispatch<3>([&]<int D, int NV>() { visc_pl<D, NV>(f, vc, FV, GV, HV, stride, el); });
+}
+
+void gas::axial_viscous(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV,
+                        double* HV, int stride, const ElemMatrices& el) {
+  if (el.NPE < 1) return;
+  if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
+  dispatch<2>([&]<int D, int NV>() { visc_ax<D, NV>(f, vc, FV, GV, HV, stride, el); });
+}
 
 void VISC_PL(std::span<const double> U, std::span<double, MAXVISC> FV,
              std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
@@ -252,23 +258,22 @@ void VISC_PL(std::span<const double> U, std::span<double, MAXVISC> FV,
              std::span<double, 2> ELAVG) {
   if (el.NPE < 1) return;
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
-  with_velocities(C.IDEF, [&](auto nv) {
-    constexpr int NV = decltype(nv)::value;
-    auto run = [&](auto kernel) {
-      kernel(U, FV.data(), GV.data(), HV.data(), NODE_LIST, s, el, ELAVG.data());
-    };
-    switch (C.IDIM) {
-      case 1:
-        run(visc_pl<1, NV>);
-        break;
-      case 2:
-        run(visc_pl<2, NV>);
-        break;
-      default:
-        run(visc_pl<3, NV>);
-        break;
-    }
-  });
+  NodeFlow f;
+  ViscCoefs vc;
+  with_velocities(C.IDEF, [&](auto nv) { decode<decltype(nv)::value>(U, NODE_LIST, s, el.NPE, f); });
+  const double S = C.TC2 / C.Reft;
+  const double rl = C.Redn * C.Refu * C.Refl;
+  const double cond = C.Reft * C.CP * C.CONDUT, cden = C.Refu * C.Refu * C.CP;
+  double mu = 0;
+  for (int i = 0; i < el.NPE; ++i) {
+    const double Ti = f.T[i];
+    mu = C.VISC * (1.0 + S) * Ti * std::sqrt(Ti) / (Ti + S);
+    vc.mue[i] = mu / rl;
+    vc.kap[i] = cond * vc.mue[i] / (cden * mu);
+  }
+  planar_viscous(f, vc, FV.data(), GV.data(), HV.data(), C.IDEF, el);
+  ELAVG[1] = ELAVG[0] / mu;
+  C.Renold = rl / C.VISC;
 }
 
 void VISC_AX(std::span<const double> U, std::span<double, MAXVISC> FV,
@@ -276,13 +281,19 @@ void VISC_AX(std::span<const double> U, std::span<double, MAXVISC> FV,
              std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el) {
   if (el.NPE < 1) return;
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
-  with_velocities(C.IDEF, [&](auto nv) {
-    constexpr int NV = decltype(nv)::value;
-    if (C.IDIM >= 2)
-      visc_ax<2, NV>(U, FV.data(), GV.data(), HV.data(), NODE_LIST, s, el);
-    else
-      visc_ax<1, NV>(U, FV.data(), GV.data(), HV.data(), NODE_LIST, s, el);
-  });
+  NodeFlow f;
+  ViscCoefs vc;
+  with_velocities(C.IDEF, [&](auto nv) { decode<decltype(nv)::value>(U, NODE_LIST, s, el.NPE, f); });
+  const double S = C.TC2 / C.Reft;
+  const double re = C.Redn * C.Refu * C.Refl / C.VISC;
+  const double kap = C.Reft * C.CP * C.CONDUT / (C.Refu * C.Refu * C.VISC * C.CP * re);
+  for (int i = 0; i < el.NPE; ++i) {
+    const double Ti = f.T[i];
+    vc.mue[i] = (1.0 + S) * Ti * std::sqrt(Ti) / (Ti + S) / re;
+    vc.kap[i] = kap;
+  }
+  axial_viscous(f, vc, FV.data(), GV.data(), HV.data(), C.IDEF, el);
+  C.Renold = re;
 }
 
 }  // namespace tharsil

@@ -39,4 +39,25 @@ void VISC_AX(std::span<const double> U, std::span<double, MAXVISC> FV,
              std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
              std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el);
 
+namespace gas {
+
+// What the stress and conduction terms read of the element's nodes: the
+// velocities and the temperature, and per test node i its viscosity over the
+// Reynolds number and its conduction factor (theta_j = kap_i T_j).
+struct NodeFlow {
+  double u[MAXNPE], v[MAXNPE], w[MAXNPE], T[MAXNPE];
+};
+struct ViscCoefs {
+  double mue[MAXNPE], kap[MAXNPE];
+};
+
+// The terms of VISC_PL and VISC_AX from those values, IDEF entries of node i
+// at (i - 1) * stride (the rest of a row left alone).  Entry (i, j) of the
+// matrices is cleared in place by the IFRAC option before it is used.
+void planar_viscous(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV, double* HV,
+                    int stride, const ElemMatrices& el);
+void axial_viscous(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV, double* HV,
+                   int stride, const ElemMatrices& el);
+
+}  // namespace gas
 }  // namespace tharsil

@@ -1,0 +1,357 @@
+// The two stages of the reacting step and the nodal update on a closed
+// one-dimensional box of a loaded H2/O2/OH/N2 mechanism: a uniform state at
+// rest stays as it is, the species change by the library's production rates
+// of the element states, the species densities keep adding up to the
+// density, and nodes and elements without a temperature cut their steps
+// and, after 100 cuts, stop the run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "runtime/message.hpp"
+#include "solver/chemistry/gas_library.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/element/workspace.hpp"
+#include "solver/realgas/rgas_kernels.hpp"
+#include "tests/chemistry/mech_fixture.hpp"
+
+namespace tharsil {
+namespace {
+
+constexpr int NS = 4;  // H2 O2 OH N2
+
+class RgasStep : public chem_test::KinTest {
+ protected:
+  void SetUp() override {
+    KinTest::SetUp();
+    load_mechanism(
+        "ELEMENTS H O N END\nSPECIES H2 O2 OH N2 END\nREACTIONS\nH2+O2=>OH+OH 1.0E8 0 0\nEND\n");
+    C.IUNIT = 0;
+    RGAS_UNITS();
+    chem::KIN_MOLWT(lib_.i.data(), lib_.r.data(), MIX.WTMOL.data());
+    C.ICHEM = 1;
+    C.Nspecs = NS;
+    C.Kmix = 1;
+    C.KREACT = 0;
+    C.IDIM = C.NDIM1 = 1;
+    C.IDEF = 3;
+    C.KMIDEF = 3 + NS;
+    C.IVSCO = 0;
+    C.Kduff = C.Kenduf = 0;
+    C.GAM = sp(1.4f);
+    C.Refu = 400.0;
+    C.Redn = 1.0;
+    C.Reft = 300.0;
+    C.Refl = 1.0;
+    C.Repr = C.Redn * C.Refu * C.Refu / C.GAM;
+    C.CFL = 0.5;
+    C.ESION = sp(0.001f);
+    C.MONO = 5;
+    C.Jwave = 3;
+    C.JFAST = 0;
+    C.Iupwin = 0;
+    C.Q1ST = 1.0;
+    C.Q2ND = 0.0;
+    C.ITLOCA = 0;
+    C.NSTOR = 2;
+    C.Nfar = 1;
+    C.ITYPGE = 1;
+    C.DLOW = 0.0;
+    C.DUPR = 1.0;
+    C.NPOWER = 1;
+    C.NDT = 1;
+    C.DT = 1e-4;
+    C.DTALLOW = 1e6;
+    RGS.Lelmdo = C.KMIDEF + 2;
+    RGS.LUOLD = C.KMIDEF + 3 + NS * (C.KREACT + C.Kduff + C.Kenduf);
+  }
+
+  // ne line elements on [0, 1] with walls at both ends.
+  void mesh(int ne) {
+    const int nn = ne + 1, km = C.KMIDEF, le = RGS.Lelmdo;
+    C.NEM = ne;
+    C.INODE = nn;
+    C.NEM2 = 2 * ne;
+    C.NEM3 = 3 * ne;
+    RGS.LUOLD = C.KMIDEF + 3 + NS * (C.KREACT + C.Kduff + C.Kenduf);
+    coord.resize(nn);
+    for (int n = 0; n < nn; ++n) coord[n] = double(n) / ne;
+    table.assign(5 * ne, 0);
+    list.clear();
+    for (int e = 0; e < ne; ++e) {
+      table[e] = 2;
+      table[2 * ne + e] = 2 * e;
+      list.push_back(e + 1);
+      list.push_back(e + 2);
+    }
+    ibn.assign(nn, 0);
+    ibn.front() = ibn.back() = 1;
+    ifr.assign(nn, 0);
+    state.assign((km + 1) * nn, 0.0);
+    res.assign(2 * (km + 1) * nn, 0.0);
+    mass.assign(nn, 0.0);
+    normals.assign(2 * nn, 0.0);
+    normals[nn] = -1.0;
+    normals[2 * nn - 1] = 1.0;
+    fixed.assign((km + 1) * nn, 0);
+    yavg.assign(ne, 0.0);
+    dt_elem.assign(ne, 0.0);
+    dt_node.assign(nn, 0.0);
+    num.resize(nn);
+    for (int n = 0; n < nn; ++n) num[n] = n + 1;
+    farrec.assign(le * nn, 0.0);
+    sw_a.assign(C.Jwave * nn, 0.0);
+    sw_b = sw_s = sw_a;
+    elmdo.assign(le * ne, 0.0);
+    elmdo1 = elmdo;
+    uold.assign(RGS.LUOLD * nn, 0.0);
+    a = RgasArrays{};
+    a.ibn = ibn;
+    a.ifr = ifr;
+    a.elem_table = table;
+    a.state = state;
+    a.elmdo = elmdo;
+    a.res = res;
+    a.coord = coord;
+    a.node_list = list;
+    a.mass = mass;
+    a.normals = normals;
+    a.fixed = fixed;
+    a.yavg = yavg;
+    a.dt_elem = dt_elem;
+    a.dt_node = dt_node;
+    a.node_num = num;
+    a.farrec = farrec;
+    a.sw_a = sw_a;
+    a.sw_b = sw_b;
+    a.sw_s = sw_s;
+    a.elmdo1 = elmdo1;
+    a.uold = uold;
+    a.iknwrk = lib_.i;
+    a.rknwrk = lib_.r;
+  }
+
+  // Node n (1-based) at T (K), pressure P (Pa), velocity u (m/s), mass
+  // fractions Y: its state row and its uold record.
+  void set_node(int n, double T, double P, double u, const std::vector<double>& Y) {
+    MixtureState& m = MIX;
+    const int km = C.KMIDEF, idef = C.IDEF;
+    for (int k = 0; k < NS; ++k) m.YMASS[k] = Y[k];
+    double wbar = 0, e = 0, cp = 0, cv = 0;
+    const int32_t* ik = lib_.i.data();
+    double* rk = lib_.r.data();
+    chem::KIN_MEANWT(m.YMASS.data(), ik, rk, wbar);
+    chem::KIN_UMIX(T, m.YMASS.data(), ik, rk, e);
+    chem::KIN_CPMIX(T, m.YMASS.data(), ik, rk, cp);
+    chem::KIN_CVMIX(T, m.YMASS.data(), ik, rk, cv);
+    const double rho = P * wbar / (m.RGAS * T) / C.Redn;
+    const double un = u / C.Refu;
+    double* s = state.data() + (n - 1) * km;
+    s[0] = rho;
+    s[1] = rho * un;
+    s[2] = rho * (m.UFACE * e / (C.Refu * C.Refu) + 0.5 * un * un);
+    for (int k = 0; k < NS; ++k) s[idef + k] = rho * Y[k];
+    const UoldPos q = uold_positions();
+    double* r = uold.data() + (n - 1) * RGS.LUOLD;
+    r[q.T] = T / C.Reft;
+    r[q.u] = un;
+    // the pressure as the element records have it: from the mixture's T
+    r[q.p] = rho * C.Redn * m.RGAS * T / wbar / (C.GAM * C.Repr);
+    r[q.c] = std::sqrt(T * cp * m.RGAS / (wbar * cv)) / C.Refu;
+    r[q.H] = (s[2] + r[q.p]) / rho;
+    r[q.rho] = rho;
+    for (int k = 0; k < NS; ++k) r[q.Y + k] = Y[k];
+    if (C.KREACT == 1) {
+      double w[NS];
+      chem::KIN_WDOT_Y(P / m.UFACP, T, m.YMASS.data(), ik, rk, w);
+      for (int k = 0; k < NS; ++k)
+        r[q.wdot + k] = w[k] * m.UFACW * m.WTMOL[k] * C.Refl / (C.Refu * C.Redn);
+    }
+  }
+
+  void step() {
+    C.IRETRY = 0;
+    RGAS_STAGE1(a);
+    RGAS_STAGE2(a);
+  }
+  double& S(int n, int k) { return state[(n - 1) * C.KMIDEF + k]; }
+
+  std::vector<double> coord, state, res, mass, normals, yavg, dt_elem, dt_node, farrec, sw_a, sw_b,
+      sw_s, elmdo, elmdo1, uold;
+  std::vector<int32_t> table, list, ibn, ifr, fixed, num;
+  RgasArrays a;
+  const std::vector<double> air = {0.02, 0.22, 0.0, 0.76};
+};
+
+TEST_F(RgasStep, UniformStateAtRestStaysInAClosedBox) {
+  mesh(6);
+  for (int n = 1; n <= 7; ++n) set_node(n, 600.0, 1e5, 0.0, air);
+  const std::vector<double> before = state;
+  step();
+  EXPECT_EQ(C.IRETRY, 0);
+  for (std::size_t k = 0; k < before.size(); ++k)
+    EXPECT_NEAR(state[k], before[k], 1e-12 * std::max(1.0, std::abs(before[k]))) << k;
+  for (int n = 1; n <= 7; ++n) EXPECT_NEAR(mass[n - 1], n == 1 || n == 7 ? 1.0 / 12 : 1.0 / 6, 1e-15);
+  EXPECT_NE(screen().find("Maximum allowed DT_real ="), std::string::npos);
+}
+
+TEST_F(RgasStep, SpeciesChangeByTheProductionRatesOfTheElements) {
+  // At rest and uniform, only the production moves the species: each node
+  // gains DT times the rates of the predicted element states around it,
+  // the library's rates at their density, pressure and composition (to the
+  // dissipation of the mass fractions' half-step change).
+  C.KREACT = 1;
+  mesh(4);
+  for (int n = 1; n <= 5; ++n) set_node(n, 1500.0, 1e5, 0.0, {0.1, 0.4, 0.0, 0.5});
+  const std::vector<double> before = state;
+  step();
+  ASSERT_EQ(C.IRETRY, 0);
+  MixtureState& m = MIX;
+  const int idef = C.IDEF, le = RGS.Lelmdo;
+  std::vector<double> rate(4 * NS);
+  for (int e = 0; e < 4; ++e) {
+    const double* rec = elmdo.data() + e * le;
+    double y[NS], w[NS], wbar = 0;
+    for (int k = 0; k < NS; ++k) y[k] = rec[idef + 2 + k];
+    chem::KIN_MEANWT(y, lib_.i.data(), lib_.r.data(), wbar);
+    const double P = C.GAM * rec[idef - 1] * C.Repr;
+    const double T = wbar * P / (C.Redn * rec[0] * m.RGAS);
+    chem::KIN_WDOT_Y(P / m.UFACP, T, y, lib_.i.data(), lib_.r.data(), w);
+    for (int k = 0; k < NS; ++k)
+      rate[e * NS + k] = w[k] * m.UFACW * m.WTMOL[k] * C.Refl / (C.Refu * C.Redn);
+  }
+  EXPECT_LT(rate[0], 0.0);  // H2 consumed
+
+  for (int n = 1; n <= 5; ++n) {
+    const int l = n - 2, r = n - 1;  // elements left and right (0-based)
+    double msum = 0;
+    for (int k = 0; k < NS; ++k) {
+      double g = 0;
+      if (l >= 0) g += 0.125 * rate[l * NS + k];
+      if (r < 4) g += 0.125 * rate[r * NS + k];
+      const double expect = before[(n - 1) * C.KMIDEF + idef + k] + C.DT * g / mass[n - 1];
+      // the wall nodes' slip term adds the dissipation of the mass fractions'
+      // half-step change
+      const double rel = n == 1 || n == 5 ? 1e-4 : 1e-5;
+      EXPECT_NEAR(S(n, idef + k), expect, rel * std::abs(C.DT * g / mass[n - 1]) + 1e-17)
+          << "node " << n << " species " << k;
+      msum += S(n, idef + k);
+    }
+    EXPECT_NEAR(msum, S(n, 0), 1e-15 * S(n, 0));
+    EXPECT_NEAR(S(n, 0), before[(n - 1) * C.KMIDEF], 1e-13);
+    EXPECT_NEAR(S(n, 2), before[(n - 1) * C.KMIDEF + 2], 1e-12 * S(n, 2));
+  }
+}
+
+TEST_F(RgasStep, SpeciesDensitiesAddUpToTheDensity) {
+  // Moving gas of varying composition: after the step every node's species
+  // densities are non-negative and sum to its density.
+  mesh(8);
+  for (int n = 1; n <= 9; ++n) {
+    const double x = (n - 1) / 8.0;
+    const double u = (n == 1 || n == 9) ? 0.0 : 30.0 * std::sin(3.0 * x);
+    set_node(n, 500.0 + 200.0 * x, 1e5 * (1.0 + 0.2 * x), u,
+             {0.05 * x, 0.2 + 0.05 * x, 0.02 * (1 - x), 0.78 - 0.1 * x + 0.02 * x});
+  }
+  step();
+  ASSERT_EQ(C.IRETRY, 0);
+  for (int n = 1; n <= 9; ++n) {
+    double s = 0;
+    for (int k = 0; k < NS; ++k) {
+      EXPECT_GE(S(n, C.IDEF + k), 0.0);
+      s += S(n, C.IDEF + k);
+    }
+    EXPECT_NEAR(s, S(n, 0), 2e-16 * NS * S(n, 0)) << n;
+  }
+}
+
+TEST_F(RgasStep, ElementWithoutDensityStopsAfter100Cuts) {
+  mesh(2);
+  for (int n = 1; n <= 3; ++n) set_node(n, 600.0, 1e5, 0.0, air);
+  S(1, 0) = S(2, 0) = -1.0;
+  try {
+    RGAS_STAGE1(a);
+    FAIL() << "no stop";
+  } catch (const rt::Stop&) {
+  }
+  EXPECT_NE(screen().find(" After 1st step, density is negative"), std::string::npos);
+  EXPECT_NE(screen().find(" Elemen number            =        1"), std::string::npos);
+  EXPECT_NE(screen().find(" Number iterations        =      100"), std::string::npos);
+}
+
+TEST_F(RgasStep, NodeUpdateRenormalisesTheSpecies) {
+  // Species densities (0.2, -0.1, 0, 0.9) of a node of density 1.0 become
+  // (0.1818.., 0, 0, 0.8181..); a fixed variable keeps its value.
+  mesh(1);
+  for (int n = 1; n <= 2; ++n) set_node(n, 600.0, 1e5, 0.0, air);
+  const double rho = S(1, 0);
+  mass = {1.0, 1.0};
+  C.DT = 1.0;
+  std::fill(res.begin(), res.end(), 0.0);
+  const double target[NS] = {0.2, -0.1, 0.0, 0.9};
+  for (int k = 0; k < NS; ++k) res[C.IDEF + k] = target[k] * rho - S(1, C.IDEF + k);
+  fixed[C.KMIDEF + 1] = 1;  // node 2: momentum held
+  res[C.KMIDEF + 1] = 5.0;
+  C.IRETRY = 0;
+  RGAS_NODUPD(a);
+  EXPECT_EQ(C.IRETRY, 0);
+  EXPECT_NEAR(S(1, C.IDEF) / rho, 0.2 / 1.1, 1e-14);
+  EXPECT_EQ(S(1, C.IDEF + 1), 0.0);
+  EXPECT_EQ(S(1, C.IDEF + 2), 0.0);
+  EXPECT_NEAR(S(1, C.IDEF + 3) / rho, 0.9 / 1.1, 1e-14);
+  EXPECT_EQ(S(2, 1), 0.0);
+  EXPECT_EQ(res[C.KMIDEF + 1], 5.0);  // the increment stays, the state is held
+}
+
+TEST_F(RgasStep, NodeWithoutTemperatureCutsTheGlobalStep) {
+  // A residual that heats node 2 beyond 10000 K at the step: the step is cut
+  // until the node has a temperature; under the global step every state
+  // stays, DT becomes the cut step and the residual is cleared.  Under the
+  // local step only that node's step shrinks and the others advance.
+  mesh(2);
+  for (int n = 1; n <= 3; ++n) set_node(n, 600.0, 1e5, 0.0, air);
+  mass = {1.0, 1.0, 1.0};
+  const std::vector<double> before = state;
+  auto load = [&] {
+    std::fill(res.begin(), res.end(), 0.0);
+    res[C.KMIDEF + 2] = 300.0 * S(2, 2);  // far beyond 10000 K
+    res[2 * C.KMIDEF + 2] = 0.01 * S(3, 2);
+  };
+  C.DT = 1.0;
+  C.DTALLOW = 1.0;
+  load();
+  C.IRETRY = 0;
+  RGAS_NODUPD(a);
+  EXPECT_EQ(C.IRETRY, 1);
+  EXPECT_EQ(state, before);
+  EXPECT_LT(C.DT, 0.9);
+  EXPECT_EQ(C.DT, C.DTALLOW);
+  for (int k = 0; k < 3 * C.KMIDEF; ++k) EXPECT_EQ(res[k], 0.0);
+  // the step found passes
+  const double dt = C.DT;
+  load();
+  C.IRETRY = 0;
+  RGAS_NODUPD(a);
+  EXPECT_EQ(C.IRETRY, 0);
+  EXPECT_EQ(C.DT, dt);
+
+  state = before;
+  C.ITLOCA = 1;
+  dt_node = {1.0, 1.0, 1.0};
+  load();
+  C.IRETRY = 0;
+  RGAS_NODUPD(a);
+  EXPECT_NEAR(S(3, 2), 1.01 * before[2 * C.KMIDEF + 2], 1e-12 * S(3, 2));
+  EXPECT_GT(S(2, 2), before[C.KMIDEF + 2]);
+  // node 2 never passes without species: 100 cuts, then the stop
+  state = before;
+  load();
+  for (int k = 0; k < NS; ++k) S(2, C.IDEF + k) = 0.0;
+  EXPECT_THROW(RGAS_NODUPD(a), rt::Stop);
+  EXPECT_NE(screen().find(" Number iterations             =      100"), std::string::npos);
+  EXPECT_NE(screen().find("node 2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tharsil
