@@ -27,6 +27,7 @@
 #include "solver/chemistry/transport_fit.hpp"
 #include "solver/chemistry/transport_library.hpp"
 #include "solver/common/globals.hpp"
+#include "bench/mechanism.hpp"
 #include "tests/support/counting_new.hpp"
 
 namespace {
@@ -44,53 +45,26 @@ std::vector<std::string> species_of(const std::string& thermdat) {
 }
 
 // A loaded library of `reactions` random reactions.
-class Mechanism {
+class Mechanism : public bench::LoadedMechanism {
  public:
-  explicit Mechanism(int reactions) {
-    char tmpl[] = "/tmp/tharsil-bench-chem-XXXXXX";
-    dir_ = mkdtemp(tmpl) ? tmpl : ".";
-    std::filesystem::current_path(dir_);
-    rt::units::reset();
-    rt::units::open_memory(6);
-    rt::units::open_memory(10);
-    reset_globals();
-    const std::string db = std::string(THARSIL_SOURCE_DIR) + "/data/thermdat";
-    std::ifstream in(db);
+  explicit Mechanism(int reactions)
+      : LoadedMechanism(mechanism_text(), [reactions](chem::MechTables& t) {
+          add_reactions(t, reactions);
+        }) {
+    Y.assign(std::size_t(chem::KNPTR.SPEC_COUNT), 1.0 / chem::KNPTR.SPEC_COUNT);
+    wdot.resize(Y.size());
+  }
+  std::vector<double> Y, wdot;
+
+ private:
+  static std::string mechanism_text() {
+    std::ifstream in(bench::thermdat_path());
     std::stringstream text;
     text << in.rdbuf();
     std::string mech = "ELEMENTS H O C N AR END\nSPECIES\n";
     for (const std::string& s : species_of(text.str())) mech += s + "\n";
-    mech += "END\n";
-    std::ofstream("chemk.tmp") << mech;
-    set_card(25, db);
-    rt::units::open(U.ICKSCR, "chemk.tmp", rt::units::Form::Formatted,
-                    rt::units::Status::Old);
-    auto t = std::make_unique<chem::MechTables>();
-    chem::interpret(*t);
-    rt::units::close(U.LINKKN);
-    add_reactions(*t, reactions);
-    rt::units::open(U.LINKKN, "chemlink", rt::units::Form::Unformatted);
-    chem::write_chemlink(*t, U.LINKKN);
-    int32_t li, lr, lc;
-    chem::KIN_LENGTHS(U.LINKKN, U.ILOG, li, lr, lc);
-    i_.resize(li);
-    r_.resize(lr);
-    c_.resize(std::size_t(lc) * chem::KIN_NAME_LENGTH);
-    chem::KIN_INIT(li, lr, lc, U.LINKKN, U.ILOG, i_.data(), r_.data(), c_.data());
-    Y.assign(std::size_t(chem::KNPTR.SPEC_COUNT), 1.0 / chem::KNPTR.SPEC_COUNT);
-    wdot.resize(Y.size());
+    return mech + "END\n";
   }
-  ~Mechanism() {
-    rt::units::reset();
-    std::error_code ec;
-    std::filesystem::current_path("/tmp", ec);
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const int32_t* i() const { return i_.data(); }
-  double* r() { return r_.data(); }
-  std::vector<double> Y, wdot;
-
- private:
   static void add_reactions(chem::MechTables& t, int count) {
     std::mt19937 gen(3);
     auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(gen); };
@@ -135,10 +109,6 @@ class Mechanism {
     t.REAC_COUNT = count;
     t.MECH_ERROR = false;
   }
-  std::string dir_;
-  std::vector<int32_t> i_;
-  std::vector<double> r_;
-  std::vector<char> c_;
 };
 
 // Counting on before the timed loop; after it, the allocations made and the

@@ -21,7 +21,7 @@ struct MixtureState {
   std::array<double, RGAS_MAX_SPECIES> YMASS{}, XMOLE{}, WTMOL{}, WDOTSP{};
   int32_t ITFAIL = 0;  // 1 after a failed temperature iteration
 };
-inline MixtureState MIX;
+inline thread_local MixtureState MIX;  // one per thread of the step's loops
 inline const rt::RunStateReset reset_mixture_state{[] { MIX = MixtureState{}; }};
 
 // Sets the unit constants from IUNIT (0 SI, 1 CGS; any other leaves them).

@@ -5,6 +5,7 @@
 // has no density or temperature, the wave-strength sums of the dissipation
 // switch and the node steps.  No allocation and no formatted output on the
 // normal path.
+#include <atomic>
 #include <cmath>
 
 #include "runtime/format.hpp"
@@ -12,9 +13,11 @@
 #include "solver/compressible/bad_element.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/euler_flux.hpp"
+#include "solver/compressible/pgas/element_blocks.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/realgas/rgas_kernels.hpp"
+#include "solver/realgas/rgas_threads.hpp"
 
 namespace tharsil {
 
@@ -81,6 +84,18 @@ void species_limit(const ElementSums& s, double& dt) {
   }
 }
 
+// The strengths S of one element's wave at node n added to the switch sums.
+void add_strengths(const RgasArrays& a, int32_t n, const double* S) {
+  const int32_t jwave = C.Jwave;
+  const int jw = jwave < NWAVES ? jwave : NWAVES;
+  double* A = node_row(a.sw_a, n, jwave, jwave, 1);
+  double* B = node_row(a.sw_b, n, jwave, jwave, 1);
+  for (int w = 0; w < jw; ++w) {
+    A[w] += S[w];
+    B[w] += std::abs(S[w]);
+  }
+}
+
 void global_cut_message() {
   static const rt::Format f("(1X,'had been reduced to, DT = ',E12.6)");
   rt::say(" ");
@@ -99,9 +114,8 @@ void RGAS_STAGE1(const RgasArrays& a) {
   const int jw = jwave < NWAVES ? jwave : NWAVES;
   const bool sums = !upwind && !fast;
   const bool third = idim == 3 || C.IAXIAL == 1;
-  const double q1 = C.Q1ST, q2 = C.Q2ND, cut = sp(0.9f);
+  const double q1 = C.Q1ST, q2 = C.Q2ND, cut = sp(0.9f), small = sp(1e-6f);
   const int32_t* ikn = a.iknwrk.data();
-  double* rkn = a.rknwrk.data();
 
   auto clear = [&](bool all) {
     const int64_t n = int64_t(fast ? 1 : jwave) * inode;
@@ -116,20 +130,33 @@ void RGAS_STAGE1(const RgasArrays& a) {
   }
   if (C.NDT >= 2) C.DTALLOW = C.DT;
 
-  StoreArrays store{a.coord, a.node_list, a.elem_table, a.yavg, a.store};
-  ElementSums s;
-  double W[2 * RGAS_MAXK];
-  for (bool first = true;; first = false) {
+  const StoreArrays store{a.coord, a.node_list, a.elem_table, a.yavg, a.store};
+  // In threads, an element that would write a report (a bad volume, a
+  // density below 1e-6, short weights, the last cut) stops the threaded
+  // pass; the serial pass then reports it in element order.
+  const bool threaded = pgas::threaded_elements();
+  const rgas::WorkerStart start_of{MIX, a.rknwrk};
+  std::atomic<bool> redo = false, any_cut = false;
+  auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
+    double* rkn = in_threads ? rgas::worker_library(start_of) : a.rknwrk.data();
     StorePass pass(store);
     pass.begin();
-    bool any_cut = false;
-    for (int32_t e = 1; e <= nem; ++e) {
+    ElementSums s;
+    double W[2 * RGAS_MAXK];
+    auto stop_here = [&] {
+      redo = true;
+      return in_threads;
+    };
+    for (int32_t e = first; e <= last; ++e) {
       double dt = C.DT;
       const int32_t npe = a.elem_table[e - 1];
       const int32_t start = a.elem_table[nem2 + e - 1];
       pass.load(e);
       const ElemIntegrals el = integrals_of(EW);
-      if (EW.VOLUME < BAD_VOLUME) BAD_ELEM(a.node_list, a.coord, e, start, el);
+      if (EW.VOLUME < BAD_VOLUME) {
+        if (stop_here()) return;
+        BAD_ELEM(a.node_list, a.coord, e, start, el);
+      }
       if (local) {
         dt = RGAS_ELMDT(a.uold, a.node_list, start, el);
         if (C.DTALLOW >= dt) C.DTALLOW = dt;
@@ -148,6 +175,10 @@ void RGAS_STAGE1(const RgasArrays& a) {
         for (int k = 0; k < km; ++k) {
           W[k] = (s.A[k] - q1 * 0.5 * dt * s.F[k]) / vol;
           W[km + k] = (s.A[k] - q2 * 0.5 * dt * s.F[k]) / vol;
+        }
+        if (in_threads && (!(W[0] >= small) || !(W[km] >= small) || cuts >= kMaxCuts)) {
+          redo = true;
+          return;
         }
         MIX.ITFAIL = 0;
         bool failed = W[0] < 0.0;
@@ -173,15 +204,39 @@ void RGAS_STAGE1(const RgasArrays& a) {
         C.LNOD = n;
         double S[NWAVES] = {0, 0, 0, 0, 0};
         const double* N = node_row(a.uold, n, lu, lu, i);
-        RGAS_BNDNORM(rec, rec1, W, N, S, EW.A1J(i), EW.B1J(i), idim >= 2 ? EW.C1J(i) : 0.0,
-                     third ? EW.D1J(i) : 0.0, 1);
-        double* A = node_row(a.sw_a, n, jwave, jwave, i);
-        double* B = node_row(a.sw_b, n, jwave, jwave, i);
-        for (int w = 0; w < jw; ++w) {
-          A[w] += S[w];
-          B[w] += std::abs(S[w]);
+        const double B = EW.B1J(i), Cw = idim >= 2 ? EW.C1J(i) : 0.0, D = third ? EW.D1J(i) : 0.0;
+        if (in_threads && rgas::short_weights(B, Cw, D)) {
+          redo = true;
+          return;
         }
+        RGAS_BNDNORM(rec, rec1, W, N, S, EW.A1J(i), B, Cw, D, 1);
+        if (pgas::Kept* k = sink.slot(n, e)) {
+          for (int w = 0; w < jw; ++w) k->v[w] = S[w];
+          continue;
+        }
+        add_strengths(a, n, S);
       }
+    }
+  };
+
+  for (bool first = true;; first = false) {
+    any_cut = false;
+    redo = false;
+    if (threaded) {
+      const pgas::ElementBlocks& blocks = pgas::element_blocks();
+      pgas::for_blocks(true, [&](int32_t b, pgas::BlockSink& sink) {
+        int32_t from = 0, to = 0;
+        pgas::elements_of(blocks, b, from, to);
+        elements(from, to, sink, true);
+      });
+      if (sums && !redo)
+        for (const pgas::Kept& k : blocks.kept) add_strengths(a, k.node, k.v);
+      if (redo && sums) clear(false);
+    }
+    if (!threaded || redo) {
+      any_cut = false;
+      pgas::BlockSink direct(nullptr, 0);
+      elements(1, nem, direct, false);
     }
     if (local || !first || !any_cut) break;
     if (C.DT > C.DTALLOW) C.DT = C.DTALLOW;

@@ -3,15 +3,19 @@
 // nodes, the wall, far-field and fixed-value rules, the residual assembly,
 // and the nodal update that keeps every node with a temperature.  No
 // allocation and no formatted output on the normal path.
+#include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "runtime/message.hpp"
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/compressible/boundary_fluxes.hpp"
+#include "solver/compressible/pgas/element_blocks.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/mesh/wall_sides.hpp"
 #include "solver/realgas/rgas_kernels.hpp"
+#include "solver/realgas/rgas_threads.hpp"
 
 namespace tharsil {
 
@@ -20,17 +24,23 @@ using gas::node_row;
 
 namespace {
 
+// The library arrays an element loop evaluates with.
+struct ElemLibrary {
+  const int32_t* ikn;
+  double* rkn;
+};
+
 // The element's molar production rates, scaled to the solver's mass rates,
 // from its predicted record.
-void production(const RgasArrays& a, const double* rec, double* wdot) {
+void production(const ElemLibrary& lib, const double* rec, double* wdot) {
   MixtureState& m = MIX;
   const int32_t idef = C.IDEF, ns = C.Nspecs;
   const double rho = C.Redn * rec[0], P = C.GAM * rec[idef - 1] * C.Repr;
   for (int k = 0; k < ns; ++k) m.YMASS[static_cast<std::size_t>(k)] = rec[idef + 2 + k];
   double wbar = 0;
-  chem::KIN_MEANWT(m.YMASS.data(), a.iknwrk.data(), a.rknwrk.data(), wbar);
+  chem::KIN_MEANWT(m.YMASS.data(), lib.ikn, lib.rkn, wbar);
   const double T = wbar * P / (rho * m.RGAS);
-  chem::KIN_WDOT_Y(P / m.UFACP, T, m.YMASS.data(), a.iknwrk.data(), a.rknwrk.data(), wdot);
+  chem::KIN_WDOT_Y(P / m.UFACP, T, m.YMASS.data(), lib.ikn, lib.rkn, wdot);
   const double f = m.UFACW * C.Refl / (C.Refu * C.Redn);
   for (int k = 0; k < ns; ++k) wdot[k] *= f * m.WTMOL[static_cast<std::size_t>(k)];
   for (int k = 0; k < ns; ++k) m.WDOTSP[static_cast<std::size_t>(k)] = wdot[k];
@@ -45,6 +55,95 @@ void wall_normals(const RgasArrays& a, std::span<double> fel, int32_t start) {
   C.IAXIAL = keep;
 }
 
+// One node's share of an element: K values, the entries it zeroes after
+// they are added, and its lumped-mass share.
+enum : int32_t { ZERO_MOMENTUM = 1, ZERO_ENERGY = 2, CHECK_WALL = 4 };
+struct Contribution {
+  double d[RGAS_MAXK];
+  int32_t zero = 0;
+  double mass = 0;
+};
+
+// The values of the contributions kept by the threaded loop, K + 1 per entry
+// of the blocks' kept list (sized once for the mesh and the run's K).
+std::vector<double>& kept_values() {
+  static std::vector<double> v;
+  return v;
+}
+
+void keep(const pgas::ElementBlocks& b, pgas::Kept* k, const Contribution& q) {
+  const int32_t km = C.KMIDEF;
+  double* v = kept_values().data() + (k - b.kept.data()) * (km + 1);
+  for (int j = 0; j < km; ++j) v[j] = q.d[j];
+  v[km] = q.mass;
+  k->zero = q.zero;
+}
+
+void kept_of(const pgas::ElementBlocks& b, const pgas::Kept* k, Contribution& q) {
+  const int32_t km = C.KMIDEF;
+  const double* v = kept_values().data() + (k - b.kept.data()) * (km + 1);
+  for (int j = 0; j < km; ++j) q.d[j] = v[j];
+  q.mass = v[km];
+  q.zero = k->zero;
+}
+
+const double* wall_normal(const RgasArrays& a, int32_t n) {
+  const int32_t idim = C.IDIM;
+  return a.normals.data() + int64_t(C.INODE) * idim + int64_t(n - 1) * idim;
+}
+
+// Adds q to node n's residual (and at step 1 its mass); true when a slip
+// wall's residual keeps a normal momentum above 1e-9 afterwards.
+bool take(const RgasArrays& a, int32_t n, const Contribution& q) {
+  const int32_t km = C.KMIDEF, idef = C.IDEF, idim = C.IDIM;
+  double* R = a.res.data() + int64_t(n - 1) * km;
+  for (int k = 0; k < km; ++k) R[k] += q.d[k];
+  if (q.zero & ZERO_MOMENTUM)
+    for (int k = 1; k < idef - 1; ++k) R[k] = 0.0;
+  if (q.zero & ZERO_ENERGY) R[idef - 1] = 0.0;
+  if (C.NDT == 1) a.mass[n - 1] += q.mass;
+  if (!(q.zero & CHECK_WALL)) return false;
+  const double* nw = wall_normal(a, n);
+  double c = 0;
+  for (int j = 0; j < idim; ++j) c += R[1 + j] * nw[j];
+  return std::abs(c) > sp(1e-9f);
+}
+
+// What the wall listing shows of the element besides the node's sums.
+struct WallSeen {
+  const double *rec = nullptr, *rec1 = nullptr, *node = nullptr, *flux = nullptr;
+  double B = 0, Cw = 0, D = 0, wx = 0, wy = 0, wz = 0;
+};
+
+void wall_listing(const RgasArrays& a, int32_t n, int32_t e, const Contribution& q,
+                  const WallSeen& s) {
+  const int32_t km = C.KMIDEF, idim = C.IDIM;
+  const double* R = a.res.data() + int64_t(n - 1) * km;
+  const double* nw = wall_normal(a, n);
+  WallCheck wc;
+  wc.W1M = s.rec;
+  wc.W0 = s.rec1;
+  wc.QEM = s.node;
+  wc.EXM = s.flux;
+  wc.FD = R;
+  for (int j = 0; j < idim; ++j) wc.FNORM += R[1 + j] * nw[j];
+  wc.CXX = nw[0];
+  wc.CYY = nw[1];
+  wc.CZZ = idim == 3 ? nw[2] : 0.0;
+  wc.BKK = s.wx;
+  wc.CKK = s.wy;
+  wc.DKK = s.wz;
+  wc.F2 = q.d[1];
+  wc.F3 = q.d[2];
+  wc.F4 = idim == 3 ? q.d[3] : 0.0;
+  wc.B1J = s.B;
+  wc.C1J = s.Cw;
+  wc.D1J = s.D;
+  wc.INO = pgas::input_number(a.node_num, n);
+  wc.IM = e;
+  WALL_DUMP(wc);
+}
+
 }  // namespace
 
 void RGAS_STAGE2(const RgasArrays& a) {
@@ -54,156 +153,180 @@ void RGAS_STAGE2(const RgasArrays& a) {
   const int jw = jwave < NWAVES ? jwave : NWAVES;
   const bool upwind = C.Iupwin == 1, fast = C.JFAST == 1, local = C.ITLOCA == 1;
   const bool viscous = C.IVSCO == 1, axial = C.IAXIAL == 1, react = C.KREACT == 1;
-  const bool mix = C.Kmix == 1;
   const bool nfar1 = C.Nfar == 1;
   const bool third = idim == 3 || axial;
   const int64_t rows = int64_t(inode) * km;
   const double ytiny = sp(1e-15f);
-  const int nsp = mix ? C.Nspecs : 0;
+  const int nsp = C.Kmix == 1 ? C.Nspecs : 0;
+  const bool first_step = C.NDT == 1;
 
-  StoreArrays store{a.coord, a.node_list, a.elem_table, a.yavg, a.store};
-  StorePass pass(store);
-  pass.begin();
-  double row1[RGAS_MAXK], row2[RGAS_MAXK], row3[RGAS_MAXK];
-  double wdot[RGAS_MAX_SPECIES] = {};
-  thread_local std::array<double, RGAS_MAXVISC> FV, GV, HV;
-  double fel[RGAS_MAXNPE * 3] = {};
-  for (int32_t e = 1; e <= nem; ++e) {
-    const int32_t npe = a.elem_table[e - 1];
-    C.NPSIDE = a.elem_table[nem + e - 1];
-    const int32_t start = a.elem_table[C.NEM2 + e - 1];
-    pass.load(e);
-    C.VOLEL = EW.VOLUME;
-    if (npe > RGAS_MAXNPE) gas::too_many_nodes(npe);
-    const double* rec = a.elmdo.data() + int64_t(e - 1) * le;
-    const double* rec1 = a.elmdo1.data() + int64_t(e - 1) * le;
-    if (react && nsp > 0) production(a, rec, wdot);
-    bool normals_done = false;
-    auto need_normals = [&] {
-      if (normals_done) return;
-      wall_normals(a, std::span<double>(fel, static_cast<std::size_t>(npe) * idim), start);
-      normals_done = true;
-    };
+  const StoreArrays store{a.coord, a.node_list, a.elem_table, a.yavg, a.store};
+  // In threads, a node that would write a report (short weights, the wall
+  // listing) stops the threaded pass; the serial pass redoes the step's
+  // sums from cleared ones and reports it in element order.
+  const bool threaded = pgas::threaded_elements();
+  const rgas::WorkerStart start_of{MIX, a.rknwrk};
+  std::atomic<bool> redo = false;
+  const pgas::ElementBlocks& blocks = pgas::element_blocks();
+  if (threaded) kept_values().resize(blocks.kept.size() * static_cast<std::size_t>(km + 1));
 
-    for (int i = 1; i <= npe; ++i) {
-      const int32_t n = node_of(a.node_list, start, i);
-      if (local) C.DT = a.dt_node[n - 1];
-      C.LNOD = n;
-      for (int k = 0; k < km; ++k) row1[k] = row2[k] = row3[k] = 0.0;
-      const double A = EW.A1J(i), B = EW.B1J(i), Cw = idim >= 2 ? EW.C1J(i) : 0.0;
-      double D = third ? EW.D1J(i) : 0.0;
-      if (axial) {
-        const double y = a.coord[int64_t(n - 1) * idim + idim - 1];
-        if (y > ytiny) D = A / y;
-      }
-      const int32_t ifr = a.ifr[n - 1], ibn = a.ibn[n - 1];
-      const bool far = ifr == 1, wall = ibn == 1;
-      const bool full = far || (wall && idim == 1);  // full dissipation at the boundary
-      double S[NWAVES] = {1, 1, 1, 1, 1};
-      if (!upwind && !fast && !full)
-        for (int w = 0; w < jw; ++w) S[w] = a.sw_s[int64_t(n - 1) * jwave + w];
-      if (fast) C.DTEL = (!upwind && !full) ? a.sw_s[n - 1] : 1.0;
-      const double* N = node_row(a.uold, n, lu, lu, i);
-      if (ifr == 0 || ifr == 1) RGAS_BNDNORM(rec, rec1, row1, N, S, A, B, Cw, D, 2, wdot);
-      if (viscous && i == 1) {
-        const ElemMatrices el = matrices_of(EW);
-        if (axial)
-          RGAS_VISCAX(a.uold, FV.data(), GV.data(), HV.data(), a.node_list, start, el);
-        else
-          RGAS_VISC(a.uold, FV.data(), GV.data(), HV.data(), a.node_list, start, el);
-      }
-      if (wall && !viscous) {
-        if (idim >= 2)
-          need_normals();
-        else
-          RGAS_SLIP1D(rec, rec1, N, row2, -B, 0.0, 0.0);
-      }
-      if (far && nfar1) {
-        const double* nf = a.normals.data() + int64_t(n - 1) * idim;
-        const double fx = nf[0], fy = idim >= 2 ? nf[1] : 0.0, fz = idim == 3 ? nf[2] : 0.0;
-        ON_FLAGSIDE(a.ifr, a.node_list, start, n);
-        const double* F = a.farrec.data() + int64_t(n - 1) * le;
-        RGAS_FARFLD(rec, F, rec1, N, row2, -B, idim >= 2 ? -Cw : 0.0, idim == 3 ? -D : 0.0, fx,
-                    fy, fz);
-      }
+  auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
+    const ElemLibrary lib{a.iknwrk.data(),
+                          in_threads ? rgas::worker_library(start_of) : a.rknwrk.data()};
+    StorePass pass(store);
+    pass.begin();
+    double row1[RGAS_MAXK], row2[RGAS_MAXK], row3[RGAS_MAXK];
+    double wdot[RGAS_MAX_SPECIES] = {};
+    thread_local std::array<double, RGAS_MAXVISC> FV, GV, HV;
+    double fel[RGAS_MAXNPE * 3] = {};
+    Contribution q;
+    for (int32_t e = first; e <= last; ++e) {
+      const int32_t npe = a.elem_table[e - 1];
+      C.NPSIDE = a.elem_table[nem + e - 1];
+      const int32_t start = a.elem_table[C.NEM2 + e - 1];
+      pass.load(e);
+      C.VOLEL = EW.VOLUME;
+      if (npe > RGAS_MAXNPE) gas::too_many_nodes(npe);
+      const double* rec = a.elmdo.data() + int64_t(e - 1) * le;
+      const double* rec1 = a.elmdo1.data() + int64_t(e - 1) * le;
+      if (react && nsp > 0) production(lib, rec, wdot);
+      bool normals_done = false;
+      auto need_normals = [&] {
+        if (normals_done) return;
+        wall_normals(a, std::span<double>(fel, static_cast<std::size_t>(npe) * idim), start);
+        normals_done = true;
+      };
 
-      // assembly
-      const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
-      const int32_t therm = a.fixed[rows + n - 1];
-      const bool heat_flux = viscous && C.IBCFIX == 1 && therm == 2;
-      if (heat_flux) need_normals();
-      const double* wn = fel + (i - 1) * idim;
-      const double wx = wn[0], wy = idim >= 2 ? wn[1] : 0.0, wz = idim == 3 ? wn[2] : 0.0;
-      double* R = a.res.data() + int64_t(n - 1) * km;
-      const bool slip = !viscous && wall && !far && idim >= 2;
-      for (int k = 0; k < km; ++k) {
-        double t = row1[k];
-        const int at = (i - 1) * km + k;
-        double v = viscous ? -(FV[at] + GV[at] + HV[at]) : 0.0;
-        if (heat_flux && k == idef - 1)
-          v += std::sqrt(wx * wx + wy * wy + wz * wz) * a.state[rows + n - 1];
-        if (idim >= 2) {
-          if (slip && k >= 1 && k <= idim) t -= C.PWAL * (k == 1 ? wx : k == 2 ? wy : wz);
-          if (far) t += row2[k];
-        } else {
-          if (wall) t += row2[k];
-          if (far && nfar1) t += row2[k];
+      for (int i = 1; i <= npe; ++i) {
+        const int32_t n = node_of(a.node_list, start, i);
+        if (local) C.DT = a.dt_node[n - 1];
+        C.LNOD = n;
+        for (int k = 0; k < km; ++k) row1[k] = row2[k] = row3[k] = 0.0;
+        const double A = EW.A1J(i), B = EW.B1J(i), Cw = idim >= 2 ? EW.C1J(i) : 0.0;
+        double D = third ? EW.D1J(i) : 0.0;
+        if (axial) {
+          const double y = a.coord[int64_t(n - 1) * idim + idim - 1];
+          if (y > ytiny) D = A / y;
         }
-        const double x = fix[k] == 1 ? 0.0 : t + v;
-        const double r = (far && !nfar1) ? 0.0 : x;
-        row3[k] = r;
-        if (idim == 1 || !wall) R[k] += r;
-      }
+        const int32_t ifr = a.ifr[n - 1], ibn = a.ibn[n - 1];
+        const bool far = ifr == 1, wall = ibn == 1;
+        if (in_threads && rgas::short_weights(B, Cw, D)) {
+          redo = true;
+          return;
+        }
+        const bool full = far || (wall && idim == 1);  // full dissipation at the boundary
+        double S[NWAVES] = {1, 1, 1, 1, 1};
+        if (!upwind && !fast && !full)
+          for (int w = 0; w < jw; ++w) S[w] = a.sw_s[int64_t(n - 1) * jwave + w];
+        if (fast) C.DTEL = (!upwind && !full) ? a.sw_s[n - 1] : 1.0;
+        const double* N = node_row(a.uold, n, lu, lu, i);
+        if (ifr == 0 || ifr == 1) RGAS_BNDNORM(rec, rec1, row1, N, S, A, B, Cw, D, 2, wdot);
+        if (viscous && i == 1) {
+          const ElemMatrices el = matrices_of(EW);
+          if (axial)
+            RGAS_VISCAX(a.uold, FV.data(), GV.data(), HV.data(), a.node_list, start, el);
+          else
+            RGAS_VISC(a.uold, FV.data(), GV.data(), HV.data(), a.node_list, start, el);
+        }
+        if (wall && !viscous) {
+          if (idim >= 2)
+            need_normals();
+          else
+            RGAS_SLIP1D(rec, rec1, N, row2, -B, 0.0, 0.0);
+        }
+        if (far && nfar1) {
+          const double* nf = a.normals.data() + int64_t(n - 1) * idim;
+          const double fx = nf[0], fy = idim >= 2 ? nf[1] : 0.0, fz = idim == 3 ? nf[2] : 0.0;
+          ON_FLAGSIDE(a.ifr, a.node_list, start, n);
+          const double* F = a.farrec.data() + int64_t(n - 1) * le;
+          RGAS_FARFLD(rec, F, rec1, N, row2, -B, idim >= 2 ? -Cw : 0.0, idim == 3 ? -D : 0.0, fx,
+                      fy, fz);
+        }
 
-      if (wall && !viscous && idim >= 2) {
-        R[0] += row3[0];
-        R[idef - 1] += row3[idef - 1];
-        if (mix)
-          for (int k = idef; k < km; ++k) R[k] += row3[k];
-        const double* m = a.normals.data() + int64_t(inode) * idim + int64_t(n - 1) * idim;
-        const double nw[3] = {m[0], m[1], idim == 3 ? m[2] : 0.0};
-        double d = 0;
-        for (int j = 0; j < idim; ++j) d += row3[1 + j] * nw[j];
-        for (int j = 0; j < idim; ++j) R[1 + j] += row3[1 + j] - d * nw[j];
-        double c = 0;
-        for (int j = 0; j < idim; ++j) c += R[1 + j] * nw[j];
-        if (std::abs(c) > sp(1e-9f)) {
-          WallCheck wc;
-          wc.W1M = rec;
-          wc.W0 = rec1;
-          wc.QEM = N;
-          wc.EXM = row1;
-          wc.FD = R;
-          wc.FNORM = c;
-          wc.CXX = nw[0];
-          wc.CYY = nw[1];
-          wc.CZZ = nw[2];
-          wc.BKK = wx;
-          wc.CKK = wy;
-          wc.DKK = wz;
-          wc.F2 = row3[1];
-          wc.F3 = row3[2];
-          wc.F4 = idim == 3 ? row3[3] : 0.0;
-          wc.B1J = B;
-          wc.C1J = Cw;
-          wc.D1J = D;
-          wc.INO = pgas::input_number(a.node_num, n);
-          wc.IM = e;
-          WALL_DUMP(wc);
+        // assembly
+        const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
+        const int32_t therm = a.fixed[rows + n - 1];
+        const bool heat_flux = viscous && C.IBCFIX == 1 && therm == 2;
+        if (heat_flux) need_normals();
+        const double* wn = fel + (i - 1) * idim;
+        const double wx = wn[0], wy = idim >= 2 ? wn[1] : 0.0, wz = idim == 3 ? wn[2] : 0.0;
+        const bool slip = !viscous && wall && !far && idim >= 2;
+        for (int k = 0; k < km; ++k) {
+          double t = row1[k];
+          const int at = (i - 1) * km + k;
+          double v = viscous ? -(FV[at] + GV[at] + HV[at]) : 0.0;
+          if (heat_flux && k == idef - 1)
+            v += std::sqrt(wx * wx + wy * wy + wz * wz) * a.state[rows + n - 1];
+          if (idim >= 2) {
+            if (slip && k >= 1 && k <= idim) t -= C.PWAL * (k == 1 ? wx : k == 2 ? wy : wz);
+            if (far) t += row2[k];
+          } else {
+            if (wall) t += row2[k];
+            if (far && nfar1) t += row2[k];
+          }
+          const double x = fix[k] == 1 ? 0.0 : t + v;
+          row3[k] = (far && !nfar1) ? 0.0 : x;
+        }
+
+        // what the node takes of it: a wall node in two and three dimensions
+        // takes the mass, energy and species, a slip wall also the
+        // tangential momentum; a no-slip wall keeps no momentum residual, a
+        // prescribed temperature no energy residual
+        const bool plain = idim == 1 || !wall;
+        for (int k = 0; k < km; ++k) q.d[k] = plain ? row3[k] : 0.0;
+        q.zero = 0;
+        q.mass = A;
+        const bool takes = !plain && (!viscous || !far);
+        if (takes) {
+          q.d[0] = row3[0];
+          for (int k = idef - 1; k < km; ++k) q.d[k] = row3[k];
+        }
+        if (wall && !viscous && idim >= 2) {
+          const double* nw = wall_normal(a, n);
+          double dn = 0;
+          for (int j = 0; j < idim; ++j) dn += row3[1 + j] * nw[j];
+          for (int j = 0; j < idim; ++j) q.d[1 + j] = row3[1 + j] - dn * nw[j];
+          q.zero |= CHECK_WALL;
+        }
+        if (viscous && wall && !far) q.zero |= ZERO_MOMENTUM;
+        if (viscous && therm == 1) q.zero |= ZERO_ENERGY;
+        if (pgas::Kept* k = sink.slot(n, e)) {
+          keep(blocks, k, q);
+          continue;
+        }
+        if (take(a, n, q) && (q.zero & CHECK_WALL)) {
+          if (in_threads) {
+            redo = true;
+            return;
+          }
+          wall_listing(a, n, e, q, {rec, rec1, N, row1, B, Cw, D, wx, wy, wz});
         }
       }
-      if (viscous && wall && !far) {
-        if (idim >= 2) {
-          R[0] += row3[0];
-          R[idef - 1] += row3[idef - 1];
-          if (mix)
-            for (int k = idef; k < km; ++k) R[k] += row3[k];
-        }
-        for (int k = 1; k < idef - 1; ++k) R[k] = 0.0;
-      }
-      if (viscous && therm == 1) R[idef - 1] = 0.0;
-      if (C.NDT == 1) a.mass[n - 1] += A;
     }
+  };
+
+  if (threaded) {
+    pgas::for_blocks(true, [&](int32_t b, pgas::BlockSink& sink) {
+      int32_t from = 0, to = 0;
+      pgas::elements_of(blocks, b, from, to);
+      elements(from, to, sink, true);
+    });
+    if (!redo) {
+      // the contributions kept for nodes of an earlier block, in element order
+      Contribution q;
+      for (const pgas::Kept& k : blocks.kept) {
+        kept_of(blocks, &k, q);
+        if (take(a, k.node, q) && (q.zero & CHECK_WALL)) wall_listing(a, k.node, k.element, q, {});
+      }
+    } else {
+      for (int64_t k = 0; k < rows; ++k) a.res[static_cast<std::size_t>(k)] = 0.0;
+      if (first_step)
+        for (int32_t n = 0; n < inode; ++n) a.mass[static_cast<std::size_t>(n)] = 0.0;
+    }
+  }
+  if (!threaded || redo) {
+    pgas::BlockSink direct(nullptr, 0);
+    elements(1, nem, direct, false);
   }
   RGAS_NODUPD(a);
 }

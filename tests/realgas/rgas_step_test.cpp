@@ -5,6 +5,9 @@
 // density, and nodes and elements without a temperature cut their steps
 // and, after 100 cuts, stop the run.
 #include <gtest/gtest.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include <cmath>
 #include <vector>
@@ -12,69 +15,35 @@
 #include "runtime/message.hpp"
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/compressible/pgas/element_blocks.hpp"
 #include "solver/element/workspace.hpp"
 #include "solver/realgas/rgas_kernels.hpp"
 #include "tests/chemistry/mech_fixture.hpp"
+#include "tests/realgas/rgas_cases.hpp"
 
 namespace tharsil {
 namespace {
 
 constexpr int NS = 4;  // H2 O2 OH N2
 
-class RgasStep : public chem_test::KinTest {
+class RgasStep : public chem_test::KinTest, protected rgas_test::StepArrays {
  protected:
   void SetUp() override {
     KinTest::SetUp();
     load_mechanism(
         "ELEMENTS H O N END\nSPECIES H2 O2 OH N2 END\nREACTIONS\nH2+O2=>OH+OH 1.0E8 0 0\nEND\n");
-    C.IUNIT = 0;
-    RGAS_UNITS();
-    chem::KIN_MOLWT(lib_.i.data(), lib_.r.data(), MIX.WTMOL.data());
-    C.ICHEM = 1;
-    C.Nspecs = NS;
-    C.Kmix = 1;
-    C.KREACT = 0;
-    C.IDIM = C.NDIM1 = 1;
-    C.IDEF = 3;
-    C.KMIDEF = 3 + NS;
-    C.IVSCO = 0;
-    C.Kduff = C.Kenduf = 0;
-    C.GAM = sp(1.4f);
-    C.Refu = 400.0;
-    C.Redn = 1.0;
-    C.Reft = 300.0;
-    C.Refl = 1.0;
-    C.Repr = C.Redn * C.Refu * C.Refu / C.GAM;
-    C.CFL = 0.5;
-    C.ESION = sp(0.001f);
-    C.MONO = 5;
-    C.Jwave = 3;
-    C.JFAST = 0;
-    C.Iupwin = 0;
-    C.Q1ST = 1.0;
-    C.Q2ND = 0.0;
-    C.ITLOCA = 0;
-    C.NSTOR = 2;
-    C.Nfar = 1;
-    C.ITYPGE = 1;
-    C.DLOW = 0.0;
-    C.DUPR = 1.0;
-    C.NPOWER = 1;
-    C.NDT = 1;
-    C.DT = 1e-4;
-    C.DTALLOW = 1e6;
-    RGS.Lelmdo = C.KMIDEF + 2;
-    RGS.LUOLD = C.KMIDEF + 3 + NS * (C.KREACT + C.Kduff + C.Kenduf);
+    rgas_test::reacting_run(1, NS, lib_.i.data(), lib_.r.data());
+    rgas_test::size_records();
   }
 
   // ne line elements on [0, 1] with walls at both ends.
   void mesh(int ne) {
-    const int nn = ne + 1, km = C.KMIDEF, le = RGS.Lelmdo;
+    const int nn = ne + 1;
     C.NEM = ne;
     C.INODE = nn;
     C.NEM2 = 2 * ne;
     C.NEM3 = 3 * ne;
-    RGS.LUOLD = C.KMIDEF + 3 + NS * (C.KREACT + C.Kduff + C.Kenduf);
+    rgas_test::size_records();
     coord.resize(nn);
     for (int n = 0; n < nn; ++n) coord[n] = double(n) / ne;
     table.assign(5 * ne, 0);
@@ -85,89 +54,19 @@ class RgasStep : public chem_test::KinTest {
       list.push_back(e + 1);
       list.push_back(e + 2);
     }
-    ibn.assign(nn, 0);
+    size_arrays();
     ibn.front() = ibn.back() = 1;
-    ifr.assign(nn, 0);
-    state.assign((km + 1) * nn, 0.0);
-    res.assign(2 * (km + 1) * nn, 0.0);
-    mass.assign(nn, 0.0);
-    normals.assign(2 * nn, 0.0);
     normals[nn] = -1.0;
     normals[2 * nn - 1] = 1.0;
-    fixed.assign((km + 1) * nn, 0);
-    yavg.assign(ne, 0.0);
-    dt_elem.assign(ne, 0.0);
-    dt_node.assign(nn, 0.0);
-    num.resize(nn);
-    for (int n = 0; n < nn; ++n) num[n] = n + 1;
-    farrec.assign(le * nn, 0.0);
-    sw_a.assign(C.Jwave * nn, 0.0);
-    sw_b = sw_s = sw_a;
-    elmdo.assign(le * ne, 0.0);
-    elmdo1 = elmdo;
-    uold.assign(RGS.LUOLD * nn, 0.0);
-    a = RgasArrays{};
-    a.ibn = ibn;
-    a.ifr = ifr;
-    a.elem_table = table;
-    a.state = state;
-    a.elmdo = elmdo;
-    a.res = res;
-    a.coord = coord;
-    a.node_list = list;
-    a.mass = mass;
-    a.normals = normals;
-    a.fixed = fixed;
-    a.yavg = yavg;
-    a.dt_elem = dt_elem;
-    a.dt_node = dt_node;
-    a.node_num = num;
-    a.farrec = farrec;
-    a.sw_a = sw_a;
-    a.sw_b = sw_b;
-    a.sw_s = sw_s;
-    a.elmdo1 = elmdo1;
-    a.uold = uold;
-    a.iknwrk = lib_.i;
-    a.rknwrk = lib_.r;
+    a = view(lib_.i, lib_.r);
   }
 
   // Node n (1-based) at T (K), pressure P (Pa), velocity u (m/s), mass
   // fractions Y: its state row and its uold record.
   void set_node(int n, double T, double P, double u, const std::vector<double>& Y) {
-    MixtureState& m = MIX;
-    const int km = C.KMIDEF, idef = C.IDEF;
-    for (int k = 0; k < NS; ++k) m.YMASS[k] = Y[k];
-    double wbar = 0, e = 0, cp = 0, cv = 0;
-    const int32_t* ik = lib_.i.data();
-    double* rk = lib_.r.data();
-    chem::KIN_MEANWT(m.YMASS.data(), ik, rk, wbar);
-    chem::KIN_UMIX(T, m.YMASS.data(), ik, rk, e);
-    chem::KIN_CPMIX(T, m.YMASS.data(), ik, rk, cp);
-    chem::KIN_CVMIX(T, m.YMASS.data(), ik, rk, cv);
-    const double rho = P * wbar / (m.RGAS * T) / C.Redn;
-    const double un = u / C.Refu;
-    double* s = state.data() + (n - 1) * km;
-    s[0] = rho;
-    s[1] = rho * un;
-    s[2] = rho * (m.UFACE * e / (C.Refu * C.Refu) + 0.5 * un * un);
-    for (int k = 0; k < NS; ++k) s[idef + k] = rho * Y[k];
-    const UoldPos q = uold_positions();
-    double* r = uold.data() + (n - 1) * RGS.LUOLD;
-    r[q.T] = T / C.Reft;
-    r[q.u] = un;
-    // the pressure as the element records have it: from the mixture's T
-    r[q.p] = rho * C.Redn * m.RGAS * T / wbar / (C.GAM * C.Repr);
-    r[q.c] = std::sqrt(T * cp * m.RGAS / (wbar * cv)) / C.Refu;
-    r[q.H] = (s[2] + r[q.p]) / rho;
-    r[q.rho] = rho;
-    for (int k = 0; k < NS; ++k) r[q.Y + k] = Y[k];
-    if (C.KREACT == 1) {
-      double w[NS];
-      chem::KIN_WDOT_Y(P / m.UFACP, T, m.YMASS.data(), ik, rk, w);
-      for (int k = 0; k < NS; ++k)
-        r[q.wdot + k] = w[k] * m.UFACW * m.WTMOL[k] * C.Refl / (C.Refu * C.Redn);
-    }
+    rgas_test::mixture_node(lib_.i.data(), lib_.r.data(), T, P, &u, Y.data(),
+                            state.data() + (n - 1) * C.KMIDEF,
+                            uold.data() + (n - 1) * RGS.LUOLD);
   }
 
   void step() {
@@ -177,9 +76,6 @@ class RgasStep : public chem_test::KinTest {
   }
   double& S(int n, int k) { return state[(n - 1) * C.KMIDEF + k]; }
 
-  std::vector<double> coord, state, res, mass, normals, yavg, dt_elem, dt_node, farrec, sw_a, sw_b,
-      sw_s, elmdo, elmdo1, uold;
-  std::vector<int32_t> table, list, ibn, ifr, fixed, num;
   RgasArrays a;
   const std::vector<double> air = {0.02, 0.22, 0.0, 0.76};
 };
@@ -351,6 +247,45 @@ TEST_F(RgasStep, NodeWithoutTemperatureCutsTheGlobalStep) {
   EXPECT_THROW(RGAS_NODUPD(a), rt::Stop);
   EXPECT_NE(screen().find(" Number iterations             =      100"), std::string::npos);
   EXPECT_NE(screen().find("node 2"), std::string::npos);
+}
+
+TEST_F(RgasStep, ThreadsGiveTheSerialStep) {
+  // Two steps of moving, reacting gas on 1100 elements (18 blocks of the
+  // threaded loops): one thread and three leave the same bits.
+#ifndef _OPENMP
+  GTEST_SKIP() << "built without OpenMP";
+#endif
+  C.KREACT = 1;
+  mesh(1100);
+  const int nn = 1101;
+  for (int n = 1; n <= nn; ++n) {
+    const double x = (n - 1) / 1100.0;
+    const double u = (n == 1 || n == nn) ? 0.0 : 40.0 * std::sin(7.0 * x);
+    set_node(n, 900.0 + 300.0 * std::sin(5.0 * x), 1e5 * (1.0 + 0.1 * std::cos(3.0 * x)), u,
+             {0.02 + 0.01 * x, 0.22, 0.001, 0.759 - 0.01 * x});
+  }
+  pgas::build_element_blocks(table, list);
+  const std::vector<double> start = state;
+  auto run = [&](int threads) {
+    omp_set_num_threads(threads);
+    if (threads > 1) {
+      EXPECT_TRUE(pgas::threaded_elements());
+    }
+    state = start;
+    for (auto* v : {&res, &mass, &sw_a, &sw_b, &sw_s, &elmdo, &elmdo1, &dt_elem})
+      std::fill(v->begin(), v->end(), 0.0);
+    C.DT = 1e-4;
+    C.DTALLOW = 1e6;
+    C.NDT = 1;
+    step();
+    C.NDT = 2;
+    step();
+    omp_set_num_threads(1);
+    return std::vector<std::vector<double>>{state, res, mass, sw_s, elmdo, elmdo1, dt_elem};
+  };
+  const auto serial = run(1);
+  const auto threaded = run(3);
+  for (std::size_t k = 0; k < serial.size(); ++k) EXPECT_EQ(threaded[k], serial[k]) << "array " << k;
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// What a worker of the reacting step's element loops takes from the master
+// thread: the mixture state (unit constants, molecular weights) and a copy
+// of the gas-phase library's real work array of its own, whose scratch the
+// library's evaluations write.
+#pragma once
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "solver/common/globals.hpp"
+#include "solver/realgas/mixture_state.hpp"
+
+namespace tharsil::rgas {
+
+struct WorkerStart {
+  MixtureState mix;
+  std::span<const double> rkn;
+};
+
+// The worker's MIX set from the master's, and its own library reals.
+inline double* worker_library(const WorkerStart& w) {
+  thread_local std::vector<double> own;
+  MIX = w.mix;
+  own.assign(w.rkn.begin(), w.rkn.end());
+  return own.data();
+}
+
+// Node weights the element-to-node term reports as too short (1e-9).
+inline bool short_weights(double B, double Cw, double D) {
+  const int nd = C.MONO == 6 || C.MONO == 7 ? 3 : C.IDIM;
+  double n2 = B * B;
+  if (nd >= 2) n2 += Cw * Cw;
+  if (nd == 3) n2 += D * D;
+  return std::sqrt(n2) < 1e-9;
+}
+
+}  // namespace tharsil::rgas
