@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -17,6 +18,7 @@
 #include "solver/driver/deck.hpp"
 #include "solver/driver/section_lines.hpp"
 #include "solver/meshgen/meshgen.hpp"
+#include "solver/meshgen/patch_grid.hpp"
 
 namespace tharsil::meshgen {
 
@@ -148,7 +150,7 @@ void boundary_card(const Card& c, int code) {
     r.kind = boundary_kind(code);
   }
   // What one line of the line list and of the generated deck can carry.
-  if ((r.kind == 11 || r.kind == 13) && c.nw < 2)
+  if ((r.kind >= 11 && r.kind <= 14) && c.nw < 2)
     bad_card("a boundary-condition or output card names its variable (boun = 1, ux, 0.0)", c.line);
   const bool pairs = r.kind == 23 || r.kind == 24;
   if (pairs && c.nw - (r.kind == 24 ? 1 : 0) > 4)
@@ -268,14 +270,76 @@ void check_group(const std::string& end_line) {
     if (P.NELTY < 3 || P.NELTY > 10)
       refuse("nod = " + std::to_string(P.NELTY) +
              ": a duct patch is made of 3- to 10-node elements");
-  } else if ((C.IDIM == 2 && (P.IGTYPE == 3 || P.IGTYPE == 4 || P.IGTYPE == 7)) ||
-             (C.IDIM == 3 && P.IGTYPE == 2)) {
+  } else if (C.IDIM == 2 && (P.IGTYPE == 3 || P.IGTYPE == 4)) {
+    const bool circ = P.IGTYPE == 3;
+    const std::string what = circ ? "a circular patch" : "an elliptic patch";
+    count(P.IEX, "x (nex)");
+    count(P.IEY, "y (ney)");
+    if (circ) flag(P.ISTRTH, "stre");
+    code = 21;
+    if (P.IHALF != 0 && P.IHALF != 1)
+      refuse("hal = " + std::to_string(P.IHALF) + " is not 0 (a closed ring) or 1 (a sector)");
+    code = 37;
+    if (P.NELTY < 3 || P.NELTY > 9)
+      refuse("nod = " + std::to_string(P.NELTY) + ": " + what + " is made of 3- to 9-node elements");
+    if (circ) {
+      code = 22;
+      if (!(P.Riner >= 0)) refuse("rin = " + num(P.Riner) + ": the inner radius is negative");
+      code = 23;
+      if (!(P.Router > P.Riner))
+        refuse("rou = " + num(P.Router) + " is not above the inner radius rin = " + num(P.Riner));
+    } else {
+      code = 17;
+      if (!(P.RATIO > 1))
+        refuse("rat = " + num(P.RATIO) + ": the body's axis ratio (x to y) must exceed 1");
+      code = 28;
+      if (!(P.FACOUT > 0))
+        refuse("fac = " + num(P.FACOUT) + ": the growth factor of the rows must be above 0");
+      code = 22;
+      if (!(P.Riner > 0)) refuse("rin = " + num(P.Riner) + ": the body's x semi-axis must be above 0");
+    }
+  } else if (C.IDIM == 2 && P.IGTYPE == 7) {
+    count(P.IEX, "x (nex)");
+    count(P.IEY, "y (ney)");
+    flag(P.ISTRTH, "stre");
+    flag(P.IYCO, "yco");
+    for (auto [v, c, key] : {std::tuple{P.ISTRXL, 72, "strx"}, std::tuple{P.ISTRXU, 73, "strux"}}) {
+      code = c;
+      if (v != 0 && v != 1) refuse(std::string(key) + " = " + std::to_string(v) + " is not 0 or 1");
+    }
+    for (auto [v, key] : {std::pair{P.Ityu, "ityu"}, std::pair{P.Ityb, "ityb"}}) {
+      code = key[3] == 'u' ? 29 : 30;
+      if (v < 0 || v > 10)
+        refuse(std::string(key) + " = " + std::to_string(v) +
+               " is no wall curve of a general patch (line 0, circ 1, para 2, elli 3, hype 4, 5 to 10)");
+    }
+    code = 37;
+    if (P.NELTY < 3 || P.NELTY > 10)
+      refuse("nod = " + std::to_string(P.NELTY) +
+             ": a general patch is made of 3- to 10-node elements");
+    code = 78;
+    if (P.IDWIN != 0) refuse("this build generates no wing sections on general patches (win = 0)");
+  } else if (C.IDIM == 3 && P.IGTYPE == 2) {
+    count(P.IEX, "x (nex)");
+    count(P.IEY, "y (ney)");
+    code = 57;
+    if (P.IEZ < 1) refuse("the patch has " + std::to_string(P.IEZ) + " elements in z (elez): give at least one");
+    code = 37;
+    if (P.NELTY != 4 && P.NELTY != 5 && P.NELTY != 6 && P.NELTY != 8)
+      refuse("nod = " + std::to_string(P.NELTY) +
+             ": a 3D duct block is made of bricks (8), tetrahedra (4), pyramids (5) or prisms (6)");
+    for (auto [v, c, key] : {std::tuple{P.IPYU, 51, "ipyu"}, std::tuple{P.IPYB, 52, "ipyb"},
+                             std::tuple{P.IPZU, 53, "ipzu"}, std::tuple{P.IPZB, 54, "ipzb"}}) {
+      code = c;
+      if (v < -3 || v > 3)
+        refuse(std::string(key) + " = " + std::to_string(v) +
+               " is no wall kind of a block (line 0, ellipse 1, power 2, hyperbola 3, or -1 to -3)");
+    }
+    code = 8;
+    if (!(P.XMAX > P.XMIN)) refuse("xmax = " + num(P.XMAX) + " is not above xmin = " + num(P.XMIN));
+  } else if (C.IDIM == 3 && P.IGTYPE != 2) {
     code = 10;
-    refuse("this build generates no " + std::string(P.IGTYPE == 3   ? "circular"
-                                                     : P.IGTYPE == 4 ? "elliptic"
-                                                     : P.IGTYPE == 7 ? "general four-sided"
-                                                                     : "3D duct") +
-           " patches (typ = one in 1D, typ = duct in 2D); a group without typ is circular");
+    refuse("a 3D run generates duct blocks only (typ = duct)");
   }
 }
 

@@ -2,6 +2,7 @@
 // nodes, the copied data sections with the initial values, the face sets, the
 // boundary-condition and output cards.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -97,13 +98,24 @@ std::span<const int32_t> side_nodes(int idim, int32_t n, int32_t s) {
   return t->side(s);
 }
 
+// The two local nodes of edge s of a 3D element of n nodes: s and the next
+// node round the polygon of the bottom or top face.
+std::array<int32_t, 2> edge_nodes(int32_t n, int32_t s) {
+  int32_t t = s + 1;
+  if (n == 4 && s == 3) t = 1;
+  if (n == 5 && s == 4) t = 1;
+  if (n == 6) t = s == 6 ? 4 : s == 3 ? 1 : s + 1;
+  if (n == 8) t = s == 8 ? 5 : s == 4 ? 1 : s + 1;
+  return {s, t};
+}
+
 class Writer {
  public:
   Writer(Mesh& m, const std::vector<LineRec>& lines) : m_(m), lines_(lines) {}
 
   // Nodes of the elements of a line (whole elements when `side` is false),
   // ascending, each once.
-  std::vector<int32_t> nodes_of(const LineRec& l, bool side) {
+  std::vector<int32_t> nodes_of(const LineRec& l, bool side, bool edge = false) {
     std::vector<int32_t> out;
     const int64_t count = l.count();
     for (int64_t k = 0; k < count; ++k) {
@@ -118,6 +130,9 @@ class Writer {
       };
       if (!side) {
         for (int32_t i = 0; i < m_.count(e); ++i) take(v[i]);
+      } else if (edge) {
+        for (int32_t local : edge_nodes(m_.count(e), l.nsid))
+          if (local >= 1 && local <= m_.count(e)) take(v[local - 1]);
       } else {
         for (int32_t local : side_nodes(C.IDIM, m_.count(e), l.nsid))
           if (local >= 1 && local <= m_.count(e)) take(v[local - 1]);
@@ -149,19 +164,21 @@ class Writer {
                                 int_field(l.inc, 6) + "," + int_field(l.nsid, 1) + "," +
                                 int_field(l.kind, 2) + ",",
                             l.values, 10));
-      const std::vector<int32_t> nodes = nodes_of(l, true);
-      deck_and_say("** set = " + int_field(++set, 4) + ", face number =" + int_field(l.nsid, 2));
+      const bool edge = kind == 12 || kind == 14;
+      const std::vector<int32_t> nodes = nodes_of(l, true, edge);
+      deck_and_say("** set = " + int_field(++set, 4) + (edge ? ", edge number =" : ", face number =") +
+                   int_field(l.nsid, 2));
       const std::string name = l.name.substr(0, 4);
       for (int32_t i : nodes) {
         if (kind == 11 && name.compare(0, 2, "xy") == 0) {
           const double* x = m_.xyz(i, C.IDIM);
           deck(int_field(i, 8) + " " + real_field(x[0], 12) + " " +
                real_field(C.IDIM > 1 ? x[1] : 0.0, 12) + " ");
-        } else if (kind == 11) {
+        } else if (kind == 11 || kind == 12) {
           deck_and_say(int_field(i, 12) + "," + name + "," +
                        real_field(l.values.empty() ? 0.0 : l.values[0], 12) + "," +
                        int_field(i, 12) + ",1");
-        } else if (kind == 13) {
+        } else if (kind == 13 || kind == 14) {
           if (l.values.size() > 4) continue;
           std::string s = int_field(i, 8) + "," + int_field(i, 8) + ",1," + name;
           deck_and_say(l.values.empty() ? s : with_values(s + ",", l.values, 12));
@@ -312,10 +329,9 @@ void GEO_WRITE(Mesh& m, const std::vector<int32_t>& sizes) {
   }
 
   deck("*nodes coordinates");
+  std::string s;
   for (int32_t i = 1; i <= m.inode; ++i) {
-    const double* x = m.xyz(i, idim);
-    std::string s = int_field(i, 12) + ",,,,";
-    for (int d = 0; d < idim; ++d) s += (d ? "," : "") + real_field(x[d], 16);
+    append_node_line(s, i, m.xyz(i, idim), idim);  // the digits that give x back
     deck(s);
   }
 
@@ -324,8 +340,10 @@ void GEO_WRITE(Mesh& m, const std::vector<int32_t>& sizes) {
   w.face_sets(dropped);
   deck_and_say("*boundary conditions");
   w.side_cards(11);
+  if (idim == 3) w.side_cards(12);
   deck_and_say("*output control cards");
   w.side_cards(13);
+  if (idim == 3) w.side_cards(14);
   deck("*last card");
 
   rt::write_list(U.IOUT, {"LARGEST NODE NUMBER ,   NOMAX=", C.NOMAX});

@@ -16,10 +16,9 @@
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/meshgen/meshgen.hpp"
+#include "solver/meshgen/patch_grid.hpp"
 
 namespace tharsil::meshgen {
-
-namespace {
 
 std::string patch_name() {
   return "patch " + std::to_string(S.KTCON) + " (pat = " + std::to_string(P.IPATCH) + ")";
@@ -31,7 +30,6 @@ std::string num(double v) {
   return b;
 }
 
-// A patch's slices in WORK, checked in 64 bits before any is taken.
 void check_room(int64_t words, int64_t elements, int64_t nodes) {
   if (words > C.MAXWORDS || int64_t(C.NEM) + elements > INT32_MAX ||
       int64_t(C.INODE) + nodes > INT32_MAX)
@@ -42,6 +40,11 @@ void check_room(int64_t words, int64_t elements, int64_t nodes) {
                    " words (or 2147483647 elements or nodes) there are: insufficient memory."});
 }
 
+void say_counts() {
+  rt::write_list(U.IOUT, {"NEM=", C.NEM, " INODE=", C.INODE});
+  rt::write_list(U.ILOG, {"NEM=", C.NEM, " INODE=", C.INODE});
+}
+
 void check_first_step(double span, int32_t n, double h) {
   if (h < 0 || h > span / n)
     rt::fatal({"Mesh section, " + patch_name() + ": the first stretched step (card dym) " + num(h),
@@ -49,6 +52,8 @@ void check_first_step(double span, int32_t n, double h) {
                      : "is larger than the span / elements = " + num(span) + " / " +
                            std::to_string(n) + " = " + num(span / n) + ": give a smaller dym."});
 }
+
+namespace {
 
 [[noreturn]] void not_finite(const char* what, double x) {
   rt::fatal({"Mesh section, " + patch_name() + ": the " + std::string(what) + " at x = " + num(x) +
@@ -82,11 +87,6 @@ double wall_y(bool lower, double x) {
   }
   if (!std::isfinite(y)) not_finite(name, x);
   return y;
-}
-
-void say_counts() {
-  rt::write_list(U.IOUT, {"NEM=", C.NEM, " INODE=", C.INODE});
-  rt::write_list(U.ILOG, {"NEM=", C.NEM, " INODE=", C.INODE});
 }
 
 }  // namespace
@@ -142,9 +142,12 @@ void noewrt(std::span<const int32_t> conn, std::span<const double> coord,
   rt::write_list(U.ILOG, {"number of nodes for each element = ", npeg});
 
   const bool split = idim == 2 && P.NELTY == 3 && npeg == 4;
-  const bool centre = idim == 2 && ((P.NELTY == 5 && npeg == 4) || (P.NELTY == 7 && npeg == 6));
+  // Bricks into 12 tetrahedra or 6 pyramids about a centre node, or 2 prisms.
+  const int solid = idim == 3 && npeg == 8 ? (P.NELTY == 4 ? 12 : P.NELTY == 5 ? 6 : P.NELTY == 6 ? 2 : 1) : 1;
+  const bool centre = (idim == 2 && ((P.NELTY == 5 && npeg == 4) || (P.NELTY == 7 && npeg == 6))) ||
+                      solid == 12 || solid == 6;
   const int32_t generated = jnem;
-  const int32_t e_lines = split ? 2 * generated : generated;
+  const int32_t e_lines = split ? 2 * generated : solid * generated;
   const int u = U.ISECT;
   const int32_t inode0 = jnod > 0 ? numbers[0] - 1 : C.INODE;
   const int32_t inode = C.INODE;  // counts the patch's own nodes
@@ -166,6 +169,17 @@ void noewrt(std::span<const int32_t> conn, std::span<const double> coord,
     if (split) {
       element({n[0], n[1], n[2]});
       element({n[0], n[2], n[3]});
+    } else if (solid == 12) {
+      int32_t t[12][4];
+      tet_nodes(n, inode + i + 1, t);
+      for (const auto& v : t) element({v[0], v[1], v[2], v[3]});
+    } else if (solid == 6) {
+      int32_t p[6][5];
+      pyr_nodes(n, inode + i + 1, p);
+      for (const auto& v : p) element({v[0], v[1], v[2], v[3], v[4]});
+    } else if (solid == 2) {
+      element({n[0], n[1], n[2], n[4], n[5], n[6]});
+      element({n[0], n[2], n[3], n[4], n[6], n[7]});
     } else if (centre) {
       s = std::to_string(++seq) + " " + std::to_string(npeg + 1);
       for (int k = 0; k < npeg; ++k) s += " " + std::to_string(n[k]);
@@ -262,39 +276,50 @@ void FAM_ONE() {
   noewrt(conn, coord, numbers, jnem, static_cast<int32_t>(nodes));
 }
 
-namespace {
+void end_patch(std::span<const int32_t> conn, std::span<const double> coord,
+               std::span<const int32_t> numbers, int32_t nem0, int32_t inode0, int64_t generated,
+               int64_t written, int64_t N) {
+  C.NEM = nem0 + static_cast<int32_t>(generated);
+  C.INODE = inode0 + static_cast<int32_t>(N);
+  if (P.IPATBC == 1) MBCD_RENUM(nem0 + 1, nem0 + static_cast<int32_t>(written), 1, 0, 0);
+  C.MAXNPE = std::max({C.MAXNPE, S.NPEG, P.NELTY});
+  say_counts();
+  int32_t jnem = static_cast<int32_t>(generated);
+  noewrt(conn, coord, numbers, jnem, static_cast<int32_t>(N));
+}
 
-// Node orders of the duct elements, as (a, b) steps from the cell's lower
-// left corner: counterclockwise corners, each followed by the nodes of the
-// side leaving it, then any interior node.  Triangle kinds list T1 then T2.
-using Step = std::pair<int, int>;
-constexpr Step kQuad4[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-constexpr Step kTri6[] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 1},
-                          {0, 0}, {1, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
-constexpr Step kQuad8[] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
-constexpr Step kQuad9[] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}, {1, 1}};
-constexpr Step kTri10[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3},
-                           {2, 2}, {1, 1}, {2, 1}, {0, 0}, {1, 1}, {2, 2}, {3, 3},
-                           {2, 3}, {1, 3}, {0, 3}, {0, 2}, {0, 1}, {1, 2}};
-struct DuctKind {
-  int m;            // grid steps per cell side
-  bool corner_mid;  // columns between full ones hold the corner rows only
-  int npeg, per_cell;
-  std::span<const Step> order;
-};
+void duct_sides(int32_t nem0, int32_t iex, int32_t iey, bool triangles) {
+  const int32_t t = triangles ? 1 : 0, s = iey << t;
+  MBCD_RENUM(nem0 + 1, nem0 + (iex - 1) * s + 1, s, 1, 1);
+  MBCD_RENUM(nem0 + (iex - 1) * s + 1, nem0 + iex * s - t, 1 + t, 2, 2);
+  MBCD_RENUM(nem0 + s, nem0 + iex * s, s, 3 - t, 3);
+  MBCD_RENUM(nem0 + 1 + t, nem0 + s, 1 + t, 4 - t, 4);
+}
 
-DuctKind duct_kind(int nelty) {
-  switch (nelty) {
-    case 6:
-    case 7: return {2, false, 6, 2, kTri6};
-    case 8: return {2, true, 8, 1, kQuad8};
-    case 9: return {2, false, 9, 1, kQuad9};
-    case 10: return {3, false, 10, 2, kTri10};
-    default: return {1, false, 4, 1, kQuad4};
+void read_rows(std::span<double> ycor, int32_t iey) {
+  static const rt::Format f12("(F12.6)");
+  std::string line;
+  for (int32_t l = 1; l <= iey + 1; ++l) {
+    read_deck_line(line);
+    double y = 0;
+    if (!rt::read_text(line.substr(0, 12), f12, {y}).ok() || !std::isfinite(y))
+      bad_card("a y position line (yco = 1) gives no number in its first 12 columns", line);
+    ycor[static_cast<std::size_t>(l - 1)] = y;
+    rt::write_list(U.IOUT, {"L=", l, " YCOR=", y});
+    rt::write_list(U.ILOG, {"L=", l, " YCOR=", y});
   }
 }
 
-}  // namespace
+// The table gives the corner rows; rows between them evenly spaced.
+void table_rows(std::span<const double> ycor, int32_t iey, int m, std::span<double> rows) {
+  for (int32_t q = 0; q <= iey; ++q) {
+    const double y0 = ycor[static_cast<std::size_t>(q)];
+    rows[static_cast<std::size_t>(m * q)] = y0;
+    if (q < iey)
+      for (int k = 1; k < m; ++k)
+        rows[static_cast<std::size_t>(m * q + k)] = y0 + k * (ycor[static_cast<std::size_t>(q + 1)] - y0) / m;
+  }
+}
 
 // chan4 and the higher-order chan6, chan8, chan9, chan10: one grid
 // of m steps per cell side, columns numbered on from the lower wall up.
@@ -303,13 +328,12 @@ void FAM_DUCT2D() {
   const int32_t nem0 = C.NEM, inode0 = C.INODE;
   const int32_t iex = P.IEX, iey = P.IEY;
   const int idim = C.IDIM;
-  const DuctKind kind = duct_kind(P.NELTY);
+  const GridKind kind = grid_kind(P.NELTY);
   const int m = kind.m;
+  const GridLayout grid(kind, iex, iey, false);
   const int64_t cells = int64_t(iex) * iey;
-  const int64_t full = int64_t(m) * iey + 1, part = kind.corner_mid ? int64_t(iey) + 1 : full;
-  const int64_t columns = int64_t(m) * iex + 1;
-  const int64_t N = (int64_t(iex) + 1) * full + int64_t(iex) * (m - 1) * part;
-  const int64_t generated = cells * kind.per_cell;
+  const int64_t full = grid.full, columns = grid.lines(), N = grid.nodes();
+  const int64_t generated = grid.elements();
   int64_t Pw = kind.npeg * generated;
   Pw += Pw % 2;
   const int64_t ycor_at = Pw + 2 * idim * N + N + (N % 2) + 1;
@@ -347,39 +371,11 @@ void FAM_DUCT2D() {
     rt::write_list(U.ILOG, {"chan6"});
   }
 
-  // Local index of grid node (c, r); a corner-row column holds every m-th row.
-  const int64_t group = full + (m - 1) * part;  // nodes from one full column to the next
-  const auto local = [&](int64_t c, int64_t r) {
-    const int64_t p = c / m, k = c % m;
-    return p * group + (k == 0 ? r : full + (k - 1) * part + (kind.corner_mid ? r / m : r));
-  };
-  int32_t* e = conn.data();
-  for (int32_t i = 1; i <= iex; ++i)
-    for (int32_t j = 1; j <= iey; ++j)
-      for (const auto& [a, b] : kind.order)
-        *e++ = inode0 + static_cast<int32_t>(local(int64_t(m) * (i - 1) + a,
-                                                   int64_t(m) * (j - 1) + b)) + 1;
+  grid.connect(inode0, conn.data());
 
   const int32_t t = split || kind.per_cell == 2 ? 1 : 0;
-  const int32_t s = iey << t;
-  MBCD_RENUM(nem0 + 1, nem0 + (iex - 1) * s + 1, s, 1, 1);
-  MBCD_RENUM(nem0 + (iex - 1) * s + 1, nem0 + iex * s - t, 1 + t, 2, 2);
-  MBCD_RENUM(nem0 + s, nem0 + iex * s, s, 3 - t, 3);
-  MBCD_RENUM(nem0 + 1 + t, nem0 + s, 1 + t, 4 - t, 4);
-
-  if (P.IYCO == 1) {
-    static const rt::Format f12("(F12.6)");
-    std::string line;
-    for (int32_t l = 1; l <= iey + 1; ++l) {
-      read_deck_line(line);
-      double y = 0;
-      if (!rt::read_text(line.substr(0, 12), f12, {y}).ok() || !std::isfinite(y))
-        bad_card("a y position line (yco = 1) gives no number in its first 12 columns", line);
-      ycor[static_cast<std::size_t>(l - 1)] = y;
-      rt::write_list(U.IOUT, {"L=", l, " YCOR=", y});
-      rt::write_list(U.ILOG, {"L=", l, " YCOR=", y});
-    }
-  }
+  duct_sides(nem0, iex, iey, t == 1);
+  if (P.IYCO == 1) read_rows(ycor, iey);
 
   const bool curved = P.Ityu > 0 || P.Ityb > 0;
   const double xs = curved ? P.XINTL : P.X4;
@@ -396,32 +392,17 @@ void FAM_DUCT2D() {
       if (P.ISTRTH == 1) check_first_step(yu - yb, n, P.DYMIN);
       spacing(yb, yu, n, P.ISTRTH == 1, P.DYMIN, rows);
     } else {
-      // the table gives the corner rows; rows between them evenly spaced
-      for (int32_t q = 0; q <= iey; ++q) {
-        const double y0 = ycor[static_cast<std::size_t>(q)];
-        rows[static_cast<std::size_t>(m * q)] = y0;
-        if (q < iey)
-          for (int k = 1; k < m; ++k)
-            rows[static_cast<std::size_t>(m * q + k)] =
-                y0 + k * (ycor[static_cast<std::size_t>(q + 1)] - y0) / m;
-      }
+      table_rows(ycor, iey, m, rows);
     }
-    const bool all = c % m == 0 || !kind.corner_mid;
-    for (int64_t r = 0; r < full; r += all ? 1 : m) {
-      const int64_t k = local(c, r);
+    for (int64_t r = 0; r < full; r += grid.holds(c, 1) ? 1 : m) {
+      const int64_t k = grid.local(c, r);
       coord[static_cast<std::size_t>(idim * k)] = x;
       coord[static_cast<std::size_t>(idim * k + 1)] = rows[static_cast<std::size_t>(r)];
       numbers[static_cast<std::size_t>(k)] = inode0 + static_cast<int32_t>(k) + 1;
     }
   }
-  C.INODE = inode0 + static_cast<int32_t>(N);
-  C.NEM = nem0 + static_cast<int32_t>(generated);
   P.XINTL = x;
-  if (P.IPATBC == 1) MBCD_RENUM(nem0 + 1, nem0 + static_cast<int32_t>(cells << t), 1, 0, 0);
-  C.MAXNPE = std::max({C.MAXNPE, S.NPEG, P.NELTY});
-  say_counts();
-  int32_t jnem = static_cast<int32_t>(generated);
-  noewrt(conn, coord, numbers, jnem, static_cast<int32_t>(N));
+  end_patch(conn, coord, numbers, nem0, inode0, generated, cells << t, N);
 }
 
 }  // namespace tharsil::meshgen

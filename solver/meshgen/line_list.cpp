@@ -93,6 +93,26 @@ void MBCD_RENUM(int32_t first, int32_t last, int32_t inc, int32_t nsid, int32_t 
   }
 }
 
+void EDGE_RENUM(int32_t first, int32_t last, int32_t inc, int32_t nedge, int32_t edge) {
+  for (const BcRecord& r : read_records()) {
+    if (r.kind != 12 && r.kind != 14 && r.kind != 22) continue;
+    const std::size_t nw = r.words.size();
+    for (int32_t s : r.ints) {
+      if (s != edge || nw == 0) continue;
+      LineRec l{first, last, inc, nedge, r.kind, {}, {}, {}};
+      if (nw == 1) {
+        put(l);
+        continue;
+      }
+      l.values = r.reals;
+      for (std::size_t j = 1; j < nw; ++j) {
+        l.name = r.words[j].compare(0, 4, "edge") == 0 ? std::string() : r.words[j].substr(0, 4);
+        put(l);
+      }
+    }
+  }
+}
+
 std::vector<LineRec> read_line_list() {
   std::vector<LineRec> out;
   rt::units::rewind(U.ILINTU);

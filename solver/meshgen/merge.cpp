@@ -2,6 +2,7 @@
 // clean-up of the elements and the check that every element is the right
 // way round.
 #include <algorithm>
+#include <span>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -297,9 +298,40 @@ void ELEM_DEDUP(Mesh& m, std::vector<int32_t>& sizes) {
   }
 }
 
-// Every element must be counterclockwise (2D, positive signed area) or run
-// left to right (1D, positive length); elements merged to a line are dropped
-// from a 2D deck and pass.
+namespace {
+
+// Volume of a tetrahedron, pyramid, prism or brick as a sum of tetrahedra
+// (right-handed: a base counterclockwise seen from the opposite nodes).
+double solid_volume(Mesh& m, const int32_t* v, int32_t n) {
+  static constexpr int kTet[][4] = {{0, 1, 2, 3}};
+  static constexpr int kPyr[][4] = {{0, 1, 2, 4}, {0, 2, 3, 4}};
+  static constexpr int kPri[][4] = {{0, 1, 2, 3}, {1, 2, 3, 4}, {2, 3, 4, 5}};
+  static constexpr int kHex[][4] = {{0, 1, 2, 4}, {1, 2, 4, 5}, {2, 4, 5, 6},
+                                    {0, 2, 3, 4}, {2, 3, 4, 6}, {3, 4, 6, 7}};
+  std::span<const int[4]> t;
+  if (n == 4) t = kTet;
+  else if (n == 5) t = kPyr;
+  else if (n == 6) t = kPri;
+  else if (n == 8) t = kHex;
+  else return 1;  // no volume rule: passes
+  double vol = 0;
+  for (const auto& q : t) {
+    const double* a = m.xyz(v[q[0]], 3);
+    double u[3][3];
+    for (int r = 0; r < 3; ++r)
+      for (int d = 0; d < 3; ++d) u[r][d] = m.xyz(v[q[r + 1]], 3)[d] - a[d];
+    vol += (u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) -
+            u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
+            u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0])) / 6.0;
+  }
+  return vol;
+}
+
+}  // namespace
+
+// Every element must be counterclockwise (2D, positive signed area), run
+// left to right (1D, positive length) or be right-handed (3D, positive
+// volume); elements merged to a line are dropped from a 2D deck and pass.
 void check_orientation(Mesh& m) {
   const int idim = C.IDIM;
   for (int32_t e = 1; e <= m.nem; ++e) {
@@ -316,6 +348,8 @@ void check_orientation(Mesh& m) {
         const double* b = m.xyz(v[(k + 1) % corners], 2);
         size += 0.5 * (a[0] * b[1] - b[0] * a[1]);
       }
+    } else if (idim == 3) {
+      size = solid_volume(m, v, n);
     } else {
       continue;
     }
@@ -328,19 +362,23 @@ void check_orientation(Mesh& m) {
       char b[96];
       if (idim == 1)
         std::snprintf(b, sizeof b, " %d (%.10g)", v[i], x[0]);
-      else
+      else if (idim == 2)
         std::snprintf(b, sizeof b, " %d (%.10g, %.10g)", v[i], x[0], x[1]);
+      else
+        std::snprintf(b, sizeof b, " %d (%.10g, %.10g, %.10g)", v[i], x[0], x[1], x[2]);
       nodes += b;
     }
     char sz[32];
     std::snprintf(sz, sizeof sz, "%.6g", size);
     rt::fatal({"Mesh section: element " + std::to_string(e) + " of patch " + std::to_string(k) +
                    " (pat = " + std::to_string(k >= 1 ? S.patch_number[k - 1] : 0) + ") has " +
-                   (idim == 1 ? "length " : "signed area ") + sz + ", not above 0:",
+                   (idim == 1 ? "length " : idim == 2 ? "signed area " : "volume ") + sz + ", not above 0:",
                "nodes" + nodes,
-               idim == 1 ? "The line must run from xle to a larger xri."
-                         : "A patch must run counterclockwise: its upper wall above its lower "
-                           "wall, x growing (dx > 0).",
+               idim == 1   ? "The line must run from xle to a larger xri."
+               : idim == 3 ? "A block must have its upper walls above its lower walls (ymax > ymin, "
+                             "zmax > zmin) and xmax > xmin."
+                           : "A patch must run counterclockwise: a duct's upper wall above its "
+                             "lower wall, x growing (dx > 0); a ring's rows growing outward (fac > 1).",
                "No deck is written."});
   }
 }

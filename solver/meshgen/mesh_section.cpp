@@ -141,6 +141,14 @@ void PATCH_MESH(std::string& line) {
       FAM_ONE();
     else if (C.IDIM == 2 && P.IGTYPE == 2)
       FAM_DUCT2D();
+    else if (C.IDIM == 2 && P.IGTYPE == 3)
+      FAM_CIRC();
+    else if (C.IDIM == 2 && P.IGTYPE == 4)
+      FAM_ELLI();
+    else if (C.IDIM == 2 && P.IGTYPE == 7)
+      FAM_PAT();
+    else if (C.IDIM == 3 && P.IGTYPE == 2)
+      FAM_DUCT3D();
     else {
       S.patch_first.pop_back();
       S.patch_number.pop_back();

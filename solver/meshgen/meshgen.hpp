@@ -73,6 +73,10 @@ struct LineRec {
 // first, first + inc, ... last on element side nsid; side 0: whole-patch records.
 void MBCD_RENUM(int32_t first, int32_t last, int32_t inc, int32_t nsid, int32_t side);
 std::vector<LineRec> read_line_list();
+// The edge counterpart: lines of the group's edge records (ebou, eout and
+// 3D var cards of one name) that name block edge `edge`, for the elements
+// first, first + inc, ... last on their local edge nedge.
+void EDGE_RENUM(int32_t first, int32_t last, int32_t inc, int32_t nedge, int32_t edge);
 
 // A boundary-face group of a converted mesh: elements first, first + inc, ...
 // last, each on its local face nsid.
@@ -161,6 +165,10 @@ void spacing(double start, double end, int32_t n, bool stretched, double dymin,
 // Family drivers.
 void FAM_ONE();
 void FAM_DUCT2D();
+void FAM_CIRC();
+void FAM_ELLI();
+void FAM_PAT();
+void FAM_DUCT3D();
 // Appends a generated patch to the section file as *elem and *node blocks.
 void noewrt(std::span<const int32_t> conn, std::span<const double> coord,
             std::span<const int32_t> numbers, int32_t& jnem, int32_t jnod);

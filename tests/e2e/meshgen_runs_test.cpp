@@ -123,28 +123,113 @@ TEST(GeneratedMeshRuns, WedgeOnTwoDuctsMatchesTheObliqueShock) {
   EXPECT_NEAR(beta / kDeg, 39.31, 0.5);
 }
 
+// Generates and runs a deck of `dime` whose *mesh section is `mesh` (its
+// groups with their end lines) with a uniform stream of density 1.4 for
+// `steps` steps: the last snapshot's density by node, after the runs ended
+// normally (the density change of every step below 1e-12 in 3D).
+std::map<int, double> uniform_stream(const std::string& dime, const std::string& mesh, int steps = 20) {
+  Sandbox box;
+  const std::string n = std::to_string(steps);
+  const Generated g = generate_and_run(
+      box, "uni",
+      "*titl\nuniform stream\n*exec\nanal = mesh\ndime = " + dime + "\nmeth = gas\nfile = uni\n*mesh\n" +
+          mesh + "*prop\ngam = 1.4\n*flcn\niter = " + n + "\nnpri = " + n +
+          "\ndt = 0.001\nresi = 1.0e-14\n*xini\n1 100000 1 1.4 0.5 0.0 0.0 1.0\n*endd\n");
+  EXPECT_EQ(g.mesh.status, 0) << tail(g.mesh.screen);
+  EXPECT_EQ(g.run.status, 0) << tail(g.run.screen);
+  if (g.run.status != 0) return {};
+  if (dime == "3d") {
+    const auto steps_run = e2e::step_lines(g.run.screen);
+    EXPECT_FALSE(steps_run.empty()) << tail(g.run.screen);
+    for (const auto& s : steps_run) EXPECT_LT(s.density_change, 1e-12) << "step " << s.step;
+  }
+  const auto snaps = e2e::read_snapshots(box.read("pl.res"));
+  EXPECT_FALSE(snaps.empty());
+  return snaps.empty() ? std::map<int, double>{} : snaps.back().by_node(snaps.back().column("density"));
+}
+
 // Quadratic ducts run: a uniform stream on each element kind stays uniform.
 TEST(GeneratedMeshRuns, QuadraticDuctsHoldAUniformStream) {
   for (const char* nod : {"6", "7", "8", "9"}) {
     SCOPED_TRACE(std::string("nod = ") + nod);
-    Sandbox box;
-    const Generated g = generate_and_run(
-        box, "uni",
-        std::string("*titl\nuniform stream on a quadratic duct\n*exec\nanal = mesh\ndime = 2d\n"
-                    "meth = gas\nfile = uni\n*mesh\ntyp = duct\nnod = ") +
-            nod +
-            "\nnex = 4\nney = 3\nx1 = 0.0\ny1 = 0.0\nx4 = 0.0\ny4 = 1.0\ndx = 0.25\n"
-            "far = 1, 2, 3, 4\nend\n*prop\ngam = 1.4\n*flcn\niter = 20\nnpri = 20\ndt = 0.001\n"
-            "resi = 1.0e-12\n*xini\n1 100000 1 1.4 0.5 0.0 0.0 1.0\n*endd\n");
-    ASSERT_EQ(g.mesh.status, 0) << tail(g.mesh.screen);
-    ASSERT_EQ(g.run.status, 0) << tail(g.run.screen);
-    const GeneratedDeck d(g.deck);
-    const auto snaps = e2e::read_snapshots(box.read("pl.res"));
-    ASSERT_FALSE(snaps.empty());
-    const auto rho = snaps.back().by_node(snaps.back().column("density"));
+    const auto rho = uniform_stream("2d", std::string("typ = duct\nnod = ") + nod +
+                                              "\nnex = 4\nney = 3\nx1 = 0.0\ny1 = 0.0\nx4 = 0.0\ny4 = 1.0\n"
+                                              "dx = 0.25\nfar = 1, 2, 3, 4\nend\n");
     ASSERT_GT(rho.size(), 10u);
     for (const auto& [k, v] : rho) EXPECT_NEAR(v, 1.4, 1e-6) << "node " << k;
   }
+}
+
+// Rings and sectors of circles and ellipses run: a uniform stream between
+// two far-field rows stays uniform (the open sectors of 360 degrees close
+// their seam in the merge).
+TEST(GeneratedMeshRuns, RingsHoldAUniformStream) {
+  const std::string circ = "nex = 16\nney = 4\nrin = 1.0\nrou = 3.0\n";
+  const std::string elli = "typ = elli\nnex = 16\nney = 4\nrat = 2.0\nrin = 1.0\nfac = 1.3\n";
+  const std::string cases[] = {circ, circ + "nod = 3\n", circ + "nod = 5\nhal = 1\nide = 360\n",
+                               circ + "nod = 6\nide = 360\n", circ + "nod = 8\nide = 360\n",
+                               circ + "nod = 9\nide = 360\nstre = 1\n", elli, elli + "nod = 9\nide = 360\n"};
+  for (const auto& ring : cases) {
+    SCOPED_TRACE(ring);
+    const auto rho = uniform_stream("2d", ring + "far = 2, 4\nend\n");
+    ASSERT_GT(rho.size(), 60u);
+    for (const auto& [k, v] : rho) EXPECT_NEAR(v, 1.4, 1e-6) << "node " << k;
+  }
+}
+
+// General patches run: a uniform stream between curved walls, all four
+// sides far field, stays uniform.
+TEST(GeneratedMeshRuns, GeneralPatchesHoldAUniformStream) {
+  const std::string bump =
+      "typ = pat\nnex = 12\nney = 4\nx1 = -0.6\ny1 = 0.0\nx2 = 0.6\ny2 = 0.0\nx3 = 1.0\n"
+      "y3 = 1.5\nx4 = -1.0\ny4 = 1.5\nityb = circ\nslpb = 1.0\n";
+  const std::string cases[] = {bump, bump + "nod = 3\nstre = 1\ndym = 0.05\n", bump + "nod = 6\n",
+                               bump + "nod = 8\nityu = elli\nazu = 2.0\nayu = 0.5\n", bump + "nod = 9\n"};
+  for (const auto& patch : cases) {
+    SCOPED_TRACE(patch);
+    const auto rho = uniform_stream("2d", patch + "far = 1, 2, 3, 4\nend\n");
+    ASSERT_GT(rho.size(), 60u);
+    for (const auto& [k, v] : rho) EXPECT_NEAR(v, 1.4, 1e-6) << "node " << k;
+  }
+}
+
+// The Mach 0.1 cylinder of examples/pgas/cylinder on a generated stretched
+// ring: on the front half the surface pressure of potential flow,
+// 1 - 4 sin^2(theta), within 0.05.
+TEST(GeneratedMeshRuns, CylinderOnAGeneratedRingFollowsPotentialFlow) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "12000 steps take too long under the address sanitizer";
+#endif
+  Sandbox box;
+  const Generated g = generate_and_run(
+      box, "cyl",
+      "*titl\nMach 0.1 flow round a cylinder on a generated ring\n*exec\nanal = mesh\n"
+      "dime = 2d\nmeth = wav\nloco = on\nfile = cyl\n*mesh\ntyp = circ\nnex = 96\nney = 48\n"
+      "rin = 0.5\nrou = 11.6\nstre = 1\nwal = 2\nvel = 2\nfar = 4\nend\n*prop\ngam = 1.4\n"
+      "*flcn\niter = 12000\nnpri = 12000\nnpow = 2\nresi = 1.0e-7\nrefl = 1.0\nredn = 1.400000\n"
+      "repr = 1.000000\n*xini\n1 100000 1 1.400000 0.100000 0.0 0.0 1.000000\n*endd\n");
+  ASSERT_EQ(g.mesh.status, 0) << tail(g.mesh.screen);
+  ASSERT_EQ(g.run.status, 0) << tail(g.run.screen);
+  const GeneratedDeck d(g.deck);
+  ASSERT_EQ(d.xyz.size(), 96u * 49u);
+  const auto steps = e2e::step_lines(g.run.screen);
+  ASSERT_FALSE(steps.empty());
+  EXPECT_LT(steps.back().density_change, 1e-6) << "the run reaches its steady state";
+  const auto snaps = e2e::read_snapshots(box.read("pl.res"));
+  ASSERT_FALSE(snaps.empty());
+  const auto p = snaps.back().by_node(snaps.back().column("pressure"));
+  const double q = 0.5 * 1.4 * 0.1 * 0.1;
+  double worst = 0;
+  int nsurf = 0;
+  for (int k = 1; k <= int(d.xyz.size()); ++k) {
+    const auto& x = d.node(k);
+    if (std::abs(std::hypot(x[0], x[1]) - 0.5) > 1e-9 || x[0] > 1e-9) continue;
+    const double theta = std::atan2(x[1], -x[0]);
+    worst = std::max(worst, std::abs((p.at(k) - 1.0) / q - e2e::exact::cylinder_cp(theta)));
+    ++nsurf;
+  }
+  EXPECT_GT(nsurf, 40);
+  EXPECT_LE(worst, 0.05);
 }
 
 // A mesh of a million nodes: every number of the deck is written in full
@@ -170,9 +255,25 @@ TEST(GeneratedMeshRuns, MillionNodeDuctIsWrittenWithoutAsterisks) {
   EXPECT_EQ(g.run.status, 0) << tail(g.run.screen);
 }
 
-// Gmsh 2.2 of a generated 2D mesh: triangles and quadrilaterals (a centre
-// node left out).
+// Gmsh 2.2 of a generated 2D mesh: each element kind as Gmsh's type of its
+// nodes (corners first, then the side nodes, then the interior ones); 5 and
+// 7 nodes as their base element, the centre node left out.
 std::string gmsh_mesh(const GeneratedDeck& d) {
+  struct Kind {
+    int type;
+    std::vector<int> order;  // deck positions in Gmsh's order
+  };
+  const std::map<std::size_t, Kind> kinds = {
+      {3, {2, {0, 1, 2}}},
+      {4, {3, {0, 1, 2, 3}}},
+      {5, {3, {0, 1, 2, 3}}},
+      {6, {9, {0, 2, 4, 1, 3, 5}}},
+      {7, {9, {0, 2, 4, 1, 3, 5}}},
+      {8, {16, {0, 2, 4, 6, 1, 3, 5, 7}}},
+      {9, {10, {0, 2, 4, 6, 1, 3, 5, 7, 8}}},
+      {10, {21, {0, 3, 6, 1, 2, 4, 5, 7, 8, 9}}},
+      {12, {39, {0, 3, 6, 9, 1, 2, 4, 5, 7, 8, 10, 11}}},
+  };
   std::ostringstream o;
   o.precision(17);
   o << "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n" << d.xyz.size() << "\n";
@@ -180,18 +281,21 @@ std::string gmsh_mesh(const GeneratedDeck& d) {
     o << k + 1 << " " << d.xyz[k][0] << " " << d.xyz[k][1] << " 0\n";
   o << "$EndNodes\n$Elements\n" << d.elems.size() << "\n";
   for (std::size_t e = 0; e < d.elems.size(); ++e) {
-    const std::size_t corners = d.elems[e].size() == 3 ? 3 : 4;
-    o << e + 1 << (corners == 3 ? " 2" : " 3") << " 2 0 1";
-    for (std::size_t k = 0; k < corners; ++k) o << " " << d.elems[e][k];
+    const Kind& k = kinds.at(d.elems[e].size());
+    o << e + 1 << " " << k.type << " 2 0 1";
+    for (int v : k.order) o << " " << d.elems[e][std::size_t(v)];
     o << "\n";
   }
   o << "$EndElements\n";
   return o.str();
 }
 
-// Gmsh's quality plugin on generated meshes: minJ/maxJ above 0 in every
-// element (1 on the rectangles of straight ducts), every signed area of
-// one sign.
+// The boundary nodes of an element of n nodes (interior nodes last).
+std::size_t ring_of(std::size_t n) { return n == 5 ? 4 : n == 7 ? 6 : n == 9 ? 8 : n == 10 ? 9 : n; }
+
+// Gmsh's quality plugin on generated meshes of every 2D kind and family:
+// minJ/maxJ above 0 in every element (1 on the rectangles of straight
+// ducts), every signed area of one sign, centre nodes at the corners' mean.
 TEST(GeneratedMeshRuns, GmshFindsEveryElementValid) {
   std::string version;
   if (e2e::run_command({"gmsh", "--version"}, version) == 127) GTEST_SKIP() << "gmsh is not installed";
@@ -208,7 +312,24 @@ TEST(GeneratedMeshRuns, GmshFindsEveryElementValid) {
   } cases[] = {{"quadrilaterals", straight + "end\n", true},
                {"triangles", straight + "nod = 3\nend\n", false},
                {"centre nodes", straight + "nod = 5\nend\n", true},
-               {"a stretched duct over a bump", bump + "end\n", false}};
+               {"a stretched duct over a bump", bump + "end\n", false},
+               {"6-node triangles over a bump", bump + "nod = 6\nend\n", false},
+               {"7-node triangles", straight + "nod = 7\nend\n", false},
+               {"8-node quadrilaterals over a bump", bump + "nod = 8\nend\n", false},
+               {"9-node quadrilaterals", straight + "nod = 9\nend\n", true},
+               {"10-node triangles over a bump", bump + "nod = 10\nend\n", false},
+               {"a stretched ring", "nex = 48\nney = 12\nrin = 0.5\nrou = 5.0\nstre = 1\nend\n", false},
+               {"a ring sector of 6-node triangles", "nex = 12\nney = 4\nnod = 6\nend\n", false},
+               {"a ring sector of 8-node quadrilaterals", "nex = 12\nney = 4\nnod = 8\nend\n", false},
+               {"an elliptic ring of 9-node quadrilaterals",
+                "typ = elli\nnex = 32\nney = 6\nrat = 2.0\nfac = 1.2\nnod = 9\nide = 360\nend\n", false},
+               {"a general patch of 10-node triangles under a circle",
+                "typ = pat\nnex = 12\nney = 4\nnod = 10\nx1 = -0.6\ny1 = 0.0\nx2 = 0.6\ny2 = 0.0\n"
+                "x3 = 1.0\ny3 = 1.5\nx4 = -1.0\ny4 = 1.5\nityb = circ\nslpb = 1.0\nend\n", false},
+               {"a stretched general patch of 9-node quadrilaterals under a power law",
+                "typ = pat\nnex = 12\nney = 6\nnod = 9\nx1 = 0.0\ny1 = 0.0\nx2 = 1.0\ny2 = 0.5\n"
+                "x3 = 1.0\ny3 = 1.5\nx4 = 0.0\ny4 = 1.0\nityb = para\nslpb = 2.0\nstre = 1\n"
+                "dym = 0.02\nend\n", false}};
   for (const auto& c : cases) {
     Sandbox box;
     box.write("run.thr", head + c.mesh + "*endd\n");
@@ -216,7 +337,15 @@ TEST(GeneratedMeshRuns, GmshFindsEveryElementValid) {
     ASSERT_EQ(r.status, 0) << c.what << tail(r.screen);
     const GeneratedDeck d(box.read("geo.run"));
     for (std::size_t e = 0; e < d.elems.size(); ++e)
-      ASSERT_GT(d.area(e, d.elems[e].size() == 3 ? 3 : 4), 0) << c.what << " element " << e + 1;
+      ASSERT_GT(d.area(e, ring_of(d.elems[e].size())), 0) << c.what << " element " << e + 1;
+    for (std::size_t e = 0; e < d.elems.size(); ++e) {  // centre nodes at the corners' mean
+      const std::size_t n = d.elems[e].size(), corners = n == 5 ? 4 : n == 7 ? 6 : 0;
+      for (int x = 0; x < 2 && corners > 0; ++x) {
+        double mean = 0;
+        for (std::size_t k = 0; k < corners; ++k) mean += d.node(d.elems[e][k])[x] / double(corners);
+        EXPECT_NEAR(d.node(d.elems[e][n - 1])[x], mean, 1e-12) << c.what << " element " << e + 1;
+      }
+    }
     box.write("mesh.msh", gmsh_mesh(d));
     box.write("quality.geo",
               "Merge \"" + box.dir() + "/mesh.msh\";\nPlugin(AnalyseMeshQuality).JacobianDeterminant = 1;\n"
@@ -237,6 +366,89 @@ TEST(GeneratedMeshRuns, GmshFindsEveryElementValid) {
       }
     }
     EXPECT_EQ(elements, d.elems.size()) << c.what << "\n" << out;
+  }
+}
+
+// Duct blocks of every 3D kind run: a uniform stream through a block whose
+// six faces are far field changes its density by less than 1e-12 in 100
+// steps.
+TEST(GeneratedMeshRuns, DuctBlocksHoldAUniformStream) {
+  for (const char* nod : {"8", "4", "5", "6"}) {
+    SCOPED_TRACE(std::string("nod = ") + nod);
+    const auto rho = uniform_stream(
+        "3d", std::string("typ = duct\nnod = ") + nod +
+                  "\nnex = 4\nney = 2\nelez = 2\nxmin = 0.0\nxmax = 2.0\nymin = 0.0\nymax = 1.0\n"
+                  "zmin = 0.0\nzmax = 1.0\nipzu = 1\nslzu = 0.2\nxzu = 1.0\nazu = 1.0\n"
+                  "far = 1, 2, 3, 4, 5, 6\nend\n",
+        100);
+    ASSERT_GT(rho.size(), 40u);
+    for (const auto& [k, v] : rho) EXPECT_NEAR(v, 1.4, 1e-12) << "node " << k;
+  }
+}
+
+// The 20 x 8 x 8 block of 10 x 1 x 1 under a curved upper z wall in each 3D
+// kind, through the test's own Gmsh file: every Jacobian at the Gauss points
+// and every minJ/maxJ of Gmsh's quality plugin above 0.
+TEST(GeneratedMeshRuns, GmshFindsEveryBlockElementValid) {
+  std::string version;
+  if (e2e::run_command({"/usr/bin/python3", "-c", "import gmsh"}, version) != 0)
+    GTEST_SKIP() << "python3-gmsh is not installed";
+  struct Case {
+    const char* nod;
+    int type;
+    std::size_t elements, nodes;
+  } cases[] = {{"8", 5, 1280, 1701}, {"4", 4, 15360, 2981}, {"5", 7, 7680, 2981}, {"6", 6, 2560, 1701}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("nod = ") + c.nod);
+    Sandbox box;
+    box.write("run.thr", std::string("*exec\nanal = mesh\ndime = 3d\nfile = run\n*mesh\ntyp = duct\nnod = ") +
+                             c.nod + "\nnex = 20\nney = 8\nelez = 8\nxmin = 0.0\nxmax = 10.0\nymin = 0.0\n"
+                             "ymax = 1.0\nzmin = 0.0\nzmax = 1.0\nipzu = 1\nslzu = 0.5\nxzu = 5.0\n"
+                             "azu = 6.0\nend\n*endd\n");
+    const RunResult r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+    ASSERT_EQ(r.status, 0) << tail(r.screen);
+    const GeneratedDeck d(box.read("geo.run"));
+    ASSERT_EQ(d.elems.size(), c.elements);
+    ASSERT_EQ(d.xyz.size(), c.nodes);
+    std::ostringstream o;
+    o.precision(17);
+    o << "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n" << d.xyz.size() << "\n";
+    for (std::size_t k = 0; k < d.xyz.size(); ++k)
+      o << k + 1 << " " << d.xyz[k][0] << " " << d.xyz[k][1] << " " << d.xyz[k][2] << "\n";
+    o << "$EndNodes\n$Elements\n" << d.elems.size() << "\n";
+    for (std::size_t e = 0; e < d.elems.size(); ++e) {
+      o << e + 1 << " " << c.type << " 2 0 1";
+      for (int v : d.elems[e]) o << " " << v;
+      o << "\n";
+    }
+    o << "$EndElements\n";
+    box.write("block.msh", o.str());
+    std::string out;
+    ASSERT_EQ(e2e::run_command({"/usr/bin/python3", e2e::source_dir() + "/tests/e2e/mesh_jacobians.py",
+                                box.dir() + "/block.msh"}, out), 0) << out;
+    std::istringstream in(out);
+    std::string key;
+    int found = 0;
+    while (in >> key) {
+      if (key == "jacobians") {
+        int type = 0;
+        std::size_t count = 0;
+        double least = 0;
+        in >> type >> count >> least;
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(count, c.elements);
+        EXPECT_GT(least, 0.0);
+        ++found;
+      } else if (key == "quality") {
+        std::size_t count = 0;
+        double least = 0;
+        in >> count >> least;
+        EXPECT_EQ(count, c.elements);
+        EXPECT_GT(least, 0.0);
+        ++found;
+      }
+    }
+    EXPECT_EQ(found, 2) << out;
   }
 }
 
@@ -272,6 +484,39 @@ TEST(GeneratedMeshRuns, BadMeshSectionsStopNamingTheirCard) {
       {"a circle that does not reach the patch",
        head + duct + "ityb = circ\nslpb = 0.2\nxin = 0.0\nend\n*endd\n",
        {"the lower wall (a circle of radius 0.2 about x = 0) does not reach x = 0.25"}},
+      {"a ring that is neither closed nor a sector", head + "nex = 8\nney = 2\nhal = 2\nend\n*endd\n",
+       {"hal = 2 is not 0 (a closed ring) or 1 (a sector)", "in the line: hal = 2"}},
+      {"a ring of a duct kind", head + "nex = 8\nney = 2\nnod = 10\nend\n*endd\n",
+       {"nod = 10: a circular patch is made of 3- to 9-node elements"}},
+      {"an outer radius inside the inner one", head + "nex = 8\nney = 2\nrin = 2.0\nrou = 1.5\nend\n*endd\n",
+       {"rou = 1.5 is not above the inner radius rin = 2", "in the line: rou = 1.5"}},
+      {"a round elliptic body", head + "typ = elli\nnex = 8\nney = 2\nrat = 1.0\nfac = 1.2\nend\n*endd\n",
+       {"rat = 1: the body's axis ratio (x to y) must exceed 1", "in the line: rat = 1.0"}},
+      {"elliptic rows without a growth factor", head + "typ = elli\nnex = 8\nney = 2\nrat = 2.0\nend\n*endd\n",
+       {"fac = 0: the growth factor of the rows must be above 0", "in the line: end"}},
+      {"elliptic rows shrinking outward", head + "typ = elli\nnex = 8\nney = 2\nrat = 2.0\nfac = 0.8\nend\n*endd\n",
+       {"element 1 of patch 1 (pat = 0) has signed area -", "rows growing outward (fac > 1)"}},
+      {"a wall circle smaller than half its chord", head + "typ = pat\nnex = 4\nney = 2\nx1 = -0.6\ny1 = 0.0\nx2 = 0.6\ny2 = 0.0\nx3 = 0.6\ny3 = 1.0\nx4 = -0.6\ny4 = 1.0\nityb = circ\nslpb = 0.5\nend\n*endd\n",
+       {"bottom wall from (-0.6, 0) to (0.6, 0)", "Can not find the center from the given points and radius",
+        "Determine DTER = -", "Please check your input radius (slpb = 0.5: at least half the chord)"}},
+      {"an unknown wall curve of a general patch", head + "typ = pat\nnex = 4\nney = 2\nx1 = -0.6\ny1 = 0.0\nx2 = 0.6\ny2 = 0.0\nx3 = 0.6\ny3 = 1.0\nx4 = -0.6\ny4 = 1.0\nityu = 11\nend\n*endd\n",
+       {"ityu = 11 is no wall curve of a general patch", "in the line: ityu = 11"}},
+      {"a power law with no real value", head + "typ = pat\nnex = 4\nney = 2\nx1 = -1.0\ny1 = 0.0\nx2 = 1.0\ny2 = 1.0\nx3 = 1.0\ny3 = 2.0\nx4 = -1.0\ny4 = 2.0\nityb = para\nslpb = 0.5\nend\n*endd\n",
+       {"the bottom wall (curve kind 2, slpb = 0.5) has no real height"}},
+      {"a general patch with wings", head + "typ = pat\nnex = 4\nney = 2\nx1 = -0.6\ny1 = 0.0\nx2 = 0.6\ny2 = 0.0\nx3 = 0.6\ny3 = 1.0\nx4 = -0.6\ny4 = 1.0\nwin = 1\nend\n*endd\n",
+       {"no wing sections", "in the line: win = 1"}},
+      {"a block of an element kind without generator", "*exec\nanal = mesh\ndime = 3d\nfile = run\n*mesh\ntyp = duct\nnex = 2\nney = 2\nelez = 2\nxmin = 0.0\nxmax = 1.0\nymin = 0.0\nymax = 1.0\nzmin = 0.0\nzmax = 1.0\nnod = 7\nend\n*endd\n",
+       {"nod = 7: a 3D duct block is made of bricks (8), tetrahedra (4), pyramids (5) or prisms (6)", "in the line: nod = 7"}},
+      {"a block wall of an unknown kind", "*exec\nanal = mesh\ndime = 3d\nfile = run\n*mesh\ntyp = duct\nnex = 2\nney = 2\nelez = 2\nxmin = 0.0\nxmax = 1.0\nymin = 0.0\nymax = 1.0\nzmin = 0.0\nzmax = 1.0\nipzb = 4\nend\n*endd\n",
+       {"ipzb = 4 is no wall kind of a block", "in the line: ipzb = 4"}},
+      {"a block without elements in z", "*exec\nanal = mesh\ndime = 3d\nfile = run\n*mesh\ntyp = duct\nnex = 2\nney = 2\nelez = 2\nxmin = 0.0\nxmax = 1.0\nymin = 0.0\nymax = 1.0\nzmin = 0.0\nzmax = 1.0\nelez = 0\nend\n*endd\n",
+       {"0 elements in z (elez)", "in the line: elez = 0"}},
+      {"an elliptic block wall too short for the block", "*exec\nanal = mesh\ndime = 3d\nfile = run\n*mesh\ntyp = duct\nnex = 2\nney = 2\nelez = 2\nxmin = 0.0\nxmax = 1.0\nymin = 0.0\nymax = 1.0\nzmin = 0.0\nzmax = 1.0\nipzu = 1\nslzu = 0.5\nxzu = 0.0\nazu = 0.5\nend\n*endd\n",
+       {"the upper z wall (wall kind 1) has no real value at x = 1"}},
+      {"an edge card without a name", "*exec\nanal = mesh\ndime = 3d\nfile = run\n*mesh\ntyp = duct\nnex = 2\nney = 2\nelez = 2\nxmin = 0.0\nxmax = 1.0\nymin = 0.0\nymax = 1.0\nzmin = 0.0\nzmax = 1.0\nebou = 2\nend\n*endd\n",
+       {"names its variable", "in the line: ebou = 2"}},
+      {"a block upside down", "*exec\nanal = mesh\ndime = 3d\nfile = run\n*mesh\ntyp = duct\nnex = 2\nney = 2\nelez = 2\nxmin = 0.0\nxmax = 1.0\nymin = 0.0\nymax = 1.0\nzmin = 0.0\nzmax = 1.0\nzmax = -1.0\nend\n*endd\n",
+       {"has volume -", "upper walls above its lower walls"}},
       {"a boundary card without a name", head + duct + "boun = 1\nend\n*endd\n",
        {"names its variable", "boun = 1"}},
   };

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/meshgen/meshgen.hpp"
+#include "solver/mesh/topology/tables.hpp"
 #include "tests/meshgen/generated_deck.hpp"
 #include "tests/support/fixture.hpp"
 
@@ -100,6 +102,33 @@ TEST_F(MeshSection, TwoDuctsMergeTheirSharedSide) {
   }
 }
 
+// The area of a mesh of straight-sided elements of `sides` sides and m steps
+// per side, each element counterclockwise, its side nodes at even steps
+// between its corners and any interior node at the corners' mean.
+double straight_sided_area(const GeneratedDeck& d, int sides, int m, bool interior) {
+  const std::size_t ring = std::size_t(sides * m);
+  double area = 0;
+  for (std::size_t e = 0; e < d.elems.size(); ++e) {
+    const auto& v = d.elems[e];
+    EXPECT_EQ(v.size(), ring + (interior ? 1 : 0));
+    const double a = d.area(e, ring);
+    EXPECT_GT(a, 0) << "element " << e + 1;
+    area += a;
+    std::array<double, 2> mean{};
+    for (std::size_t k = 0; k < ring; k += std::size_t(m))
+      for (int x = 0; x < 2; ++x) mean[x] += d.node(v[k])[x] / sides;
+    for (std::size_t k = 0; k < ring; ++k) {
+      const std::size_t c0 = k - k % std::size_t(m), c1 = (c0 + std::size_t(m)) % ring;
+      const double f = double(k % std::size_t(m)) / m;
+      for (int x = 0; x < 2; ++x)
+        EXPECT_NEAR(d.node(v[k])[x], d.node(v[c0])[x] + f * (d.node(v[c1])[x] - d.node(v[c0])[x]), 1e-12)
+            << "element " << e + 1 << " node " << k + 1;
+    }
+    for (int x = 0; x < 2 && interior; ++x) EXPECT_NEAR(d.node(v.back())[x], mean[x], 1e-12) << "element " << e + 1;
+  }
+  return area;
+}
+
 // Quadratic and cubic ducts: counts of a 4 x 3 duct, the node order of a
 // single cell, straight sides with their nodes at even steps, interior and
 // centre nodes at the corners' mean, and the area of the duct.
@@ -127,30 +156,384 @@ TEST_F(MeshSection, HigherOrderDuctsFillTheDuct) {
     d = generated(deck_with("2d", duct(4, 3, 1.0, 0.5, 2.3, 0.6, nod)));  // steps exact in ten digits
     ASSERT_EQ(d.elems.size(), c.elements);
     EXPECT_EQ(d.xyz.size(), c.nodes);
-    const std::size_t ring = std::size_t(c.sides * c.m);
+    const double area = straight_sided_area(d, c.sides, c.m, c.interior);
+    EXPECT_NEAR(area, 4.32, 1e-12);
+  }
+}
+
+// The nodes of side k (1-based) of element e: corner k to the next corner
+// through the m - 1 nodes between, on the element's boundary ring.
+std::vector<int> side_nodes(const GeneratedDeck& d, std::size_t e, int k, int sides, int m) {
+  std::vector<int> out;
+  const int ring = sides * m;
+  for (int i = 0; i <= m; ++i) out.push_back(d.elems.at(e).at(std::size_t(((k - 1) * m + i) % ring)));
+  return out;
+}
+
+// Rings and sectors of circles and confocal ellipses for every element kind:
+// counts, the node orders the kinds define, every element counterclockwise,
+// the elements tiling the polygon of the rows (n steps of angle D between
+// the outer and the inner row: n sin(D) (A_out - A_in) / 2 with A the
+// product of a row's semi-axes), every node on one of the rows, the wall and
+// far-field lines on the inner and outer curves.
+TEST_F(MeshSection, RingPatchesFillTheirRings) {
+  const double c_circ = std::acos(-1.0) / 180, c_elli = 0.017453292519944444;
+  struct Case {
+    std::string cards;
+    bool ellipse;
+    int nod;
+    std::size_t elements, nodes;
+    int sides, m, steps;  // element sides, grid steps per side, angle steps around
+    double degrees;       // the angle covered
+    std::vector<std::vector<int>> elems;  // first elements (or the one given)
+    std::vector<std::string> inner, outer;  // the face lines
+  };
+  const std::string c82 = "nex = 8\nney = 2\n";
+  const std::string el = "typ = elli\nrat = 2.0\nrin = 1.0\nfac = 1.2\n";
+  const Case cases[] = {
+      {c82, false, 4, 16, 24, 4, 1, 8, 360, {{1, 9, 10, 2}}, {"9", "16", "1", "2", "1"}, {"1", "8", "1", "4", "0"}},
+      {c82 + "hal = 1\n", false, 4, 16, 27, 4, 1, 8, 180, {{1, 10, 11, 2}}, {"9", "16", "1", "2", "1"}, {"1", "8", "1", "4", "0"}},
+      {c82 + "nod = 3\n", false, 3, 32, 24, 3, 1, 8, 360, {{1, 9, 10}, {1, 10, 2}}, {"17", "31", "2", "2", "1"}, {"2", "16", "2", "3", "0"}},
+      {c82 + "nod = 5\n", false, 5, 16, 40, 4, 1, 8, 360, {}, {"9", "16", "1", "2", "1"}, {"1", "8", "1", "4", "0"}},
+      {c82 + "nod = 6\n", false, 6, 32, 85, 3, 2, 16, 180, {}, {"17", "31", "2", "2", "1"}, {"2", "16", "2", "3", "0"}},
+      {c82 + "nod = 7\nide = 90\n", false, 7, 32, 85 + 32, 3, 2, 16, 90, {}, {"17", "31", "2", "2", "1"}, {"2", "16", "2", "3", "0"}},
+      {c82 + "nod = 8\nrou = 3.0\nkde = 90\n", false, 8, 16, 69, 4, 2, 16, 180, {}, {"9", "16", "1", "2", "1"}, {"1", "8", "1", "4", "0"}},
+      {c82 + "nod = 9\nxce = 1.5\nyce = -2.0\n", false, 9, 16, 85, 4, 2, 16, 180, {}, {"9", "16", "1", "2", "1"}, {"1", "8", "1", "4", "0"}},
+      {"nex = 4\nney = 1\n" + el, true, 4, 4, 8, 4, 1, 4, 360, {{1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 8, 4}, {4, 8, 5, 1}},
+       {"1", "4", "1", "2", "1"}, {"1", "4", "1", "4", "0"}},
+      {"nex = 4\nney = 1\nnod = 3\n" + el, true, 3, 8, 8, 3, 1, 4, 360, {}, {"1", "7", "2", "2", "1"}, {"2", "8", "2", "3", "0"}},
+      {"nex = 2\nney = 2\nhal = 1\n" + el, true, 4, 4, 9, 4, 1, 2, 180, {}, {"3", "4", "1", "2", "1"}, {"1", "2", "1", "4", "0"}},
+      {"nex = 1\nney = 1\nnod = 8\n" + el, true, 8, 1, 8, 4, 2, 2, 180, {{1, 4, 6, 7, 8, 5, 3, 2}}, {"1", "1", "1", "2", "1"}, {"1", "1", "1", "4", "0"}},
+      {"nex = 6\nney = 3\nnod = 6\nkde = 90\n" + el, true, 6, 36, 91, 3, 2, 12, 180, {}, {"25", "35", "2", "2", "1"}, {"2", "12", "2", "3", "0"}},
+      {"nex = 6\nney = 3\nnod = 9\n" + el, true, 9, 18, 91, 4, 2, 12, 180, {}, {"13", "18", "1", "2", "1"}, {"1", "6", "1", "4", "0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    fresh();
+    const GeneratedDeck d = generated(deck_with("2d", c.cards + "wal = 2\nfar = 4\nend\n"));
+    ASSERT_EQ(d.elems.size(), c.elements);
+    EXPECT_EQ(d.xyz.size(), c.nodes);
+    for (std::size_t e = 0; e < c.elems.size(); ++e) EXPECT_EQ(d.elems[e], c.elems[e]) << "element " << e + 1;
+    // Rows: circles of the radii, or confocal ellipses of the elliptic radii.
+    const double xc = c.ellipse ? 0 : c.cards.find("xce") != std::string::npos ? 1.5 : 0;
+    const double yc = c.ellipse ? 0 : c.cards.find("yce") != std::string::npos ? -2.0 : 0;
+    const double rout = c.cards.find("rou") != std::string::npos ? 3.0 : 10.0;
+    const int B = c.m * (c.cards.find("ney = 1") != std::string::npos   ? 1
+                         : c.cards.find("ney = 3") != std::string::npos ? 3
+                                                                        : 2);
+    const double mu0 = 0.5 * std::log(3.0), f = 1 / std::cosh(mu0);
+    std::vector<std::array<double, 2>> axes;  // semi-axes of row 0 (outer) .. B (inner)
+    for (int k = 0; k <= B; ++k) {
+      if (c.ellipse) {
+        const double mu = mu0 * std::pow(1.2, B - k);
+        axes.push_back({std::cosh(mu) * f, std::sinh(mu) * f});
+      } else {
+        const double r = 1.0 + (rout - 1.0) * (B - k) / B;
+        axes.push_back({r, r});
+      }
+    }
+    const auto on_row = [&](int n, int k) {
+      const auto& p = d.node(n);
+      const double u = (p[0] - xc) / axes[k][0], v = (p[1] - yc) / axes[k][1];
+      return std::abs(std::sqrt(u * u + v * v) - 1.0);
+    };
+    for (int n = 1; n <= int(d.xyz.size()); ++n) {
+      if (c.nod == 5 || c.nod == 7) break;  // centre nodes lie between rows
+      double best = 1e300;
+      for (int k = 0; k <= B; ++k) best = std::min(best, on_row(n, k));
+      EXPECT_LT(best, 1e-12) << "node " << n;
+    }
+    if (c.ellipse) {  // the foci at +-0.8660254 and the body through (-1, 0), (0, 0.5)
+      EXPECT_NEAR(std::sqrt(axes[0][0] * axes[0][0] - axes[0][1] * axes[0][1]), 0.8660254, 1e-7);
+      EXPECT_NEAR(axes[B][1], 0.5, 1e-15);
+      if (c.elems.size() == 4) {  // the body row: nodes 5 to 8 at 180, 90, 0, -90 degrees
+        const double body[4][2] = {{-1, 0}, {0, 0.5}, {1, 0}, {0, -0.5}};
+        for (int k = 0; k < 4; ++k)
+          for (int x = 0; x < 2; ++x) EXPECT_NEAR(d.node(5 + k)[x], body[k][x], 1e-10) << "node " << 5 + k;
+      }
+    }
     double area = 0;
+    const std::size_t ring = std::size_t(c.sides * c.m);
     for (std::size_t e = 0; e < d.elems.size(); ++e) {
-      const auto& v = d.elems[e];
-      ASSERT_EQ(v.size(), ring + (c.interior ? 1 : 0));
       const double a = d.area(e, ring);
       EXPECT_GT(a, 0) << "element " << e + 1;
       area += a;
-      std::array<double, 2> mean{};
-      for (std::size_t k = 0; k < ring; k += std::size_t(c.m))
-        for (int x = 0; x < 2; ++x) mean[x] += d.node(v[k])[x] / c.sides;
-      for (std::size_t k = 0; k < ring; ++k) {
-        const std::size_t c0 = k - k % std::size_t(c.m), c1 = (c0 + std::size_t(c.m)) % ring;
-        const double f = double(k % std::size_t(c.m)) / c.m;
-        for (int x = 0; x < 2; ++x)
-          EXPECT_NEAR(d.node(v[k])[x], d.node(v[c0])[x] + f * (d.node(v[c1])[x] - d.node(v[c0])[x]), 1e-12)
-              << "element " << e + 1 << " node " << k + 1;
-      }
-      if (c.interior) {
-        for (int x = 0; x < 2; ++x) EXPECT_NEAR(d.node(v.back())[x], mean[x], 1e-12) << "element " << e + 1;
+    }
+    const double D = c.degrees / c.steps * (c.ellipse ? c_elli : c_circ);
+    const double polygon = 0.5 * c.steps * std::sin(D) *
+                           (axes[0][0] * axes[0][1] - axes[B][0] * axes[B][1]);
+    EXPECT_NEAR(area, polygon, 1e-12 * polygon);
+    if (c.cards == c82) {
+      EXPECT_NEAR(area, 280.0142853, 1e-7);
+    }
+    // The two lines: the inner row (wal) and the outer row (far).
+    ASSERT_EQ(d.faces.size(), 2u);
+    for (int w = 0; w < 2; ++w) {
+      auto items = meshgen_test::items(d.faces[std::size_t(w)]);
+      items.resize(5);
+      EXPECT_EQ(items, w == 0 ? c.inner : c.outer);
+      const int first = std::stoi(items[0]), last = std::stoi(items[1]), inc = std::stoi(items[2]);
+      const int side = std::stoi(items[3]);
+      for (int e = first; e <= last; e += inc)
+        for (int n : side_nodes(d, std::size_t(e - 1), side, c.sides, c.m))
+          EXPECT_LT(on_row(n, w == 0 ? B : 0), 1e-12) << "element " << e << " node " << n;
+    }
+  }
+  // The closed ring's seam: element 8 uses the first nodes of its rows.
+  fresh();
+  const GeneratedDeck d = generated(deck_with("2d", c82 + "end\n"));
+  EXPECT_EQ(d.elems.at(7), (std::vector<int>{8, 16, 9, 1}));
+  EXPECT_NEAR(d.node(1)[0], -10.0, 1e-12);
+  EXPECT_NEAR(d.node(1)[1], 0.0, 1e-14);
+  EXPECT_NEAR(d.node(17)[0], -1.0, 1e-12);
+}
+
+// Stretched rings grow their radial steps by one ratio from the inner arc
+// step; a full sector of 9-node elements closes its seam in the merge.
+TEST_F(MeshSection, StretchedRingsAndClosedSectors) {
+  GeneratedDeck d = generated(deck_with("2d", "nex = 96\nney = 48\nrin = 0.5\nrou = 11.6\nstre = 1\nend\n"));
+  ASSERT_EQ(d.xyz.size(), 96u * 49u);
+  const double arc = 0.5 * 3.75 * std::acos(-1.0) / 180;
+  const auto r = [&](int row) { return std::hypot(d.node(row * 96 + 1)[0], d.node(row * 96 + 1)[1]); };
+  EXPECT_NEAR(r(0), 11.6, 1e-12);
+  EXPECT_NEAR(r(48), 0.5, 1e-12);
+  EXPECT_NEAR(r(47) - r(48), arc, 1e-12);
+  const double q = (r(46) - r(47)) / (r(47) - r(48));
+  for (int row = 45; row >= 0; --row) EXPECT_NEAR((r(row) - r(row + 1)) / (r(row + 1) - r(row + 2)), q, 1e-9);
+  fresh();
+  d = generated(deck_with("2d", "nex = 4\nney = 2\nnod = 9\nide = 360\nwal = 2\nend\n"));
+  EXPECT_EQ(d.xyz.size(), 9u * 5u - 5u) << "the last ray merged into the first";
+  EXPECT_EQ(pair_lines(), 5);
+  for (std::size_t e = 0; e < d.elems.size(); ++e) EXPECT_GT(d.area(e, 8), 0);
+}
+
+// General patches with straight walls, every element kind: counts, the
+// elements tile the quadrilateral exactly and side nodes lie at even steps
+// between their corners; a second patch numbers on.
+TEST_F(MeshSection, StraightGeneralPatchesTileTheirQuadrilateral) {
+  struct Case {
+    int nod;
+    std::size_t elements, nodes;
+    int sides, m;
+    bool interior;
+  } cases[] = {{4, 12, 20, 4, 1, false}, {3, 24, 20, 3, 1, false}, {6, 24, 63, 3, 2, false},
+               {8, 12, 51, 4, 2, false}, {9, 12, 63, 4, 2, true},  {10, 24, 130, 3, 3, true}};
+  // Corners 1 (0, 0), 2 (2, 0.5), 3 (1.5, 2), 4 (-0.5, 1.5): area 3.25.
+  const std::string quad = "typ = pat\nnex = 4\nney = 3\nx1 = 0.0\ny1 = 0.0\nx2 = 2.0\ny2 = 0.5\n"
+                           "x3 = 1.5\ny3 = 2.0\nx4 = -0.5\ny4 = 1.5\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE("nod = " + std::to_string(c.nod));
+    fresh();
+    const GeneratedDeck d = generated(
+        deck_with("2d", quad + "nod = " + std::to_string(c.nod) + "\nwal = 1\nend\n"));
+    ASSERT_EQ(d.elems.size(), c.elements);
+    EXPECT_EQ(d.xyz.size(), c.nodes);
+    const double area = straight_sided_area(d, c.sides, c.m, c.interior);
+    EXPECT_NEAR(area, 3.25, 1e-12);
+    // The bottom wall's line: its nodes on the line from corner 1 to corner 2.
+    ASSERT_EQ(d.faces.size(), 1u);
+    const auto it = meshgen_test::items(d.faces[0]);
+    for (int e = std::stoi(it[0]); e <= std::stoi(it[1]); e += std::stoi(it[2]))
+      for (int n : side_nodes(d, std::size_t(e - 1), std::stoi(it[3]), c.sides, c.m))
+        EXPECT_NEAR(d.node(n)[1], 0.25 * d.node(n)[0], 1e-12) << "element " << e << " node " << n;
+  }
+  // A one-cell patch: node 1 on corner 1, 2 on corner 4, 3 on corner 2.
+  fresh();
+  const GeneratedDeck d = generated(deck_with("2d", duct(1, 1, 0.0, 0.0, 1.0, 1.0) +
+                                                        "typ = pat\nnex = 1\nney = 1\nx1 = 1.0\ny1 = 0.0\n"
+                                                        "x2 = 2.0\ny2 = 0.0\nx3 = 2.0\ny3 = 1.0\nx4 = 1.0\n"
+                                                        "y4 = 1.0\nend\n"));
+  ASSERT_EQ(d.elems.size(), 2u);
+  EXPECT_EQ(d.elems[1], (std::vector<int>{3, 5, 6, 4})) << "the shared side merged";
+}
+
+// Curved and stretched walls of general patches: nodes on the circle, the
+// ellipse and the hyperbola that the corners fix, equal angle steps on the
+// circle, equal arc lengths on a power law, points along a stretched chord.
+TEST_F(MeshSection, GeneralPatchWallsFollowTheirCurves) {
+  // A circle of radius 1 through (-0.6, 0) and (0.6, 0): centre (0, -0.8).
+  GeneratedDeck d = generated(deck_with(
+      "2d", "typ = pat\nnex = 12\nney = 2\nnod = 8\nx1 = -0.6\ny1 = 0.0\nx2 = 0.6\ny2 = 0.0\n"
+            "x3 = 0.6\ny3 = 1.0\nx4 = -0.6\ny4 = 1.0\nityb = circ\nslpb = 1.0\nend\n"));
+  std::vector<double> angles;
+  for (int c = 0; c <= 24; ++c) {
+    const int n = (c / 2) * (5 + 3) + (c % 2 ? 5 + 1 : 1);  // bottom node of column c
+    const auto& p = d.node(n);
+    EXPECT_NEAR(std::hypot(p[0], p[1] + 0.8), 1.0, 1e-12) << "column " << c;
+    angles.push_back(std::atan2(p[1] + 0.8, p[0]));
+  }
+  for (std::size_t k = 1; k + 1 < angles.size(); ++k)
+    EXPECT_NEAR(angles[k] - angles[k - 1], angles[k + 1] - angles[k], 1e-12);
+  // An ellipse top wall of axes 2 (x) and 0.5 (y) through (-1, 1) and (1, 1).
+  fresh();
+  d = generated(deck_with(
+      "2d", "typ = pat\nnex = 10\nney = 2\nx1 = -1.0\ny1 = 0.0\nx2 = 1.0\ny2 = 0.0\nx3 = 1.0\n"
+            "y3 = 1.0\nx4 = -1.0\ny4 = 1.0\nityu = elli\nazu = 2.0\nayu = 0.5\nend\n"));
+  const double yc = 1 - 0.5 * std::sqrt(0.75);
+  for (int c = 0; c <= 10; ++c) {
+    const auto& p = d.node(c * 3 + 3);
+    EXPECT_NEAR(p[0] * p[0] / 4 + (p[1] - yc) * (p[1] - yc) / 0.25, 1.0, 1e-12) << "column " << c;
+  }
+  // A hyperbola of axes 1, 1 through (1.25, 0.75) and (2, sqrt(3)): the
+  // branch y = sqrt(x^2 - 1) about the centre (0, 0).
+  fresh();
+  d = generated(deck_with(
+      "2d", "typ = pat\nnex = 8\nney = 1\nx1 = 1.25\ny1 = -3.0\nx2 = 2.0\ny2 = -3.0\nx3 = 2.0\n"
+            "y3 = 1.7320508075688772\nx4 = 1.25\ny4 = 0.75\nityu = hype\nend\n"));
+  for (int c = 0; c <= 8; ++c) {
+    const auto& p = d.node(c * 2 + 2);
+    EXPECT_NEAR(p[0], 1.25 + 0.75 * c / 8, 1e-12) << "evenly spaced in x";
+    EXPECT_NEAR(p[1], std::sqrt(p[0] * p[0] - 1), 1e-12) << "column " << c;
+  }
+  // y = x^2 from (0, 0) to (1, 1) in 150 steps of equal arc length.
+  fresh();
+  d = generated(deck_with(
+      "2d", "typ = pat\nnex = 150\nney = 1\nx1 = 0.0\ny1 = 0.0\nx2 = 1.0\ny2 = 1.0\nx3 = 1.0\n"
+            "y3 = 2.0\nx4 = 0.0\ny4 = 2.0\nityb = para\nslpb = 2.0\nend\n"));
+  std::vector<double> arcs;
+  for (int c = 0; c < 150; ++c) {
+    const auto& p = d.node(c * 2 + 1);
+    const auto& q = d.node(c * 2 + 3);
+    EXPECT_NEAR(q[1], q[0] * q[0], 1e-12);
+    ASSERT_GT(q[0], p[0]) << "column " << c;
+    arcs.push_back(std::hypot(q[0] - p[0], q[1] - p[1]));
+  }
+  for (double a : arcs) EXPECT_NEAR(a, 1.4789428575 / 150, 2e-6);
+  // A stretched bottom wall: 0.05 along the unit chord, then 0.05 r.
+  fresh();
+  d = generated(deck_with(
+      "2d", "typ = pat\nnex = 10\nney = 1\nx1 = 0.0\ny1 = 0.0\nx2 = 0.6\ny2 = 0.8\nx3 = 0.6\n"
+            "y3 = 2.0\nx4 = 0.0\ny4 = 2.0\nstrx = 1\ndx = 0.05\nend\n"));
+  EXPECT_NEAR(d.node(3)[0], 0.6 * 0.05, 1e-12);
+  EXPECT_NEAR(d.node(5)[0], 0.6 * (0.05 + 0.05 * 1.1469128), 1e-8);
+  EXPECT_NEAR(d.node(21)[0], 0.6, 1e-15);
+  EXPECT_NEAR(d.node(21)[1], 0.8, 1e-15);
+}
+
+double tet_volume(const std::array<double, 3>& a, const std::array<double, 3>& b,
+                  const std::array<double, 3>& c, const std::array<double, 3>& d) {
+  const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  const double w[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+  return (u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
+          u[2] * (v[0] * w[1] - v[1] * w[0])) / 6.0;
+}
+
+// A 3D element's volume as right-handed tetrahedra, each required positive.
+double solid_volume(const GeneratedDeck& d, const std::vector<int>& e) {
+  static const std::map<std::size_t, std::vector<std::array<int, 4>>> split = {
+      {4, {{0, 1, 2, 3}}},
+      {5, {{0, 1, 2, 4}, {0, 2, 3, 4}}},
+      {6, {{0, 1, 2, 3}, {1, 2, 3, 4}, {2, 3, 4, 5}}},
+      {8, {{0, 1, 2, 4}, {1, 2, 4, 5}, {2, 4, 5, 6}, {0, 2, 3, 4}, {2, 3, 4, 6}, {3, 4, 6, 7}}},
+  };
+  double v = 0;
+  for (const auto& t : split.at(e.size())) {
+    const double p = tet_volume(d.node(e[std::size_t(t[0])]), d.node(e[std::size_t(t[1])]),
+                                d.node(e[std::size_t(t[2])]), d.node(e[std::size_t(t[3])]));
+    EXPECT_GT(p, 0);
+    v += p;
+  }
+  return v;
+}
+
+// Duct blocks of every 3D kind: counts, right-handed elements filling the
+// block, each face line on its block face with the faces of that face
+// only, the edge cards on the nodes of their block edge.
+TEST_F(MeshSection, DuctBlocksOfEveryKindFillTheBlock) {
+  struct Case {
+    int nod;
+    std::size_t elements, nodes, faces_per_brick_face;
+  } cases[] = {{8, 1280, 1701, 1}, {4, 15360, 2981, 2}, {5, 7680, 2981, 1}, {6, 2560, 1701, 0}};
+  const std::string block = "typ = duct\nnex = 20\nney = 8\nelez = 8\nxmin = 0.0\nxmax = 10.0\n"
+                            "ymin = 0.0\nymax = 1.0\nzmin = 0.0\nzmax = 1.0\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE("nod = " + std::to_string(c.nod));
+    fresh();
+    const GeneratedDeck d = generated(deck_with(
+        "3d", block + "nod = " + std::to_string(c.nod) +
+                  "\nwal = 1\nfar = 2\nmome = 3\nvisc = 4\nmass = 5\ntemp = 6\nebou = 2, ux, 0.5\n"
+                  "eout = 7, pr\nend\n"));
+    ASSERT_EQ(d.elems.size(), c.elements);
+    ASSERT_EQ(d.xyz.size(), c.nodes);
+    double vol = 0;
+    for (const auto& e : d.elems) vol += solid_volume(d, e);
+    EXPECT_NEAR(vol, 10.0, 1e-12);
+    // The face lines: kind k + 1 on block face k (wal 1, far 0 on face 2, ...).
+    const int kinds[7] = {0, 1, 0, 3, 4, 5, 6};
+    std::map<int, std::size_t> faces;  // per block face
+    for (const auto& line : d.faces) {
+      const auto it = meshgen_test::items(line);
+      const int first = std::stoi(it[0]), last = std::stoi(it[1]), inc = std::stoi(it[2]);
+      const int side = std::stoi(it[3]), kind = std::stoi(it[4]);
+      int f = 0;
+      for (int k = 1; k <= 6; ++k) f = kinds[k] == kind ? k : f;
+      ASSERT_GT(f, 0) << line;
+      for (int e = first; e <= last; e += inc) {
+        const auto& v = d.elems.at(std::size_t(e - 1));
+        const auto* t = tharsil::topo::side_table(3, int32_t(v.size()));
+        ASSERT_NE(t, nullptr);
+        for (int32_t local : t->side(side)) {
+          const auto& p = d.node(v.at(std::size_t(local - 1)));
+          const double want[7][2] = {{}, {2, 0}, {2, 1}, {0, 0}, {1, 1}, {0, 10}, {1, 0}};
+          EXPECT_NEAR(p[int(want[f][0])], want[f][1], 1e-12) << "face " << f << " element " << e;
+        }
+        ++faces[f];
       }
     }
-    EXPECT_NEAR(area, 4.32, 1e-12);
+    // Faces 1 and 2 hold 20 x 8 brick faces, 3 and 5 8 x 8, 4 and 6 20 x 8.
+    const std::size_t per_brick[7] = {0, 160, 160, 64, 160, 64, 160};
+    for (int f = 1; f <= 6; ++f) {
+      std::size_t want = per_brick[f] * (c.nod == 6 ? (f <= 2 ? 2 : 1) : c.faces_per_brick_face);
+      EXPECT_EQ(faces[f], want) << "face " << f;
+    }
+    // Edge 2 (lower z wall, upper y wall) and edge 7 (upper z wall, x = xmax).
+    const auto bc = d.section("*boundary conditions");
+    const auto out = d.section("*output control cards");
+    // The cards naming `name` (item `at`) on nodes with coordinate a at va
+    // and b at vb.
+    const auto on_edge = [&](const std::vector<std::string>& cards, std::size_t at, const char* name,
+                             int a, double va, int b, double vb) {
+      std::size_t n = 0;
+      for (const auto& l : cards) {
+        const auto it = meshgen_test::items(l);
+        if (l.compare(0, 2, "**") == 0 || it.size() <= at || it[at] != name) continue;
+        const auto& p = d.node(std::stoi(it[0]));
+        EXPECT_NEAR(p[std::size_t(a)], va, 1e-12) << l;
+        EXPECT_NEAR(p[std::size_t(b)], vb, 1e-12) << l;
+        ++n;
+      }
+      return n;
+    };
+    const std::size_t edge2 = on_edge(bc, 1, "ux", 2, 0.0, 1, 1.0), edge7 = on_edge(out, 3, "pr", 2, 1.0, 0, 10.0);
+    EXPECT_EQ(edge2, 21u);
+    EXPECT_EQ(edge7, 9u);
   }
+  // One brick: nodes 1 (xmin, yb, zb), 2 (xmin, yb, zu), 3 (xmin, yu, zb);
+  // written with its upper z layer first.
+  fresh();
+  const GeneratedDeck d = generated(deck_with("3d", "typ = duct\nnex = 1\nney = 1\nelez = 1\n"
+                                                    "xmin = 0.0\nxmax = 1.0\nymin = 0.0\nymax = 1.0\n"
+                                                    "zmin = 0.0\nzmax = 1.0\nend\n"));
+  ASSERT_EQ(d.elems.size(), 1u);
+  EXPECT_EQ(d.elems[0], (std::vector<int>{2, 4, 8, 6, 1, 3, 7, 5}));
+  EXPECT_NEAR(d.node(2)[2], 1.0, 1e-15);
+  EXPECT_NEAR(d.node(3)[1], 1.0, 1e-15);
+}
+
+// Curved block walls: an elliptic upper z wall from z = 3 at x = 0 to z = 1
+// at x = 4.
+TEST_F(MeshSection, DuctBlockWallsFollowTheirCurves) {
+  const GeneratedDeck d = generated(deck_with(
+      "3d", "typ = duct\nnex = 8\nney = 2\nelez = 2\nxmin = 0.0\nxmax = 4.0\nymin = 0.0\nymax = 1.0\n"
+            "zmin = 0.0\nzmax = 1.0\nipzu = 1\nslzu = 2.0\nxzu = 0.0\nazu = 4.0\nend\n"));
+  for (int i = 0; i <= 8; ++i) {
+    const auto& p = d.node(i * 9 + 3);  // (i, 0, 2): the upper z wall
+    EXPECT_NEAR(p[0], 0.5 * i, 1e-12);
+    EXPECT_NEAR(p[2], 1 + 2 * std::sqrt(std::max(0.0, 1 - p[0] * p[0] / 16)), 1e-12);
+  }
+  EXPECT_NEAR(d.node(3)[2], 3.0, 1e-12);
+  EXPECT_NEAR(d.node(8 * 9 + 3)[2], 1.0, 1e-12);
 }
 
 // Curved, stretched and tabled rows of a quadratic duct: wall nodes on the
