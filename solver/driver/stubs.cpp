@@ -7,8 +7,6 @@
 
 namespace tharsil {
 
-void RGAS_ENTRY() {}
-
 namespace meshgen {
 void REVOLVE(const UtilMesh&) {}
 }  // namespace meshgen

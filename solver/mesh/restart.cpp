@@ -26,7 +26,12 @@ constexpr int kTableRecord = 3;    // CARD_LIST record of "s8." + run name
 std::string result_file(int record, const char* what) {
   const std::string& r = card(record);
   const auto e = r.find_last_not_of(' ');
-  const std::string name = e == std::string::npos ? std::string() : r.substr(0, e + 1);
+  return run_file_name(e == std::string::npos ? std::string() : r.substr(0, e + 1), what);
+}
+
+}  // namespace
+
+std::string run_file_name(const std::string& name, const char* what) {
   if (name.empty())
     rt::fatal({std::string("The ") + what + " has no name: the result-file names are not formed.",
                "Program stop"});
@@ -36,6 +41,8 @@ std::string result_file(int record, const char* what) {
                "Program stop"});
   return name;
 }
+
+namespace {
 
 std::string number_text(double v) {
   char buf[32];

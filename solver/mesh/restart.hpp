@@ -25,6 +25,10 @@ void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number,
 void RESTART_RD(std::span<double> W, std::span<const int32_t> node_number = {},
                 int32_t width = 0);
 
+// `name` as the name of a file the run writes (`what` names it in the
+// message): an empty name or one leading outside the working directory
+// stops the run.
+std::string run_file_name(const std::string& name, const char* what);
 // The restart file's name ("data." + run name); a name not formed, or one
 // leading outside the working directory, stops the run.
 std::string restart_file();

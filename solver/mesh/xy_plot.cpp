@@ -170,6 +170,12 @@ void reject(const char* why, const std::string& request) {
 
 }  // namespace
 
+int xy_print_unit(int code) { return print_unit(code >= 5 && code <= 13 ? code : kCoordinateFile); }
+
+const char* xy_print_label(int code) {
+  return print_file(code >= 5 && code <= 13 ? code : kCoordinateFile).label;
+}
+
 int XY_LABEL(std::string_view word, std::span<const std::string> species) {
   int code = 0;
   const std::string_view two = word.substr(0, std::min<std::size_t>(2, word.size()));

@@ -20,6 +20,12 @@ namespace tharsil {
 // family (any case, cut at their first blank).
 int XY_LABEL(std::string_view word, std::span<const std::string> species = {});
 
+// The unit of the print file of variable code 5..13 (0: the coordinate
+// file), opened when the print-control section did not open it, and the
+// file's label.
+int xy_print_unit(int code);
+const char* xy_print_label(int code);
+
 // Appends the points of every request for the current solution.  W: KMIDEF
 // doubles per node; coord: IDIM non-dimensional coordinates per node;
 // node_map: internal index of each input node number 1..NOMAX.

@@ -85,24 +85,7 @@ void Adrs1() {
   if (plan.nstor == 1 && plan.nshpbf <= 0)
     rt::fatal({"Insufficient memory to run this problem: the element coefficient records",
                "do not fit, and the words left stream no block of them.", "Program stop"});
-  iadr(kLayout) = start + std::max<int64_t>(plan.words, 2);
-  C.NLAST = kLayout;
-  if (C.IADPRT == 1) say_layout_trace("Adrs1", 12, true);
-  C.MEMUSE = static_cast<int32_t>(std::min<int64_t>(iadr(C.NLAST), INT32_MAX));
-  static const rt::Format used("(1X,/,1X,'Memory space used by source code = ',I8,' words')");
-  rt::say(used, {static_cast<long long>(iadr(C.NLAST))});
-  if (C.NSTOR != 0) {
-    const int64_t all = start + C.NDOUB * C.MEMTOL + 1000;
-    const MemoryLine lines[] = {
-        {"Memory size set by program         = ", megabytes(C.MAXWORDS), 12, " MegaBytes"},
-        {"Memory store all shape function    = ", megabytes(all), 12, " MegaBytes"},
-        {"Memory needed to run this problem  = ", megabytes(iadr(C.NLAST)), 12, " MegaBytes"},
-        {"Maximum integer blank common number= ", C.MAXWORDS},
-    };
-    rt::say(" ");
-    say_memory_lines(lines);
-  }
-  if (iadr(kLayout) >= C.MAXWORDS) stop_too_large(iadr(kLayout), true);
+  end_store_layout(start, plan.words, kLayout, "Adrs1");
 }
 
 void Adrs2() { append_node_lists("Adrs2"); }

@@ -47,11 +47,18 @@ RunResult run(const Sandbox& box, const std::string& deck) {
 
 std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
 
+// These decks hold a mechanism and no mesh: the run writes and loads both
+// linking files, then the reacting-flow solver stops for want of a mesh.
+bool stopped_for_mesh(const RunResult& r) {
+  return r.status == 1 &&
+         r.screen.find("The reacting-flow run has no mesh") != std::string::npos;
+}
+
 TEST(ChemistryRuns, HydrogenOxygenExampleWritesAndLoadsItsLinkingFile) {
   Sandbox box;
   install(box, e2e::read_text(e2e::source_dir() + "/data/thermdat"));
   const RunResult r = run(box, example_deck());
-  EXPECT_EQ(r.status, 0) << tail(r.screen);
+  EXPECT_TRUE(stopped_for_mesh(r)) << tail(r.screen);
   const std::string log = box.read("outp.log");
   EXPECT_NE(log.find(" NO ERRORS FOUND ON INPUT...CHEMISTRY LINKING FILE WRITTEN."),
             std::string::npos);
@@ -180,7 +187,7 @@ TEST(ChemistryRuns, RecordLengthsByAnIndependentReader) {
   for (const Case& c : cases) {
     Sandbox box;
     const RunResult r = run_mechanism(box, c.mech);
-    EXPECT_EQ(r.status, 0) << c.what << "\n" << tail(r.screen);
+    EXPECT_TRUE(stopped_for_mesh(r)) << c.what << "\n" << tail(r.screen);
     EXPECT_EQ(e2e::run_command({"python3", e2e::source_dir() + "/tests/e2e/chemlink_records.py",
                                 box.dir() + "/chemlink"},
                                out),
@@ -203,7 +210,7 @@ TEST(ChemistryRuns, LayoutReadByFortranUnformattedInput) {
 #else
   Sandbox box;
   install(box, e2e::read_text(e2e::source_dir() + "/data/thermdat"));
-  ASSERT_EQ(run(box, example_deck()).status, 0);
+  ASSERT_TRUE(stopped_for_mesh(run(box, example_deck())));
   std::string out;
   ASSERT_EQ(e2e::run_command({CHEMLINK_READER, box.dir() + "/chemlink"}, out), 0) << out;
   std::istringstream in(out);
@@ -247,12 +254,11 @@ TEST(ChemistryRuns, LayoutReadByFortranUnformattedInput) {
 
   // Records 6 and 9 to 11: explicit reverse, Landau-Teller both ways, radiation.
   Sandbox other;
-  ASSERT_EQ(run_mechanism(other, "ELEMENTS H O END\nSPECIES H O H2 O2 OH H2O END\nREACTIONS\n"
-                                 "H2+O2=OH+OH 1.0E13 0.5 1000.0\nLT / 10.0 -50.0 /\n"
-                                 "REV / 2.0E12 0.3 500.0 /\nRLT / 5.0 -20.0 /\n"
-                                 "H+OH+HV=H2O 1.0E10 0.0 0.0\nHV / 2537.0 /\nEND\n")
-                .status,
-            0);
+  ASSERT_TRUE(stopped_for_mesh(
+      run_mechanism(other, "ELEMENTS H O END\nSPECIES H O H2 O2 OH H2O END\nREACTIONS\n"
+                           "H2+O2=OH+OH 1.0E13 0.5 1000.0\nLT / 10.0 -50.0 /\n"
+                           "REV / 2.0E12 0.3 500.0 /\nRLT / 5.0 -20.0 /\n"
+                           "H+OH+HV=H2O 1.0E10 0.0 0.0\nHV / 2537.0 /\nEND\n")));
   ASSERT_EQ(e2e::run_command({CHEMLINK_READER, other.dir() + "/chemlink"}, out), 0) << out;
   for (const char* line :
        {"reverse 1   2.0000000000000000E+12   2.9999999999999999E-01   2.516356316054",
@@ -277,7 +283,7 @@ TEST(ChemistryRuns, FiftySpeciesStartWithoutAStop) {
   for (const char* s : species) mech += std::string(s) + "\n";
   Sandbox box;
   const RunResult r = run_mechanism(box, mech + "END\n");
-  EXPECT_EQ(r.status, 0) << tail(r.screen);
+  EXPECT_TRUE(stopped_for_mesh(r)) << tail(r.screen);
   const std::string log = box.read("outp.log");
   EXPECT_NE(log.find(" MTLIB:  Multicomponent transport library,"), std::string::npos);
   EXPECT_EQ(log.find("MUST BE DIMENSIONED"), std::string::npos);
@@ -291,7 +297,7 @@ TEST(ChemistryRuns, TranlinkReadByFortranUnformattedInput) {
   GTEST_SKIP() << "built without a Fortran compiler";
 #else
   Sandbox box;
-  ASSERT_EQ(run_mechanism(box, "ELEMENTS H N AR END\nSPECIES N2 H2 AR END\n").status, 0);
+  ASSERT_TRUE(stopped_for_mesh(run_mechanism(box, "ELEMENTS H N AR END\nSPECIES N2 H2 AR END\n")));
   std::string out;
   ASSERT_EQ(e2e::run_command({TRANLINK_READER, box.dir() + "/tranlink"}, out), 0) << out;
   std::istringstream in(out);

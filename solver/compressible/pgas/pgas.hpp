@@ -75,8 +75,13 @@ void CHK3D_TB();
 // NFRNOD and NBCNOD are known; stops when they do not fit.
 void chk4d();
 // The same for any family whose layout ends at IADR(NLAST); `routine` names
-// it in the address trace.
-void append_node_lists(const char* routine);
+// it in the address trace.  `more`: the words of further arrays after the
+// lists, one IADR entry each.
+void append_node_lists(const char* routine, std::span<const int64_t> more = {});
+// The end of a family's layout whose store of store_words starts at word
+// `start`: IADR(entry), NLAST = entry, the address trace (IADPRT 1, headed
+// by `routine`), MEMUSE and the memory lines; stops when it does not fit.
+void end_store_layout(int64_t start, int64_t store_words, int entry, const char* routine);
 // The table of the layout: arrays 1..33 ahead of the coefficient store, each
 // with its view, the entries the view holds and the words the array takes.
 inline constexpr int PGAS_ARRAYS = 33;
@@ -104,6 +109,9 @@ void TURB_SETUP(PgasArrays a);
 PgasArrays pgas_prepare(PgasArrays a);
 // Refuses, naming the element, an element the family cannot take.
 void check_element_kinds(const PgasArrays& a);
+// The same for another family's arrays; `solver` names it in the message.
+void check_element_kinds(std::span<const int32_t> elem_table, std::span<const int32_t> elem_map,
+                         const char* solver);
 
 // ------------------------------------------------------------ time loop ---
 

@@ -182,16 +182,41 @@ void CHK3D() { lay_out_pgas(kLaminar); }
 
 void CHK3D_TB() { lay_out_pgas(kTurbulent); }
 
+void end_store_layout(int64_t start, int64_t store_words, int entry, const char* routine) {
+  iadr(entry) = start + std::max<int64_t>(store_words, 2);
+  C.NLAST = entry;
+  if (C.IADPRT == 1) say_layout_trace(routine, 12, true);
+  C.MEMUSE = static_cast<int32_t>(std::min<int64_t>(iadr(C.NLAST), INT32_MAX));
+  static const rt::Format used("(1X,/,1X,'Memory space used by source code = ',I8,' words')");
+  rt::say(used, {static_cast<long long>(iadr(C.NLAST))});
+  if (C.NSTOR != 0) {
+    const int64_t all = start + C.NDOUB * C.MEMTOL + 1000;
+    const MemoryLine lines[] = {
+        {"Memory size set by program         = ", megabytes(C.MAXWORDS), 12, " MegaBytes"},
+        {"Memory store all shape function    = ", megabytes(all), 12, " MegaBytes"},
+        {"Memory needed to run this problem  = ", megabytes(iadr(C.NLAST)), 12, " MegaBytes"},
+        {"Maximum integer blank common number= ", C.MAXWORDS},
+    };
+    rt::say(" ");
+    say_memory_lines(lines);
+  }
+  if (iadr(entry) >= C.MAXWORDS) stop_too_large(iadr(entry), true);
+}
+
 void chk4d() { append_node_lists("chk4d"); }
 
-void append_node_lists(const char* routine) {
+void append_node_lists(const char* routine, std::span<const int64_t> more) {
   const int64_t nd = C.NDOUB;
   C.LOFR = iadr(C.NLAST);
   C.LOBC = C.LOFR + std::max<int64_t>(C.NFRNOD, 1) * nd;
-  const int64_t end = C.LOBC + std::max<int64_t>(C.NBCNOD, 1) * nd;
+  int64_t end = C.LOBC + std::max<int64_t>(C.NBCNOD, 1) * nd;
   iadr(C.NLAST + 1) = C.LOBC;
   iadr(C.NLAST + 2) = end;
   C.NLAST += 2;
+  for (const int64_t words : more) {
+    end += words;
+    iadr(++C.NLAST) = end;
+  }
   if (C.IADPRT == 1) {
     rt::say(rt::list_text({std::string(routine) + ", NLAST=", C.NLAST, " LOFR=", static_cast<long long>(C.LOFR),
                            " LOBC=", static_cast<long long>(C.LOBC)}));

@@ -104,18 +104,24 @@ bool has_initial_values() {
 }  // namespace
 
 void check_element_kinds(const PgasArrays& a) {
+  check_element_kinds(a.elem_table, a.elem_map, "perfect-gas");
+}
+
+void check_element_kinds(std::span<const int32_t> elem_table, std::span<const int32_t> elem_map,
+                         const char* solver) {
   const int32_t nem = C.NEM, idim = C.IDIM;
   for (int32_t e = 1; e <= nem; ++e) {
-    const int32_t npe = a.elem_table[static_cast<std::size_t>(e - 1)];
+    const int32_t npe = elem_table[static_cast<std::size_t>(e - 1)];
     if (kind_taken(idim, npe)) continue;
     int32_t number = e;  // the deck's element number through ELEM_MAP
-    for (std::size_t k = 0; k < a.elem_map.size(); ++k)
-      if (a.elem_map[k] == e) {
+    for (std::size_t k = 0; k < elem_map.size(); ++k)
+      if (elem_map[k] == e) {
         number = static_cast<int32_t>(k + 1);
         break;
       }
     rt::fatal({"Element " + std::to_string(number) + " has " + std::to_string(npe) +
-                   " nodes: the perfect-gas solver takes, in " + std::to_string(idim) + "D, only",
+                   " nodes: the " + std::string(solver) + " solver takes, in " +
+                   std::to_string(idim) + "D, only",
                std::string(kinds_text(idim)) + ".", "Program stop"});
   }
 }

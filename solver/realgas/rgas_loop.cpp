@@ -1,0 +1,269 @@
+// The time loop of the reacting-flow run: the species x-y files, the
+// boundary node lists, the run summary, banner and table header, then per
+// step the step itself, the node records, the step measures and one table
+// line; outputs every NPRINT steps (step mode) and at the end.
+#include <cmath>
+#include <string>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "runtime/platform.hpp"
+#include "runtime/units.hpp"
+#include "solver/common/card_text.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/mesh/boundary_lists.hpp"
+#include "solver/mesh/node_results.hpp"
+#include "solver/mesh/topology/adjacency.hpp"
+#include "solver/mesh/xy_plot.hpp"
+#include "solver/realgas/rgas.hpp"
+
+namespace tharsil {
+
+namespace {
+
+struct LoopState {
+  double dt0 = 0;   // the deck's step, restored before every step with ITIMR 1
+  double time = 0;  // summed dimensionless time
+  int32_t next_out = 1;
+};
+LoopState LS;
+const rt::RunStateReset reset_loop_state{[] { LS = LoopState{}; }};
+
+std::string first_word(const std::string& s) {
+  const auto a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find(' ', a) - a);
+}
+
+// One formatted file per species a plot request names.
+void open_species_files() {
+  if (C.JPLOT <= 0 || !rt::units::is_open(U.IPLOTU)) return;
+  rt::units::rewind(U.IPLOTU);
+  const std::string run = first_word(card(2));
+  ItegItems items;
+  std::string line;
+  for (int32_t req = 1; req <= C.JPLOT; ++req) {
+    if (rt::units::read_line(U.IPLOTU, line) != rt::units::Result::Ok) break;
+    std::string text = pad(line, CARD_LEN);
+    int ni = 0, nr = 0, nw = 0;
+    ITEG(text, items, ni, nr, nw);
+    if (nw < 1) continue;
+    for (int32_t k = 0; k < RGN.count && k < 50; ++k) {
+      const std::string key = species_key(RGN.SPNAMES[static_cast<std::size_t>(k)]);
+      bool named = false;
+      for (int w = 1; w <= nw; ++w)
+        named = named || species_key(items.WITEM[static_cast<std::size_t>(w)]) == key;
+      // with two words, the second must be no print variable (else it is the ordinate)
+      if (named && nw == 2) {
+        const int code = XY_LABEL(species_key(items.WITEM[2]), RGN.view());
+        named = !(code >= 1 && code <= 13);
+      }
+      if (!named) continue;
+      int& unit = RGF.species_unit[static_cast<std::size_t>(k)];
+      if (unit == 0) unit = rt::units::next_free();
+      const std::string name = key + run;
+      if (name.find('/') != std::string::npos)
+        rt::fatal({"The species x-y file \"" + name +
+                       "\" names a path outside the working directory.",
+                   "Program stop"});
+      if (!rt::units::is_open(unit))
+        rt::units::open(unit, name, rt::units::Form::Formatted, rt::units::Status::Replace);
+    }
+  }
+}
+
+void banner() {
+  const std::string dash(56, '-');
+  rt::say(" ");
+  rt::say(" " + dash);
+  rt::say(" " + dash);
+  rt::say(" ------------- Starting time integration ---------------- ");
+  rt::say(" " + dash);
+  rt::say(" " + dash);
+  rt::say(" ------- Multiple Component Gases Flow Simulation -------");
+  rt::say(" ------- With Mixing or Chemical Reaction ---------------");
+  rt::say(" " + dash);
+  rt::say(" " + dash);
+}
+
+void table_header() {
+  const bool time_mode = C.TIMMOD == 1;
+  if (C.ILIFT == 0) {
+    const std::string stars(time_mode ? 62 : 77, '*');
+    rt::say("");
+    rt::say(stars);
+    if (time_mode) {
+      rt::say("  Time  Max-density Location     Max-Mach Location     L2-Norm         Time");
+      rt::say("           change                 number                   ");
+    } else {
+      rt::say(" Steps**Max-density*Location*    Max-Mach*Location*    L2-Norm*        Time");
+      rt::say("      **   change  *        *     number *        *                *");
+    }
+    rt::say(stars);
+  } else if (C.ILIFT == 1) {
+    const std::string stars(80, '*');
+    rt::say("");
+    rt::say(stars);
+    rt::say(std::string(time_mode ? "  Time " : " Steps ") +
+            "   Density Location Mach-number Location        CDX        CDY        CDZ");
+    rt::say(stars);
+  }
+}
+
+void table_line(double t) {
+  const int32_t nd = C.NODRMX, nm = C.NODL2;
+  if (C.TIMMOD == 1) {
+    static const rt::Format f0("(ES6.0,1X,E12.6,1X,I8,1X,E12.6,1X,I8,1X,E12.6,1X,E12.6)");
+    static const rt::Format f1("(ES6.0,1X,E10.4,1X,I8,1X,E11.5,1X,I8,1X,E10.4,1X,E10.4,1X,E10.4)");
+    if (C.ILIFT == 0) rt::say(f0, {t, C.DRMAX, nd, C.QMAX, nm, C.RL2NRM, t});
+    if (C.ILIFT == 1) rt::say(f1, {t, C.DRMAX, nd, C.QMAX, nm, C.CDX, C.CDY, C.CDZ});
+    return;
+  }
+  static const rt::Format f0("(I6,1X,E12.6,1X,I8,1X,E12.6,1X,I8,1X,E12.6,1X,E12.6)");
+  static const rt::Format f1("(I6,1X,E10.4,1X,I8,1X,E11.5,1X,I8,1X,E10.4,1X,E10.4,1X,E10.4)");
+  if (C.ILIFT == 0) rt::say(f0, {C.NDT, C.DRMAX, nd, C.QMAX, nm, C.RL2NRM, t});
+  if (C.ILIFT == 1) rt::say(f1, {C.NDT, C.DRMAX, nd, C.QMAX, nm, C.CDX, C.CDY, C.CDZ});
+}
+
+// The outputs of an interval (plots only when asked) or of the end.
+void outputs(const RgasArrays& a, bool plots, bool final) {
+  if (plots && C.JPLOT > 0) XYPLOT_RG(a);
+  if (!final) return;
+  RSTWR_RG(a);
+  NODRES_RG(a);
+  if (C.IARPL == 1) QTER_WRITE(a.sw_s, a.node_num);
+  if (C.JPLOT > 0 && rt::units::is_open(U.IPLOTU))
+    rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
+}
+
+void interval_outputs(const RgasArrays& a) {
+  RSTWR_RG(a);
+  NODRES_RG(a);
+}
+
+void close_family_files() {
+  for (int& u : RGF.species_unit) {
+    if (u != 0 && rt::units::is_open(u)) rt::units::close(u);
+    u = 0;
+  }
+  if (RGF.spies != 0 && rt::units::is_open(RGF.spies)) rt::units::close(RGF.spies);
+  RGF.spies = 0;
+}
+
+}  // namespace
+
+void SUMMARY_RG() {
+  const std::string dash(53, '-');
+  rt::say(" ");
+  rt::say(dash);
+  rt::say("------------- Summary of Printout -------------------");
+  rt::say(dash);
+  rt::say("------------ compressible Flow with reaction --------");
+  rt::say(" ");
+  rt::say(std::string(51, '*'));
+  rt::say("************* Reference values *******************");
+  rt::say(std::string(50, '*'));
+  rt::say("");
+  rt::say(" ");
+  static const rt::Format b7(
+      "(1X,'Refu    = ',E12.6,5X,'Refl    = ',E12.6,/,1X,'Redn    = ',E12.6,5X,'Repr    = ',"
+      "E12.6,/,1X,'Reft    = ',E12.6,5X,'Visc    = ',E12.6,/,1X,'Cv      = ',E12.6,5X,'Tc1     = "
+      "',E12.6,/,1X,'Tc2     = ',E12.6,5X,'Condut  = ',E12.6,/)");
+  static const rt::Format b8(
+      "(1X,'Residue = ',E12.6,5X,'Alpha   = ',E12.6,/,1X,'Renold  = ',E12.6,5X,'prandtl = ',"
+      "E12.6,/,1X,'Beta    = ',E12.6,5X,'Famch   = ',E12.6,/)");
+  static const rt::Format b9(
+      "(1X,'Gam     = ',E12.6,5X,'Dlamda  = ',E12.6,/,1X,'Glx     = ',E12.6,5X,'Gly     = ',"
+      "E12.6,/,1X,'Glz     = ',E12.6,5X,'Grav    = ',E12.6,/,1X,'Gbeta   = ',E12.6,5X,'Timtal  = "
+      "',E12.6)");
+  rt::say(b7, {C.Refu, C.Refl, C.Redn, C.Repr, C.Reft, C.VISC, C.CV, C.TC1, C.TC2, C.CONDUT});
+  rt::say(b8, {C.RESIDUE, C.Alpha, C.Renold, C.Prndtl, C.BETA, C.FMACH});
+  rt::say(b9, {C.GAM, C.DLAMDA, C.GLX, C.GLY, C.GLZ, C.GRAV, C.GBETA,
+               C.ITER * C.Refl * C.DT / C.Refu});
+  rt::say(" ");
+  static const rt::Format b11(
+      "(1X,'Total time steps -------------------------  Iter   = ',I6,/,1X,'Number of time step "
+      "printout -------------  Nprint = ',I6,/,1X,'Artificial viscosity option  -------------  "
+      "Mono   = ',I6,/,1X,'Farfield option number -------------------  Nfar   = ',I6,/,1X,'Deg. "
+      "of freedom at each node for gas -----  Idef   = ',I6,/,1X,'Local time step "
+      "--------------------------  Itloca = ',I6,/,1X,'Parameter for artificial "
+      "-----------------  Nart   = ',I6,/,1X,'Total number degree of freedom at each node Kmidef "
+      "= ',I6,/,1X,'Total number of species ------------------- Nspecs = ',I6,/,1X,'Chemical "
+      "reaction parameter --------------- Kreact = ',I6,/,1X,'Diffusion parameter "
+      "----------------------- Kduff  = ',I6,/,1X,'Thermal and species equilibrium parameter-- "
+      "Kmix   = ',I6,/,1X,'Mixing parameter for energy --------------- Kenduf = ',I6,/,1X,'Total "
+      "length for uold array --------------- Luold  = ',I6,/,1X,'Total length for element "
+      "array------------- Lelmdo = ',I6,/,1X,'1st order upwind scheme indicator --------- Iupwin "
+      "= ',I6,/)");
+  static const rt::Format b12(
+      "(1X,'Number of power for arti. vis. -----------  Npower = ',I6,/,1X,'Space dimensional "
+      "number  ----------------  Idim   = ',I6,/,1X,'Number wave used for arti. vis. ----------  "
+      "Jwave  = ',I6,/,1X,'Axial flow indicator ---------------------  Iaxial = ',I6,/,1X,'Viscous "
+      "flow parameter -------------------  Ivsco  = ',I6,/)");
+  rt::say(b11, {C.ITER, C.NPRINT, C.MONO, C.Nfar, C.IDEF, C.ITLOCA, C.NART, C.KMIDEF, C.Nspecs,
+                C.KREACT, C.Kduff, C.Kmix, C.Kenduf, RGS.LUOLD, RGS.Lelmdo, C.Iupwin});
+  rt::say(b12, {C.NPOWER, C.IDIM, C.Jwave, C.IAXIAL, C.IVSCO});
+}
+
+void RGAS_MARCH(RgasArrays a) {
+  LS = LoopState{};
+  open_species_files();
+  C.NDT = 1;
+  C.DRMAX = 1.0e6;
+  if (C.KREACT == 1) C.Nfar = 1;
+  LS.dt0 = C.DT;
+  const topo::ElemTable elem{a.elem_table, C.NEM};
+  topo::CONECT(a.adj_ptr, elem, a.node_list, a.adj_elems, C.INODE);
+  CHK4D_RG();
+  a = rgas_arrays();
+  BND_LISTS(a.ibn, a.ifr, elem, a.coord, a.node_list, a.normals, a.adj_ptr, a.adj_elems,
+            a.far_list, a.wall_list, a.node_num);
+  if (C.Iupwin == 1) {
+    C.Q1ST = 0.0;
+    C.Q2ND = 0.0;
+    C.DTEL = 1.0;
+  }
+  SUMMARY_RG();
+  banner();
+  table_header();
+  BEGKMI(a);
+  if (rt::stop_signal() != 0) rt::stop_for_signal("before the first step.");
+  bool plots = true;
+  for (;;) {
+    if (C.ITIMR == 1) C.DT = LS.dt0;
+    RGAS_STEP(a);
+    BEGKMI(a);
+    reslcr(a);
+    if (C.ILIFT == 1) RGAS_FORCES(a);
+    C.NODRMX = pgas::input_number(a.node_num, C.NODRMX);
+    C.NODL2 = pgas::input_number(a.node_num, C.NODL2);
+    LS.time += C.DT;
+    const double t = C.Refl * LS.time / C.Refu;
+    table_line(t);
+    if (C.DRMAX < C.RESIDUE) break;
+    if (C.TIMMOD == 1) {
+      if (t >= C.TIMLIM) break;
+    } else {
+      if (C.NPRINT != 0 && C.NDT == C.NPRINT * LS.next_out) {
+        if (C.JPLOT > 0) XYPLOT_RG(a);
+        if (C.NDT != C.ITER) interval_outputs(a);
+        ++LS.next_out;
+      }
+      if (C.NDT >= C.ITER) {
+        plots = false;
+        break;
+      }
+    }
+    if (rt::stop_signal() != 0) {
+      outputs(a, false, true);
+      close_family_files();
+      rt::stop_for_signal("after step " + std::to_string(C.NDT) + "; its restart file is written.");
+    }
+    ++C.NDT;
+  }
+  outputs(a, plots, true);
+  close_family_files();
+}
+
+}  // namespace tharsil

@@ -1,0 +1,170 @@
+// Reacting-flow decks run by the built program: a small hydrogen-oxygen box
+// in 1D is laid out with the mechanism's species as unknowns and set up
+// (libraries loaded into the layout, species start, node records); decks
+// the family can not run stop with a message naming the line, node or file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/example_runs.hpp"
+#include "tests/e2e/run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::RunResult;
+using e2e::Sandbox;
+
+const char* kMechanism =
+    "ELEMENTS H O N END\nSPECIES H2 O2 H2O N2 END\nREACTIONS\n"
+    "2H2+O2=>2H2O 1.0E10 0.0 30000.0\nEND\n";
+
+// A 1D box of n lines on [0, 0.01] m, walls at both ends, H2/O2/N2
+// 2 : 1 : 3.76 at 300 K and 1 atm (density of that mixture).
+struct RgasDeck {
+  int n = 10;
+  std::vector<std::string> exec, flcn = {"iter = 2", "npri = 100", "dt = 1.0e-3"};
+  std::string init = "1 11 1 0.8504 0.0 0.0 0.0 101325.0";
+  std::string species = "1 11 1 h2 2.0 o2 1.0 n2 3.76";
+  std::vector<std::string> more;  // further sections, with their headers
+
+  std::string text() const {
+    std::string t = "*titl\nHydrogen-oxygen box\n*exec\nanal = comp\nchem = on\ndime = 1d\nfile = box\n";
+    for (const auto& l : exec) t += l + "\n";
+    t += "*prop\ngam = 1.4\n*flcn\nrefu = 1.0\nrefl = 0.01\nredn = 1.0\nrepr = 1.0\nreft = 300.0\n";
+    for (const auto& l : flcn) t += l + "\n";
+    t += "*reac\n" + std::string(kMechanism);
+    t += "*elem\n";
+    for (int e = 1; e <= n; ++e) t += std::to_string(e) + "\n" + std::to_string(e) + " " + std::to_string(e + 1) + "\n";
+    t += "*node\n";
+    for (int k = 0; k <= n; ++k) t += std::to_string(k + 1) + " " + std::to_string(0.01 * k / n) + "\n";
+    t += "*lint\n1 1 1\n" + std::to_string(n) + " 1 1\n";
+    t += "*init\n" + init + "\n";
+    if (!species.empty()) t += "*ckin\n" + species + "\n";
+    for (const auto& l : more) t += l + "\n";
+    return t + "*endd\n";
+  }
+};
+
+RunResult run(const Sandbox& box, const std::string& deck) {
+  fs::create_directories(fs::path(box.dir()) / "inst");
+  box.write("inst/thermdat", e2e::read_text(e2e::source_dir() + "/data/thermdat"));
+  box.write("inst/trandat", e2e::read_text(e2e::source_dir() + "/data/trandat"));
+  box.write("case.thr", deck);
+  return box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir() + "/inst"}});
+}
+
+std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
+
+TEST(ReactingRuns, BoxIsLaidOutAndSetUp) {
+  Sandbox box;
+  const RunResult r = run(box, RgasDeck{}.text());
+  const std::string log = box.read("outp.log");
+  // IDEF 3 + 4 species; uold: 7 + 3 + 4 rates
+  for (const char* line :
+       {"Total number degree of freedom at each node Kmidef =      7",
+        "Total number of species ------------------- Nspecs =      4",
+        "Chemical reaction parameter --------------- Kreact =      1",
+        "Total length for uold array --------------- Luold  =     14",
+        "Total length for element array------------- Lelmdo =      9",
+        "Farfield option number -------------------  Nfar   =      1",
+        "Set initial species mass fraction", "Multiple Component Gases Flow Simulation"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << tail(log);
+  // the library start ran in the driver and again in the set-up
+  std::size_t banners = 0;
+  for (std::size_t p = 0; (p = log.find("FOR CHEMICALLY REACTING FLOW", p)) != std::string::npos; ++p)
+    ++banners;
+  EXPECT_EQ(banners, 2u);
+  // the linking files and the mechanism copy are the run's own, gone after the load
+  for (const char* f : {"chemlink", "tranlink", "chemk.tmp"}) EXPECT_FALSE(box.exists(f)) << f;
+  // every species of the mechanism echoed with its mass fraction, zeros included
+  for (const char* sp : {"H2 ", "O2 ", "H2O", "N2 "})
+    EXPECT_NE(log.find("           1          11           1 " + std::string(sp)),
+              std::string::npos)
+        << sp;
+  // until the step is built the run stops with a framed message, status 1
+  EXPECT_EQ(r.status, 1) << tail(r.screen);
+  EXPECT_NE(r.screen.find("The reacting-flow step"), std::string::npos) << tail(r.screen);
+}
+
+TEST(ReactingRuns, DecksTheFamilyCanNotRunStop) {
+  struct Case {
+    const char* what;
+    RgasDeck deck;
+    const char* message;
+  };
+  std::vector<Case> cases;
+  {
+    RgasDeck d;
+    d.species = "1 11 1 h2 2.0 o2 -1.0";
+    cases.push_back({"negative amount", d, "The mole fraction value is negative !"});
+  }
+  {
+    RgasDeck d;
+    d.species = "1 11 1 ar 1.0";
+    cases.push_back({"no species of the mechanism", d, "total molar number at node 1 is zero !"});
+  }
+  {
+    RgasDeck d;
+    d.species = "1 10 1 h2 2.0 o2 1.0";
+    cases.push_back({"node without species", d, "Node 11 gets no species"});
+  }
+  {
+    RgasDeck d;
+    d.species = "1 12 1 h2 2.0 o2 1.0";
+    cases.push_back({"group beyond the mesh", d, "names node 12, above the largest node number 11"});
+  }
+  {
+    RgasDeck d;
+    d.more = {"*ckbc", "1 1 1 0.1 xe"};
+    cases.push_back({"unknown species at a boundary", d, "No such species in input species table: \"xe\""});
+  }
+  {
+    RgasDeck d;
+    d.flcn = {"iter = 2", "npri = 100"};
+    cases.push_back({"no time step", d, "The deck gives no time step"});
+  }
+  {
+    RgasDeck d;
+    d.exec = {"rest = 1"};
+    cases.push_back({"restart file missing", d, "The restart file \"data.box\" cannot be opened"});
+  }
+  for (const Case& c : cases) {
+    Sandbox box;
+    const RunResult r = run(box, c.deck.text());
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << tail(r.screen);
+    EXPECT_NE(r.screen.find(c.message), std::string::npos) << c.what << "\n" << tail(r.screen);
+  }
+}
+
+// A restart file of another mesh or mechanism is refused, naming the file.
+TEST(ReactingRuns, WrongRestartFilesStop) {
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* message;
+  };
+  std::string good_row = " 1 0.85 0.0 2.0e5 0.01 0.2 0.1 0.6 1.0\n";
+  const std::vector<Case> cases = {
+      {"other node count", "    12  5\n", "holds 12 nodes; this run has 11 nodes"},
+      {"other value count", "    11  5\n 1 0.85 0.0 2.0e5 0.01 0.2 0.1 0.6 0.1 1.0\n",
+       "holds 9 values for node 1; this run has 8"},
+      {"other numbering", "    11  5\n 2 0.85 0.0 2.0e5 0.01 0.2 0.1 0.6 1.0\n",
+       "holds node 2 in the place of node 1"},
+      {"short file", "    11  5\n" + good_row, "ends at the record of node 2 of 11"},
+  };
+  for (const Case& c : cases) {
+    Sandbox box;
+    box.write("data.box", c.file);
+    RgasDeck d;
+    d.exec = {"rest = 1"};
+    const RunResult r = run(box, d.text());
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << tail(r.screen);
+    EXPECT_NE(r.screen.find(c.message), std::string::npos) << c.what << "\n" << tail(r.screen);
+    EXPECT_EQ(box.read("data.box"), c.file) << c.what;  // the user's file is left as it was
+  }
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The reacting-flow layout: the record lengths of the species options, the
+// array sizes of the table (the library arrays, the floors, odd integer
+// counts), the store mode, the five arrays of the second step and the stops
+// when the work array is too small.
+#include <gtest/gtest.h>
+
+#include "runtime/message.hpp"
+#include "runtime/work.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/realgas/rgas.hpp"
+#include "tests/support/fixture.hpp"
+
+namespace tharsil {
+namespace {
+
+class RgasLayout : public testing_support::RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    // a small 2D mesh with odd counts, 3 species
+    C.INODE = 7;
+    C.NEM = 5;
+    C.NFACE = 3;
+    C.NCONN = 17;
+    C.NEMAX = 5;
+    C.NOMAX = 9;
+    C.IDIM = 2;
+    C.IDEF = 4;
+    C.MONO = 2;
+    C.Jwave = 3;
+    C.NTOL = 18;
+    C.MEMTOL = 90;
+    C.MAXNPE = 4;
+    C.Nspecs = 3;
+    C.Kmix = 1;
+    C.LENIWK = 11;
+    C.LENRWK = 13;
+    C.LTPIWK = 5;
+    C.LTPRWK = 21;
+  }
+  int64_t at(int k) const { return IADR.at(static_cast<std::size_t>(k - 1)); }
+  int64_t size(int k) const { return at(k + 1) - at(k); }
+  template <class F>
+  bool stops(F f) {
+    try {
+      f();
+    } catch (const rt::Stop&) {
+      return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(RgasLayout, RecordLengthsOfTheSpeciesOptions) {
+  struct Case {
+    const char* what;
+    int32_t kmix, kreact, kduff, kenduf, ivsco, idef;
+    int32_t kmidef, luold;
+  };
+  const Case cases[] = {
+      {"no species unknowns", 0, 0, 0, 0, 0, 4, 4, 4 + 3},
+      {"inviscid mixing 2D", 1, 0, 0, 0, 0, 4, 7, 10},
+      {"reacting, diffusion, mixing energy", 1, 1, 1, 1, 0, 4, 7, 7 + 3 + 9},
+      {"viscous reacting 3D", 1, 1, 1, 1, 1, 5, 8, 8 + 2 + 3 + 9},
+      {"enthalpy block without diffusion still counted", 1, 0, 0, 1, 0, 3, 6, 6 + 3 + 3},
+  };
+  for (const Case& c : cases) {
+    C.Kmix = c.kmix;
+    C.KREACT = c.kreact;
+    C.Kduff = c.kduff;
+    C.Kenduf = c.kenduf;
+    C.IVSCO = c.ivsco;
+    C.IDEF = c.idef;
+    C.IDIM = c.idef - 2;
+    CHK3D_RG();
+    EXPECT_EQ(C.KMIDEF, c.kmidef) << c.what;
+    EXPECT_EQ(RGS.LUOLD, c.luold) << c.what;
+    EXPECT_EQ(RGS.Lelmdo, c.kmidef + 2) << c.what;
+    EXPECT_EQ(C.NEQT, 7 * c.kmidef) << c.what;
+    EXPECT_EQ(size(32), 2 * 7 * c.luold) << c.what << ": uold";
+  }
+  // the positions of the viscous 3D record: conductivity 9, viscosity 10, Y1 11 (1-based)
+  C.IDEF = 5;
+  C.IVSCO = C.KREACT = C.Kduff = C.Kenduf = 1;
+  const UoldPos q = uold_positions();
+  EXPECT_EQ(q.lambda + 1, 9);
+  EXPECT_EQ(q.mu + 1, 10);
+  EXPECT_EQ(q.Y + 1, 11);
+  EXPECT_EQ(q.wdot, q.Y + 3);
+  EXPECT_EQ(q.diff, q.Y + 6);
+  EXPECT_EQ(q.h, q.Y + 9);
+}
+
+TEST_F(RgasLayout, ArraySizes) {
+  for (int ibcd : {0, 1}) {
+    C.IBCD = ibcd;
+    CHK3D_RG();
+    ASSERT_EQ(C.NLAST, 38);
+    for (int k = 1; k <= 38; ++k) EXPECT_EQ(at(k) % 2, 1) << "array " << k << " IBCD " << ibcd;
+    const int64_t k = 7;  // KMIDEF
+    EXPECT_EQ(size(1), ibcd == 1 ? 3 * 7 + 1 : 2 * 7 + 2) << "wall flags with the no-slip block";
+    EXPECT_EQ(size(2), ibcd == 1 ? 2 * 7 : 8) << "far-field flags";
+    EXPECT_EQ(size(7), 2 * (k + 1) * 7);
+    EXPECT_EQ(size(8), 2 * 5 * (k + 2));
+    EXPECT_EQ(size(9), 2 * 2 * (k + 1) * 7);
+    EXPECT_EQ(size(13), 2 * 2 * 7 * 2);
+    EXPECT_EQ(size(14), (k + 1) * 7 + 2) << "int(56) = 58";
+    EXPECT_EQ(size(24), 2 * (k + 2) * 7);
+    EXPECT_EQ(size(25), 2) << "no planes still gives one value";
+    EXPECT_EQ(size(27), 2 * 7);
+    EXPECT_EQ(size(31), 2 * 3 * k);
+    EXPECT_EQ(size(33), 12) << "int(11)";
+    EXPECT_EQ(size(34), 2 * 14) << "NDOUB int(13)";
+    EXPECT_EQ(size(35), 6);
+    EXPECT_EQ(size(36), 2 * 22);
+    EXPECT_EQ(C.MEMUSE, at(38));
+  }
+  C.MONO = 4;  // one switch per node
+  C.Jwave = 3;
+  CHK3D_RG();
+  EXPECT_EQ(size(27), 2 * 7);
+  C.MONO = 3;
+  CHK3D_RG();
+  EXPECT_EQ(size(27), 2 * 7 * 3);
+}
+
+TEST_F(RgasLayout, StoreModesAndTheSecondStep) {
+  CHK3D_RG();
+  EXPECT_EQ(C.NSTOR, 0);
+  EXPECT_EQ(size(37), 2 * 90);
+  C.MEMORY = 1;  // streamed even though it fits
+  CHK3D_RG();
+  EXPECT_EQ(C.NSTOR, 1);
+  EXPECT_EQ(C.NSHPBF % 18, 0);
+  C.MEMORY = 2;
+  CHK3D_RG();
+  EXPECT_EQ(C.NSTOR, 2);
+  EXPECT_EQ(size(37), 2);
+
+  C.MEMORY = 0;
+  CHK3D_RG();
+  C.NFRNOD = 0;  // no far-field node still reserves one entry
+  C.NBCNOD = 3;
+  const int64_t end = at(38);
+  CHK4D_RG();
+  EXPECT_EQ(C.NLAST, 43);
+  EXPECT_EQ(C.LOFR, end);
+  EXPECT_EQ(C.LOBC, end + 2);
+  EXPECT_EQ(at(40), end + 2 + 6);
+  EXPECT_EQ(size(40), 2 * 4 * 7) << "NDOUB MAXNPE KMIDEF";
+  EXPECT_EQ(size(41), 2 * 4 * 7);
+  EXPECT_EQ(size(42), 2 * 4 * 7);
+  const RgasArrays a = rgas_arrays();
+  EXPECT_EQ(a.fvrg.size(), 4u * 7u);
+  EXPECT_EQ(a.wall_list.size(), 6u);
+  EXPECT_EQ(a.uold.size(), 7u * static_cast<std::size_t>(RGS.LUOLD));
+}
+
+TEST_F(RgasLayout, TooSmallWorkArraysStop) {
+  C.MEMORY = 2;  // no free-word test before the store: only the final check
+  CHK3D_RG();
+  const int64_t need = at(38);
+  C.MAXWORDS = static_cast<int32_t>(need);
+  EXPECT_TRUE(stops([] { CHK3D_RG(); })) << "the first check stops at MEMUSE >= MAXWORDS";
+  C.MAXWORDS = static_cast<int32_t>(need + 1);
+  EXPECT_FALSE(stops([] { CHK3D_RG(); }));
+  C.NFRNOD = C.NBCNOD = 1;
+  EXPECT_TRUE(stops([] { CHK4D_RG(); }));
+}
+
+}  // namespace
+}  // namespace tharsil

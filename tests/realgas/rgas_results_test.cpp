@@ -1,0 +1,147 @@
+// Result files of the reacting-flow run on hand-built records of three nodes
+// (renumbered 10, 20, 30) and two species: the restart file read back bit
+// for bit, the node results table, the species results file growing by one
+// block per output, and the x-y points of a species request.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "runtime/message.hpp"
+#include "runtime/units.hpp"
+#include "solver/common/card_text.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/realgas/rgas.hpp"
+#include "tests/support/fixture.hpp"
+
+namespace tharsil {
+namespace {
+
+class RgasResults : public testing_support::RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    set_card(2, "box");
+    set_card(5, "data.box");
+    set_card(13, "pl.box");
+    C.INODE = 3;
+    C.NOMAX = 30;
+    C.IDIM = 1;
+    C.IDEF = 3;
+    C.Nspecs = 2;
+    C.Kmix = 1;
+    C.KMIDEF = 5;
+    C.GAM = 1.4;
+    C.Refu = 2.0;
+    C.Redn = 1.5;
+    C.Repr = 3.0;
+    C.Reft = 300.0;
+    C.Refl = 0.1;
+    C.FMACH = 0.5;
+    RGS.Lelmdo = 7;
+    RGS.LUOLD = 10;
+    RGN.count = 2;
+    RGN.SPNAMES[0] = pad("H2", 16);
+    RGN.SPNAMES[1] = pad("O2", 16);
+    state.resize(3 * 6);
+    uold.resize(3 * 10);
+    coord = {0.0, 0.5, 1.0};
+    num = {10, 20, 30};
+    map.assign(30, 0);
+    map[9] = 1;
+    map[19] = 2;
+    map[29] = 3;
+    const UoldPos q = uold_positions();
+    for (int n = 0; n < 3; ++n) {
+      for (int k = 0; k < 5; ++k) state[std::size_t(n * 5 + k)] = 1.0 / 3.0 + n + 0.1 * k;
+      double* r = uold.data() + n * 10;
+      r[q.T] = 1.0 + 0.1 * n;
+      r[q.u] = 0.2 * n;
+      r[q.p] = 0.7;
+      r[q.c] = 1.1;
+      r[q.rho] = 0.9;
+      r[q.Y] = 0.25 + 0.1 * n;
+      r[q.Y + 1] = 0.75 - 0.1 * n;
+    }
+    a.state = state;
+    a.uold = uold;
+    a.coord = coord;
+    a.node_num = num;
+    a.node_map = map;
+  }
+  std::vector<double> state, uold, coord;
+  std::vector<int32_t> num, map;
+  RgasArrays a;
+};
+
+TEST_F(RgasResults, RestartReadBackBitForBit) {
+  RSTWR_RG(a);
+  const std::string file = read_file("data.box");
+  EXPECT_EQ(file.substr(0, file.find('\n')), "     3  5");
+  const std::vector<double> s0 = state;
+  const double t1 = uold[10];
+  for (int k = 0; k < 15; ++k) state[std::size_t(k)] = -1.0;
+  uold[10] = 0.0;
+  RSTRD_RG(a);
+  EXPECT_EQ(state, s0);
+  EXPECT_EQ(uold[10], t1);
+  // another node numbering is refused, the file left as it was
+  num[1] = 21;
+  bool stopped = false;
+  try {
+    RSTRD_RG(a);
+  } catch (const rt::Stop&) {
+    stopped = true;
+  }
+  EXPECT_TRUE(stopped);
+  EXPECT_NE(screen().find("holds node 20 in the place of node 21"), std::string::npos) << screen();
+  EXPECT_EQ(read_file("data.box"), file);
+}
+
+TEST_F(RgasResults, NodeAndSpeciesTables) {
+  NODRES_RG(a);
+  NODRES_RG(a);
+  rt::units::close_all();
+  const std::string pl = read_file("pl.box"), sp = read_file("spiesbox");
+  EXPECT_EQ(pl.find("NODE RESULTS FILE"), 0u);
+  EXPECT_EQ(pl.find("NODE RESULTS FILE", 1), std::string::npos) << "one table only";
+  EXPECT_NE(pl.find("\n    3    0   0.000000E+00     3     5\n"), std::string::npos) << pl;
+  EXPECT_NE(pl.find("       I       density    x-velocity      pressure   mach number   temperature"),
+            std::string::npos);
+  // node 20: density 0.9 Redn, u 0.2 Refu, p GAM 0.7 Repr, Mach 0.2 / 1.1, T 1.1 Reft
+  EXPECT_NE(pl.find("      20 0.1350000E+01 0.4000000E+00 0.2940000E+01 0.1818182E+00 0.3300000E+03"),
+            std::string::npos)
+      << pl;
+  const auto second = sp.find("NODE RESULTS FILE", 1);
+  EXPECT_NE(second, std::string::npos) << "two blocks";
+  EXPECT_NE(sp.find("       I H2            O2           "), std::string::npos) << sp;
+  EXPECT_NE(sp.find("      30 0.4500000E+00 0.5500000E+00"), std::string::npos) << sp;
+}
+
+TEST_F(RgasResults, SpeciesAndFlowPoints) {
+  C.JPLOT = 1;
+  C.ICHEM = 1;
+  write_file("req", "10 30 10 xx o2\n");
+  rt::units::open(U.IPLOTU, "req", rt::units::Form::Formatted, rt::units::Status::Old);
+  RGF.species_unit[1] = rt::units::next_free();
+  rt::units::open(RGF.species_unit[1], "o2box", rt::units::Form::Formatted,
+                  rt::units::Status::Replace);
+  try {
+    XYPLOT_RG(a);
+  } catch (const rt::Stop&) {
+    ADD_FAILURE() << screen();
+  }
+  rt::units::close_all();
+  const std::string o2 = read_file("o2box");
+  // x in metres: 0, 0.05, 0.1 with the O2 mass fractions
+  EXPECT_EQ(o2,
+            "      -99999     -99999\n"
+            "0.000000E+00 0.750000E+00 ;    O2          \n"
+            "0.500000E-01 0.650000E+00\n"
+            "0.100000E+00 0.550000E+00\n")
+      << o2;
+}
+
+}  // namespace
+}  // namespace tharsil
