@@ -1,7 +1,8 @@
 // Reacting-flow decks run by the built program: a small hydrogen-oxygen box
-// in 1D is laid out with the mechanism's species as unknowns and set up
-// (libraries loaded into the layout, species start, node records); decks
-// the family can not run stop with a message naming the line, node or file.
+// in 1D is laid out with the mechanism's species as unknowns, set up
+// (libraries loaded into the layout, species start, node records) and run;
+// a restart continues it exactly; decks the family can not run stop with a
+// message naming the line, node or file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,7 +26,7 @@ const char* kMechanism =
 // 2 : 1 : 3.76 at 300 K and 1 atm (density of that mixture).
 struct RgasDeck {
   int n = 10;
-  std::vector<std::string> exec, flcn = {"iter = 2", "npri = 100", "dt = 1.0e-3"};
+  std::vector<std::string> exec, flcn = {"iter = 2", "npri = 100", "dt = 3.0e-7"};
   std::string init = "1 11 1 0.8504 0.0 0.0 0.0 101325.0";
   std::string species = "1 11 1 h2 2.0 o2 1.0 n2 3.76";
   std::vector<std::string> more;  // further sections, with their headers
@@ -33,7 +34,7 @@ struct RgasDeck {
   std::string text() const {
     std::string t = "*titl\nHydrogen-oxygen box\n*exec\nanal = comp\nchem = on\ndime = 1d\nfile = box\n";
     for (const auto& l : exec) t += l + "\n";
-    t += "*prop\ngam = 1.4\n*flcn\nrefu = 1.0\nrefl = 0.01\nredn = 1.0\nrepr = 1.0\nreft = 300.0\n";
+    t += "*prop\ngam = 1.4\n*flcn\nrefu = 318.30802\nrefl = 0.01\nredn = 1.0\nrepr = 72375.0\nreft = 300.0\n";
     for (const auto& l : flcn) t += l + "\n";
     t += "*reac\n" + std::string(kMechanism);
     t += "*elem\n";
@@ -84,9 +85,35 @@ TEST(ReactingRuns, BoxIsLaidOutAndSetUp) {
     EXPECT_NE(log.find("           1          11           1 " + std::string(sp)),
               std::string::npos)
         << sp;
-  // until the step is built the run stops with a framed message, status 1
-  EXPECT_EQ(r.status, 1) << tail(r.screen);
-  EXPECT_NE(r.screen.find("The reacting-flow step"), std::string::npos) << tail(r.screen);
+  // a box at rest and uniform: nothing changes, the run converges at step 1
+  EXPECT_EQ(r.status, 0) << tail(r.screen);
+  for (const char* f : {"data.box", "pl.box", "spies.box"}) EXPECT_TRUE(box.exists(f)) << f;
+  const std::string sp = box.read("spies.box");
+  EXPECT_NE(sp.find("       I H2            O2            H2O           N2           "),
+            std::string::npos)
+      << sp;
+}
+
+// 2N steps and N steps, a restart and N more steps leave the same files.
+TEST(ReactingRuns, RestartContinuesTheRun) {
+  const auto deck = [](int steps, bool restart) {
+    RgasDeck d;
+    d.flcn = {"iter = " + std::to_string(steps), "npri = 1000", "dt = 3.0e-7", "resi = 0.0"};
+    if (restart) d.exec = {"rest = 1"};
+    d.init = "1 6 1 0.8920 0.0 0.0 0.0 106391.0\n7 11 1 0.8495 0.0 0.0 0.0 101325.0";
+    return d.text();
+  };
+  Sandbox whole, halves;
+  const RunResult r = run(whole, deck(10, false));
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  ASSERT_EQ(run(halves, deck(5, false)).status, 0);
+  const RunResult second = run(halves, deck(5, true));
+  ASSERT_EQ(second.status, 0) << tail(second.screen);
+  EXPECT_NE(second.screen.find(" READING DATA FROM PREVIOUS CALCULATION"), std::string::npos);
+  EXPECT_EQ(halves.read("data.box"), whole.read("data.box"));
+  EXPECT_EQ(halves.read("pl.box"), whole.read("pl.box"));
+  // the pressure step has moved: the run did change the state
+  EXPECT_NE(whole.read("pl.box"), run(halves, deck(1, false)).status == 0 ? halves.read("pl.box") : "");
 }
 
 TEST(ReactingRuns, DecksTheFamilyCanNotRunStop) {

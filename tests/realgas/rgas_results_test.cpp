@@ -22,7 +22,7 @@ class RgasResults : public testing_support::RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    set_card(2, "box");
+    set_card(2, ".box");
     set_card(5, "data.box");
     set_card(13, "pl.box");
     C.INODE = 3;
@@ -103,7 +103,7 @@ TEST_F(RgasResults, NodeAndSpeciesTables) {
   NODRES_RG(a);
   NODRES_RG(a);
   rt::units::close_all();
-  const std::string pl = read_file("pl.box"), sp = read_file("spiesbox");
+  const std::string pl = read_file("pl.box"), sp = read_file("spies.box");
   EXPECT_EQ(pl.find("NODE RESULTS FILE"), 0u);
   EXPECT_EQ(pl.find("NODE RESULTS FILE", 1), std::string::npos) << "one table only";
   EXPECT_NE(pl.find("\n    3    0   0.000000E+00     3     5\n"), std::string::npos) << pl;
@@ -125,7 +125,7 @@ TEST_F(RgasResults, SpeciesAndFlowPoints) {
   write_file("req", "10 30 10 xx o2\n");
   rt::units::open(U.IPLOTU, "req", rt::units::Form::Formatted, rt::units::Status::Old);
   RGF.species_unit[1] = rt::units::next_free();
-  rt::units::open(RGF.species_unit[1], "o2box", rt::units::Form::Formatted,
+  rt::units::open(RGF.species_unit[1], "o2.box", rt::units::Form::Formatted,
                   rt::units::Status::Replace);
   try {
     XYPLOT_RG(a);
@@ -133,7 +133,7 @@ TEST_F(RgasResults, SpeciesAndFlowPoints) {
     ADD_FAILURE() << screen();
   }
   rt::units::close_all();
-  const std::string o2 = read_file("o2box");
+  const std::string o2 = read_file("o2.box");
   // x in metres: 0, 0.05, 0.1 with the O2 mass fractions
   EXPECT_EQ(o2,
             "      -99999     -99999\n"
