@@ -11,6 +11,7 @@
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/compressible/pgas/element_blocks.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/mesh/boundary_lists.hpp"
 #include "solver/mesh/node_results.hpp"
@@ -219,6 +220,7 @@ void RGAS_MARCH(RgasArrays a) {
   a = rgas_arrays();
   BND_LISTS(a.ibn, a.ifr, elem, a.coord, a.node_list, a.normals, a.adj_ptr, a.adj_elems,
             a.far_list, a.wall_list, a.node_num);
+  pgas::build_element_blocks(a.elem_table, a.node_list);  // the stages' element loops in threads
   if (C.Iupwin == 1) {
     C.Q1ST = 0.0;
     C.Q2ND = 0.0;
