@@ -93,7 +93,7 @@ void PART_SECT(std::string& card) {
     for (int k = 1; k <= l.nr; ++k) rec.add(it.RITEM[static_cast<std::size_t>(k)]);
     rt::write(U.ISECT, records::twox_format(), rec.span());
     if (l.nr >= 6) C.IPRAD = 1;
-    if (l.nr == 7) C.IPDEN = 1;
+    if (l.nr >= 7) C.IPDEN = 1;  // an eight-value card gives the density too
     if (l.nr == 8) C.IPCP = 1;
     section_lines::add_range_size(C.NPART, r, kSection, l.line);
   });

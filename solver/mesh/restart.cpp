@@ -77,13 +77,14 @@ void check_restart_record(const std::string& name, int32_t number, const double*
 }
 
 void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number,
-                int32_t width) {
+                int32_t width, const RestartTail& tail) {
   static const rt::Format header("(A,1X,A)");
   const int32_t inode = C.INODE, idef = width > 0 ? width : C.IDEF;
   need_size(W, int64_t(inode) * idef, "RESTART_WR", "node solution");
   need_size(node_number, inode, "RESTART_WR", "node number list");
   const int unit = U.IRSTU;
-  rt::units::open(unit, restart_file(), rt::units::Form::Formatted, rt::units::Status::Atomic);
+  const std::string name = restart_file();
+  rt::units::open(unit, name, rt::units::Form::Formatted, rt::units::Status::Atomic);
   rt::write(unit, header, {int_field(inode, 12), int_field(idef, 2)});
   rt::Items items;
   for (int32_t i = 1; i <= inode; ++i) {
@@ -93,10 +94,12 @@ void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number,
       items.add(W[static_cast<std::size_t>(int64_t(i - 1) * idef + k)]);
     rt::write_list(unit, items.span());
   }
+  if (tail) tail(unit, name);
   rt::units::close(unit);
 }
 
-void RESTART_RD(std::span<double> W, std::span<const int32_t> node_number, int32_t width) {
+void RESTART_RD(std::span<double> W, std::span<const int32_t> node_number, int32_t width,
+                const RestartTail& tail) {
   static const rt::Format message("(1X/1X,'Reading data from previous calculation')");
   rt::say(message, {});
   const int32_t inode = C.INODE, idef = width > 0 ? width : C.IDEF;
@@ -143,6 +146,7 @@ void RESTART_RD(std::span<double> W, std::span<const int32_t> node_number, int32
                   "It was not written for this mesh.");
     }
   }
+  if (tail) tail(unit, name);
   rt::units::close(unit);
 }
 

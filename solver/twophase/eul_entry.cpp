@@ -10,6 +10,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/common/work_layout.hpp"
 #include "solver/element/coefficient_store.hpp"
+#include "solver/twophase/lagrangian.hpp"
 #include "solver/twophase/twophase.hpp"
 
 namespace tharsil {
@@ -79,13 +80,16 @@ void Adrs1() {
   C.NSHPBF = static_cast<int64_t>(C.NTOL) * 500;
   C.NEQT = static_cast<int64_t>(C.IDEF) * C.INODE;
   const auto rows = eul_slices();
-  const int64_t start = lay_out<PgasArrays>(rows, kEntries);  // IADR(33), the store
+  place_store(lay_out<PgasArrays>(rows, kEntries), kLayout, "Adrs1");
+}
+
+void place_store(int64_t start, int layout_end, const char* routine) {
   C.NCON = C.MEMTOL;
   const StorePlan plan = plan_store(start, kStoreRules);
   if (plan.nstor == 1 && plan.nshpbf <= 0)
     rt::fatal({"Insufficient memory to run this problem: the element coefficient records",
                "do not fit, and the words left stream no block of them.", "Program stop"});
-  end_store_layout(start, plan.words, kLayout, "Adrs1");
+  end_store_layout(start, plan.words, layout_end, routine);
 }
 
 void Adrs2() { append_node_lists("Adrs2"); }
@@ -93,19 +97,24 @@ void Adrs2() { append_node_lists("Adrs2"); }
 PgasArrays eul_arrays() {
   PgasArrays a;
   take_views<PgasArrays>(eul_slices(), a);
-  a.store = rt::WORK.doubles(iadr(kStore),
-                             std::max<int64_t>((iadr(kLayout) - iadr(kStore)) / 2, 0));
-  if (C.NLAST >= kLayout + 2) {
-    a.far_list = rt::WORK.ints(C.LOFR, 2 * static_cast<int64_t>(C.NFRNOD));
-    a.wall_list = rt::WORK.ints(C.LOBC, 2 * static_cast<int64_t>(C.NBCNOD));
-  }
+  store_and_lists(a, kStore, kLayout);
   return a;
 }
 
+void store_and_lists(PgasArrays& a, int store, int layout_end) {
+  a.store = rt::WORK.doubles(iadr(store),
+                             std::max<int64_t>((iadr(layout_end) - iadr(store)) / 2, 0));
+  if (C.NLAST >= layout_end + 2) {
+    a.far_list = rt::WORK.ints(C.LOFR, 2 * static_cast<int64_t>(C.NFRNOD));
+    a.wall_list = rt::WORK.ints(C.LOBC, 2 * static_cast<int64_t>(C.NBCNOD));
+  }
+}
+
 void SOLGAS() {
-  if (C.ILAGR == 1)
-    rt::fatal({"Lagrangian particle tracing (soli = la) is not available yet:",
-               "run the particle phase as a continuum (soli = eu).", "Program stop"});
+  if (C.ILAGR == 1) {
+    LAG_ENTRY();
+    return;
+  }
   if (C.ILAGR != 0) return;
   Adrs1();
   EUL_SETUP(eul_arrays());

@@ -30,38 +30,6 @@ std::string trimmed(const std::string& s) {
   return e == std::string::npos ? std::string() : s.substr(0, e + 1);
 }
 
-// "solid" and the run name up to its first blank.
-std::string solid_name() {
-  const std::string& job = card(2);
-  return "solid" + job.substr(0, job.find(' '));
-}
-
-void banner() {
-  const std::string dash(54, '-');
-  rt::say(" ");
-  rt::say(" " + dash);
-  rt::say(" " + dash);
-  rt::say(" ---------- Starting time integration -----------------");
-  rt::say(" ---------- Solid + Gas Mixtured Flow -----------------");
-  rt::say(" ---------- Eulerian Approach for solid ---------------");
-  rt::say(" " + dash);
-  rt::say(" " + dash);
-  if (C.ILIFT == 0) {
-    const std::string stars = std::string(59, '*') + "***";
-    rt::say("");
-    rt::say(stars);
-    rt::say(" Steps  Max-density Location     Max-Mach Location     L2-Norm");
-    rt::say("           change                 number                   ");
-    rt::say(stars);
-  } else if (C.ILIFT == 1) {
-    const std::string stars = std::string(59, '*') + std::string(21, '*');
-    rt::say("");
-    rt::say(stars);
-    rt::say(" Steps    Density Location Mach-number Location        CDX        CDY        CDZ");
-    rt::say(stars);
-  }
-}
-
 void after_step(const PgasArrays& a) {
   if (C.ILIFT == 1) LOADS = pgas::surface_loads(a);
   RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD, a.node_num);
@@ -86,6 +54,41 @@ void table_head(int unit, int values, const std::string& titles) {
 }
 
 }  // namespace
+
+std::string solid_name() {
+  const std::string& job = card(2);
+  return "solid" + job.substr(0, job.find(' '));
+}
+
+void two_phase_banner(std::string_view approach) {
+  const std::string dash(54, '-');
+  rt::say(" ");
+  rt::say(" " + dash);
+  rt::say(" " + dash);
+  rt::say(" ---------- Starting time integration -----------------");
+  rt::say(" ---------- Solid + Gas Mixtured Flow -----------------");
+  rt::say(approach);
+  rt::say(" " + dash);
+  rt::say(" " + dash);
+}
+
+void two_phase_header(std::string_view time_column) {
+  if (C.ILIFT == 0) {
+    const std::string stars(time_column.empty() ? 62 : 75, '*');
+    rt::say("");
+    rt::say(stars);
+    rt::say(" Steps  Max-density Location     Max-Mach Location     L2-Norm" +
+            std::string(time_column));
+    rt::say("           change                 number                   ");
+    rt::say(stars);
+  } else if (C.ILIFT == 1) {
+    const std::string stars(80, '*');
+    rt::say("");
+    rt::say(stars);
+    rt::say(" Steps    Density Location Mach-number Location        CDX        CDY        CDZ");
+    rt::say(stars);
+  }
+}
 
 void EUL_RESULT(std::span<const double> state, std::span<const int32_t> node_num) {
   const int32_t idim = C.IDIM, idef = C.IDEF, sp = C.ISPIE, km = C.KMIDEF;
@@ -169,7 +172,8 @@ void EUL_LOOP(PgasArrays a) {
     C.DTEL = 1.0;
   }
   SUMMARY_PRT();
-  banner();
+  two_phase_banner(" ---------- Eulerian Approach for solid ---------------");
+  two_phase_header({});
   LOADS = SurfaceSums{};
   pgas::march(a, fasol, after_step, eul_outputs);
   rt::units::close(solid_unit);

@@ -17,6 +17,8 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "solver/common/work_layout.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
@@ -33,6 +35,13 @@ std::array<Slice<PgasArrays>, EUL_ARRAYS> eul_slices();
 void Adrs1();
 // Appends the far-field and wall node lists (LOFR, LOBC; NLAST 36).
 void Adrs2();
+// The coefficient store at `start` (its mode by the words left), IADR of
+// entry layout_end after it, NLAST, MEMUSE and the memory report of a
+// two-phase layout; stops the run when the layout does not fit.
+void place_store(int64_t start, int layout_end, const char* routine);
+// The views of the store (entry `store`, ending at layout_end) and, once the
+// second layout step has run, of the boundary node lists.
+void store_and_lists(PgasArrays& a, int store, int layout_end);
 // The views of the layout in WORK at the present counts (the node lists
 // once Adrs2 has run).
 PgasArrays eul_arrays();
@@ -79,6 +88,13 @@ void fasol(const PgasArrays& a);
 // results file and one particle table appended to SOLID_FILE, the plot
 // lines; at the end of the run also the closing of the plot requests.
 void eul_outputs(const PgasArrays& a, bool final);
+// SOLID_FILE: "solid" and the run name up to its first blank.
+std::string solid_name();
+// The banner of the two-phase loops (approach: its third line) and the step
+// table's header (time_column: the title of a last column, if any).
+void two_phase_banner(std::string_view approach);
+void two_phase_header(std::string_view time_column);
+
 // The gas and particle tables of one output.
 void EUL_RESULT(std::span<const double> state, std::span<const int32_t> node_num);
 

@@ -152,7 +152,6 @@ TEST_F(EulSetup, RefusedDecksNameTheCause) {
       {"boundary node beyond the mesh", {"40 40 1 1.0 rh"}, {}, {}, "Nod-current"},
       {"group node beyond the mesh", {}, {"12 40 1 0.001 0.0 0.0 0.0 300.0"}, {}, "names node 16"},
       {"ox without burning", {"1 1 1 0.2 ox"}, {}, {}, "carries no oxygen"},
-      {"Lagrangian tracing", {}, {}, {"soli = la"}, "not available yet"},
   };
   for (const Case& c : cases) {
     fresh();

@@ -1,0 +1,330 @@
+// The Lagrangian gas-particle run: the layout, the particles and traced
+// particles of the deck's groups, the decks it refuses, the particle motion
+// against the laws it integrates (settling, velocity and heat relaxation),
+// the momentum exchange with the gas, and the files of whole runs
+// (trajectories, histories, restart).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/message.hpp"
+#include "solver/common/families.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/driver/deck.hpp"
+#include "solver/mesh/solution_check.hpp"
+#include "solver/twophase/lagrangian.hpp"
+#include "solver/twophase/twophase.hpp"
+#include "tests/compressible/gas_decks.hpp"
+#include "tests/support/fixture.hpp"
+
+namespace tharsil {
+namespace {
+
+class LagLayout : public testing_support::RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    C.INODE = 7;
+    C.NEM = 5;
+    C.NFACE = 3;
+    C.NCONN = 17;
+    C.NEMAX = 5;
+    C.NOMAX = 9;
+    C.IDIM = 2;
+    C.IDEF = 4;
+    C.KMIDEF = 4;
+    C.MONO = 1;
+    C.Jwave = 3;
+    C.NTOL = 18;
+    C.MEMTOL = 90;
+    C.ITER = 10;
+  }
+  int64_t at(int k) const { return IADR.at(static_cast<std::size_t>(k - 1)); }
+  int64_t size(int k) const { return at(k + 1) - at(k); }
+};
+
+TEST_F(LagLayout, ParticleArraysAndTheStore) {
+  struct Row {
+    int npart, ntrac, iprad, ipcp;
+    int64_t records;
+  };
+  for (const Row& r : {Row{7, 0, 0, 0, 8}, Row{8, 3, 1, 1, 10}}) {
+    C.NPART = r.npart;
+    C.NTRAC = r.ntrac;
+    C.IPRAD = r.iprad;
+    C.IPCP = r.ipcp;
+    Adrls1();
+    ASSERT_EQ(C.NLAST, 36);
+    const int prec = 2 * 2 + 2 + r.iprad + r.ipcp;
+    EXPECT_EQ(C.NPREC, prec);
+    EXPECT_EQ(size(7), 2 * 5 * 8) << "gas rows and the wall word, int(N) nodes";
+    EXPECT_EQ(size(9), 2 * 2 * 4 * 8);
+    EXPECT_EQ(size(30), 2 * prec * r.records) << "room for 2 (NPART / 2 + 1) records";
+    EXPECT_EQ(size(31), IR(r.npart));
+    EXPECT_EQ(size(32), IR(7));
+    EXPECT_EQ(size(33), IR(r.ntrac));
+    EXPECT_EQ(size(34), 11 * 10 * IR(r.ntrac)) << "ITER + 1 steps, even without traced particles";
+    EXPECT_EQ(size(35), 2 * 90);
+    const LagArrays a = lag_arrays();
+    EXPECT_EQ(a.part_rec.size(), static_cast<std::size_t>(prec * r.records));
+    EXPECT_EQ(a.traj_hist.size(), static_cast<std::size_t>(11 * 5 * r.ntrac));
+  }
+  C.NFRNOD = 2;
+  C.NBCNOD = 0;
+  Adrs2_LG();
+  EXPECT_EQ(C.NLAST, 38);
+  C.ITER = 2000000000;  // a history beyond WORK stops as insufficient memory
+  C.NTRAC = 1000;
+  EXPECT_THROW(Adrls1(), rt::Stop);
+  EXPECT_NE(screen().find("Insufficient memory to run this problem"), std::string::npos);
+}
+
+// Air at 300 K and 1 bar in a box of nx x ny cells of h metres, slip walls
+// all round (kinds), the particle and tracing sections given.
+constexpr double kR = 287.0, kT0 = 300.0, kP0 = 1.0e5;
+const double kRho0 = kP0 / (kR * kT0);
+
+struct Box {
+  int nx = 4, ny = 2;
+  double h = 1e-3;
+  std::array<int, 4> kinds = {1, 1, 1, 1};
+  std::vector<std::string> exec, prop, flcn, bcs, part, trac;
+  bool trac_first = false;
+  double u0 = 0.0;  // gas velocity along x
+
+  int nodes() const { return (nx + 1) * (ny + 1); }
+  std::string text() const {
+    const double w = nx * h, hh = ny * h;
+    gas_decks::Deck d = gas_decks::quad_deck(
+        nx, ny, [w, hh](double s, double t) { return std::array<double, 2>{w * s, hh * t}; },
+        kinds);
+    d.name = "lag";
+    d.exec = {"soli = la"};
+    for (const auto& e : exec) d.exec.push_back(e);
+    d.prop = {"gam = 1.4", "visc = 1.81e-5", "tc2 = 110.4", "cond = 0.0262", "diam = 1.0e-5",
+              "dens = 1000.0", "cpm = 1000.0", "cv = 717.5"};
+    for (const auto& p : prop) d.prop.push_back(p);
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "redn = %.12f", kRho0);
+    d.flcn = {buf, "repr = 100000.0", "reft = 300.0", "refl = 1.0", "resi = 1.0e-30",
+              "npri = 100000000"};
+    for (const auto& f : flcn) d.flcn.push_back(f);
+    d.init = {gas_decks::init_line(1, nodes(), kRho0, u0, 0, 0, kP0)};
+    d.bcs = bcs;
+    std::string t = d.text();
+    std::string p = "*part\n", q = "*trac\n";
+    for (const auto& l : part) p += l + "\n";
+    for (const auto& l : trac) q += l + "\n";
+    std::string more = trac_first ? q + p : p + (trac.empty() ? "" : q);
+    return t.insert(t.rfind("*endd"), more);
+  }
+};
+
+class LagRun : public testing_support::RunFixture {
+ protected:
+  void set_up(const Box& b) {
+    write_file("lag.thr", b.text());
+    keyboard("1\n");
+    try {
+      READ_DECK();
+      Adrls1();
+      a = lag_prepare(lag_arrays());
+    } catch (const rt::Stop&) {
+      ADD_FAILURE() << screen();
+      throw;
+    }
+  }
+  void prepare_lists() {
+    C.NDT = 1;
+    PG = PgasRun{};
+    PG.dt0 = C.DT;
+    static_cast<PgasArrays&>(a) =
+        pgas::boundary_lists(a, Adrs2_LG, [] { return PgasArrays(lag_arrays()); });
+    lag_scratch(C.NPART);
+  }
+  // The loop's steps by hand: the step and the solution check.
+  void run(int steps, const std::function<void(int)>& each) {
+    for (int s = 1; s <= steps; ++s) {
+      C.NDT = s;
+      if (C.ITIMR == 1) C.DT = PG.dt0;
+      LAG_STEP(a);
+      RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD,
+           a.node_num);
+      each(s);
+    }
+  }
+  const double* rec(int i) const { return a.part_rec.data() + int64_t(i - 1) * C.NPREC; }
+  double U(int n, int k) const {
+    return a.state[static_cast<std::size_t>((n - 1) * C.KMIDEF + k - 1)];
+  }
+  LagArrays a;
+};
+
+TEST_F(LagRun, GroupsMakeOneParticlePerNodeAndTracedListsKeepFirstMention) {
+  Box b;
+  b.flcn = {"iter = 2", "dt = 1.0e-6"};
+  b.part = {"1 15 1 0.002 3.0 4.0 5.0 400.0", "5 6 1 0.001 0.0 0.0 0.0 300.0 2.0e-5 2000.0 900.0"};
+  b.trac = {"6 8 1", "2 7 5", "40000 40000"};
+  // node 40000 beyond the mesh is refused below; first the good part
+  b.trac.pop_back();
+  set_up(b);
+  EXPECT_EQ(C.NPART, 15) << "nodes 5 and 6 keep one particle each";
+  const PartRecord R = part_record();
+  ASSERT_EQ(C.NPREC, 2 * 2 + 2 + 3) << "an eight-value card sets radius, density and cp";
+  const double half = C.DREF / 2;
+  const double refcon = C.Redn / (C.DENP * 4.188790003458659 * half * half * half);
+  EXPECT_DOUBLE_EQ(C.REFCON, refcon);
+  const double* q1 = rec(1);
+  EXPECT_DOUBLE_EQ(q1[R.num], 0.002 / (C.DENP * 4.188790128294329 * half * half * half * refcon));
+  EXPECT_DOUBLE_EQ(q1[R.vel], 3.0 / C.Refu);
+  EXPECT_DOUBLE_EQ(q1[R.vel + 1], 4.0 / C.Refu);
+  EXPECT_DOUBLE_EQ(q1[R.temp], 400.0 / C.Reft);
+  EXPECT_DOUBLE_EQ(q1[R.rad], 0.5) << "the default radius is DREF / 2";
+  EXPECT_DOUBLE_EQ(q1[R.den], C.DENP);
+  const int p5 = a.node_part[static_cast<std::size_t>(a.node_map[4] - 1)];
+  const double* q5 = rec(p5);
+  EXPECT_DOUBLE_EQ(q5[R.rad], 2.0) << "the later group wins every field";
+  EXPECT_DOUBLE_EQ(q5[R.den], 2000.0);
+  EXPECT_DOUBLE_EQ(q5[R.cp], 900.0);
+  EXPECT_DOUBLE_EQ(q5[R.num], 0.001 / (2000.0 * 4.188790128294329 * 8e-15 * refcon));
+  EXPECT_EQ(q5[R.pos], a.coord[static_cast<std::size_t>(2 * (a.node_map[4] - 1))]);
+  ASSERT_EQ(C.NTRAC, 4) << "6, 7, 8, then 2 (7 again is traced once)";
+  const int expect[] = {6, 7, 8, 2};
+  for (int j = 0; j < 4; ++j)
+    EXPECT_EQ(a.trac_list[static_cast<std::size_t>(j)],
+              a.node_part[static_cast<std::size_t>(a.node_map[expect[j] - 1] - 1)])
+        << "traced " << j + 1;
+}
+
+TEST_F(LagRun, RefusedDecksNameTheCause) {
+  struct Case {
+    const char* what;
+    std::function<void(Box&)> change;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"tracing before particles", [](Box& b) { b.trac_first = true; },
+       "The tracing section comes before the particle section"},
+      {"group node beyond the mesh", [](Box& b) { b.part = {"12 40 1 0.001 0.0 0.0 0.0 300.0"}; },
+       "names node 16"},
+      {"traced node beyond the mesh", [](Box& b) { b.trac = {"40000"}; }, "names node 40000"},
+      {"turbulent", [](Box& b) { b.exec.push_back("turb = on"); }, "turb = on is not taken"},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    Box b;
+    b.flcn = {"iter = 2", "dt = 1.0e-6"};
+    b.part = {"1 15 1 0.001 0.0 0.0 0.0 300.0"};
+    b.trac = {"3"};
+    c.change(b);
+    write_file("lag.thr", b.text());
+    keyboard("1\n");
+    bool stopped = false;
+    try {
+      READ_DECK();
+      SOLGAS();
+    } catch (const rt::Stop&) {
+      stopped = true;
+    }
+    EXPECT_TRUE(stopped) << c.what;
+    EXPECT_NE(screen().find(c.message), std::string::npos) << c.what << "\n" << screen();
+  }
+}
+
+// The terminal slip of the Cd Re law under gravity g: v = g / f(v),
+// f = 18 mu / (d^2 rho_p) Cd Re / 24 at Re = rho d v / mu.
+double terminal_velocity(double g, double mu, double rho, double d, double rhop) {
+  double v = g * rhop * d * d / (18 * mu);
+  for (int k = 0; k < 100; ++k)
+    v = g * rhop * d * d / (18 * mu) * 24.0 / particle_laws::drag_cd_re(rho * d * v / mu);
+  return v;
+}
+
+// Gas held at rest (its velocity prescribed), one particle at every node.
+Box still_gas(double up, double tp, double dt, int steps) {
+  Box b;
+  b.flcn = {"iter = " + std::to_string(steps), "dt = " + std::to_string(dt * 1e9) + "e-9"};
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "1 15 1 0.001 %.10f 0.0 0.0 %.6f", up, tp);
+  b.part = {buf};
+  b.bcs = {"1 15 1 0.0 ux", "1 15 1 0.0 vy"};
+  b.exec = {"sour = off"};
+  return b;
+}
+
+constexpr int kCentre = 8;  // the centre node of the 4 x 2 box
+
+TEST_F(LagRun, ParticleAtRestSettlesToTheTerminalVelocityOfTheDragLaw) {
+  Box b = still_gas(0.0, kT0, 2e-6, 2500);
+  b.prop = {"grav = 9.81", "gly = -1.0"};
+  set_up(b);
+  prepare_lists();
+  const double mu = C.VISC, d = C.DREF, rhop = C.DENP;
+  const double vt = terminal_velocity(9.81, mu, kRho0, d, rhop);
+  EXPECT_NEAR(vt, 3.0048e-3, 2e-7) << "the Schiller-Naumann root";
+  const double tau = rhop * d * d / (18 * mu);
+  const int p = a.node_part[static_cast<std::size_t>(a.node_map[kCentre - 1] - 1)];
+  const PartRecord R = part_record();
+  double worst = 0;
+  run(2500, [&](int s) {
+    const double v = -rec(p)[R.vel + 1] * C.Refu;
+    const double t = s * 2e-6;
+    if (s % 250 == 0) worst = std::max(worst, std::abs(v - vt * (1 - std::exp(-t / tau))) / vt);
+  });
+  EXPECT_LT(worst, 0.003);
+  EXPECT_NEAR(-rec(p)[R.vel + 1] * C.Refu / vt, 1.0, 1e-4) << "16 relaxation times";
+  EXPECT_EQ(rec(p)[R.vel] , 0.0);
+  EXPECT_NEAR(U(kCentre, 3), 0.0, 1e-30) << "the gas is held";
+}
+
+TEST_F(LagRun, ParticleRelaxesToTheGasVelocityAndTemperature) {
+  // one-way: the particle's velocity under the Cd Re law (integrated finely
+  // here); at rest, its temperature exactly exponential (Nu = 2 at zero slip)
+  for (double dt : {2e-6, 8e-6}) {
+    fresh();
+    const int steps = int(std::lround(1.2e-3 / dt));
+    Box b = still_gas(0.1, kT0, dt, steps);
+    b.h = 1e-2;  // the gas step stable at the larger step
+    set_up(b);
+    prepare_lists();
+    const double mu = C.VISC, d = C.DREF, rhop = C.DENP;
+    const int p = a.node_part[static_cast<std::size_t>(a.node_map[kCentre - 1] - 1)];
+    const PartRecord R = part_record();
+    double v = 0.1, worst_v = 0, worst_t = 0;  // every step: tau_T and 3 tau_T among them
+    run(steps, [&](int) {
+      for (int m = 0; m < 100; ++m) {
+        const double h = dt / 100;
+        const auto rate = [&](double w) {
+          return -18 * mu / (rhop * d * d) * particle_laws::drag_cd_re(kRho0 * d * w / mu) / 24 * w;
+        };
+        const double k1 = rate(v), k2 = rate(v + 0.5 * h * k1), k3 = rate(v + 0.5 * h * k2),
+                     k4 = rate(v + h * k3);
+        v += h / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
+      }
+      worst_v = std::max(worst_v, std::abs(rec(p)[R.vel] * C.Refu - v) / 0.1);
+    });
+    EXPECT_LT(worst_v, 2e-3) << "dt " << dt;
+
+    fresh();
+    Box c = still_gas(0.0, 400.0, dt, steps);
+    c.h = 1e-2;
+    set_up(c);
+    prepare_lists();
+    const double tau_t = C.DENP * C.PARCPC * d * d / (12 * C.CONDUT);
+    EXPECT_NEAR(tau_t, 3.18e-4, 1e-6);
+    run(steps, [&](int s) {
+      const double t = s * dt;
+      const double tp = rec(p)[R.temp] * C.Reft;
+      const double ref = kT0 + 100 * std::exp(-t / tau_t);
+      worst_t = std::max(worst_t, std::abs(tp - ref) / ref);
+    });
+    EXPECT_LT(worst_t, 1e-6) << "dt " << dt;
+  }
+}
+
+}  // namespace
+}  // namespace tharsil
