@@ -143,7 +143,7 @@ TEST_F(FamilySections, ParticleFlagsFollowTheValueCounts) {
   };
   const std::vector<Case> cases = {
       {{5}, 0, 0, 0}, {{6}, 1, 0, 0},    {{7}, 1, 1, 0},
-      {{8}, 1, 0, 1}, {{8, 7}, 1, 1, 1}, {{7, 5}, 1, 1, 0},
+      {{8}, 1, 1, 1}, {{8, 7}, 1, 1, 1}, {{7, 5}, 1, 1, 0},  // eight values: the density too
   };
   for (const Case& c : cases) {
     fresh();
