@@ -391,6 +391,14 @@ void CLOSE_STORE_FILE() {
   rt::units::close(unit, C.ISAVSH == 1 ? rt::units::Disp::Keep : rt::units::Disp::Delete);
 }
 
+void say_recompute_notice() {
+  rt::say_note({"The shape functions are calculated on every time step",
+                "Total simulation time will be longer ! ", "", "If you added more RAM or hardisk",
+                "Then all the shape functions can be put in RAM or ", "stored in the hardisk",
+                "and the shape functions are only calculated once",
+                "Total simulation time may reduce very much"});
+}
+
 void build_store_noted(StoreFamily family, const StoreArrays& a, bool spaced) {
   {
     static const rt::Format f("(A,I12,' words')");
@@ -398,11 +406,7 @@ void build_store_noted(StoreFamily family, const StoreArrays& a, bool spaced) {
   }
   rt::say_note({"Finishing process of input data"});
   if (C.NSTOR == 2) {
-    rt::say_note({"The shape functions are calculated on every time step",
-                  "Total simulation time will be longer ! ", "", "If you added more RAM or hardisk",
-                  "Then all the shape functions can be put in RAM or ", "stored in the hardisk",
-                  "and the shape functions are only calculated once",
-                  "Total simulation time may reduce very much"});
+    say_recompute_notice();
     return;
   }
   rt::say_note({"Integration of finite element shape functions "});

@@ -134,6 +134,8 @@ bool BUILD_STORE(StoreFamily family, const StoreArrays& a);
 // recompute notice (NSTOR 2) or BUILD_STORE between its two notes (with an
 // empty line inside the closing one when `spaced`).
 void build_store_noted(StoreFamily family, const StoreArrays& a, bool spaced);
+// The note of mode 2: the coefficients are computed again in every step.
+void say_recompute_notice();
 
 // Takes back the store saved by an earlier run on unit 27 (shape restart):
 // mode 0 reads the one run of MEMTOL doubles into `store` and writes the

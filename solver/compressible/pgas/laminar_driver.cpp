@@ -131,7 +131,7 @@ PgasArrays march_prepare(PgasArrays a) {
   if (C.IHEAT == 1) SOLID_ZONE(a.elem_table, a.node_list, a.fixed, a.state);
 
   a = pgas::boundary_lists(a);
-  pgas::start_banners(false, "*Treal",
+  pgas::start_banners(false, "      *Treal",
                       std::string(" Steps Mach-number Location") +
                           "        CDX        CDY        CDZ        xcp" +
                           "        ycp          zcp");

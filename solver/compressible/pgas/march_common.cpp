@@ -38,13 +38,15 @@ void banner(bool turbulent) {
   }
 }
 
-void column_header(std::string_view last_column, std::string_view lift_header) {
+}  // namespace
+
+void pgas::column_header(std::string_view last_column, std::string_view lift_header) {
   if (C.ILIFT == 0) {
     const std::string stars(75, '*');
     rt::say("");
     rt::say(stars);
-    rt::say(std::string(" Steps  Max-density Location     Max-Mach Location     L2-N") +
-            "orm       " + std::string(last_column));
+    rt::say(std::string(" Steps  Max-density Location     Max-Mach Location     L2-Norm ") +
+            std::string(last_column));
     rt::say("           change                 number                   ");
     rt::say(stars);
   } else if (C.ILIFT == 1) {
@@ -55,8 +57,6 @@ void column_header(std::string_view last_column, std::string_view lift_header) {
     rt::say(stars);
   }
 }
-
-}  // namespace
 
 void pgas::redo_step(const PgasArrays& a, int res_blocks, StepPart clear_more, StepPart attempt) {
   const int64_t rows = int64_t(C.INODE) * C.KMIDEF;
@@ -117,14 +117,18 @@ PgasArrays pgas::boundary_lists(PgasArrays a, void (*append)(), PgasArrays (*vie
 
 void pgas::start_banners(bool turbulent, std::string_view last_column,
                          std::string_view lift_header) {
+  upwind_weights();
+  SUMMARY_PRT();
+  banner(turbulent);
+  column_header(last_column, lift_header);
+}
+
+void pgas::upwind_weights() {
   if (C.Iupwin == 1) {
     C.Q1ST = 0.0;
     C.Q2ND = 0.0;
     C.DTEL = 1.0;
   }
-  SUMMARY_PRT();
-  banner(turbulent);
-  column_header(last_column, lift_header);
 }
 
 int32_t pgas::input_number(std::span<const int32_t> node_num, int32_t n) {

@@ -44,7 +44,8 @@ void guard_not_a_number(const char* routine, int32_t number) {
 
 void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
             std::span<const int32_t> fixed, std::span<const double> dt_node,
-            std::span<const int32_t> node_number, int32_t width, int32_t not_negative) {
+            std::span<const int32_t> node_number, int32_t width, int32_t not_negative,
+            const char* routine) {
   const int32_t gas = C.IDEF, km = C.KMIDEF, inode = C.INODE;
   const int32_t idef = width > 0 ? width : gas;  // the entries of a row advanced
   if (idef < gas || idef > km || idef > SECFNL_MAXWIDTH)
@@ -90,8 +91,8 @@ void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
       if (rho > 0 && p > 0 && (not_negative < 0 || Wt[not_negative] >= 0)) break;
       const bool finite = std::isfinite(rho) && std::isfinite(p);
       const int32_t number = pgas::input_number(node_number, n);
-      if (!finite && local) pgas::guard_not_a_number("secfnl", number);
-      if (finite && cuts == kMaxCuts) pgas::guard_too_small("secfnl", n, rho, p, number);
+      if (!finite && local) pgas::guard_not_a_number(routine, number);
+      if (finite && cuts == kMaxCuts) pgas::guard_too_small(routine, n, rho, p, number);
       pgas::guard_cut(dt, dtmin, cuts, number);
       // A residual that is not a number is not mended by a shorter step of
       // this attempt; the redone attempt recomputes it at the lowered step.

@@ -165,12 +165,13 @@ void HEAT_RESID(const PgasArrays& a);
 // (by its internal number when node_number is empty).
 // `width` (when given): the entries of a row advanced, IDEF or more (the
 // gas first); `not_negative` (when given): the 0-based entry of a row that
-// must not become negative either (the guard cuts the step for it too).
+// must not become negative either (the guard cuts the step for it too);
+// `routine`: the name its stop messages give.
 inline constexpr int32_t SECFNL_MAXWIDTH = 12;
 void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
             std::span<const int32_t> fixed, std::span<const double> dt_node,
             std::span<const int32_t> node_number = {}, int32_t width = 0,
-            int32_t not_negative = -1);
+            int32_t not_negative = -1, const char* routine = "secfnl");
 
 // Brings every node of a solid element (material 2 or more) to rest and
 // holds its momentum.

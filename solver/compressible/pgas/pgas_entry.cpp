@@ -40,7 +40,8 @@ std::array<Slice<PgasArrays>, PGAS_ARRAYS> pgas_slices(bool turbulent) {
       reals(10, &V::coord, dim * n),
       ints(11, &V::node_list, C.NCONN),
       reals(12, &V::mass, n),
-      reals(13, &V::normals, 2 * dim * n).room(nd * nd * n * (cone ? 3 : dim)),
+      // the conical wall normals have IDIM + 1 components
+      reals(13, &V::normals, 2 * (cone ? dim + 1 : dim) * n).room(nd * nd * n * (cone ? 3 : dim)),
       ints(14, &V::fixed, (w + 1) * n),
       reals(15, &V::yavg, e),
       reals(16, &V::dt_elem, e),
@@ -60,7 +61,7 @@ std::array<Slice<PgasArrays>, PGAS_ARRAYS> pgas_slices(bool turbulent) {
       reals(30, &V::pred2, e * w),
       // the conical driver's plane coordinates and state history; the
       // residual sums VISC_RES and DISS_RES of k-epsilon runs
-      reals(31, &V::cone_xy, turbulent ? w * n : 0)
+      reals(31, &V::cone_xy, turbulent ? w * n : (cone ? dim * n : 0))
           .room((turbulent ? IR(n) : n) * (cone ? dim : w) * nd),
       reals(32, &V::cone_hist, turbulent ? w * n : 0)
           .room((turbulent && !cone ? w * IR(n) : (w + 1) * n * (cone ? 2 : 1)) * nd),

@@ -108,6 +108,9 @@ PgasArrays boundary_lists(PgasArrays a, void (*append)() = chk4d,
 // (with the turbulent lines when turbulent) and the column header, whose
 // ILIFT 0 header ends in last_column and whose ILIFT 1 header is lift_header.
 void start_banners(bool turbulent, std::string_view last_column, std::string_view lift_header);
+// Its parts: the predictor weights of upwind runs, the column header.
+void upwind_weights();
+void column_header(std::string_view last_column, std::string_view lift_header);
 
 // The input number of internal node n (n itself when no node has it).
 int32_t input_number(const PgasArrays& a, int32_t n);

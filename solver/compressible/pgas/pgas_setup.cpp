@@ -12,6 +12,7 @@
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/compressible/viscous_terms.hpp"
+#include "solver/marching/conical/cone.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "solver/mesh/read_back.hpp"
 #include "solver/mesh/replay.hpp"
@@ -134,15 +135,16 @@ void pgas::need_start_state() {
 }
 
 PgasArrays pgas_prepare(PgasArrays a) {
-  if (C.MONO == 6 || C.MONO == 7)
-    rt::fatal({"The conical plane-marching methods (meth = fco, con, wco) are not available yet.",
-               "Program stop"});
+  const bool conical = C.MONO == 6 || C.MONO == 7;
+  if (conical) cone_refuse_deck();
   if (C.ITLOCA == 0 && !(C.DT > 0))
     rt::fatal({"The deck gives no time step: a run without local time steps (loco = on) needs",
                "dt = (a positive number) in its flow-control section (*flcn).", "Program stop"});
   const bool turbulent = C.ITURB == 1;
-  if (C.IDEF != C.IDIM + 2 || C.KMIDEF != C.IDEF + (turbulent ? 2 : 0))
-    rt::fatal({"The perfect-gas solver carries " + std::to_string(C.IDIM + 2) +
+  // the conical methods carry the axial velocity as well
+  const int32_t idef = C.IDIM + (conical ? 3 : 2);
+  if (C.IDEF != idef || C.KMIDEF != C.IDEF + (turbulent ? 2 : 0))
+    rt::fatal({"The perfect-gas solver carries " + std::to_string(idef) +
                    " flow variables per node in " + std::to_string(C.IDIM) +
                    "D; this run has IDEF = " + std::to_string(C.IDEF) +
                    " and KMIDEF = " + std::to_string(C.KMIDEF) + ".",
@@ -153,6 +155,7 @@ PgasArrays pgas_prepare(PgasArrays a) {
   a = pgas_arrays();  // INODE is the active node count now
   C.NEQT = static_cast<int64_t>(C.IDEF) * C.INODE;
   check_element_kinds(a);
+  if (conical) cone_refuse_mesh(a);
   pgas::need_start_state();
 
   const topo::ElemTable elem = pgas::elem_of(a);
@@ -166,14 +169,16 @@ PgasArrays pgas_prepare(PgasArrays a) {
     static const rt::Format f("(A,I12,' words')");
     rt::say_note({rt::format_text(f, {"Memory used to store input data =", C.MEMINP})});
   }
+  if (conical) {
+    // The conical driver builds the store, the boundary data and the start
+    // state of its plane itself.
+    cone_refuse_flags(a);
+    return a;
+  }
   if (!turbulent) rt::say_note({"Finishing process of input data"});
 
   if (C.NSTOR == 2 && !turbulent) {
-    rt::say_note({"The shape functions are calculated on every time step",
-             "Total simulation time will be longer ! ", "", "If you added more RAM or hardisk",
-             "Then all the shape functions can be put in RAM or ", "stored in the hardisk",
-             "and the shape functions are only calculated once",
-             "Total simulation time may reduce very much"});
+    say_recompute_notice();
   } else {
     if (turbulent)
       rt::say_note({"Finishing process of input data", "",
@@ -215,6 +220,11 @@ PgasArrays pgas_prepare(PgasArrays a) {
 
 void PGAS_SETUP(PgasArrays a) {
   a = pgas_prepare(a);
+  if (C.MONO == 6 || C.MONO == 7) {
+    CONE_MARCH(a);
+    if (C.NSTOR == 0 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
+    return;
+  }
   if (C.ITURB == 1)
     TURB_MARCH(a);
   else

@@ -101,7 +101,7 @@ PgasArrays turb_march_prepare(PgasArrays a) {
   PG.wall_mu.assign(static_cast<std::size_t>(C.INODE), 0.0);
   if (C.IWALFN == 1) WALL_FUNC(a.state, a.normals, a.coord, a.wall_list, PG.wall_mu, false);
 
-  pgas::start_banners(true, "*Viscus",
+  pgas::start_banners(true, "      *Viscus",
                       std::string(" Steps    Density Location Mach-number Location") +
                           "        CDX        CDY        CDZ");
   return a;

@@ -1,0 +1,111 @@
+// One pseudo-time step of a conical cross-section: the element predictor
+// (time steps, two predicted element states from the conical flux
+// divergence, the switch sums), the residual (the Roe flux of the predicted
+// state through each node's conical normal, the viscous, heat-flux and wall
+// terms, the wall-tangent projection) and the guarded nodal update, the pass
+// redone while the guard cuts a global step.  No allocation and no
+// formatted output on the normal path.
+#include <cmath>
+#include <string>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "solver/compressible/bad_element.hpp"
+#include "solver/compressible/dissipation_switch.hpp"
+#include "solver/compressible/euler_flux.hpp"
+#include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/roe_flux.hpp"
+#include "solver/compressible/time_step.hpp"
+#include "solver/element/coefficient_store.hpp"
+#include "solver/marching/conical/cone.hpp"
+#include "solver/marching/conical/cone_internal.hpp"
+#include "solver/mesh/wall_sides.hpp"
+
+namespace tharsil::cone {
+
+namespace {
+
+void residual2d(const PgasArrays& a) {
+  const int32_t nem = C.NEM, idef = C.IDEF, inode = C.INODE;
+  const bool viscous = C.IVSCO == 1, heat = C.IBCFIX == 1;
+  const int64_t therm = int64_t(idef) * inode;
+  double r[MAXDEF];
+  double FV[CONE_VISC_SIZE], GV[CONE_VISC_SIZE], HV[CONE_VISC_SIZE];
+  double FEL[2 * PGAS_MAXNPE];
+  ElementFluxes ef;
+
+  StorePass pass(pgas::store_of(a));
+  pass.begin();
+  for (int32_t e = 1; e <= nem; ++e) {
+    ef.element(a, pass, e);
+    const int32_t npe = ef.npe, p = ef.p;
+    bool visc_done = false, sides_done = false;
+    for (int k = 0; k < 2 * npe; ++k) FEL[k] = 0.0;
+    for (int i = 1; i <= npe; ++i) {
+      const int32_t n = gas::node_of(a.node_list, p, i);
+      const std::size_t ni = static_cast<std::size_t>(n - 1);
+      double* UN = gas::node_row(a.state, n, idef, idef, i);
+      const double x = a.coord[2 * ni], y = a.coord[2 * ni + 1];
+      const double b = ef.N[i - 1][0], c = ef.N[i - 1][1], d = ef.N[i - 1][2];
+      const bool wall = a.ibn[ni] == 1, far = a.ifr[ni] != 0;
+      const double* Phi = ef.Phi[i - 1];
+      const double pwal = ef.pwal[i - 1];
+      if (viscous && !visc_done) {
+        CONE_VISC(a.state, a.coord, FV, GV, HV, a.node_list, p, C.Zloc);
+        visc_done = true;
+      }
+      if (wall && !sides_done) {
+        ELEM_NORMALS(a.node_list, a.coord, std::span<double>(FEL, 2 * PGAS_MAXNPE), p);
+        sides_done = true;
+      }
+      const double bk = FEL[2 * (i - 1)], ck = FEL[2 * (i - 1) + 1], dk = -(bk * x + ck * y);
+      const int32_t* f = a.fixed.data() + int64_t(ni) * idef;
+      for (int j = 0; j < idef; ++j) {
+        double V = 0;
+        if (viscous) {
+          const int o = (i - 1) * idef + j;
+          V = HV[o] - (FV[o] + GV[o]);
+          if (j == idef - 1 && heat && a.fixed[static_cast<std::size_t>(therm) + ni] == 2)
+            V += std::sqrt(bk * bk + ck * ck + dk * dk) * a.state[static_cast<std::size_t>(therm) + ni];
+        }
+        double P = 0;
+        if (!viscous && wall) P = j == 1 ? -pwal * bk : j == 2 ? -pwal * ck : j == 3 ? -pwal * dk : 0.0;
+        r[j] = f[j] == 1 ? 0.0 : V + (Phi[j] + P);
+      }
+      double* R = a.res.data() + int64_t(ni) * idef;
+      if (!wall && !far)
+        for (int j = 0; j < idef; ++j) R[j] += r[j];
+      if (wall && !far) {
+        R[0] += r[0];
+        R[idef - 1] += r[idef - 1];
+        if (!viscous) {
+          const double* cn = wall_normal(a, n);
+          double fn, s, scale;
+          wall_momentum(R, r, cn, 3, fn, s, scale);
+          if (std::abs(fn) > 1e-9 * scale) {
+            WallTrace t{n, e, pwal, ef.W1, UN, Phi, r, cn, {b, c, d}, {bk, ck, dk}, R, fn, s};
+            wall_stop(t);
+          }
+        } else {
+          R[1] = R[2] = R[3] = 0.0;
+        }
+      }
+      if (C.NDT == 1) a.mass[ni] += EW.A1J(i);
+    }
+  }
+  if (C.NDT == 1) scale_masses(a);
+  confnl(a);
+}
+
+void attempt(const PgasArrays& a) {
+  predict(a);
+  finish_predictor(a);
+  residual2d(a);
+}
+
+}  // namespace
+
+void CONE_STEP2D(const PgasArrays& a) { pgas::redo_step(a, 1, nullptr, attempt); }
+
+}  // namespace tharsil::cone
