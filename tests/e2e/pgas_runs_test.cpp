@@ -558,14 +558,15 @@ TEST(PerfectGas, ViscousAxisymmetricAndHeatRunsGo) {
   }
 }
 
-TEST(PerfectGas, ConicalDecksAreRefused) {
+// A conical deck needs its cross-section planes.
+TEST(PerfectGas, ConicalDeckWithoutPlanesIsRefused) {
   Deck d = gas_decks::line_deck(4, 0.0, 1.0, 0, 0);
   d.exec = {"meth = con"};
   d.flcn = {"iter = 1", "dt = 0.001"};
   Sandbox box;
   const auto r = run(box, d);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.screen.find("conical plane-marching methods"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("has no *plan section"), std::string::npos) << r.screen;
 }
 
 }  // namespace
