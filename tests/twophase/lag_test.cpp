@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,13 @@ class LagRun : public testing_support::RunFixture {
            a.node_num);
       each(s);
     }
+  }
+  // The whole program's run of the deck: reading, set-up, loop, outputs.
+  void run_program(const Box& b) {
+    write_file("lag.thr", b.text());
+    keyboard("1\n");
+    READ_DECK();
+    SOLGAS();
   }
   const double* rec(int i) const { return a.part_rec.data() + int64_t(i - 1) * C.NPREC; }
   double U(int n, int k) const {
@@ -324,6 +333,220 @@ TEST_F(LagRun, ParticleRelaxesToTheGasVelocityAndTemperature) {
     });
     EXPECT_LT(worst_t, 1e-6) << "dt " << dt;
   }
+}
+
+// The particle mass of record q (DENP 4/3 pi r^3, as REFCON takes it) times
+// its number density: the particle mass per volume, over Redn.
+double loading_of(const double* q, const PartRecord& R) {
+  const PartProps pp = part_props(R, q);
+  const double r = 0.5 * pp.d;
+  return q[R.num] * C.REFCON * pp.rho * 4.188790003458659 * r * r * r / C.Redn;
+}
+
+TEST_F(LagRun, GasAndParticleMomentumAreConservedInAClosedBox) {
+  // slip walls all round, particles away from the walls, a few steps: no
+  // wall has felt the gas move yet, so the x-momentum of both is conserved
+  Box b;
+  b.nx = 16;
+  b.ny = 4;
+  b.h = 1e-2;
+  b.flcn = {"iter = 4", "dt = 2.0e-6"};
+  for (int j = 1; j <= 3; ++j) {
+    const int first = j * 17 + 6;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%d %d 1 %.12f 0.1 0.0 0.0 300.0", first, first + 6, kRho0);
+    b.part.push_back(buf);
+  }
+  set_up(b);
+  prepare_lists();
+  ASSERT_EQ(C.NPART, 21);
+  const PartRecord R = part_record();
+  const auto totals = [&](double& gas, double& part) {
+    gas = part = 0;
+    for (int n = 1; n <= C.INODE; ++n) gas += a.mass[static_cast<std::size_t>(n - 1)] * U(n, 2);
+    for (int i = 1; i <= C.NPART; ++i) {
+      const int n = a.part_node[static_cast<std::size_t>(i - 1)];
+      part += a.mass[static_cast<std::size_t>(n - 1)] * loading_of(rec(i), R) * rec(i)[R.vel];
+    }
+  };
+  std::vector<double> p0(static_cast<std::size_t>(C.NPART));
+  for (int i = 1; i <= C.NPART; ++i) p0[static_cast<std::size_t>(i - 1)] = rec(i)[R.vel];
+  double start = 0;
+  run(4, [&](int s) {
+    double gas, part;
+    if (s == 1) {  // the masses are summed in step 1
+      for (int i = 1; i <= C.NPART; ++i) {
+        const int n = a.part_node[static_cast<std::size_t>(i - 1)];
+        start += a.mass[static_cast<std::size_t>(n - 1)] * loading_of(rec(i), R) *
+                 p0[static_cast<std::size_t>(i - 1)];
+      }
+    }
+    totals(gas, part);
+    EXPECT_GT(gas, 0.001 * start) << "step " << s << ": the gas is pushed";
+    EXPECT_NEAR((gas + part) / start, 1.0, 1e-12) << "step " << s;
+  });
+}
+
+TEST_F(LagRun, GasTakesHalfTheParticleVelocityAtLoadingOne) {
+  // a 1 m channel, far field at its ends, one parcel per node at 0.1 m/s
+  Box b;
+  b.nx = 32;
+  b.ny = 2;
+  b.h = 1.0 / 32;
+  b.kinds = {1, 0, 1, 0};
+  b.flcn = {"iter = 1000", "dt = 1.0e-6"};
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "1 99 1 %.12f 0.1 0.0 0.0 300.0", kRho0);
+  b.part = {buf};
+  set_up(b);
+  prepare_lists();
+  const int centre = 33 + 17;
+  run(1000, [](int) {});
+  // 1 ms, three relaxation times at twice the rate: before the ends' waves
+  // reach the centre
+  const double ug = C.Refu * U(centre, 2) / U(centre, 1);
+  EXPECT_NEAR(ug / 0.05, 1.0, 0.01);
+  const PartRecord R = part_record();
+  const int p = a.node_part[static_cast<std::size_t>(centre - 1)];
+  EXPECT_NEAR(rec(p)[R.vel] * C.Refu, ug, 5e-4) << "the slip decays";
+}
+
+// A whole run in a uniform 10 m/s stream, particles released at rest, node
+// 24 (second row, third column) traced.
+Box stream_box(int steps) {
+  Box b;
+  b.nx = 20;
+  b.ny = 2;
+  b.kinds = {1, 0, 1, 0};
+  b.u0 = 10.0;
+  b.exec = {"sour = off"};
+  b.flcn = {"iter = " + std::to_string(steps), "dt = 1.0e-6", "npri = " + std::to_string(steps / 2)};
+  b.part = {"1 63 1 0.001 0.0 0.0 0.0 300.0"};
+  b.trac = {"24"};
+  return b;
+}
+
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t p = 0;
+  while (p < text.size()) {
+    const std::size_t e = text.find('\n', p);
+    out.push_back(text.substr(p, e - p));
+    if (e == std::string::npos) break;
+    p = e + 1;
+  }
+  return out;
+}
+
+TEST_F(LagRun, TrajectoryFilesAndHistoryTable) {
+  const int steps = 200;
+  run_program(stream_box(steps));
+  const auto mesh = lines(read_file("trajectory_0001.pos"));
+  ASSERT_GE(mesh.size(), std::size_t(steps + 1 + steps + 6));
+  EXPECT_EQ(mesh[0], "$NOD");
+  EXPECT_EQ(std::stoi(mesh[1]), steps + 1);
+  EXPECT_EQ(mesh[2 + steps + 1], "$ENDNOD");
+  EXPECT_EQ(mesh[2 + steps + 2], "$ELM");
+  EXPECT_EQ(std::stoi(mesh[2 + steps + 3]), steps);
+  EXPECT_EQ(mesh[2 + steps + 4 + steps], "$ENDELM");
+  {
+    std::istringstream e(mesh[2 + steps + 4 + steps - 1]);
+    int num, type, r1, r2, nn, a1, a2;
+    e >> num >> type >> r1 >> r2 >> nn >> a1 >> a2;
+    EXPECT_EQ(num, steps);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(nn, 2);
+    EXPECT_EQ(a1, steps);
+    EXPECT_EQ(a2, steps + 1);
+  }
+  // x(t) against the Cd Re law integrated here
+  const double mu = C.VISC, d = C.DREF, rhop = C.DENP, rho = kRho0 * 1.0;
+  double v = 0, x = 2e-3;
+  const double x0 = x;
+  const auto hist = lines(read_file("solid.lag"));
+  int row = 0;
+  double worst = 0;
+  for (int s = 0; s <= steps; ++s) {
+    std::istringstream n(mesh[2 + s]);
+    int id;
+    double xs, ys, zs;
+    n >> id >> xs >> ys >> zs;
+    EXPECT_EQ(id, s + 1);
+    if (s > 0)
+      for (int m = 0; m < 20; ++m) {
+        const double h = 1e-6 / 20;
+        const auto rate = [&](double w) {
+          const double slip = 10.0 - w;
+          return 18 * mu / (rhop * d * d) * particle_laws::drag_cd_re(rho * d * slip / mu) / 24 *
+                 slip;
+        };
+        const double k1 = rate(v), k2 = rate(v + 0.5 * h * k1), k3 = rate(v + 0.5 * h * k2),
+                     k4 = rate(v + h * k3);
+        x += h * (v + h / 6 * (k1 + k2 + k3));
+        v += h / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
+      }
+    worst = std::max(worst, std::abs(xs - x));
+    // the history row of step s gives the same position to 6 digits
+    while (row < int(hist.size()) && hist[static_cast<std::size_t>(row)].rfind(
+                                         std::string(6 - std::to_string(s).size(), ' ') +
+                                             std::to_string(s) + " ",
+                                         0) != 0)
+      ++row;
+    ASSERT_LT(row, int(hist.size())) << "history row " << s;
+    std::istringstream h(hist[static_cast<std::size_t>(row)]);
+    int step;
+    double hx;
+    h >> step >> hx;
+    EXPECT_NEAR(hx, xs, 5.01e-7 * std::pow(10.0, std::ceil(std::log10(std::abs(xs)))))
+        << "step " << s;
+  }
+  EXPECT_GT(x - x0, 0.5e-3) << "the particle is carried half a cell";
+  EXPECT_LT(worst, 0.01 * (x - x0));
+  // the gas views of each output step, under the perfect-gas writer
+  for (const char* v : {"mach_number_00000100.pos", "mach_number_00000200.pos",
+                        "vel_vector_00000200.pos"})
+    EXPECT_NE(read_file(v).find("};"), std::string::npos) << v;
+  const auto all = lines(read_file("trajectory.pos"));
+  ASSERT_GE(all.size(), std::size_t(steps + 2));
+  EXPECT_EQ(all[static_cast<std::size_t>(steps + 1)], "      -99999      -99999");
+}
+
+TEST_F(LagRun, RestartContinuesWithTheSameParticles) {
+  const int steps = 40;
+  run_program(stream_box(steps));
+  const std::string whole = read_file("data.lag");
+  const std::string traced = lines(read_file("trajectory_0001.pos"))[2 + steps];
+  fresh();
+  run_program(stream_box(steps / 2));
+  const std::string half = read_file("data.lag");
+  fresh();
+  write_file("data.lag", half);
+  Box again = stream_box(steps / 2);
+  again.exec.push_back("rest = 1");
+  run_program(again);
+  EXPECT_EQ(read_file("data.lag"), whole) << "gas and particle records";
+  const auto mesh = lines(read_file("trajectory_0001.pos"));
+  std::istringstream a1(traced), a2(mesh[2 + steps / 2]);
+  int i1, i2;
+  double x1, x2;
+  a1 >> i1 >> x1;
+  a2 >> i2 >> x2;
+  EXPECT_EQ(x1, x2) << "the traced particle ends where the whole run's ends";
+}
+
+TEST_F(LagRun, RestartOfOtherParticleRecordsIsRefused) {
+  run_program(stream_box(4));
+  const std::string file = read_file("data.lag");
+  fresh();
+  write_file("data.lag", file);
+  Box b = stream_box(4);
+  b.part = {"1 63 1 0.001 0.0 0.0 0.0 300.0 4.0e-6"};  // a radius: one value more
+  b.exec.push_back("rest = 1");
+  EXPECT_THROW(run_program(b), rt::Stop);
+  EXPECT_NE(screen().find("holds particle records of 6 values; this run's have 7."),
+            std::string::npos)
+      << screen();
 }
 
 }  // namespace
