@@ -136,6 +136,26 @@ TEST_F(RgasKernels, UniformStateHasNoDissipation) {
   for (int k = 0; k < C.KMIDEF; ++k) EXPECT_NEAR(sum[k], 0.0, 1e-14) << k;
 }
 
+TEST_F(RgasKernels, UniformAxisymmetricStateGivesFluxLessSource) {
+  // No jumps: the flux of the state through the node less its radial source
+  // with the node's source weight D, in two dimensions and on a line.
+  for (int idim : {1, 2}) {
+    run(idim, 2);
+    C.IAXIAL = 1;
+    C.ITYPGE = idim == 1 ? 2 : 1;
+    const St U = state(1.2, {0.3, 0.4, 0}, 2.5);
+    const Records R = records(U, {0.4, 0.6});
+    double sw[NWAVES] = {0.5, 0.5, 0.5, 0.5, 0.5};
+    const double D = 0.7, cy = idim == 2 ? -0.2 : 0.0;
+    RGAS_BNDNORM(R.elm.data(), R.elm.data(), out.data(), R.node.data(), sw, 0.1, 0.5, cy, D, 2);
+    double flux[MAXDEF], src[MAXDEF];
+    EUL_FLUX(U.data(), flux, 0.5, cy, 0.0);
+    AXIAL_SOURCE(U.data(), src, D);
+    for (int k = 0; k < C.IDEF; ++k)
+      EXPECT_NEAR(out[k], flux[k] - C.ITYPGE * src[k], 1e-13) << "IDIM " << idim << " entry " << k;
+  }
+}
+
 TEST_F(RgasKernels, SpeciesOfOneCompositionStayInProportion) {
   // Different states, one composition everywhere: each species equation is
   // its mass fraction times their sum, so the fractions keep summing to 1.
@@ -394,6 +414,37 @@ TEST_F(RgasViscous, SutherlandGasGivesThePerfectGasTerms) {
         EXPECT_NEAR(H[a], hv[b], 1e-13) << "z node " << i << " entry " << k;
       }
   }
+}
+
+TEST_F(RgasViscous, SutherlandGasGivesThePerfectGasAxisymmetricTerms) {
+  // The axisymmetric kernel on theta = the perfect-gas temperature gives
+  // VISC_AX's terms, sources included, off the axis.
+  std::vector<double> ucons;
+  element(2, 4, 1, [&](double x, double y, double, double* r, const UoldPos& q) {
+    const St U = state(1.0 + 0.1 * x, {0.3 * y - 0.1 * x, 0.2 * x * y + 0.1, 0}, 2.4 + 0.1 * x);
+    const Records R = records(U);
+    std::copy(R.node.begin(), R.node.end(), r);
+    r[q.T] = C.GAM * (C.GAM - 1.0) * (U[3] - 0.5 * (U[1] * U[1] + U[2] * U[2]) / U[0]) / U[0];
+    ucons.insert(ucons.end(), U.begin(), U.begin() + C.IDEF);
+  });
+  C.ICHEM = 0;
+  C.IAXIAL = 1;
+  for (std::size_t i = 1; i < p.coords.size(); i += 2) p.coords[i] += 2.0;  // off the axis
+  integrate(p, 0);
+  EW.YAVG = 0;
+  for (int l = 1; l <= 4; ++l) EW.YAVG += EW.YY(l) / 4;
+  C.KMIDEF = C.IDEF;
+  std::array<double, MAXVISC> fv{}, gv{}, hv{};
+  VISC_AX(ucons, fv, gv, hv, p.list, 0, matrices_of(EW));
+  C.KMIDEF = C.IDEF + 1;
+  RGAS_VISCAX(uold, F.data(), G.data(), H.data(), p.list, 0, matrices_of(EW));
+  for (int i = 0; i < 4; ++i)
+    for (int k = 1; k < C.IDEF; ++k) {
+      const int a = i * C.KMIDEF + k, b = i * C.IDEF + k;
+      EXPECT_NEAR(F[a], fv[b], 1e-13) << "x node " << i << " entry " << k;
+      EXPECT_NEAR(G[a], gv[b], 1e-13) << "r node " << i << " entry " << k;
+      EXPECT_NEAR(H[a], hv[b], 1e-13) << "source node " << i << " entry " << k;
+    }
 }
 
 TEST_F(RgasViscous, LinearProfilesGiveTheirFluxes) {
