@@ -237,7 +237,11 @@ void RGAS_STAGE2(const RgasArrays& a) {
         if (far && nfar1) {
           const double* nf = a.normals.data() + int64_t(n - 1) * idim;
           const double fx = nf[0], fy = idim >= 2 ? nf[1] : 0.0, fz = idim == 3 ? nf[2] : 0.0;
-          ON_FLAGSIDE(a.ifr, a.node_list, start, n);
+          // a line's far-field node is a side of its own
+          if (idim == 1)
+            C.ISIDEF = 1;
+          else
+            ON_FLAGSIDE(a.ifr, a.node_list, start, n);
           const double* F = a.farrec.data() + int64_t(n - 1) * le;
           RGAS_FARFLD(rec, F, rec1, N, row2, -B, idim >= 2 ? -Cw : 0.0, idim == 3 ? -D : 0.0, fx,
                       fy, fz);

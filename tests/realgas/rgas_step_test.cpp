@@ -92,6 +92,26 @@ TEST_F(RgasStep, UniformStateAtRestStaysInAClosedBox) {
   EXPECT_NE(screen().find("Maximum allowed DT_real ="), std::string::npos);
 }
 
+TEST_F(RgasStep, FreeStreamPassesTheFarFieldEnds) {
+  // A line open at both ends: each end a far-field node whose far-field
+  // record is the stream; the stream stays as it is, and a line's far-field
+  // node counts as a side of its own (the dissipation applies).
+  mesh(5);
+  ibn.front() = ibn.back() = 0;
+  ifr.front() = ifr.back() = 1;
+  normals[0] = -1.0;
+  normals[5] = 1.0;
+  for (int n = 1; n <= 6; ++n) set_node(n, 600.0, 1e5, 60.0, air);
+  for (int n : {1, 6})
+    elmdco(lib_.i.data(), lib_.r.data(), farrec.data(), farrec.data(),
+           state.data() + (n - 1) * C.KMIDEF, 600.0, n, 0);
+  const std::vector<double> before = state;
+  step();
+  EXPECT_EQ(C.ISIDEF, 1);
+  for (std::size_t k = 0; k < before.size(); ++k)
+    EXPECT_NEAR(state[k], before[k], 1e-12 * std::max(1.0, std::abs(before[k]))) << k;
+}
+
 TEST_F(RgasStep, SpeciesChangeByTheProductionRatesOfTheElements) {
   // At rest and uniform, only the production moves the species: each node
   // gains DT times the rates of the predicted element states around it,
