@@ -357,9 +357,10 @@ class RgasViscous : public RgasKernels {
   // One element of the patch with node records of the given profile: u, v,
   // w, theta and mass fractions from functions of the coordinates.
   template <class Prof>
-  void element(int idim, int npe, int ns, Prof prof) {
+  void element(int idim, int npe, int ns, Prof prof, int kenduf = 0) {
     run(idim, ns, 1);
     C.Kduff = 1;
+    C.Kenduf = kenduf;
     size_records();
     p = idim == 3 ? solid_patch(1) : plane_patch(1, npe);
     integrate(p, 0);
@@ -495,6 +496,33 @@ TEST_F(RgasViscous, LinearProfilesGiveTheirFluxes) {
     EXPECT_NEAR(F[e], 0.0, 1e-13) << e;
     EXPECT_NEAR(G[e], 0.0, 1e-13) << e;
   }
+}
+
+TEST_F(RgasViscous, DiffusionCarriesItsEnthalpy) {
+  // rho D Y_1 = b x, rho D Y_2 = -b x with enthalpies 2 and 0.5: the energy
+  // rows gain (2 b - 0.5 b) times the integral of N_i,x.
+  const double b = 0.2;
+  auto prof = [&](double x, double, double, double* r, const UoldPos& q) {
+    r[q.T] = 1.0;
+    r[q.rho] = 2.0;
+    r[q.mu] = r[q.lambda] = 1.0;
+    r[q.Y] = 0.5 + 0.1 * x;
+    r[q.Y + 1] = 0.5 - 0.1 * x;
+    r[q.diff] = r[q.diff + 1] = b / (2.0 * 0.1);
+    r[q.h] = 2.0;
+    r[q.h + 1] = 0.5;
+  };
+  C.ICHEM = 1;
+  element(2, 4, 2, prof, 1);
+  C.ICHEM = 1;
+  visc();
+  const std::vector<double> with = F;
+  C.Kenduf = 0;
+  integrate(p, 0);
+  visc();
+  const int km = C.KMIDEF;
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_NEAR(with[(i - 1) * km + 3] - F[(i - 1) * km + 3], 1.5 * b * EW.B1J(i), 1e-13) << i;
 }
 
 TEST_F(RgasViscous, TestNodeViscosityWeightsItsRow) {

@@ -220,6 +220,27 @@ TEST_F(RgasStep, NodeUpdateRenormalisesTheSpecies) {
   EXPECT_EQ(res[C.KMIDEF + 1], 5.0);  // the increment stays, the state is held
 }
 
+TEST_F(RgasStep, WallTemperatureSetsTheEnergy) {
+  // A viscous node of prescribed wall temperature 450 K takes the energy of
+  // that temperature at its new density, velocity and composition.
+  C.IVSCO = 1;
+  C.IBCFX2 = 1;
+  mesh(1);
+  for (int n = 1; n <= 2; ++n) set_node(n, 600.0, 1e5, 0.0, air);
+  mass = {1.0, 1.0};
+  const int64_t rows = 2 * C.KMIDEF;
+  fixed[rows] = 1;
+  state[rows] = 450.0 / C.Reft;
+  C.DT = 1.0;
+  C.IRETRY = 0;
+  RGAS_NODUPD(a);
+  ASSERT_EQ(C.IRETRY, 0);
+  double e = 0;
+  chem::KIN_UMIX(450.0, air.data(), lib_.i.data(), lib_.r.data(), e);
+  EXPECT_NEAR(S(1, 2), S(1, 0) * MIX.UFACE * e / (C.Refu * C.Refu), 1e-14);
+  EXPECT_NE(S(2, 2), S(1, 2));
+}
+
 TEST_F(RgasStep, NodeWithoutTemperatureCutsTheGlobalStep) {
   // A residual that heats node 2 beyond 10000 K at the step: the step is cut
   // until the node has a temperature; under the global step every state
