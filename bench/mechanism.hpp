@@ -51,7 +51,7 @@ class LoadedMechanism {
     chem::KIN_INIT(li, lr, lc, U.LINKKN, U.ILOG, i_.data(), r_.data(), c_.data());
   }
   ~LoadedMechanism() {
-    tharsil::rt::units::reset();
+    rt::units::reset();
     std::error_code ec;
     std::filesystem::current_path("/tmp", ec);
     std::filesystem::remove_all(dir_, ec);
