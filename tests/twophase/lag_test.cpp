@@ -411,6 +411,39 @@ TEST_F(LagRun, GasTakesHalfTheParticleVelocityAtLoadingOne) {
   EXPECT_NEAR(rec(p)[R.vel] * C.Refu, ug, 5e-4) << "the slip decays";
 }
 
+TEST_F(LagRun, WallCollisionRules) {
+  // a particle thrown at the lower slip wall (the gas free, at rest): it
+  // crosses the wall in step 11 and is reflected (coll = per) or caught (rem)
+  for (const char* coll : {"coll = per", "coll = rem"}) {
+    fresh();
+    Box b = still_gas(0.0, kT0, 2e-6, 14);
+    b.exec.push_back(coll);
+    b.bcs.clear();
+    b.part = {"7 7 1 0.001 0.0 -50.0 0.0 300.0"};  // the middle row, one cell above the wall
+    set_up(b);
+    prepare_lists();
+    const PartRecord R = part_record();
+    double before = 0;
+    std::vector<double> last;
+    run(14, [&](int s) {
+      if (s == 10) before = rec(1)[R.vel + 1];
+      if (s == 11) last.assign(rec(1), rec(1) + C.NPREC);
+    });
+    ASSERT_LT(before, 0.0);
+    if (std::string(coll) == "coll = per") {
+      EXPECT_EQ(last[static_cast<std::size_t>(R.pos + 1)], 0.0) << "put on the wall node";
+      EXPECT_GT(last[static_cast<std::size_t>(R.vel + 1)], 0.0) << "the normal velocity reversed";
+      EXPECT_NEAR(last[static_cast<std::size_t>(R.vel + 1)], -before, 0.03 * -before);
+      EXPECT_GT(rec(1)[R.pos + 1], 0.0) << "and it leaves the wall";
+      EXPECT_NE(a.part_node[0], 0);
+    } else {
+      EXPECT_EQ(a.part_node[0], 0) << "removed";
+      for (int k = 0; k < C.NPREC; ++k)
+        EXPECT_EQ(rec(1)[k], last[static_cast<std::size_t>(k)]) << "a removed particle stays put";
+    }
+  }
+}
+
 // A whole run in a uniform 10 m/s stream, particles released at rest, node
 // 24 (second row, third column) traced.
 Box stream_box(int steps) {
