@@ -5,7 +5,10 @@
 // message naming the line, node or file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@ const char* kMechanism =
 // 2 : 1 : 3.76 at 300 K and 1 atm (density of that mixture).
 struct RgasDeck {
   int n = 10;
+  std::string mechanism = kMechanism;
   std::vector<std::string> exec, flcn = {"iter = 2", "npri = 100", "dt = 3.0e-7"};
   std::string init = "1 11 1 0.8504 0.0 0.0 0.0 101325.0";
   std::string species = "1 11 1 h2 2.0 o2 1.0 n2 3.76";
@@ -36,7 +40,7 @@ struct RgasDeck {
     for (const auto& l : exec) t += l + "\n";
     t += "*prop\ngam = 1.4\n*flcn\nrefu = 318.30802\nrefl = 0.01\nredn = 1.0\nrepr = 72375.0\nreft = 300.0\n";
     for (const auto& l : flcn) t += l + "\n";
-    t += "*reac\n" + std::string(kMechanism);
+    t += "*reac\n" + mechanism;
     t += "*elem\n";
     for (int e = 1; e <= n; ++e) t += std::to_string(e) + "\n" + std::to_string(e) + " " + std::to_string(e + 1) + "\n";
     t += "*node\n";
@@ -49,10 +53,12 @@ struct RgasDeck {
   }
 };
 
-RunResult run(const Sandbox& box, const std::string& deck) {
+// The deck run with the shipped databases (and `more_trandat`, lines added to
+// the transport database).
+RunResult run(const Sandbox& box, const std::string& deck, const std::string& more_trandat = {}) {
   fs::create_directories(fs::path(box.dir()) / "inst");
   box.write("inst/thermdat", e2e::read_text(e2e::source_dir() + "/data/thermdat"));
-  box.write("inst/trandat", e2e::read_text(e2e::source_dir() + "/data/trandat"));
+  box.write("inst/trandat", e2e::read_text(e2e::source_dir() + "/data/trandat") + more_trandat);
   box.write("case.thr", deck);
   return box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir() + "/inst"}});
 }
@@ -114,6 +120,74 @@ TEST(ReactingRuns, RestartContinuesTheRun) {
   EXPECT_EQ(halves.read("pl.box"), whole.read("pl.box"));
   // the pressure step has moved: the run did change the state
   EXPECT_NE(whole.read("pl.box"), run(halves, deck(1, false)).status == 0 ? halves.read("pl.box") : "");
+}
+
+// A => B, first order at 1000 1/s, in a closed box at 300 K and 1 atm; A and
+// B have the composition and the thermodynamic data of N2: Y_A = exp(-k t)
+// and the temperature stays.
+TEST(ReactingRuns, FirstOrderDecayFollowsTheExponential) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "60000 steps take too long under the address sanitizer; the other runs cover "
+                  "the code";
+#endif
+  const std::string n2 =
+      "121286N   2               G   200.000  5000.000  1000.000    1\n"
+      " 0.02926640E+02 0.14879768E-02-0.05684760E-05 0.10097038E-09-0.06753351E-13    2\n"
+      "-0.09227977E+04 0.05980528E+02 0.03298677E+02 0.14082404E-02-0.03963222E-04    3\n"
+      " 0.05641515E-07-0.02444854E-10-0.10208999E+04 0.03950372E+02                   4\n";
+  RgasDeck d;
+  d.n = 2;
+  d.mechanism = "ELEMENTS N END\nSPECIES A B END\nTHERMO\nA                 " + n2 +
+                "B                 " + n2 + "END\nREACTIONS\nA=>B 1000.0 0.0 0.0\nEND\n";
+  // 1 ms = 20000 steps of 0.05 microseconds (k dt = 5e-5); a species table every 1 ms
+  d.flcn = {"iter = 60000", "npri = 20000", "dt = 5.0e-8", "resi = 0.0"};
+  d.init = "1 3 1 1.13805 0.0 0.0 0.0 101325.0";
+  d.species = "1 3 1 a 1.0";
+  Sandbox box;
+  const std::string lj = "                 1    97.530     3.621     0.000     1.760     4.000\n";
+  const RunResult r = run(box, d.text(), "A " + lj + "B " + lj);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  // the node 2 rows of the three blocks of "spies.box", then T of "pl.box"
+  const std::string sp = box.read("spies.box");
+  std::vector<double> ya;
+  for (std::size_t p = 0; (p = sp.find("\n       2 ", p)) != std::string::npos; ++p)
+    ya.push_back(std::stod(sp.substr(p + 10, 14)));
+  ASSERT_EQ(ya.size(), 3u) << sp;
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(ya[std::size_t(k)], std::exp(-(k + 1.0)), 1e-3 * std::exp(-(k + 1.0))) << k + 1 << " ms";
+  const std::string pl = box.read("pl.box");
+  const std::size_t row = pl.find("\n       2 ");
+  ASSERT_NE(row, std::string::npos) << pl;
+  std::istringstream in(pl.substr(row));
+  double number = 0, rho = 0, u = 0, p = 0, mach = 0, T = 0;
+  in >> number >> rho >> u >> p >> mach >> T;
+  EXPECT_NEAR(T, 300.0, 0.01);
+}
+
+// Time mode ends at the time limit with the final outputs; each species a
+// plot request names gets its own x-y file, a species beside a print
+// variable none.
+TEST(ReactingRuns, TimeModeAndSpeciesPlots) {
+  RgasDeck d;
+  d.flcn = {"iter = 1000", "dt = 3.0e-7", "resi = 0.0", "tim = 2.0e-6"};
+  d.init = "1 6 1 0.8920 0.0 0.0 0.0 106391.0\n7 11 1 0.8495 0.0 0.0 0.0 101325.0";
+  d.more = {"*prin", "1 11 1 xx o2", "1 11 2 xx h2o n2", "1 11 1 h2 te"};
+  Sandbox box;
+  const RunResult r = run(box, d.text());
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  // 7 steps of 0.3 microseconds reach 2 microseconds
+  EXPECT_NE(r.screen.find(" 0.210000E-05\n"), std::string::npos) << tail(r.screen);
+  EXPECT_EQ(r.screen.find(" 0.240000E-05\n"), std::string::npos);
+  // three words open both species' files but plot nothing (no abscissa and ordinate)
+  for (const char* f : {"o2.box", "h2o.box", "n2.box"}) EXPECT_TRUE(box.exists(f)) << f;
+  EXPECT_EQ(box.read("h2o.box"), "");
+  EXPECT_NE(r.screen.find("Undefined label ! Ignore"), std::string::npos);
+  EXPECT_FALSE(box.exists("h2.box"));
+  EXPECT_FALSE(box.exists("out.box")) << "the request file goes at the end";
+  const std::string o2 = box.read("o2.box");
+  EXPECT_EQ(o2.find("      -99999     -99999\n"), 0u) << o2;
+  EXPECT_NE(o2.find(";    O2          "), std::string::npos) << o2;
+  EXPECT_EQ(std::count(o2.begin(), o2.end(), '\n'), 12) << "the separator and 11 nodes";
 }
 
 TEST(ReactingRuns, DecksTheFamilyCanNotRunStop) {
