@@ -3,12 +3,5 @@
 #include "runtime/message.hpp"
 #include "solver/common/families.hpp"
 #include "solver/driver/deck.hpp"
-#include "solver/meshgen/meshgen.hpp"
 
-namespace tharsil {
-
-namespace meshgen {
-void REVOLVE(const UtilMesh&) {}
-}  // namespace meshgen
-
-}  // namespace tharsil
+namespace tharsil {}  // namespace tharsil

@@ -18,12 +18,8 @@
 
 namespace tharsil::meshgen {
 
-namespace {
-
-void deck(const std::string& s) { rt::units::write_line(U.IGEOU, s); }
-
 // The next old-deck line after REMV and LCKEY; false at the end of the file.
-bool old_line(std::string& line) {
+bool old_deck_line(std::string& line) {
   if (rt::units::read_line(U.INP, line) != rt::units::Result::Ok) return false;
   line = pad(line);
   REMV(line);
@@ -41,6 +37,28 @@ std::string header_key(const std::string& line) {
     key += static_cast<char>(std::tolower(static_cast<unsigned char>(line[k])));
   return key;
 }
+
+InitialLine initial_line(const std::string& line) {
+  std::string work = line;
+  ItegItems it;
+  int ni = 0, nr = 0, nw = 0;
+  ITEG(work, it, ni, nr, nw);
+  if (nr < 5)
+    rt::fatal({"The initial-value line", "  " + section_lines::trimmed(line),
+               "of the deck \"" + rt::units::file_name(U.INP) + "\" gives " + std::to_string(nr) +
+                   " real values; the line needs five (written with a decimal point).",
+               "Program stop"});
+  InitialLine l;
+  l.first = ni >= 1 ? it.IITEM[1] : 1;
+  l.last = ni >= 2 && it.IITEM[2] != 0 ? it.IITEM[2] : l.first;
+  l.step = ni >= 3 && it.IITEM[3] > 0 ? it.IITEM[3] : 1;
+  for (int k = 0; k < 5; ++k) l.v[k] = it.RITEM[static_cast<std::size_t>(k + 1)];
+  return l;
+}
+
+namespace {
+
+void deck(const std::string& s) { rt::units::write_line(U.IGEOU, s); }
 
 bool any_of(const std::string& key, std::initializer_list<std::string_view> keys) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
@@ -70,23 +88,7 @@ class InitialValues {
  public:
   InitialValues(const UtilMesh& m, int32_t nodes) : m_(m), nodes_(nodes) {}
 
-  void add(const std::string& line) {
-    std::string work = line;
-    ItegItems it;
-    int ni = 0, nr = 0, nw = 0;
-    ITEG(work, it, ni, nr, nw);
-    if (nr < 5)
-      rt::fatal({"The initial-value line", "  " + section_lines::trimmed(line),
-                 "of the deck \"" + rt::units::file_name(U.INP) + "\" gives " + std::to_string(nr) +
-                     " real values; the line needs five (written with a decimal point).",
-                 "Program stop"});
-    Line l;
-    l.first = ni >= 1 ? it.IITEM[1] : 1;
-    l.last = ni >= 2 ? it.IITEM[2] : l.first;
-    l.step = ni >= 3 && it.IITEM[3] > 0 ? it.IITEM[3] : 1;
-    for (int k = 0; k < 5; ++k) l.v[k] = it.RITEM[static_cast<std::size_t>(k + 1)];
-    lines_.push_back(l);
-  }
+  void add(const std::string& line) { lines_.push_back(initial_line(line)); }
 
   void flush() {
     static const rt::Format one("('1,',I6,',1,',4(E12.6,','),E12.6)");
@@ -122,10 +124,7 @@ class InitialValues {
   }
 
  private:
-  struct Line {
-    int32_t first = 1, last = 1, step = 1;
-    double v[5] = {0, 0, 0, 0, 0};
-  };
+  using Line = InitialLine;
   // The last line whose range holds node n; -1 when none does.
   int covering(int32_t n) const {
     for (int k = static_cast<int>(lines_.size()) - 1; k >= 0; --k) {
@@ -145,7 +144,7 @@ std::string GEO_HEAD() {
   rt::units::rewind(U.INP);
   bool skip = false;
   std::string line;
-  while (old_line(line)) {
+  while (old_deck_line(line)) {
     const std::string key = header_key(line);
     if (key == "*hea" || key == "*tit") skip = false;
     if (mesh_header(key)) {
@@ -175,7 +174,7 @@ void GEO_TAIL(const std::string& head_stop, const UtilMesh& m, int32_t nodes) {
   bool first_header = true;
   InitialValues initial(m, nodes);
   std::string line = head_stop;
-  for (bool have = true;; have = old_line(line)) {
+  for (bool have = true;; have = old_deck_line(line)) {
     if (!have) ends_early("without its last line (*last card or *enddata)");
     const std::string key = header_key(line);
     if (!key.empty() && state == State::Initial) initial.flush();

@@ -19,6 +19,7 @@
 #include "solver/common/work_layout.hpp"
 #include "solver/mesh/replay.hpp"
 #include "solver/meshgen/meshgen.hpp"
+#include "solver/meshgen/revolve.hpp"
 
 namespace tharsil {
 
@@ -139,20 +140,6 @@ void say_banner(int mode) {
   rt::say(std::string(" ") + stars);
 }
 
-const char* kind_header(int32_t npar) {
-  switch (npar) {
-    case 0: return "** Farfield boundary";
-    case 1: return "** Solid wall";
-    case 2: return "** Integration of pressure force";
-    case 3: return "** Momentum flux ";
-    case 4: return "** Viscous stress ";
-    case 5: return "** Mass flux ";
-    case 6: return "** Temperature flux ";
-    case 10: return "** Set initial conditions on the wall surface";
-    default: return nullptr;
-  }
-}
-
 void deck_say(const std::string& s) {
   rt::units::write_line(U.IGEOU, s);
   rt::say(s);
@@ -171,7 +158,7 @@ void face_section(bool rotated) {
     int32_t b = 0, l = 0, i = 0, nsid = 0, npar = 0;
     if (!rt::read(U.ILINTU, in, {b, l, i, nsid, npar}).ok())
       rt::fatal({"Face group " + std::to_string(g) + " of \"lint.tmp\" does not read back.", "Program stop"});
-    if (const char* h = kind_header(npar)) deck_say(h);
+    if (const char* h = meshgen::face_kind_comment(npar)) deck_say(h);
     switch (C.MESHKD) {
       case 3: meshgen::FACE_TRI(b, l, i, nsid, npar); break;
       case 4: meshgen::FACE_TET(b, l, i, nsid, npar); break;
@@ -190,7 +177,7 @@ void face_section(bool rotated) {
 
 bool rotates() { return C.IDIM == 2 && C.MESHKD != 3 && C.IROTA != 0; }
 
-void MESH_CONV(const meshgen::UtilMesh& m, const std::string& head_stop) {
+void MESH_CONV(const meshgen::UtilMesh& m, const std::string& head_stop, std::span<const int32_t> node_map) {
   if (C.MESHKD == 100) {
     if (C.IAXIAL != 1) {
       static const rt::Format f(
@@ -198,7 +185,13 @@ void MESH_CONV(const meshgen::UtilMesh& m, const std::string& head_stop) {
       rt::say(f, std::span<const rt::Item>{});
       rt::stop(1);
     }
-    meshgen::REVOLVE(m);
+    const int64_t table_at = meshgen::append_slice(4 * (C.INODE / 2 * 2) + 8);
+    if (C.IADPRT == 1) {
+      static const rt::Format f(
+          "(1X,/,1X,'Memory space need ',/,1X,'Last pointer = ',I8,/,1X,'IADR         = ',I8,/,1X,'MADR         = ',I8)");
+      rt::say(f, {C.NLAST, table_at, IADR.back()});
+    }
+    meshgen::REVOLVE(m, table_at, node_map);
     rt::units::write_line(U.IGEOU, "*last card");
     return;
   }
@@ -279,8 +272,10 @@ void MESH_UTIL(const int64_t* starts) {
   const meshgen::UtilMesh m{r.elem_table, r.node_list, r.node_coord.first(static_cast<std::size_t>(C.IDIM) * C.INODE),
                             C.NEM, C.INODE, C.IDIM, C.IELMAT == 1};
   check_kind(m, r.elem_map);
-  if ((C.MESHKD >= 3 && C.MESHKD <= 6) || rotates())
+  const bool revolves = C.MESHKD == 100 && C.IAXIAL == 1;
+  if ((C.MESHKD >= 3 && C.MESHKD <= 6) || rotates() || revolves)
     check_numbering(C.NEM, nodes_read, r.elem_map, r.node_map, r.node_inv);
+  if (revolves) meshgen::REV_CHECK(m, r.elem_map);
 
   const std::string name = meshgen::open_geo_deck();
   if (C.MESHKD != 101) say_name_lines(name);
@@ -301,7 +296,7 @@ void MESH_UTIL(const int64_t* starts) {
     meshgen::SURF_EXTRACT(m, {r.faces.elem.data(), r.faces.elem.size()}, {r.faces.side.data(), r.faces.side.size()},
                           {r.faces.type.data(), r.faces.type.size()}, rt::WORK.ints(at, C.INODE));
   } else {
-    MESH_CONV(m, head_stop);
+    MESH_CONV(m, head_stop, r.node_map);
   }
 
   rt::units::close(U.ISECT, rt::units::Disp::Delete);
@@ -313,6 +308,20 @@ void MESH_UTIL(const int64_t* starts) {
 }
 
 namespace meshgen {
+
+const char* face_kind_comment(int32_t npar) {
+  switch (npar) {
+    case 0: return "** Farfield boundary";
+    case 1: return "** Solid wall";
+    case 2: return "** Integration of pressure force";
+    case 3: return "** Momentum flux ";
+    case 4: return "** Viscous stress ";
+    case 5: return "** Mass flux ";
+    case 6: return "** Temperature flux ";
+    case 10: return "** Set initial conditions on the wall surface";
+    default: return nullptr;
+  }
+}
 
 std::string open_geo_deck() {
   // "geo" and the run name up to its first blank (the card holds "." and

@@ -138,17 +138,42 @@ void append_node_line(std::string& out, int32_t i, const double* x, int idim);
 // The head of the old deck (unit INP) on the new deck, mesh and utility lines
 // left out; returns the section header it stopped at.
 std::string GEO_HEAD();
+// An initial-value line of the old deck: node range and its first five
+// reals (fewer stop the run, quoting the line).
+struct InitialLine {
+  int32_t first = 1, last = 1, step = 1;
+  double v[5] = {0, 0, 0, 0, 0};
+};
+InitialLine initial_line(const std::string& line);
 // The tail of the old deck from that header: data sections copied, face
 // sections and mesh sections dropped, initial values restated for the `nodes`
 // nodes of the new mesh (centre nodes after modes 4 and 5).
 void GEO_TAIL(const std::string& head_stop, const UtilMesh& m, int32_t nodes);
 
+// The comment line of a face-set kind in the face section; none for kinds
+// 7 to 9 and others.
+const char* face_kind_comment(int32_t npar);
 // Opens the new deck "geo" + run name on IGEOU (atomically), refusing a name
 // outside the working directory or the deck being read; returns the name.
 std::string open_geo_deck();
 
-// The body of revolution of an axisymmetric 2D mesh, written to the new deck.
-void REVOLVE(const UtilMesh& m);
+// A line of the new deck: the node numbers n[0..count) in fields of w,
+// separated by commas.
+void node_line(std::string& s, const int32_t* n, int count, int w);
+// The next old-deck line (unit INP) after REMV and LCKEY; false at its end.
+bool old_deck_line(std::string& line);
+// "*" and the first three letters of a header's name in lower case; empty
+// for a line that is no section header.
+std::string header_key(const std::string& line);
+
+// The body of revolution of an axisymmetric 2D mesh, written to the new
+// deck; REV_NODE_TABLE starts at word `table_at` of WORK, NODE_MAP maps the
+// deck's node numbers of the boundary conditions.
+void REVOLVE(const UtilMesh& m, int64_t table_at, std::span<const int32_t> node_map);
+// The refusals of a revolution found before the new deck is opened: element
+// kinds and corners on the axis, the sweep values the deck gives, the face
+// groups of "lint.tmp"; elements are named by their deck numbers.
+void REV_CHECK(const UtilMesh& m, std::span<const int32_t> elem_map);
 // The surface-mesh dialogue on a 3D mesh: the boundary faces of chosen
 // kinds or the element faces in chosen planes, each session to a file
 // named on the keyboard, with the node values carried over on request.

@@ -16,43 +16,13 @@
 #include "solver/driver/section_lines.hpp"
 #include "solver/mesh/topology/tables.hpp"
 #include "solver/meshgen/meshgen.hpp"
+#include "solver/meshgen/prompt.hpp"
 
 namespace tharsil::meshgen {
 
 namespace {
 
 using section_lines::trimmed;
-
-// A prompt: an empty line, then each line after one blank.
-void ask(std::initializer_list<std::string_view> lines) {
-  rt::say(" ");
-  for (std::string_view l : lines) rt::say(" " + std::string(l));
-}
-
-std::string answer(std::string_view what) {
-  std::string line = rt::keyboard_line(what);
-  rt::say(trimmed(line));
-  return line;
-}
-
-bool yes(const std::string& a) { return !a.empty() && (a[0] == 'Y' || a[0] == 'y'); }
-
-// An integer or real read from the first `w` columns with `f`; asked again
-// with `retry` while it does not read.
-template <class T>
-T read_number(const char* f, std::string_view what, const char* retry) {
-  const rt::Format fmt(f);
-  for (;;) {
-    std::string line = rt::keyboard_line(what);
-    T v{};
-    if (rt::read_text(line, fmt, {v}).ok()) {
-      rt::say(fmt, {v});
-      return v;
-    }
-    rt::say(trimmed(line));
-    rt::say(std::string(" ") + retry);
-  }
-}
 
 struct SurfElem {
   int32_t count = 0;

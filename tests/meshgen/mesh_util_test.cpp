@@ -23,6 +23,8 @@
 #include "solver/mesh/topology/tables.hpp"
 #include "solver/meshgen/meshgen.hpp"
 #include "tests/meshgen/generated_deck.hpp"
+#include "tests/meshgen/utility_run.hpp"
+#include "tests/meshgen/volumes.hpp"
 #include "tests/support/fixture.hpp"
 
 namespace {
@@ -135,52 +137,15 @@ struct NewDeck {
   }
 };
 
-double tet_volume(const std::array<double, 3>& a, const std::array<double, 3>& b,
-                  const std::array<double, 3>& c, const std::array<double, 3>& d) {
-  const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-  const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-  const double w[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
-  return (u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
-          u[2] * (v[0] * w[1] - v[1] * w[0])) /
-         6.0;
-}
-
-// Volume of a tetrahedron, pyramid or prism as a sum of tetrahedra, each
-// required positive.
+// Volume of a solid, each of its tetrahedra required positive.
 double volume(const NewDeck& d, const std::vector<int>& e) {
-  static const std::map<std::size_t, std::vector<std::array<int, 4>>> split = {
-      {4, {{0, 1, 2, 3}}},
-      {5, {{0, 1, 2, 4}, {0, 2, 3, 4}}},
-      {6, {{0, 1, 2, 3}, {1, 2, 3, 4}, {2, 3, 4, 5}}},
-  };
-  double v = 0;
-  for (const auto& t : split.at(e.size())) {
-    const double p = tet_volume(d.node(e[static_cast<std::size_t>(t[0])]), d.node(e[static_cast<std::size_t>(t[1])]),
-                                d.node(e[static_cast<std::size_t>(t[2])]), d.node(e[static_cast<std::size_t>(t[3])]));
-    EXPECT_GT(p, 0);
-    v += p;
-  }
+  const auto [v, least] = meshgen_test::solid_volume(e, [&](int n) { return d.node(n); });
+  EXPECT_GT(least, 0);
   return v;
 }
 
-class MeshUtil : public testing_support::RunFixture {
+class MeshUtil : public meshgen_test::UtilityRun {
  protected:
-  // Reads the deck and runs the utility as the driver does; the exit status.
-  int run(const std::string& deck) {
-    write_file("deck.thr", deck);
-    keyboard("1\n");
-    try {
-      READ_DECK();
-      EXPECT_EQ(C.IMESHG, 1);
-      Adrcvt();
-      int64_t starts[20] = {};
-      for (std::size_t k = 0; k < 20; ++k) starts[k] = IADR.at(k);
-      MESH_UTIL(starts);
-    } catch (const rt::Stop& s) {
-      return s.status;
-    }
-    return 0;
-  }
   NewDeck converted(const std::string& deck, const std::string& name) {
     EXPECT_EQ(run(deck), 0) << screen();
     return NewDeck(read_file(name));
