@@ -45,6 +45,16 @@ void element_line(std::string& s, int64_t e, int32_t mat) {
   deck(s);
 }
 
+// The node numbers in fields of w, separated by commas.
+void node_line(std::string& s, const int32_t* n, int count, int w) {
+  s.clear();
+  for (int k = 0; k < count; ++k) {
+    if (k) s += ',';
+    append_int_field(s, n[k], w);
+  }
+  deck(s);
+}
+
 void type_section(const char* header, int32_t family, int32_t type) {
   deck(header);
   deck("1   ," + int_field(family, 3) + "," + int_field(type, 2));
@@ -90,16 +100,6 @@ void centre_nodes(const UtilMesh& m) {
 }
 
 }  // namespace
-
-// The node numbers in fields of w, separated by commas.
-void node_line(std::string& s, const int32_t* n, int count, int w) {
-  s.clear();
-  for (int k = 0; k < count; ++k) {
-    if (k) s += ',';
-    append_int_field(s, n[k], w);
-  }
-  deck(s);
-}
 
 void append_node_line(std::string& out, int32_t i, const double* x, int idim) {
   out.clear();

@@ -177,7 +177,8 @@ void face_section(bool rotated) {
 
 bool rotates() { return C.IDIM == 2 && C.MESHKD != 3 && C.IROTA != 0; }
 
-void MESH_CONV(const meshgen::UtilMesh& m, const std::string& head_stop, std::span<const int32_t> node_map) {
+void MESH_CONV(const meshgen::UtilMesh& m, const std::string& head_stop, std::span<const int32_t> node_map,
+               std::span<const double> node_coord) {
   if (C.MESHKD == 100) {
     if (C.IAXIAL != 1) {
       static const rt::Format f(
@@ -191,7 +192,13 @@ void MESH_CONV(const meshgen::UtilMesh& m, const std::string& head_stop, std::sp
           "(1X,/,1X,'Memory space need ',/,1X,'Last pointer = ',I8,/,1X,'IADR         = ',I8,/,1X,'MADR         = ',I8)");
       rt::say(f, {C.NLAST, table_at, IADR.back()});
     }
-    meshgen::REVOLVE(m, table_at, node_map);
+    if (C.IWING != 0) {
+      const auto n = static_cast<std::size_t>(m.inode), e = static_cast<std::size_t>(m.nem);
+      meshgen::REVOLVE_WING(m, table_at, node_map, node_coord.subspan(static_cast<std::size_t>(m.idim) * n, 2 * n),
+                            m.elem_table.subspan(static_cast<std::size_t>(C.NEM4) + static_cast<std::size_t>(C.IELMAT) * e, 2 * e));
+    } else {
+      meshgen::REVOLVE(m, table_at, node_map);
+    }
     rt::units::write_line(U.IGEOU, "*last card");
     return;
   }
@@ -296,7 +303,7 @@ void MESH_UTIL(const int64_t* starts) {
     meshgen::SURF_EXTRACT(m, {r.faces.elem.data(), r.faces.elem.size()}, {r.faces.side.data(), r.faces.side.size()},
                           {r.faces.type.data(), r.faces.type.size()}, rt::WORK.ints(at, C.INODE));
   } else {
-    MESH_CONV(m, head_stop, r.node_map);
+    MESH_CONV(m, head_stop, r.node_map, r.node_coord);
   }
 
   rt::units::close(U.ISECT, rt::units::Disp::Delete);

@@ -157,9 +157,6 @@ const char* face_kind_comment(int32_t npar);
 // outside the working directory or the deck being read; returns the name.
 std::string open_geo_deck();
 
-// A line of the new deck: the node numbers n[0..count) in fields of w,
-// separated by commas.
-void node_line(std::string& s, const int32_t* n, int count, int w);
 // The next old-deck line (unit INP) after REMV and LCKEY; false at its end.
 bool old_deck_line(std::string& line);
 // "*" and the first three letters of a header's name in lower case; empty
@@ -170,6 +167,11 @@ std::string header_key(const std::string& line);
 // deck; REV_NODE_TABLE starts at word `table_at` of WORK, NODE_MAP maps the
 // deck's node numbers of the boundary conditions.
 void REVOLVE(const UtilMesh& m, int64_t table_at, std::span<const int32_t> node_map);
+// The wing-body revolution: as REVOLVE, the wings of the elements (wing
+// count and location, two blocks of NEM) cut in as slits by the wing
+// thickness of the nodes (t1 of every node, then t2).
+void REVOLVE_WING(const UtilMesh& m, int64_t table_at, std::span<const int32_t> node_map,
+                  std::span<const double> wing_thickness, std::span<const int32_t> elem_wings);
 // The refusals of a revolution found before the new deck is opened: element
 // kinds and corners on the axis, the sweep values the deck gives, the face
 // groups of "lint.tmp"; elements are named by their deck numbers.

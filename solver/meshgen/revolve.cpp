@@ -110,6 +110,22 @@ Config make_config(int p, unsigned axis) {
       }
     }
   }
+  // The faces of each solid on the sector's first and next ring position:
+  // no node of the other position.
+  for (int i = 0; i < c.solids; ++i) {
+    const Solid& s = c.solid[static_cast<std::size_t>(i)];
+    const topo::SideTable* t = topo::side_table(3, s.n);
+    for (int f = 1; f <= t->NSIDE; ++f) {
+      bool first = true, next = true;
+      for (int32_t l : t->side(f)) {
+        const int sym = s.sym[static_cast<std::size_t>(l - 1)];
+        if (on(sym / 2)) continue;
+        (sym % 2 == 0 ? next : first) = false;
+      }
+      if (first) c.station_face[static_cast<std::size_t>(i)][0] = static_cast<int8_t>(f);
+      if (next) c.station_face[static_cast<std::size_t>(i)][1] = static_cast<int8_t>(f);
+    }
+  }
   c.valid = true;
   return c;
 }
@@ -311,11 +327,7 @@ int64_t append_slice(int64_t words) {
   return at;
 }
 
-namespace {
-
-int32_t REV_NODES(const UtilMesh& m, RevTable& t) {
-  deck("*node coordinates");
-  rt::say(" Generating grobal node numbers and coordinates");
+int32_t RevTable::write_nodes(const UtilMesh& m, int unit) {
   if (C.NIY == 0) C.NKTE = 360;
   const int32_t ring = C.NIY == 0 ? C.NIX : C.NIX + 1;
   std::vector<double> cs(static_cast<std::size_t>(ring)), sn(cs.size());
@@ -330,25 +342,24 @@ int32_t REV_NODES(const UtilMesh& m, RevTable& t) {
   std::string s;
   for (int32_t i = 1; i <= m.inode; ++i) {
     const double* x = m.xyz(i);
-    t.first[static_cast<std::size_t>(i - 1)] = n;
+    first[static_cast<std::size_t>(i - 1)] = n;
     if (x[1] > kAxis) {
       for (int32_t j = 0; j < ring; ++j) {
         const double p[3] = {x[0], x[1] * cs[static_cast<std::size_t>(j)], x[1] * sn[static_cast<std::size_t>(j)]};
         append_node_line(s, ++n, p, 3);
-        deck(s);
+        rt::units::write_line(unit, s);
       }
-      t.count[static_cast<std::size_t>(i - 1)] = ring;
+      count[static_cast<std::size_t>(i - 1)] = ring;
     } else {
       const double p[3] = {x[0], x[1], x[1]};
       append_node_line(s, ++n, p, 3);
-      deck(s);
-      t.count[static_cast<std::size_t>(i - 1)] = 1;
+      rt::units::write_line(unit, s);
+      count[static_cast<std::size_t>(i - 1)] = 1;
     }
   }
   return n;
 }
 
-}  // namespace
 
 int j_last_snap(int32_t nkte) {
   if (C.NIY != 1) return 0;
@@ -389,7 +400,7 @@ int32_t RevTable::node(int32_t n, int32_t j, int level) const {
 
 namespace {
 
-void element_header(std::string& s, int64_t number, int32_t mat, int set) {
+void element_header(int unit, std::string& s, int64_t number, int32_t mat, int set) {
   s.clear();
   append_int_field(s, number, 12);
   s += ',';
@@ -397,32 +408,45 @@ void element_header(std::string& s, int64_t number, int32_t mat, int set) {
   s += ", ";
   s += static_cast<char>('0' + set);
   s += ", 1";
-  deck(s);
+  rt::units::write_line(unit, s);
 }
 
-void REV_ELEMS(const UtilMesh& m, RevTable& t) {
-  deck("*element connectivity");
-  rt::say(" Generating element connectivity");
+}  // namespace
+
+void RevTable::write_elements(const UtilMesh& m, int unit, const WingNodes* wing) const {
   std::string s;
   std::array<int32_t, 8> nodes{};
   for (int32_t e = 1; e <= m.nem; ++e) {
-    const Config& c = t.config(m, e);
+    const Config& c = config(m, e);
     const int32_t* corner = m.nodes(e);
     const int32_t mat = m.material(e);
     for (int32_t j = 0; j < C.NIX; ++j) {
-      t.elem_nodes[static_cast<std::size_t>(int64_t(e - 1) * C.NIX + j)] = c.s;
+      const int64_t at = int64_t(e - 1) * C.NIX + j;
+      elem_nodes[static_cast<std::size_t>(at)] = c.s;
+      // Beside a wing root the sector takes the nodes of the wing's far face.
+      const bool far = wing && wing->swap[static_cast<std::size_t>(at)] != 0;
       for (int k = 0; k < c.solids; ++k) {
         const Solid& so = c.solid[static_cast<std::size_t>(k)];
         for (int l = 0; l < so.n; ++l) {
           const int sym = so.sym[static_cast<std::size_t>(l)];
-          nodes[static_cast<std::size_t>(l)] = t.node(corner[sym / 2], j, sym % 2);
+          const int32_t n = corner[sym / 2];
+          int32_t v = node(n, j, sym % 2);
+          if (far && !on_axis(n)) v = wing->map[static_cast<std::size_t>(v - 1)];
+          nodes[static_cast<std::size_t>(l)] = v;
         }
-        element_header(s, t.element(e, k, j), mat, so.set);
-        node_line(s, nodes.data(), so.n, 9);
+        element_header(unit, s, element(e, k, j), mat, so.set);
+        s.clear();
+        for (int l = 0; l < so.n; ++l) {
+          if (l) s += ',';
+          append_int_field(s, nodes[static_cast<std::size_t>(l)], 9);
+        }
+        rt::units::write_line(unit, s);
       }
     }
   }
 }
+
+namespace {
 
 // ---- the old deck's sections --------------------------------------------
 
@@ -671,9 +695,13 @@ void REVOLVE(const UtilMesh& m, int64_t table_at, std::span<const int32_t> node_
   const int64_t en = int64_t(C.NIX) * m.nem;
   t.elem_nodes = rt::WORK.ints(append_slice(IR(en)), en);
   write_type_block();
-  const int32_t n3d = REV_NODES(m, t);
+  deck("*node coordinates");
+  rt::say(" Generating grobal node numbers and coordinates");
+  const int32_t n3d = t.write_nodes(m, U.IGEOU);
   t.number_second_pyramids(m);
-  REV_ELEMS(m, t);
+  deck("*element connectivity");
+  rt::say(" Generating element connectivity");
+  t.write_elements(m, U.IGEOU, nullptr);
   t.copy_sections(n3d);
   t.faces(m);
   if (C.NIY == 1 || C.NBCREC > 0) deck_say("*boundary conditions");

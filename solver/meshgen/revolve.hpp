@@ -29,6 +29,17 @@ struct Config {
   // Per 2D side: the solid and its face swept by the side; face 0: the side
   // lies on the axis.
   std::array<int8_t, 4> face_solid{}, face{};
+  // Per solid: its face on the sector's first and on its next ring position
+  // (0: none, the solid touches that position in an edge or a node only).
+  std::array<std::array<int8_t, 2>, 2> station_face{};
+};
+
+// The far faces of the wings: the station node's stand-in on the other face
+// of a wing (WING_NODE_MAP), and per sector (e - 1) NIX + j whether the
+// sector's nodes are replaced by it.
+struct WingNodes {
+  std::span<const int32_t> map;
+  std::vector<uint8_t> swap;
 };
 const Config& config_of(int corners, unsigned axis_mask);
 
@@ -60,6 +71,10 @@ struct RevTable {
   // The 3D node of 2D node n at sector j's first (level 0) or next ring position.
   int32_t node(int32_t n, int32_t j, int level) const;
 
+  // The rings of the nodes to `unit`, columns 1 and 2 filled; the 3D node count.
+  int32_t write_nodes(const UtilMesh& m, int unit);
+  // The element lines of every sector to `unit`, REV_ELEM_NODES filled.
+  void write_elements(const UtilMesh& m, int unit, const WingNodes* wing) const;
   // The old deck's property, control and initial-value sections, `total`
   // the 3D node count of a one-line initial card.
   void copy_sections(int32_t total) const;

@@ -3,6 +3,7 @@
 // deck the next run types at the prompt.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,20 +16,26 @@ namespace {
 std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
 
 // A 4 x 2 grid of [0, 1] x [0.2, 1.2] (off the axis) or [0, 1] x [0, 1]
-// (its first row on the axis), walls below, far field elsewhere.
-std::string body_deck(const std::string& sweep, double y0) {
-  std::string t = "*titl\nbody\n*exec\nanal = comp\ndime = axis\nfile = body\nconv = 3d\n" + sweep + "*elem\n";
+// (its first row on the axis), walls below, far field elsewhere; with a
+// wing, every element a one-wing element and every node 2 degrees thick.
+std::string body_deck(const std::string& sweep, double y0, bool wing) {
+  std::string t = "*titl\nbody\n*exec\nanal = comp\ndime = axis\nfile = body\nconv = 3d\n" +
+                  std::string(wing ? "wing = on\n" : "") + sweep + "*elem\n";
   const auto n = [](int i, int j) { return 1 + i + 5 * j; };
   int e = 0;
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 4; ++i)
-      t += std::to_string(++e) + " 1\n" + std::to_string(n(i, j)) + " " + std::to_string(n(i + 1, j)) + " " +
+      t += std::to_string(++e) + (wing ? " 1 1 1 0\n" : " 1\n") + std::to_string(n(i, j)) + " " + std::to_string(n(i + 1, j)) + " " +
            std::to_string(n(i + 1, j + 1)) + " " + std::to_string(n(i, j + 1)) + "\n";
   t += "*node\n";
   char b[80];
   for (int j = 0; j <= 2; ++j)
     for (int i = 0; i <= 4; ++i) {
-      std::snprintf(b, sizeof b, "%d %.6f %.6f\n", n(i, j), i / 4.0, y0 + j / 2.0);
+      const double r = y0 + j / 2.0;
+      if (wing)
+        std::snprintf(b, sizeof b, "%d %.6f %.6f %.9f 0.0\n", n(i, j), i / 4.0, r, r * std::tan(0.0349066));
+      else
+        std::snprintf(b, sizeof b, "%d %.6f %.6f\n", n(i, j), i / 4.0, r);
       t += b;
     }
   return t + "*lint\n1 4 1 1 1\n5 8 1 3 0\n1 5 4 4 0\n4 8 4 2 0\n*prop\ngam = 1.4\n"
@@ -39,13 +46,15 @@ TEST(RevolvedBodyRuns, GeneratedDecksRunAsTheyStand) {
   struct Case {
     std::string sweep;
     double y0;
+    bool wing;
   } cases[] = {
-      {"*swee\nthelm = 12\ncircle = full\n", 0.2},
-      {"*swee\nthelm = 6\ncircle = half\ndegree = 90\n", 0.0},
+      {"*swee\nthelm = 12\ncircle = full\n", 0.2, false},
+      {"*swee\nthelm = 6\ncircle = half\ndegree = 90\n", 0.0, false},
+      {"*swee\nthelm = 12\ncircle = full\n", 0.2, true},
   };
   for (const Case& c : cases) {
     e2e::Sandbox box;
-    box.write("body.thr", body_deck(c.sweep, c.y0));
+    box.write("body.thr", body_deck(c.sweep, c.y0, c.wing));
     const std::map<std::string, std::optional<std::string>> env = {{"KVEL", e2e::source_dir() + "/data"}};
     const e2e::RunResult mesh = box.run(e2e::tharsil_bin(), "1\n", env);
     ASSERT_EQ(mesh.status, 0) << tail(mesh.screen);

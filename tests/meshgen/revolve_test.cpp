@@ -442,3 +442,65 @@ TEST_F(Revolve, BadInputStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// The deck of a wing-body revolution: every element a wing element of `w`
+// wings at location `loc`, every node on the wing with t1 = r tan(deg).
+std::string wing_deck(const Mesh2D& m, const std::string& sweep, int w, int loc, double deg) {
+  std::string t = revolve_deck(m, sweep, "", "comp");
+  t.replace(t.find("conv = 3d\n"), 10, "conv = 3d\nwing = on\n");
+  std::string out;
+  std::string section;
+  for (const std::string& l : testing_support::raw_lines(t)) {
+    if (!l.empty() && l[0] == '*') section = l;
+    std::string line = l;
+    const auto v = items(l);
+    if (section == "*elem" && l[0] != '*' && v.size() == 2)
+      line = v[0] + " 1 1 " + std::to_string(w) + " " + std::to_string(loc);
+    if (section == "*node" && l[0] != '*') {
+      const double r = std::strtod(v.at(2).c_str(), nullptr);
+      line += " " + num(r * std::tan(deg * kPi / 180)) + " 0.0";
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+// The new deck with its include files in place.
+std::string with_includes(const std::string& deck, const std::string& node, const std::string& elem) {
+  std::string out;
+  for (const std::string& l : testing_support::raw_lines(deck)) {
+    if (l.compare(0, 17, "include = zelkor.") == 0) out += (l.find("node") != std::string::npos ? node : elem);
+    else out += l + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+// Full body, one wing at 0: the stations from the wing's upper face round
+// to its lower face, the volume of the chord polygons of the slit body,
+// the wing faces of intervals 36 and 1 as walls, force and initial faces.
+TEST_F(Revolve, OneWingCutsASlitOfItsThickness) {
+  const Mesh2D m = rectangle(2, 1, 0, 1, 1, 2);
+  ASSERT_EQ(run(wing_deck(m, kFull36, 1, 0, 5.0)), 0) << screen();
+  const Body d(with_includes(read_file("geo.body"), read_file("zelkor.node"), read_file("zelkor.elem")));
+  EXPECT_EQ(d.xyz.size(), 6u * 36 + 6);
+  ASSERT_EQ(d.elems.size(), 72u);
+  EXPECT_NEAR(d.volume() / (36 * std::sin(350.0 / 36 * kPi / 180) * 1.5) - 1, 0, 1e-10);
+  EXPECT_NEAR(d.volume(), 9.1190703, 1e-7);
+  // Station 1 of node 1 at 5 degrees, its additional node at 355.
+  EXPECT_NEAR(std::atan2(d.node(1)[2], d.node(1)[1]) * 180 / kPi, 5.0, 1e-12);
+  EXPECT_NEAR(std::atan2(d.node(217)[2], d.node(217)[1]) * 180 / kPi, -5.0, 1e-12);
+  std::map<std::array<int, 3>, int> wing;  // element, face, kind
+  for (const auto& f : d.faces)
+    if (f[0] == f[1]) ++wing[{f[0], f[3], f[4]}];
+  for (int e = 1; e <= 2; ++e)
+    for (int kind : {1, 2, 10}) {
+      EXPECT_EQ((wing[{(e - 1) * 36 + 1, 1, kind}]), 1) << e << " " << kind;
+      EXPECT_EQ((wing[{(e - 1) * 36 + 36, 2, kind}]), 1) << e << " " << kind;
+    }
+  EXPECT_EQ(wing.size(), 12u);
+  EXPECT_FALSE(exists("wall.tmp"));
+}
