@@ -115,6 +115,8 @@ NodeResults read_node_results(int unit, const std::string& name) {
     if (columns < 1 || !records(lines, at, first, columns, cur)) no_snapshot(name);
     for (std::string_view w : words(lines[3])) cur.titles.emplace_back(w);
     cur.snapshot = cur.snapshots = 1;
+    cur.head.assign(lines.begin(), lines.begin() + 4);
+    cur.counts_on_line2 = true;
     best = std::move(cur);
   } else {
     // "pl.res": per snapshot a first line, a label line, the titles and the counts.
@@ -126,11 +128,13 @@ NodeResults read_node_results(int unit, const std::string& name) {
       if (c.size() < 2 || !integer(c[0], n) || !integer(c[1], columns) || n < 1 || columns < 1) break;
       std::vector<std::string> titles;
       for (std::string_view w : words(lines[at + 2])) titles.emplace_back(w);
+      const auto head = lines.begin() + static_cast<std::ptrdiff_t>(at);
       at += 4;
       cur.columns = columns;
       if (!records(lines, at, n, columns, cur)) break;
       cur.titles = std::move(titles);
       cur.snapshot = ++count;
+      cur.head.assign(head, head + 4);
       best = cur;
     }
     if (count == 0) no_snapshot(name);
@@ -223,6 +227,7 @@ int open_result(const std::string& name) {
 void write_hypermesh(const std::vector<ResultFile>& files, const NodeResults& r, const char* number_form) {
   for (const ResultFile& f : files)
     for (const std::string& h : kHyperHeader) rt::units::write_line(f.unit, h);
+  for (const std::string& h : kHyperHeader) rt::say(h);
   const rt::Format e(number_form);
   std::string line;
   for (std::size_t rec = 0; rec < r.node.size(); ++rec) {
@@ -299,6 +304,7 @@ void ensight_files(const NodeResults& r, int type, int idim) {
     if (yes_one("Please enter 1 for mach number output")) vars.push_back({"ensight.mach", "Mach number", {c.mach, 0, 0}, 1});
   }
   if (yes_one("Please enter 1 for temperature output")) vars.push_back({"ensight.temp", "Temperature plot", {c.temp, 0, 0}, type == 2 ? 1 : 0});
+  if (!r.node.empty()) rt::say(rt::list_text({"iopt=", type, " idim=", idim}));
   static const rt::Format e125("(ES12.5)");
   std::string line;
   for (const Var& v : vars) {
@@ -368,6 +374,22 @@ void STARES() {
 
 void NASRES() {
   const NodeResults r = read_node_results(R.INPU, R.input_file);
+  const int64_t nodes = static_cast<int64_t>(r.node.size());
+  if (r.counts_on_line2) {
+    int jjt = 0;
+    for (std::string_view w : words(r.head[1])) {
+      int32_t v = 0;
+      jjt += integer(w, v);
+    }
+    rt::say("line=" + r.head[1]);
+    rt::say(rt::list_text({"jjt=", jjt}));
+    rt::say(rt::list_text({"node =", nodes, " icolum=", r.columns}));
+    rt::say(rt::list_text({"itest=", 1}));
+    rt::say(r.head[3].substr(0, 80));
+  } else {
+    rt::say(rt::list_text({"itest=", 0}));
+    rt::say(rt::list_text({nodes, r.columns}));
+  }
   rt::say(" Total nodes = " + std::to_string(r.node.size()) + " columns = " + std::to_string(r.columns));
   rt::say(" ");
   for (const char* l : {" Please enter type of result ?", " Enter \"1\" for incompressible flow", " Enter \"2\" for compressible flow",
@@ -395,6 +417,7 @@ void NASRES() {
     hypermesh_files(r, type, idim);
   } else {
     rt::say(" The output file format is for Ensight");
+    rt::say(rt::list_text({"nasres, node = ", nodes}));
     ensight_files(r, type, idim);
   }
 }

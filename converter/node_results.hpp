@@ -14,6 +14,8 @@ struct NodeResults {
   std::vector<int32_t> node;        // node number of each record, in file order
   std::vector<double> values;       // `columns` values per record
   int snapshot = 0, snapshots = 0;  // which one was taken, of how many complete ones
+  std::vector<std::string> head;    // the four lines before the taken snapshot's records
+  bool counts_on_line2 = false;     // the node results file's layout (else pl.res's)
   double value(std::size_t record, int column) const {  // column from 1
     return values[record * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column - 1)];
   }

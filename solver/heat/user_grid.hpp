@@ -17,18 +17,7 @@ void XINIBAK_US(std::span<double> values, std::span<const int32_t> node_map, con
 // The mesh arrays of a heat, user or grid layout as the card replay fills them.
 template <class Arrays>
 ReplayArrays conduction_replay_arrays(const Arrays& a) {
-  ReplayArrays r;
-  r.elem_table = a.elem_table;
-  r.node_list = a.node_list;
-  r.elem_map = a.elem_map;
-  r.node_coord = a.coords;
-  r.node_map = a.node_map;
-  r.node_inv = a.node_inv;
-  r.node_number = a.node_num;
-  r.node_use = a.node_use;
-  r.faces = {a.face_elem, a.face_side, a.face_type};
-  r.node_state = a.node_val;
-  return r;
+  return mesh_replay_arrays(a, a.coords, a.node_use, a.node_val);
 }
 
 }  // namespace tharsil

@@ -28,6 +28,26 @@ struct ReplayArrays {
   std::span<double> node_state;    // NODE_STATE: KMIDEF·INODE and the words after the rows
 };
 
+// The slices every family's layout holds under the same names; the
+// coordinates, the node-use words and the node states are named by each
+// family its own way and given apart.
+template <class Arrays>
+ReplayArrays mesh_replay_arrays(const Arrays& a, std::span<double> coord, std::span<int32_t> node_use,
+                                std::span<double> state) {
+  ReplayArrays r;
+  r.elem_table = a.elem_table;
+  r.node_list = a.node_list;
+  r.elem_map = a.elem_map;
+  r.node_coord = coord;
+  r.node_map = a.node_map;
+  r.node_inv = a.node_inv;
+  r.node_number = a.node_num;
+  r.node_use = node_use;
+  r.faces = {a.face_elem, a.face_side, a.face_type};
+  r.node_state = state;
+  return r;
+}
+
 // One card of the list and the size of its block.
 struct CardBlock {
   int k = 0;             // record of CARD_LIST

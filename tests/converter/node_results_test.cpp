@@ -82,6 +82,56 @@ TEST_F(Results, TheLastCompleteSnapshotAsHyperMeshFiles) {
   }
 }
 
+// Both layouts of the node results file: counts on line 2 (seven values a
+// line) or on line 4 (five a line); the echo of the header and the records.
+TEST_F(Results, NodeResultsFilesOfBothLayouts) {
+  auto record = [](int n, const std::vector<double>& v, int per_line) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%8d", n);
+    std::string t = b;
+    for (std::size_t k = 0; k < v.size(); ++k)
+      t += (k > 0 && k % static_cast<std::size_t>(per_line) == 0 ? "\n " : " ") + e13(v[k]);
+    return t + "\n";
+  };
+  // Node 1 has the velocity (3, 4).
+  std::string current = "run title\n       3       1       0       6\n\n   I  density  u  v  p  Mach  T\n";
+  for (int n = 1; n <= 3; ++n) current += record(n, {1.0 * n, 3.0 * n, 4.0 * n, 5.0, 6.0, 7.0}, 7);
+  std::string older = "NODE RESULTS FILE\n1ST RESULT\n titles\n     125       9\n";
+  for (int n = 1; n <= 125; ++n) older += record(n, {1, 3, 4, 5, 6, 7, 8, 9, 10.0 * n}, 5);
+  const struct {
+    const char* name;
+    std::string file;
+    std::vector<std::string> said;
+    const char* knode;
+  } cases[] = {
+      {"counts on line 2", current,
+       {"line=       3       1       0       6", "jjt= 4", "node = 3  icolum= 6", "itest= 1", "   I  density  u  v  p  Mach  T"},
+       "knode = 3"},
+      {"counts on line 4", older, {"itest= 0", "125 9"}, "knode = 125"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    write_file("results", c.file);
+    const auto out = convert("input = results\nresu = nastre\ndime = 2d\n", "1\n2\n1\n0\n0\n0\n");
+    ASSERT_EQ(out.status, 0) << out.screen;
+    // List-directed fields: compared with every run of blanks as one.
+    auto squeezed = [](const std::string& t) {
+      std::string s;
+      for (char ch : t)
+        if (ch != ' ' || s.empty() || s.back() != ' ') s += ch;
+      return s;
+    };
+    const std::string log = squeezed(read_file("gap.log"));
+    for (const std::string& l : c.said)
+      EXPECT_TRUE(has(log, "\n" + squeezed(l) + "\n") || has(log, "\n " + squeezed(l) + "\n")) << l << "\n" << log;
+    EXPECT_TRUE(has(log, c.knode)) << log;
+    EXPECT_TRUE(has(log, "\n$DISPLACEMENTS\n")) << log;
+    EXPECT_EQ(lines(read_file("tmp.mag"))[6], "         1       G        0.5000E+01");
+    EXPECT_EQ(read_file("results"), c.file);
+  }
+}
+
 // A free-format table of node lines, comments and blank lines between them.
 TEST_F(Results, ANodeTableAsHyperMeshFiles) {
   write_file("table.txt", "# node rho u v w p mach T\n\n1 1.0 2.0 3.0 4.0 5.0 6.0 7.0\n** two\n  2, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5\n");

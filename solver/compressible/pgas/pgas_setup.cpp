@@ -44,20 +44,10 @@ static_assert(MAXVFLUX == MAXVISC, "the wall-load and viscous kernels share thei
 }  // namespace
 
 ReplayArrays replay_arrays(const PgasArrays& a) {
-  ReplayArrays r;
-  r.elem_table = a.elem_table;
-  r.node_list = a.node_list;
-  r.elem_map = a.elem_map;
-  r.node_coord = a.coord;
-  r.node_map = a.node_map;
-  r.node_inv = a.node_inv;
-  r.node_number = a.node_num;
-  r.node_use = a.adj_ptr;
-  r.faces = {a.face_elem, a.face_side, a.face_type};
+  ReplayArrays r = mesh_replay_arrays(a, a.coord, a.adj_ptr, a.state);
   r.plane_factor = a.plane_factor;
   r.plane_zloc = a.plane_zloc;
   r.peri_pairs = a.peri_pairs;
-  r.node_state = a.state;
   return r;
 }
 

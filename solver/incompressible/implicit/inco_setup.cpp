@@ -84,17 +84,7 @@ int32_t deck_element(const IncArrays& a, int32_t e) {
 }
 
 MeshReadState INC_READ_BACK(IncArrays& a, std::span<int32_t> peri_pairs) {
-  ReplayArrays r;
-  r.elem_table = a.elem_table;
-  r.node_list = a.node_list;
-  r.elem_map = a.elem_map;
-  r.node_coord = a.coord;
-  r.node_map = a.node_map;
-  r.node_inv = a.node_inv;
-  r.node_number = a.node_num;
-  r.node_use = a.node_last;
-  r.faces = {a.face_elem, a.face_side, a.face_type};
-  r.node_state = a.state;
+  ReplayArrays r = mesh_replay_arrays(a, a.coord, a.node_last, a.state);
   r.peri_pairs = peri_pairs;
   MeshReadState st = replay_cards(r);
   a = inco_arrays();  // INODE is the active node count now
