@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/example_runs.hpp"
@@ -226,6 +227,22 @@ TEST(IncompressibleRuns, LidDrivenCavityMatchesGhia) {
     EXPECT_NEAR(l.u_min, u_min, -c.extrema * u_min);
     EXPECT_NEAR(l.v_max, v_max, c.extrema * v_max);
     EXPECT_NEAR(l.v_min, v_min, -c.extrema * v_min);
+  }
+}
+
+// The peer on the same meshes (128 x 128 cells, as the 64 x 64 9-node and
+// the 128 x 128 4-node elements above): its errors and run time printed
+// beside the figures above. Runs with THARSIL_PEERS=1 and Debian's openfoam.
+TEST(IncompressibleRuns, LidDrivenCavityPeer) {
+  const char* peers = std::getenv("THARSIL_PEERS");
+  if (peers == nullptr || std::string(peers) != "1") GTEST_SKIP() << "THARSIL_PEERS=1 runs the peer";
+  const std::pair<const char*, const char*> runs[] = {{"RE=100", "END=20"}, {"RE=400", "END=40"}};
+  for (const auto& [re, end] : runs) {
+    std::string out;
+    const int status =
+        e2e::run_command({"env", re, end, "sh", e2e::source_dir() + "/bench/peers/icofoam.sh", "128"}, out);
+    ASSERT_EQ(status, 0) << out;
+    std::printf("icoFoam cavity %s (n cells us-per-cell-step seconds rms-u rms-v): %s", re, out.c_str());
   }
 }
 
