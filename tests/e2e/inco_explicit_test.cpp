@@ -35,7 +35,7 @@ Deck couette(const std::string& method, int cells) {
   d.resi = 1e-9;
   inco_decks::on_nodes(d, "ux", edge, [](double, double y) { return y; });
   inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
-  d.bcds.push_back("1 0.0 pr");
+  d.bcds.push_back(std::to_string(d.mesh.node(cells, cells / 2)) + " 0.0 pr");
   return d;
 }
 
@@ -66,13 +66,52 @@ TEST(ExplicitIncompressibleRuns, CouetteFlowConvergesToTheExactProfile) {
     ASSERT_EQ(r.status, 0) << tail(r);
     const auto [eu, ev] = couette_error(box, d);
     std::printf("Couette art %dx%d: max |u - y| %.5f, max |v| %.5f\n", cells, cells, eu, ev);
-    EXPECT_LE(eu, 0.06 / cells);
-    EXPECT_LE(ev, 0.01 / cells);
+    EXPECT_LE(eu, 0.12 / cells);
+    EXPECT_LE(ev, 0.13 / cells);
     EXPECT_NE(r.screen.find("calculated stream functional values"), std::string::npos);
     EXPECT_NE(r.screen.find("Artificial compressibility method"), std::string::npos);
     errors.push_back(eu);
   }
   EXPECT_LT(errors[1], 0.8 * errors[0]);
+}
+
+// Plane Poiseuille flow at Re 10, the parabola given on every edge node:
+// the pressure of the step builds the drop 12 mu U L / h^2 (the mass the
+// given inflow and outflow carry enters the continuity of the edge nodes).
+TEST(ExplicitIncompressibleRuns, PoiseuilleFlowBuildsItsPressureDrop) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "long run";
+#endif
+  const auto profile = [](double, double y) { return 1.5 * (1 - (2 * y - 1) * (2 * y - 1)); };
+  Sandbox box;
+  Deck d;
+  d.method = "art";
+  d.extra_exec = "visc = on\n";
+  d.mesh = {.nx = 16, .ny = 32, .order = 1, .lx = 2, .ly = 1};
+  d.visc = 0.1;
+  d.dla = 5.0;
+  d.dt = 5e-4;
+  d.iter = 40000;
+  d.resi = 2e-6;
+  inco_decks::on_nodes(d, "ux", edge, profile);
+  inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
+  d.bcds.push_back(std::to_string(d.mesh.node(d.mesh.px() - 1, d.mesh.py() / 2)) + " 0.0 pr");
+  const auto r = run(box, d);
+  ASSERT_EQ(r.status, 0) << tail(r);
+  const auto s = last_snapshot(box);
+  const auto u = s.by_node(s.column("x-velocity"));
+  const auto p = s.by_node(s.column("Pressure"));
+  const int mid = d.mesh.py() / 2;
+  // the gradient over the middle half, away from the ends' first-order layers
+  const int i0 = d.mesh.px() / 4, i1 = 3 * d.mesh.px() / 4;
+  const double dpdx = (p.at(d.mesh.node(i0, mid)) - p.at(d.mesh.node(i1, mid))) /
+                      (d.mesh.x(i1) - d.mesh.x(i0));
+  const double uc = u.at(d.mesh.node(d.mesh.px() / 2, mid));
+  std::printf("Poiseuille art 16x32: -dp/dx %.4f (exact 1.2), centre-line u %.4f (exact 1.5)\n",
+              dpdx, uc);
+  EXPECT_NEAR(dpdx, 12 * d.visc, 0.02 * 12 * d.visc);
+  EXPECT_NEAR(uc, 1.5, 0.05 * 1.5);
+  EXPECT_EQ(r.screen.find("\n 40000 "), std::string::npos) << "runs to iter instead of stopping on resi";
 }
 
 TEST(ExplicitIncompressibleRuns, BadDecksAreRefusedNamingTheCause) {

@@ -49,7 +49,7 @@ void art_pressure_solve(ArtArrays& a);
 // Boundary sides that belong to one element only and are not wholly far
 // field become wall sides: their nodes are flagged wall nodes (and counted).
 void BND_CLASSIFY(std::span<int32_t> ibn, std::span<const int32_t> ifr,
-                  std::span<const int32_t> adj_ptr, std::span<const int32_t> elem_table,
+                  std::span<const int32_t> adj_ptr, std::span<int32_t> elem_table,
                   std::span<const int32_t> node_list, std::span<const int32_t> adj_elems);
 // Zero initial velocity on the nodes of faces of type 10.
 void WALL_VEL_ZERO(std::span<double> state, std::span<const int32_t> face_elem,

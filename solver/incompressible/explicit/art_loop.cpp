@@ -89,15 +89,15 @@ void table_row() {
   }
 }
 
-// The pressure of block 2 from the solution of the pressure equation: the
-// full pressure (art) or its increment on block 1 (fra), at the free nodes.
+// The fractional step's pressure of block 2: block 1 and the increment, at
+// the free nodes.  (Artificial compressibility keeps the pressure of its own
+// step: the Poisson pressure, whose natural boundary condition holds no
+// viscous pressure drop, cannot take its place.)
 void PRES_UPDATE(ArtArrays& a) {
   const int64_t idef = C.IDEF;
   for (int64_t n = 1; n <= C.INODE; ++n) {
     const std::size_t p = at(n * idef - 1);
-    if (a.in.bc_flags[p] == 1) continue;
-    const double s = a.in.eq_sol[at(n - 1)];
-    a.next[p] = C.IFRAC == 1 ? a.in.state[p] + s : s;
+    if (a.in.bc_flags[p] == 0) a.next[p] = a.in.state[p] + a.in.eq_sol[at(n - 1)];
   }
 }
 
@@ -212,8 +212,10 @@ void ART_LOOP(ArtArrays& a) {
   for (;;) {
     ART_PRED(a);
     ART_CORR(a);
-    art_pressure_solve(a);
-    PRES_UPDATE(a);
+    if (C.IFRAC == 1) {
+      art_pressure_solve(a);
+      PRES_UPDATE(a);
+    }
     VEL_CORRECT(a);
     if (C.Nfar != 1) FAR_OUTFLOW(a);
     if (C.NPERI != 0) PERI_COPY(in.state, in.bc_flags, a.peri);

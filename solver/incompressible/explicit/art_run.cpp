@@ -18,6 +18,7 @@
 #include "solver/mesh/topology/adjacency.hpp"
 #include "solver/mesh/topology/tables.hpp"
 #include "solver/mesh/wall_periodic.hpp"
+#include "solver/mesh/wall_sides.hpp"
 
 namespace tharsil {
 
@@ -171,7 +172,7 @@ void WALL_VEL_ZERO(std::span<double> state, std::span<const int32_t> face_elem,
 }
 
 void BND_CLASSIFY(std::span<int32_t> ibn, std::span<const int32_t> ifr,
-                  std::span<const int32_t> adj_ptr, std::span<const int32_t> elem_table,
+                  std::span<const int32_t> adj_ptr, std::span<int32_t> elem_table,
                   std::span<const int32_t> node_list, std::span<const int32_t> adj_elems) {
   rt::say(" ");
   rt::say(" Find all boundary face and corrects all undefines.");
@@ -211,6 +212,11 @@ void BND_CLASSIFY(std::span<int32_t> ibn, std::span<const int32_t> ifr,
         ibn[at(n - 1)] = 1;
         ++added;
       }
+      // the side joins the element's packed wall sides (its boundary normals)
+      int32_t& code = elem_table[at(nem + e - 1)];
+      int32_t found = 0;
+      SIDE_DIGIT(s, code, found);
+      if (found == 0) code = code == 0 ? s : 10 * code + s;
       ++wall;
     }
   }

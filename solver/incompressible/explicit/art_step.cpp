@@ -185,7 +185,7 @@ void ART_CORR(ArtArrays& a) {
           INC_VISC_PL(st, FV.data(), GV.data(), HV.data(), nl, start);
         viscous = true;
       }
-      if (wall && !visc && d >= 2 && !normals) {
+      if (wall && d >= 2 && !normals) {
         C.IFACEM = 0;
         const int32_t keep = C.IAXIAL;
         C.IAXIAL = 0;
@@ -203,6 +203,9 @@ void ART_CORR(ArtArrays& a) {
         const double v = visc ? -(FV[ik] + GV[ik] + HV[ik]) : 0.0;
         double r = R1[at(k)];
         if (!visc && wall && !far && k < d) r -= FEL[at((i - 1) * d + k)] * pwal;
+        // the mass the node's given velocity carries through its wall sides
+        if (wall && k == idef - 1 && d >= 2)
+          for (int q = 0; q < d; ++q) r -= FEL[at((i - 1) * d + q)] * U[q];
         const double t = farflux ? r + R2[at(k)] : r;
         const bool held = fixed[at((n - 1) * idef + k)] == 1 || (far && C.Nfar != 1);
         Q[at(k)] = held ? 0.0 : t + v;
