@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace inco_checks {
@@ -9,6 +12,20 @@ namespace inco_checks {
 e2e::RunResult run(const e2e::Sandbox& box, const inco_decks::Deck& d) {
   box.write(d.name + ".thr", d.text());
   return box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+}
+
+std::vector<double> numbers(const std::string& text) {
+  std::vector<double> v;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    try {
+      std::size_t used = 0;
+      const double x = std::stod(w, &used);
+      if (used == w.size()) v.push_back(x);
+    } catch (const std::exception&) {
+    }
+  }
+  return v;
 }
 
 e2e::Snapshot last_snapshot(const e2e::Sandbox& box) {

@@ -3,6 +3,7 @@
 // against Ghia, Ghia & Shin (1982).
 #pragma once
 #include <string>
+#include <vector>
 
 #include "tests/e2e/inco_decks.hpp"
 #include "tests/e2e/result_files.hpp"
@@ -12,6 +13,8 @@ namespace inco_checks {
 
 // The deck written as "<name>.thr" and run, the deck chosen at the prompt.
 e2e::RunResult run(const e2e::Sandbox& box, const inco_decks::Deck& d);
+// Every word of a text that reads as a number, in order ("data.<run>").
+std::vector<double> numbers(const std::string& text);
 // The last snapshot of "pl.res" (empty when there is none).
 e2e::Snapshot last_snapshot(const e2e::Sandbox& box);
 // The tail of a run's screen, for failure messages.

@@ -70,7 +70,7 @@ std::string Deck::text() const {
           << "\n";
       }
     }
-  o << "*bcds\n";
+  o << extra_sections << "*bcds\n";
   for (const std::string& l : bcds) o << l << "\n";
   o << "*endd\n";
   return o.str();

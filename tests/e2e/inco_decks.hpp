@@ -31,6 +31,7 @@ struct Deck {
   double visc = 0.1, dla = 1.0e6, dt = 1.0e6, resi = 1.0e-10;
   int iter = 30, npri = 1000;
   std::string extra_exec, extra_prop, extra_flcn;
+  std::string extra_sections;     // sections after the elements (faces, initial values)
   std::vector<std::string> bcds;  // lines of the boundary-condition section
   std::string text() const;
 };

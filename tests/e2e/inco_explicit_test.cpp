@@ -114,6 +114,71 @@ TEST(ExplicitIncompressibleRuns, PoiseuilleFlowBuildsItsPressureDrop) {
   EXPECT_EQ(r.screen.find("\n 40000 "), std::string::npos) << "runs to iter instead of stopping on resi";
 }
 
+// A uniform stream through a channel whose ends are far field (inviscid,
+// the sides walls): the step keeps it exactly.
+TEST(ExplicitIncompressibleRuns, UniformStreamInAFarFieldChannelStaysUniform) {
+  Sandbox box;
+  Deck d;
+  d.method = "art";
+  d.mesh = {.nx = 8, .ny = 4, .order = 1, .lx = 2, .ly = 1};
+  d.dla = 5.0;
+  d.dt = 0.01;
+  d.iter = 500;
+  d.resi = 0.0;
+  std::string faces = "*lint\n";  // element, side, kind 0 (far field)
+  for (int j = 0; j < d.mesh.ny; ++j)
+    faces += std::to_string(1 + j * d.mesh.nx) + " 4 0\n" + std::to_string((j + 1) * d.mesh.nx) + " 2 0\n";
+  const int nodes = d.mesh.px() * d.mesh.py();
+  // density (not used), u, v, w, p
+  d.extra_sections = faces + "*xini\n1 " + std::to_string(nodes) + " 1 1.0 1.0 0.0 0.0 0.0\n";
+  const auto r = run(box, d);
+  ASSERT_EQ(r.status, 0) << tail(r);
+  EXPECT_NE(r.screen.find("\n   500 "), std::string::npos) << "500 steps";
+  const auto s = last_snapshot(box);
+  const auto u = s.by_node(s.column("x-velocity"));
+  const auto v = s.by_node(s.column("y-velocity"));
+  const auto p = s.by_node(s.column("Pressure"));
+  ASSERT_EQ(u.size(), static_cast<std::size_t>(nodes));
+  for (int n = 1; n <= nodes; ++n) {
+    EXPECT_NEAR(u.at(n), 1.0, 1e-10) << "node " << n;
+    EXPECT_NEAR(v.at(n), 0.0, 1e-10) << "node " << n;
+    EXPECT_NEAR(p.at(n), 0.0, 1e-10) << "node " << n;
+  }
+}
+
+// A cavity far from steady state: N steps, a restart and N more steps give
+// the node results of 2N steps.
+TEST(ExplicitIncompressibleRuns, RestartedStepsEqualTheUnbrokenRun) {
+  const auto cavity = [](int iter, bool restart) {
+    Deck d;
+    d.name = "rest";
+    d.method = "art";
+    d.extra_exec = std::string("visc = on\n") + (restart ? "rest = 1\n" : "");
+    d.mesh = {.nx = 6, .ny = 6, .order = 1};
+    d.visc = 0.01;
+    d.dla = 5.0;
+    d.dt = 0.01;
+    d.iter = iter;
+    d.resi = 0;
+    inco_decks::on_nodes(d, "ux", edge, [](double x, double y) {
+      return y > 1 - 1e-9 && x > 1e-9 && x < 1 - 1e-9 ? 1.0 : 0.0; });
+    inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
+    d.bcds.push_back("1 0.0 pr");
+    return d;
+  };
+  Sandbox whole, halves;
+  ASSERT_EQ(run(whole, cavity(40, false)).status, 0);
+  ASSERT_EQ(run(halves, cavity(20, false)).status, 0);
+  const auto second = run(halves, cavity(20, true));
+  ASSERT_EQ(second.status, 0) << tail(second);
+  const auto a = inco_checks::numbers(whole.read("data.rest"));
+  const auto b = inco_checks::numbers(halves.read("data.rest"));
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GE(a.size(), 147u);  // u, v, p of 49 nodes
+  for (std::size_t k = 0; k < a.size(); ++k)
+    EXPECT_NEAR(a[k], b[k], 1e-12 * std::max(1.0, std::fabs(a[k]))) << "word " << k;
+}
+
 TEST(ExplicitIncompressibleRuns, BadDecksAreRefusedNamingTheCause) {
   struct Case {
     const char* what;

@@ -280,19 +280,6 @@ TEST(IncompressibleRuns, BadDecksAreRefusedNamingTheCause) {
 
 namespace {
 
-std::vector<double> numbers(const std::string& text) {
-  std::vector<double> v;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) {
-    try {
-      std::size_t used = 0;
-      const double x = std::stod(w, &used);
-      if (used == w.size()) v.push_back(x);
-    } catch (const std::exception&) {
-    }
-  }
-  return v;
-}
 
 TEST(IncompressibleRuns, RestartedStepsEqualTheUnbrokenRun) {
   // A cavity far from steady state: dt 0.05, a step count fixed by resi 0.
@@ -316,7 +303,7 @@ TEST(IncompressibleRuns, RestartedStepsEqualTheUnbrokenRun) {
   ASSERT_EQ(run(halves, cavity(3, false)).status, 0);
   const auto second = run(halves, cavity(3, true));
   ASSERT_EQ(second.status, 0) << second.screen.substr(second.screen.size() > 2000 ? second.screen.size() - 2000 : 0);
-  const auto a = numbers(whole.read("data.rest")), b = numbers(halves.read("data.rest"));
+  const auto a = inco_checks::numbers(whole.read("data.rest")), b = inco_checks::numbers(halves.read("data.rest"));
   ASSERT_EQ(a.size(), b.size());
   ASSERT_GT(a.size(), 100u);
   for (std::size_t k = 0; k < a.size(); ++k)
