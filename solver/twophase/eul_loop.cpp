@@ -13,6 +13,7 @@
 #include "solver/mesh/run_summary.hpp"
 #include "solver/mesh/solution_check.hpp"
 #include "solver/mesh/xy_plot.hpp"
+#include "solver/post/eul_views.hpp"
 #include "solver/twophase/twophase.hpp"
 
 namespace tharsil {
@@ -152,6 +153,10 @@ void EUL_RESULT(std::span<const double> state, std::span<const int32_t> node_num
 void eul_outputs(const PgasArrays& a, bool final) {
   RESTART_WR(a.state, a.node_num, C.KMIDEF);
   EUL_RESULT(a.state, a.node_num);
+  post::GMSH_VOL_EU(a.elem_table, a.state, a.coord, a.node_list);
+  if (C.IDIM == 3)
+    post::GMSH_SRF_EU(a.elem_table, a.face_elem, a.face_side, a.face_type, a.state, a.coord,
+                      a.node_list);
   if (C.JPLOT > 0 && (final || C.NDT != C.ITER)) XYPLOT(a.state, a.coord, a.node_map);
   if (final && C.JPLOT > 0 && rt::units::is_open(U.IPLOTU))
     rt::units::close(U.IPLOTU, rt::units::Disp::Delete);

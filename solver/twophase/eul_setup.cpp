@@ -121,7 +121,10 @@ PgasArrays eul_prepare(PgasArrays a) {
   rt::say_note({"Complete normal direction calculations"});
 
   EUL_INIT(a);
-  if (C.IFACER != 0 && C.IVSCO == 0) NOSLIP_EU(a.state, a);
+  // As in the perfect-gas set-up, "wall = on" also stops the start state at
+  // the walls: the wall rule keeps a node's normal momentum, so a start
+  // velocity through a slip wall would stay for good.
+  if ((C.IWALL == 1 || C.IFACER != 0) && C.IVSCO == 0) NOSLIP_EU(a.state, a);
   if (C.IREST == 1) EUL_RESTRD(a.state, a.node_num);
   if (C.IVSCO == 1) {
     WALL_FIX(a.state, a.fixed, a.ibn);

@@ -97,13 +97,45 @@ void particle_rows(const PgasArrays& a, double* P1, double* P2, double dt, int32
   if (P1[0] < 0 || P1[sp] < 0) negative_state(EW.IM, P1[0], P1[sp]);
 }
 
-// Roe-averaged gas sound speed of two gas states.
-double gas_sound_speed(const double* UL, const double* UR) {
+// The gas waves between L and R along g (the gas kernels' Roe face, with its
+// entropy fix and, for MONO 3, the averaged sound speed).
+struct GasFace {
+  double c = 0;       // averaged sound speed (0: no direction)
+  double oxygen = 0;  // the oxygen row
+};
+
+// The oxygen row of the node term: oxygen carried by the gas velocity of UE,
+// less m times its dissipation on the gas waves (the contact wave on the jump
+// of the oxygen fraction, the entropy and acoustic waves on its Roe mean),
+// and with the weight dr the axisymmetric terms of the same waves.  Also the
+// averaged sound speed for the particle dissipation.
+GasFace gas_face(const double* UE, const double* UL, const double* UR, const double* g, double m,
+                 double dr) {
   return gas::with_velocities(C.IDEF, [&](auto nv) {
     constexpr int NV = decltype(nv)::value;
-    const double gam = C.GAM;
-    const gas::Prim<NV> L = gas::primitives<NV>(UL, gam), R = gas::primitives<NV>(UR, gam);
-    return gas::roe_average(L, R, gas::enthalpy(L, gam), gas::enthalpy(R, gam), gam, false).c;
+    gas::RoeFace<NV> f;
+    GasFace out;
+    if (!gas::roe_face(f, UL, UR, g[0], g[1], g[2], C.LNOD, C.MONO == 3)) return out;
+    out.c = f.w.c;
+    if (C.IBURN != 1) return out;
+    const int sp = C.ISPIE;
+    const gas::RoeWaves<NV>& w = f.w;
+    const double sL = std::sqrt(UL[0]), sR = std::sqrt(UR[0]);
+    const double YL = UL[sp - 1] / UL[0], YR = UR[sp - 1] / UR[0], dY = YR - YL;
+    const double Y = (sL * YL + sR * YR) / (sL + sR);
+    double vE = 0;
+    for (int i = 0; i < NV; ++i) vE += UE[1 + i] / UE[0] * g[i];
+    const double mass = w.lam[0] * w.a1 + w.lam[1] * w.a2 + w.lam[2] * w.a3;
+    out.oxygen = UE[sp - 1] * vE - m * (w.lam[0] * w.rho * dY + mass * Y);
+    if (C.IAXIAL == 1 && dr != 0.0) {
+      const int r = NV == 1 ? 0 : 1;  // the radial direction
+      const double vr = w.u[r], dvr = w.du[r], c2 = 2.0 * w.c * w.c;
+      const double Bp = (w.rho * w.c * dvr + w.dp) * (vr + w.c) / c2;
+      const double Bm = (w.dp - w.rho * w.c * dvr) * (vr - w.c) / c2;
+      out.oxygen += C.ITYPGE * dr *
+                    (Y * (Bp + vr * w.a1 + Bm) + vr * w.rho * dY - f.L.u[r] * UL[0] * YL);
+    }
+    return out;
   });
 }
 
@@ -148,27 +180,16 @@ void particle_flux(const double* UE, const double* UL, const double* UR, const d
   if (m < gas::MIN_FACE_VECTOR) return;
   double nh[3] = {};
   for (int i = 0; i < idim; ++i) nh[i] = g[i] / m;
-  const double c = gas_sound_speed(UL, UR);
+  const GasFace face = gas_face(UE, UL, UR, g, m, dr);
+  const double c = face.c;
+  if (!(c > 0)) return;
   const Particles E = particles_of(UE);
-  double VE = 0, vg = 0;
-  for (int i = 0; i < idim; ++i) {
-    VE += E.u[i] * g[i];
-    vg += UE[1 + i] / UE[0] * g[i];
-  }
+  double VE = 0;
+  for (int i = 0; i < idim; ++i) VE += E.u[i] * g[i];
   double Dp[kMaxK];
   particle_dissipation(UL, UR, nh, c, Dp);
   for (int k = 0; k < km - sp; ++k) out[sp + k] = UE[sp + k] * VE - m * Dp[k];
-  if (C.IBURN == 1) {
-    const double sL = std::sqrt(UL[0]), sR = std::sqrt(UR[0]);
-    const double YL = UL[sp - 1] / UL[0], YR = UR[sp - 1] / UR[0];
-    const double Y = (sL * YL + sR * YR) / (sL + sR);
-    // oxygen is carried by the gas: upwinded with the gas's own waves
-    double un = 0;
-    for (int i = 0; i < idim; ++i) un += nh[i] * (sL * UL[1 + i] / UL[0] + sR * UR[1 + i] / UR[0]);
-    un /= sL + sR;
-    out[sp - 1] = UE[sp - 1] * vg - m * std::abs(un) * std::sqrt(UL[0] * UR[0]) * (YR - YL) -
-                  m * std::abs(un) * (UR[0] - UL[0]) * Y;
-  }
+  if (C.IBURN == 1) out[sp - 1] = face.oxygen;
   if (C.IAXIAL == 1 && dr != 0.0) {
     const int rc = idim == 1 ? 0 : 1;  // the radial direction
     double nr[3] = {};

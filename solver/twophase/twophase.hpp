@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "solver/common/particle_floor.hpp"
 #include "solver/common/work_layout.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 
@@ -85,8 +86,9 @@ void PWALL_FIX(std::span<double> state, std::span<int32_t> fixed, std::span<cons
 void fasol(const PgasArrays& a);
 
 // The outputs of an output step: the restart file, the gas table of the node
-// results file and one particle table appended to SOLID_FILE, the plot
-// lines; at the end of the run also the closing of the plot requests.
+// results file and one particle table appended to SOLID_FILE, the Gmsh views
+// (and their wall views in 3D), the plot lines; at the end of the run also
+// the closing of the plot requests.
 void eul_outputs(const PgasArrays& a, bool final);
 // SOLID_FILE: "solid" and the run name up to its first blank.
 std::string solid_name();
@@ -110,9 +112,6 @@ double drag_cd_re(double re);
 double nusselt(double re, double pr);
 
 }  // namespace particle_laws
-
-// Concentrations at or below this (dimensionless) are clean gas: no coupling.
-inline constexpr double CLEAN_GAS = 1e-12;
 
 // The interphase sources of node `node` (its record U, KMIDEF doubles) times
 // the weight ga into CSRC (KMIDEF doubles): drag and heat transfer into the

@@ -172,6 +172,35 @@ inline Deck wedge_deck(int ni, int nj, int steps) {
   return d;
 }
 
+// The angle (degrees) and the start x of the wedge deck's oblique shock:
+// along each grid column over the ramp (0.7 <= x <= 1.3), the height where
+// the pressure p(i, j) passes `mid` (the mean of its two sides); a line
+// fitted through them.  {0, 0} with fewer than 11 columns crossed.
+inline std::array<double, 2> wedge_shock_line(int ni, int nj,
+                                              const std::function<double(int, int)>& p,
+                                              double mid) {
+  const auto map = wedge_map(10.0);
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  int n = 0;
+  for (int i = 0; i <= ni; ++i) {
+    const double x = map(double(i) / ni, 0)[0];
+    if (x < 0.7 || x > 1.3) continue;
+    for (int j = nj; j > 0; --j) {
+      const double pa = p(i, j), pb = p(i, j - 1);
+      if (pa < mid && mid <= pb) {
+        const double ya = map(double(i) / ni, double(j) / nj)[1],
+                     yb = map(double(i) / ni, double(j - 1) / nj)[1];
+        const double y = ya + (mid - pa) / (pb - pa) * (yb - ya);
+        sx += x, sy += y, sxx += x * x, sxy += x * y, ++n;
+        break;
+      }
+    }
+  }
+  if (n <= 10) return {0, 0};
+  const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  return {std::atan(slope) * 180.0 / M_PI, (sx - sy / slope) / n};
+}
+
 // A turbulent flat plate of length 1 m at Mach 0.2 and Re_L = 1e7, air at
 // 288 K: a box of ni quadrilaterals along the plate (wall at the bottom, far
 // field elsewhere) whose rows of nodes lie at heights ys (ys[0] = 0), local

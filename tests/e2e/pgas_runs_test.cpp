@@ -185,29 +185,11 @@ TEST(PerfectGas, MachTwoWedge) {
     if (xw < 0.8 || xw > 1.3) continue;
     EXPECT_NEAR(at(i, 0)[3], 1.7066, 0.02 * 1.7066) << "wall node at x = " << xw;
   }
-  // shock angle: along each grid column, the height where the pressure
-  // passes the mean of its two sides; a line fitted through them
-  const double mid = 0.5 * (1.0 + 1.7066);
-  double sx = 0, sy = 0, sxx = 0, sxy = 0;
-  int n = 0;
-  for (int i = 0; i <= ni; ++i) {
-    const double x = map(double(i) / ni, 0)[0];
-    if (x < 0.7 || x > 1.3) continue;
-    for (int j = nj; j > 0; --j) {
-      const double pa = at(i, j)[3], pb = at(i, j - 1)[3];
-      if (pa < mid && mid <= pb) {
-        const double ya = map(double(i) / ni, double(j) / nj)[1],
-                     yb = map(double(i) / ni, double(j - 1) / nj)[1];
-        const double y = ya + (mid - pa) / (pb - pa) * (yb - ya);
-        sx += x, sy += y, sxx += x * x, sxy += x * y, ++n;
-        break;
-      }
-    }
-  }
-  ASSERT_GT(n, 10);
-  const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-  EXPECT_NEAR(std::atan(slope) * 180.0 / M_PI, 39.31, 0.5) << "shock angle";
-  EXPECT_NEAR((sx - sy / slope) / n, 0.5, 0.02) << "the shock starts at the corner";
+  // shock angle: a line through the mid-pressure heights of the grid columns
+  const auto shock = gas_decks::wedge_shock_line(
+      ni, nj, [&](int i, int j) { return at(i, j)[3]; }, 0.5 * (1.0 + 1.7066));
+  EXPECT_NEAR(shock[0], 39.31, 0.5) << "shock angle";
+  EXPECT_NEAR(shock[1], 0.5, 0.02) << "the shock starts at the corner";
 }
 
 // An n x n box of walls at rest with a pressure pulse of height amp round

@@ -60,13 +60,21 @@ std::vector<Snapshot> read_snapshots(const std::string& text) {
       throw std::runtime_error("pl.res: expected a snapshot, got: " + line);
     Snapshot s;
     std::string second, counts;
-    if (!getline(in, second) || second.rfind("1ST RESULT", 0) != 0 || !getline(in, s.titles) ||
-        !getline(in, counts))
+    if (!getline(in, second)) throw std::runtime_error("pl.res: a snapshot header is cut short");
+    // the two-phase tables: the count line "nodes 0 0.0 nodes values" first
+    const bool counts_first = second.rfind("1ST RESULT", 0) != 0;
+    if (counts_first) {
+      counts = second;
+      if (!getline(in, second)) throw std::runtime_error("pl.res: a snapshot header is cut short");
+    }
+    if (second.rfind("1ST RESULT", 0) != 0 || !getline(in, s.titles) ||
+        (!counts_first && !getline(in, counts)))
       throw std::runtime_error("pl.res: a snapshot header is cut short");
     const auto c = split(counts);
-    if (c.size() != 2) throw std::runtime_error("pl.res: bad count line: " + counts);
+    if (c.size() != (counts_first ? 5u : 2u))
+      throw std::runtime_error("pl.res: bad count line: " + counts);
     const int n = static_cast<int>(number(c[0], counts));
-    s.nval = static_cast<int>(number(c[1], counts));
+    s.nval = static_cast<int>(number(c.back(), counts));
     if (n < 0 || s.nval < 1) throw std::runtime_error("pl.res: bad count line: " + counts);
     for (int i = 0; i < n; ++i) {
       std::vector<double> v;

@@ -23,7 +23,9 @@ struct Snapshot {
   std::map<int, double> by_node(int column) const;
 };
 
-// Every snapshot of a "pl.res" text, in order.  Throws std::runtime_error on a
+// Every snapshot of a "pl.res" text, in order; also the tables of the
+// two-phase runs' node-results and particle files, whose count line
+// ("nodes 0 0.0 nodes values") comes before "1ST RESULT".  Throws std::runtime_error on a
 // malformed file (asterisk fields included).
 std::vector<Snapshot> read_snapshots(const std::string& text);
 

@@ -193,5 +193,62 @@ TEST_F(Relaxation, TemperaturesEquilibrateAndKeepTheInternalEnergy) {
   EXPECT_LT(drift, 1e-9);
 }
 
+// Burning runs carry the gas's oxygen and the particles' radius: an oxygen
+// front entering with the gas moves at the gas speed, a radius front entering
+// with the dust at the dust's.  1D, 200 lines on [0, 1] m, far field at both
+// ends (the characteristic boundary state), air at 100 m/s, millimetre dust of loading 1e-6 at 50 m/s (its drag
+// time some 0.3 s, so it keeps its speed over the 4 ms of the run).
+TEST_F(Relaxation, OxygenMovesWithTheGasAndTheRadiusWithTheParticles) {
+  const int cells = 200, n = cells + 1;
+  const double ug = 100.0, up = 50.0, dt = 2.0e-6;
+  const int steps = 2000;
+  gas_decks::Deck d = gas_decks::line_deck(cells, 0.0, 1.0, 0, 0);
+  d.name = "dusty";
+  d.exec = {"soli = eu", "burn = on"};
+  d.prop = {"gam = 1.4", "visc = 1.8e-5", "tc2 = 110.4", "dia = 1.0e-3"};
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "redn = %.12f", kRho0);
+  d.flcn = {"iter = " + std::to_string(steps), "npri = 100000000", buf, "repr = 100000.0",
+            "reft = 300.0", "refl = 1.0", "resi = 1.0e-30", "dt = 2.0e-6", "nfar = 2"};
+  d.init = {gas_decks::init_line(1, n, kRho0, ug, 0, 0, kP0)};
+  const double conc = 1e-6 * kRho0;
+  // at the inflow node: half the start's oxygen, twice the particle radius
+  // ("ox" gives v / Redn; "ra" n r / DREF = v / DREF with n = conc / Redn)
+  std::snprintf(buf, sizeof buf, "1 1 1 %.12f ox", 0.5 * kRho0 * kRho0);
+  d.bcs = {buf};
+  std::snprintf(buf, sizeof buf, "1 1 1 %.12e ra", 1e-3 * conc / kRho0);
+  d.bcs.push_back(buf);
+  std::string t = d.text();
+  std::snprintf(buf, sizeof buf, "*part\n1 %d 1 %.12e %.6f 0.0 0.0 300.0\n", n, conc, up);
+  set_up(t.insert(t.rfind("*endd"), buf));
+  ASSERT_EQ(C.KMIDEF, 8);
+  prepare_lists();
+  const double y0 = U(n, 4) / U(n, 1), r0 = U(n, 8) / U(n, 5);
+  EXPECT_NEAR(U(1, 4) / U(1, 1), 0.5 * y0, 1e-12);
+  EXPECT_NEAR(U(1, 8) / U(1, 5), 2 * r0, 1e-6 * r0);
+  run(steps, [](int) {});
+  // where a profile passes the mean of its two ends
+  const auto front = [&](auto value) {
+    const double mid = 0.5 * (value(1) + value(n));
+    for (int k = 1; k < n; ++k)
+      if ((value(k) - mid) * (value(k + 1) - mid) <= 0 && value(k) != value(k + 1))
+        return (k - 1 + (value(k) - mid) / (value(k) - value(k + 1))) / cells;
+    return -1.0;
+  };
+  const double time = steps * dt;
+  const double xo = front([&](int k) { return U(k, 4) / U(k, 1); });
+  const double xr = front([&](int k) { return U(k, 8) / U(k, 5); });
+  EXPECT_NEAR(xo, ug * time, 2.0 / cells) << "the oxygen front";
+  EXPECT_NEAR(xr, up * time, 2.0 / cells) << "the radius front";
+  for (int k = 1; k <= n; ++k) {
+    const double y = U(k, 4) / U(k, 1), r = U(k, 8) / U(k, 5);
+    EXPECT_GT(y, 0.5 * y0 - 1e-6 * y0) << "node " << k;
+    EXPECT_LT(y, y0 + 1e-6 * y0) << "node " << k;
+    EXPECT_GT(r, r0 - 1e-9 * r0) << "node " << k;
+    EXPECT_LT(r, 2 * r0 + 1e-6 * r0) << "node " << k;
+    EXPECT_NEAR(C.Refu * U(k, 2) / U(k, 1), ug, 1e-6 * ug) << "node " << k;
+  }
+}
+
 }  // namespace
 }  // namespace tharsil

@@ -4,6 +4,7 @@
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
+#include "solver/common/particle_floor.hpp"
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
@@ -87,6 +88,9 @@ void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
       if (wall_temp && fixed[rows + n - 1] == 1)
         Wt[gas - 1] = 0.5 * rho * q2 + U[rows + n - 1] * rho / (gam * g1);
       const double p = g1 * (Wt[gas - 1] - 0.5 * rho * q2);
+      // No step keeps a node of clean gas from going negative: it stays clean.
+      if (not_negative >= 0 && Wt[not_negative] < 0 && u[not_negative] <= CLEAN_GAS)
+        for (int k = not_negative; k < idef; ++k) Wt[k] = 0.0;
       // false as well for a state that is not a number
       if (rho > 0 && p > 0 && (not_negative < 0 || Wt[not_negative] >= 0)) break;
       const bool finite = std::isfinite(rho) && std::isfinite(p);

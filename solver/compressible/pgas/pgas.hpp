@@ -165,8 +165,10 @@ void HEAT_RESID(const PgasArrays& a);
 // (by its internal number when node_number is empty).
 // `width` (when given): the entries of a row advanced, IDEF or more (the
 // gas first); `not_negative` (when given): the 0-based entry of a row that
-// must not become negative either (the guard cuts the step for it too);
-// `routine`: the name its stop messages give.
+// must not become negative either (the guard cuts the step for it too); at
+// or below CLEAN_GAS before the update it is set to 0 instead, with the rest
+// of the row from it (clean gas stays clean); `routine`: the name its stop
+// messages give.
 inline constexpr int32_t SECFNL_MAXWIDTH = 12;
 void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
             std::span<const int32_t> fixed, std::span<const double> dt_node,

@@ -1,0 +1,113 @@
+// The two-fluid gas-particle benchmark deck: a 2D dusty channel (slip walls
+// below and above, far field at the ends, air at Mach 0.3 carrying dust of
+// loading 1) at about 10k, 40k and 160k nodes, and the same channel as a
+// perfect gas for the ratio of the two.  Each iteration is one step of the
+// time loop (the step and the solution check) on one thread; "per_node_step"
+// is the time of one node in one step.
+#include <benchmark/benchmark.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "runtime/units.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/compressible/pgas/pgas.hpp"
+#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/mesh/solution_check.hpp"
+#include "solver/twophase/twophase.hpp"
+#include "bench/scratch_deck.hpp"
+#include "tests/compressible/gas_decks.hpp"
+
+namespace {
+
+using namespace tharsil;
+
+// The deck of the channel of 2 nj x nj cells, 4 m by 1 m.
+std::string channel(int nj, bool dust) {
+  gas_decks::Deck d = gas_decks::quad_deck(
+      2 * nj, nj, [](double s, double t) { return std::array<double, 2>{4.0 * s, t}; },
+      {1, 0, 1, 0});
+  d.name = "channel";
+  d.exec = {"loco = on"};
+  if (dust) d.exec.push_back("soli = eu");
+  d.prop = {"gam = 1.4", "visc = 1.8e-5"};
+  d.flcn = {"iter = 1000000", "npri = 100000000", "redn = 1.16144", "repr = 100000.0",
+            "reft = 300.0", "refl = 1.0", "dt = 1.0e-6", "resi = -1.0"};
+  const int nodes = static_cast<int>(d.nodes.size());
+  const double u = 0.3 * std::sqrt(1.4 * 287.0 * 300.0);
+  d.init = {gas_decks::init_line(1, nodes, 1.16144, u, 0, 0, 1.0e5)};
+  std::string t = d.text();
+  if (dust) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "*part\n1 %d 1 1.16144 %.6f 0.0 0.0 300.0\n", nodes, u);
+    t.insert(t.rfind("*endd"), buf);
+  }
+  return t;
+}
+
+class ChannelRun {
+ public:
+  ChannelRun(int nj, bool dust) : deck_("channel", channel(nj, dust)), dust_(dust) {
+    if (dust) {
+      Adrs1();
+      a_ = pgas::boundary_lists(eul_prepare(eul_arrays()), Adrs2, eul_arrays);
+    } else {
+      CHK3D();
+      a_ = march_prepare(pgas_prepare(pgas_arrays()));
+    }
+    C.NDT = 1;
+    for (int k = 0; k < 2; ++k) step();
+    rt::units::open_memory(6);
+    rt::units::open_memory(10);
+  }
+  void step() {
+    if (dust_)
+      fasol(a_);
+    else
+      PGAS_STEP(a_);
+    RESL(a_.state, a_.res, a_.normals, a_.fixed, a_.dt_node, a_.uref, a_.far_list, C.NFRNOD,
+         a_.node_num);
+    ++C.NDT;
+  }
+  int nodes() const { return C.INODE; }
+
+ private:
+  bench_deck::ScratchDeck deck_;
+  bool dust_;
+  PgasArrays a_;
+};
+
+void time_steps(benchmark::State& state, bool dust) {
+  const std::filesystem::path home = std::filesystem::current_path();
+#ifdef _OPENMP
+  omp_set_num_threads(1);
+#endif
+  {
+    ChannelRun run(static_cast<int>(state.range(0)), dust);
+    for (auto _ : state) run.step();
+    state.counters["nodes"] = run.nodes();
+    state.counters["per_node_step"] = benchmark::Counter(
+        run.nodes(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  }
+  std::filesystem::current_path(home);
+}
+
+void BM_DustyChannelStep(benchmark::State& state) { time_steps(state, true); }
+void BM_GasChannelStep(benchmark::State& state) { time_steps(state, false); }
+
+// 141 x 71, 281 x 141 and 561 x 281 nodes
+BENCHMARK(BM_DustyChannelStep)
+    ->Arg(70)
+    ->Arg(140)
+    ->Arg(280)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+BENCHMARK(BM_GasChannelStep)->Arg(70)->Arg(140)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+}  // namespace

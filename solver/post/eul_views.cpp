@@ -1,0 +1,199 @@
+#include "solver/post/eul_views.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "runtime/message.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/common/particle_floor.hpp"
+#include "solver/post/surface_records.hpp"
+#include "solver/post/volume_records.hpp"
+
+namespace tharsil::post {
+
+const std::array<ViewDef, PARTICLE_VIEWS>& particle_volume_views() {
+  static const std::array<ViewDef, PARTICLE_VIEWS> v = {{
+      {"p_concentration_", "Particle concentration", RecordKind::Scalar, ""},
+      {"p_temperature_", "Particle temperature", RecordKind::Scalar, ""},
+      {"p_vmag_", "Particle velocity magnitude", RecordKind::Scalar, ""},
+      {"p_vector_", "Particle velocity vector", RecordKind::Vector, ""},
+      {"p_oxyg_", "Particle oxygen concentration", RecordKind::Scalar, ""},
+      {"p_radius_", "Particle radius", RecordKind::Scalar, ""},
+  }};
+  return v;
+}
+
+const std::array<ViewDef, PARTICLE_VIEWS>& particle_surface_views() {
+  static const std::array<ViewDef, PARTICLE_VIEWS> v = {{
+      {"surf_p_concentration_", "Particle concentration", RecordKind::Scalar, ""},
+      {"surf_p_temperature_", "Particle temperature", RecordKind::Scalar, ""},
+      {"surf_p_vmag_", "Particle velocity magnitude", RecordKind::Scalar, ""},
+      {"surf_p_vector_", "Particle velocity vector", RecordKind::Vector, ""},
+      {"surf_p_oxyg_", "Particle oxygen concentration", RecordKind::Scalar, ""},
+      {"surf_p_radius_", "Particle radius", RecordKind::Scalar, ""},
+  }};
+  return v;
+}
+
+EulScales EulScales::from_control() {
+  EulScales s;
+  s.gas = GasScales::from_control();
+  s.burn = C.IBURN == 1;
+  s.ispie = C.ISPIE;
+  s.kmidef = C.KMIDEF;
+  s.dref = C.DREF;
+  if (s.ispie != s.gas.idef + (s.burn ? 1 : 0) || s.kmidef != 2 * s.ispie)
+    rt::fatal({"Gmsh two-phase views: a node record of " + std::to_string(s.kmidef) +
+                   " values cannot hold two phases of " + std::to_string(s.ispie) +
+                   " values (IDEF " + std::to_string(s.gas.idef) + ").",
+               "Program stop"});
+  return s;
+}
+
+void eul_node_values(const EulScales& s, const double* row, int k, ViewBuffers& gas,
+                     ParticleBuffers& part) {
+  gas_node_values(s.gas, row, k, gas);
+  const int idef = s.gas.idef;
+  const double* P = row + s.ispie;
+  const double n = P[0];
+  double up[3] = {};
+  double tp = 0, r = 0;
+  if (n > CLEAN_GAS) {
+    for (int i = 0; i < idef - 2; ++i) up[i] = P[1 + i] / n;
+    tp = P[idef - 1] / n;
+    if (s.burn) r = P[idef] / n;
+  }
+  const double refu = s.gas.refu;
+  part.val(k, 1) = n * s.gas.redn;
+  part.val(k, 2) = tp * s.gas.reft;
+  part.val(k, 3) = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]) * refu;
+  double* v = part.vec(k);
+  for (int i = 0; i < 3; ++i) v[i] = up[i] * refu;
+  if (s.burn) {
+    part.val(k, 4) = row[s.ispie - 1] / row[0] * s.gas.redn;
+    part.val(k, 5) = r * s.dref;
+  }
+}
+
+namespace {
+
+constexpr int EUL_VIEWS = GAS_VIEWS + PARTICLE_VIEWS;
+
+// The ten or twelve views of one call, with the count of values that were
+// not finite in each.
+class EulViewSet {
+ public:
+  void open(const std::array<ViewDef, GAS_VIEWS>& gas,
+            const std::array<ViewDef, PARTICLE_VIEWS>& part, bool burn, int32_t ndt) {
+    views_ = burn ? EUL_VIEWS : EUL_VIEWS - 2;
+    for (int v = 0; v < views_; ++v) {
+      bad_[static_cast<std::size_t>(v)] = 0;
+      file(v).open(v < GAS_VIEWS ? gas[static_cast<std::size_t>(v)]
+                                 : part[static_cast<std::size_t>(v - GAS_VIEWS)],
+                   ndt);
+    }
+  }
+
+  // The element's or face's record in every view; values that are not
+  // finite become 0 first.
+  void write(const RecordNodes& r, ViewBuffers& gas, ParticleBuffers& part) {
+    for (int v = 0; v < views_; ++v) {
+      double* values = nullptr;
+      int per_node = 1;
+      if (v < GAS_VIEWS) {
+        const int c = GAS_VIEW_COLUMN[static_cast<std::size_t>(v)];
+        values = c > 0 ? &gas.val(1, c) : gas.VECG.data();
+        per_node = c > 0 ? 1 : 3;
+      } else if (v == GAS_VIEWS + 3) {
+        values = part.PVECG.data();
+        per_node = 3;
+      } else {
+        values = &part.val(1, PARTICLE_COLUMN[static_cast<std::size_t>(v - GAS_VIEWS)]);
+      }
+      const int corners = r.centre ? r.n - 1 : r.n;
+      for (int j = 0; j < corners; ++j)
+        for (int m = 0; m < per_node; ++m) {
+          double& x = values[(r.pos[static_cast<std::size_t>(j)] - 1) * per_node + m];
+          if (!std::isfinite(x)) {
+            x = 0.0;
+            ++bad_[static_cast<std::size_t>(v)];
+          }
+        }
+      const std::size_t span_len = static_cast<std::size_t>(VIEW_NODES * per_node);
+      file(v).record(r, gas.XYZG, std::span<const double>(values, span_len));
+    }
+  }
+
+  void close() {
+    for (int v = 0; v < views_; ++v) {
+      const int64_t bad = bad_[static_cast<std::size_t>(v)];
+      if (bad > 0)
+        rt::say(" Warning: values not finite written as 0 in " + file(v).file_name() + ": " +
+                std::to_string(bad));
+      file(v).close();
+    }
+  }
+
+ private:
+  // PVALG column of each particle view; 0 for the velocity vector.
+  static constexpr std::array<int, PARTICLE_VIEWS> PARTICLE_COLUMN = {1, 2, 3, 0, 4, 5};
+  ViewFile& file(int v) { return files_[static_cast<std::size_t>(v)]; }
+
+  std::array<ViewFile, EUL_VIEWS> files_;
+  std::array<int64_t, EUL_VIEWS> bad_{};
+  int views_ = 0;
+};
+
+ParticleBuffers PARTICLE_VOLUME, PARTICLE_SURFACE;  // each writer's own
+const rt::RunStateReset reset_particle_buffers{[] {
+  PARTICLE_VOLUME = ParticleBuffers{};
+  PARTICLE_SURFACE = ParticleBuffers{};
+}};
+
+// Node i of the node records into position k of both buffer sets; stops the
+// run when the records hold no node i.
+void gather_eul_node(const EulScales& s, std::span<const double> state, int32_t i, int k,
+                     ParticleBuffers& part) {
+  const std::size_t km = static_cast<std::size_t>(s.kmidef);
+  if (i < 1 || km * static_cast<std::size_t>(i) > state.size())
+    rt::fatal({"Gmsh two-phase views: node " + std::to_string(i) +
+                   " has no record in the node records of " + std::to_string(state.size() / km) +
+                   " nodes.",
+               "Program stop"});
+  eul_node_values(s, state.data() + km * static_cast<std::size_t>(i - 1), k, GMSH_COMMON, part);
+}
+
+}  // namespace
+
+void GMSH_VOL_EU(std::span<const int32_t> ELEM_TABLE, std::span<const double> EUL_NODE,
+                 std::span<const double> NODE_XYZ, std::span<const int32_t> NODE_LIST) {
+  const EulScales s = EulScales::from_control();
+  const ElemTableMesh mesh(ELEM_TABLE, NODE_LIST, C.NEM, C.NEM2);
+  static EulViewSet views;
+  view_step_line();
+  views.open(gas_volume_views(), particle_volume_views(), s.burn, C.NDT);
+  volume_pass(
+      mesh, NodeCoords{NODE_XYZ, C.IDIM},
+      [&](int32_t k, int32_t i) { gather_eul_node(s, EUL_NODE, i, k, PARTICLE_VOLUME); },
+      [&](const RecordNodes& r) { views.write(r, GMSH_COMMON, PARTICLE_VOLUME); });
+  views.close();
+}
+
+void GMSH_SRF_EU(std::span<const int32_t> ELEM_TABLE, std::span<const int32_t> face_elem,
+                 std::span<const int32_t> face_side, std::span<const int32_t> face_type,
+                 std::span<const double> EUL_NODE, std::span<const double> NODE_XYZ,
+                 std::span<const int32_t> NODE_LIST) {
+  const EulScales s = EulScales::from_control();
+  const ElemTableMesh mesh(ELEM_TABLE, NODE_LIST, C.NEM, C.NEM2);
+  const FaceLists faces(face_elem, face_side, face_type, C.NFACE);
+  static EulViewSet views;
+  view_step_line();
+  views.open(gas_surface_views(), particle_surface_views(), s.burn, C.NDT);
+  surface_pass(
+      faces, mesh, NodeCoords{NODE_XYZ, C.IDIM},
+      [&](int32_t j, int32_t i) { gather_eul_node(s, EUL_NODE, i, j, PARTICLE_SURFACE); },
+      [&](const RecordNodes& r) { views.write(r, GMSH_COMMON, PARTICLE_SURFACE); });
+  views.close();
+}
+
+}  // namespace tharsil::post

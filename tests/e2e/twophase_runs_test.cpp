@@ -1,0 +1,632 @@
+// Runs of the built program on two-fluid gas-particle decks made in code:
+// runs of every kind (1D, 2D, axisymmetric, 3D, viscous, burning) continued
+// across a restart to the same files; the steady dusty normal shock against
+// its frozen jump, its relaxation zone and its equilibrium state; the Mach 2
+// wedge without dust against the perfect-gas run; the decks it refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/compressible/gas_decks.hpp"
+#include "tests/e2e/result_files.hpp"
+#include "tests/e2e/run_program.hpp"
+#include "tests/post/gmsh_reader.hpp"
+
+namespace {
+
+using e2e::Sandbox;
+using gas_decks::Deck;
+using gas_decks::init_line;
+
+using NodeValues = std::map<int, std::vector<double>>;
+
+// The tables of a node-results file, node number -> values, in file order.
+std::vector<NodeValues> tables(const std::string& text) {
+  std::vector<NodeValues> all;
+  for (const e2e::Snapshot& s : e2e::read_snapshots(text)) {
+    NodeValues t;
+    for (std::size_t i = 0; i < s.node.size(); ++i) t[s.node[i]] = s.values[i];
+    all.push_back(t);
+  }
+  return all;
+}
+
+// A deck with particle groups ("n1 n2 inc concentration up vp wp Tp").
+std::string dusty(const Deck& d, const std::vector<std::string>& groups) {
+  std::string t = d.text();
+  std::string part = "*part\n";
+  for (const auto& g : groups) part += g + "\n";
+  return t.insert(t.rfind("*endd"), part);
+}
+
+std::string group(int n1, int n2, double conc, double up, double vp, double wp, double tp) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%d %d 1 %.10f %.10f %.10f %.10f %.10f", n1, n2, conc, up, vp, wp,
+                tp);
+  return buf;
+}
+
+e2e::RunResult run(const Sandbox& box, const std::string& name, const std::string& deck,
+                   const std::string& subdir = {}) {
+  box.write((subdir.empty() ? "" : subdir + "/") + name + ".thr", deck);
+  return box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}}, subdir);
+}
+
+std::string tail(const std::string& s) { return s.substr(s.size() > 2500 ? s.size() - 2500 : 0); }
+
+// Air at 300 K and 1 bar in the solver's units (R 287).
+constexpr double kR = 287.0, kT0 = 300.0, kP0 = 1.0e5;
+const double kRho0 = kP0 / (kR * kT0);
+const double kC0 = std::sqrt(1.4 * kR * kT0);
+
+std::vector<std::string> air_flcn(int steps, int nprint, double dt) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "redn = %.12f", kRho0);
+  char step[64];
+  std::snprintf(step, sizeof step, "dt = %.6e", dt);
+  return {"iter = " + std::to_string(steps), "npri = " + std::to_string(nprint), buf,
+          "repr = 100000.0", "reft = 300.0", "refl = 1.0", "resi = 0.0", step};
+}
+
+// ------------------------------------------------------- kinds of run ---
+
+struct Kind {
+  const char* what;
+  Deck deck;
+  std::vector<std::string> groups;
+};
+
+// Small dusty decks of each kind, each with a disturbance that moves both
+// phases: a pressure pocket and a stream of dust with its own velocity and
+// temperature.
+std::vector<Kind> kinds(int steps, int nprint) {
+  std::vector<Kind> k;
+  const double u = 0.3 * kC0;
+  {
+    Deck d = gas_decks::line_deck(40, 0.0, 1.0, 0, 1);
+    d.init = {init_line(1, 41, kRho0, u, 0, 0, kP0), init_line(15, 20, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
+    k.push_back({"1D, far field and wall", d, {group(1, 41, kRho0, 0.5 * u, 0, 0, 350.0)}});
+  }
+  {
+    Deck d = gas_decks::quad_deck(
+        12, 6, [](double s, double t) { return std::array<double, 2>{2.0 * s, t}; }, {1, 0, 1, 0});
+    d.init = {init_line(1, 91, kRho0, u, 0, 0, kP0), init_line(44, 48, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
+    k.push_back({"2D channel", d, {group(1, 91, kRho0, 0.5 * u, 0.1 * u, 0, 350.0)}});
+  }
+  {
+    Deck d = gas_decks::quad_deck(8, 8, gas_decks::unit_square, {1, 0, 1, 0});
+    d.dime = "ax";
+    d.init = {init_line(1, 81, kRho0, u, 0, 0, kP0), init_line(39, 43, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
+    k.push_back({"axisymmetric pipe", d, {group(1, 81, kRho0, 0.5 * u, 0, 0, 350.0)}});
+  }
+  {
+    Deck d = gas_decks::hex_deck(3, 0);
+    d.init = {init_line(1, 64, kRho0, u, 0.1 * u, 0.2 * u, kP0), init_line(22, 23, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
+    k.push_back({"3D box", d, {group(1, 64, kRho0, 0.5 * u, 0, -0.1 * u, 350.0)}});
+  }
+  {
+    Deck d = gas_decks::quad_deck(10, 10, gas_decks::unit_square, {1, 1, 1, 1});
+    d.exec = {"visc = on"};
+    d.init = {init_line(1, 121, kRho0, u, 0.3 * u, 0, kP0), init_line(50, 52, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
+    k.push_back({"viscous box of no-slip walls", d, {group(1, 121, kRho0, 0, 0, 0, 350.0)}});
+  }
+  for (Kind& c : k) {
+    c.deck.name = "dust";
+    c.deck.exec.push_back("soli = eu");
+    c.deck.prop = {"gam = 1.4", "visc = 1.8e-5", "tc2 = 110.4"};
+    c.deck.flcn = air_flcn(steps, nprint, 2.0e-6);
+  }
+  return k;
+}
+
+TEST(TwoPhase, RunsOfEveryKindContinueAcrossARestart) {
+  // 2N steps in one run, and N steps then a restart of N more: the restart
+  // file, the gas table and the particle tables are the same to the byte.
+  const int half = 15;
+  const std::vector<Kind> runs = kinds(2 * half, half), halves = kinds(half, half);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Kind& c = runs[i];
+    Sandbox whole;
+    const auto r = run(whole, "dust", dusty(c.deck, c.groups));
+    ASSERT_EQ(r.status, 0) << c.what << "\n" << tail(r.screen);
+    EXPECT_NE(r.screen.find("Eulerian Approach for solid"), std::string::npos) << c.what;
+    ASSERT_TRUE(whole.exists("solid.dust")) << c.what;
+    const std::string solid = whole.read("solid.dust");
+    const auto particle = tables(solid);
+    ASSERT_EQ(particle.size(), 2u) << c.what << ": one particle table per output";
+    const auto gas = tables(whole.read("pl.dust"));
+    ASSERT_EQ(gas.size(), 1u) << c.what;
+    ASSERT_EQ(gas[0].size(), c.deck.nodes.size()) << c.what;
+    ASSERT_EQ(particle[1].size(), c.deck.nodes.size()) << c.what;
+    double moved = 0;
+    for (const auto& [n, row] : particle[1]) {
+      for (double v : row) ASSERT_TRUE(std::isfinite(v)) << c.what << " node " << n;
+      moved = std::max(moved, std::abs(row[0] - particle[0].at(n)[0]) / kRho0);
+    }
+    EXPECT_GT(moved, 1e-6) << c.what << ": the dust has moved";
+
+    Sandbox parts;
+    const Kind& h = halves[i];
+    ASSERT_EQ(run(parts, "dust", dusty(h.deck, h.groups)).status, 0) << c.what;
+    const std::string first = parts.read("solid.dust");
+    Deck second = h.deck;
+    second.exec.push_back("rest = 1");
+    const auto r2 = run(parts, "dust", dusty(second, h.groups));
+    ASSERT_EQ(r2.status, 0) << c.what << "\n" << tail(r2.screen);
+    EXPECT_EQ(parts.read("data.dust"), whole.read("data.dust")) << c.what;
+    EXPECT_EQ(parts.read("pl.dust"), whole.read("pl.dust")) << c.what;
+    EXPECT_EQ(first + parts.read("solid.dust"), solid) << c.what;
+  }
+}
+
+// ------------------------------------------------------- dusty shock ---
+
+// The steady normal shock in air of 300 K and 1 bar at frozen Mach 1.5 with
+// dust of loading 1 (cs 1380, d 10 micrometres, 4000 kg/m^3): the gas jumps
+// at the shock and the dust keeps its speed and temperature; behind it drag
+// and heat transfer bring both phases to the equilibrium state.
+struct DustyShock {
+  double g = 1.4, cs = 1380.0, eta = 1.0, d = 10e-6, rhop = 4000.0;
+  double mu0 = 1.8e-5, tc2 = 110.4, cv = double(717.857f);
+  double cpg = kR * g / (g - 1);
+  double u1 = 1.5 * kC0;
+  double m = kRho0 * u1;                // gas mass flux
+  double P = (1 + eta) * m * u1 + kP0;  // momentum flux
+  double H = cpg * kT0 + eta * cs * kT0 + (1 + eta) * u1 * u1 / 2;  // energy per gas mass
+
+  // The gas velocity and temperature that the mixture's fluxes leave for a
+  // particle velocity and temperature: the subsonic root.
+  std::array<double, 2> gas(double up, double tp) const {
+    const double Pg = P - eta * m * up, Hg = H - eta * (cs * tp + up * up / 2);
+    const double a = 1 - kR / (2 * cpg), b = -Pg / m, c = kR * Hg / cpg;
+    const double u = (-b - std::sqrt(b * b - 4 * a * c)) / (2 * a);
+    return {u, (Hg - u * u / 2) / cpg};
+  }
+  // The equilibrium state far downstream, u and T: bisection on the energy
+  // between the two roots.
+  std::array<double, 2> equilibrium() const {
+    double lo = 0.05 * u1, hi = 0.9 * u1;
+    const auto f = [&](double u) {
+      const double T = (P - (1 + eta) * m * u) * u / (m * kR);
+      return cpg * T + eta * cs * T + (1 + eta) * u * u / 2 - H;
+    };
+    for (int k = 0; k < 200; ++k) {
+      const double mid = 0.5 * (lo + hi);
+      (f(lo) * f(mid) <= 0 ? hi : lo) = mid;
+    }
+    const double u = 0.5 * (lo + hi);
+    return {u, (P - (1 + eta) * m * u) * u / (m * kR)};
+  }
+  // Along the zone, every h metres: the pressure ratio and the gas and
+  // particle velocities over u1, from the particle equations with the
+  // solver's drag and heat-transfer laws (Cd Re; Nu with the conductivity
+  // of Eucken's Prandtl number, Sutherland's viscosity); RK4 in distance.
+  std::vector<std::array<double, 3>> zone(double length, double h) const {
+    const double pr = 4 * g / (9 * g - 5), cp = g * cv;
+    const double mp = rhop * M_PI * d * d * d / 6;
+    const auto rate = [&](const double* y, double* f) {
+      const auto [u, T] = gas(y[0], y[1]);
+      const double mu = mu0 * std::pow(T / kT0, 1.5) * (kT0 + tc2) / (T + tc2);
+      const double re = m / u * d * std::abs(u - y[0]) / mu;
+      double cdre = 24 * (1 + 0.15 * std::pow(re, 0.687));
+      if (re > 800) cdre += re * 0.42 / (1 + 42500 * std::pow(re, -1.16));
+      const double F = 3 * M_PI * mu * d * (u - y[0]) * cdre / 24;
+      const double nu = 2 + 0.459 * std::pow(re, 0.55) * std::pow(pr, 0.33);
+      const double Q = M_PI * d * (mu * cp / pr) * nu * (T - y[1]);
+      f[0] = F / (mp * y[0]);
+      f[1] = Q / (mp * cs * y[0]);
+    };
+    std::vector<std::array<double, 3>> out;
+    double y[2] = {u1, kT0};
+    for (int k = 0; k * h <= length; ++k) {
+      const auto [u, T] = gas(y[0], y[1]);
+      out.push_back({m * kR * T / u / kP0, u / u1, y[0] / u1});
+      double k1[2], k2[2], k3[2], k4[2], t[2];
+      rate(y, k1);
+      for (int i = 0; i < 2; ++i) t[i] = y[i] + 0.5 * h * k1[i];
+      rate(t, k2);
+      for (int i = 0; i < 2; ++i) t[i] = y[i] + 0.5 * h * k2[i];
+      rate(t, k3);
+      for (int i = 0; i < 2; ++i) t[i] = y[i] + h * k3[i];
+      rate(t, k4);
+      for (int i = 0; i < 2; ++i) y[i] += h / 6 * (k1[i] + 2 * k2[i] + 2 * k3[i] + k4[i]);
+    }
+    return out;
+  }
+};
+
+// The value at s = 0 of the least-squares parabola through (s, v).
+double at_zero(const std::vector<double>& s, const std::vector<double>& v) {
+  double A[3][4] = {};
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    const double b[3] = {1, s[k], s[k] * s[k]};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) A[i][j] += b[i] * b[j];
+      A[i][3] += b[i] * v[k];
+    }
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int r = i + 1; r < 3; ++r) {
+      const double f = A[r][i] / A[i][i];
+      for (int j = i; j < 4; ++j) A[r][j] -= f * A[i][j];
+    }
+  double c[3];
+  for (int i = 2; i >= 0; --i) {
+    c[i] = A[i][3];
+    for (int j = i + 1; j < 3; ++j) c[i] -= A[i][j] * c[j];
+    c[i] /= A[i][i];
+  }
+  return c[0];
+}
+
+TEST(TwoPhase, DustyNormalShockRelaxesToTheEquilibriumState) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "long under the address sanitizer";
+#endif
+  const DustyShock s;
+  // the frozen jump and the equilibrium state, from the conservation laws
+  const double M2 = 1.5 * 1.5;
+  const double p2 = 1 + 2 * s.g / (s.g + 1) * (M2 - 1);
+  const double u2 = ((s.g - 1) * M2 + 2) / ((s.g + 1) * M2);
+  EXPECT_NEAR(p2, 2.458, 5e-4);
+  EXPECT_NEAR(u2, 0.5370, 5e-5);
+  const auto [ue, te] = s.equilibrium();
+  const double pe = (s.P - (1 + s.eta) * s.m * ue) / kP0;
+  EXPECT_NEAR(pe, 5.833, 1e-3);
+  EXPECT_NEAR(ue / s.u1, 0.2329, 1e-4);
+  EXPECT_NEAR(te, 407.6, 0.05);
+  const double ge = (s.cpg + s.eta * s.cs) / (s.cpg / s.g + s.eta * s.cs);
+  EXPECT_NEAR(ge, 1.1369, 2e-4) << "the mixture's ratio of heats";
+  const double h = 1e-4;
+  const auto zone = s.zone(0.6, h);
+  EXPECT_NEAR(zone.front()[0], p2, 1e-9);
+  EXPECT_NEAR(zone.front()[1], u2, 1e-9);
+  EXPECT_NEAR(zone.back()[0], pe, 0.005 * pe);
+
+  // 1D, 600 lines on [0, 0.6] m: the free stream ahead of 0.2 m and the
+  // equilibrium state behind it at the start, the outflow held at the
+  // equilibrium pressure (the characteristic far field of fixed exterior
+  // pressure), local time steps to the steady state.
+  const int cells = 600, n = cells + 1;
+  const double length = 0.6, dx = length / cells;
+  const int first = 201;  // the first node at x >= 0.2
+  Deck d = gas_decks::line_deck(cells, 0.0, length, 0, 0);
+  d.name = "shock";
+  d.exec = {"soli = eu", "loco = on"};
+  char dia[64];
+  std::snprintf(dia, sizeof dia, "dia = %.6e", s.d);
+  d.prop = {"gam = 1.4", "visc = 1.8e-5", "tc2 = 110.4", dia};
+  d.flcn = air_flcn(7000, 100000000, 1.0e-6);
+  d.flcn.push_back("nfar = 3");
+  const double rhoe = kRho0 * s.u1 / ue;
+  d.init = {init_line(1, first - 1, kRho0, s.u1, 0, 0, kP0),
+            init_line(first, n, rhoe, ue, 0, 0, pe * kP0)};
+  const std::vector<std::string> groups = {group(1, first - 1, s.eta * kRho0, s.u1, 0, 0, kT0),
+                                           group(first, n, s.eta * rhoe, ue, 0, 0, te)};
+  Sandbox box;
+  const auto r = run(box, "shock", dusty(d, groups));
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const auto gas = tables(box.read("pl.shock"));
+  const auto dust = tables(box.read("solid.shock"));
+  ASSERT_EQ(gas.size(), 1u);
+  ASSERT_EQ(dust.size(), 1u);
+  const NodeValues& g = gas[0];   // density, u, pressure, Mach, T
+  const NodeValues& q = dust[0];  // concentration, up, Tp
+  ASSERT_EQ(g.size(), std::size_t(n));
+  const auto x = [&](int k) { return (k - 1) * dx; };
+  const auto p = [&](int k) { return g.at(k)[2] / kP0; };
+  const auto ug = [&](int k) { return g.at(k)[1] / s.u1; };
+  const auto up = [&](int k) { return q.at(k)[1] / s.u1; };
+
+  // the shock: where the pressure passes the mean of its two sides
+  const double mid = 0.5 * (1 + p2);
+  double shock = -1;
+  for (int k = 1; k < n; ++k)
+    if (p(k) < mid && p(k + 1) >= mid) {
+      shock = x(k) + (mid - p(k)) / (p(k + 1) - p(k)) * dx;
+      break;
+    }
+  ASSERT_GT(shock, 0.05) << "the shock stays in the domain";
+  ASSERT_LT(shock, 0.3);
+  // just behind it: the zone's first centimetres drawn back to the shock
+  std::vector<double> at, pv, uv;
+  for (int k = 1; k <= n; ++k)
+    if (x(k) - shock >= 0.005 && x(k) - shock <= 0.03) {
+      at.push_back(x(k) - shock);
+      pv.push_back(p(k));
+      uv.push_back(ug(k));
+    }
+  EXPECT_NEAR(at_zero(at, pv), p2, 0.02 * p2) << "pressure just behind the shock";
+  EXPECT_NEAR(at_zero(at, uv), u2, 0.02 * u2) << "gas velocity just behind the shock";
+  // the relaxation zone against the particle equations
+  for (double behind : {0.01, 0.02, 0.05, 0.1, 0.2}) {
+    const double xk = shock + behind;
+    const int k = int(xk / dx) + 1;
+    const double w = (xk - x(k)) / dx;
+    const auto lerp = [&](auto f) { return (1 - w) * f(k) + w * f(k + 1); };
+    const auto& z = zone[std::size_t(std::lround(behind / h))];
+    EXPECT_NEAR(lerp(p), z[0], 0.02 * z[0]) << "pressure " << behind << " m behind the shock";
+    EXPECT_NEAR(lerp(ug), z[1], 0.02 * z[1]) << "gas velocity " << behind << " m behind";
+    EXPECT_NEAR(lerp(up), z[2], 0.02 * z[2]) << "particle velocity " << behind << " m behind";
+  }
+  // monotone: the gas pressure rises and the particles slow all the way
+  for (int k = 1; k < n; ++k) {
+    if (x(k) < shock + 3 * dx) continue;
+    EXPECT_GE(p(k + 1), p(k) - 1e-4) << "pressure at x = " << x(k);
+    EXPECT_LE(up(k + 1), up(k) + 1e-4) << "particle velocity at x = " << x(k);
+  }
+  // far downstream: the equilibrium state, both phases alike
+  const int e = n - 10;
+  EXPECT_NEAR(p(e), pe, 0.02 * pe);
+  EXPECT_NEAR(ug(e), ue / s.u1, 0.02 * ue / s.u1);
+  EXPECT_NEAR(g.at(e)[4], te, 0.02 * te);
+  EXPECT_NEAR(up(e), ue / s.u1, 0.02 * ue / s.u1);
+  EXPECT_NEAR(q.at(e)[2], te, 0.02 * te);
+  // the zone's length, 90 % of the pressure rise, is of order u1 tau
+  const double tau = s.rhop * s.d * s.d / (18 * s.mu0);
+  double reach = 0;
+  for (int k = n; k > 1; --k)
+    if (p(k) < p2 + 0.9 * (pe - p2)) {
+      reach = x(k) - shock;
+      break;
+    }
+  EXPECT_GT(reach, 0.1 * s.u1 * tau);
+  EXPECT_LT(reach, s.u1 * tau);
+}
+
+// ------------------------------------------------------ dust-free wedge ---
+
+TEST(TwoPhase, DustFreeWedgeIsThePerfectGasRun) {
+  // The Mach 2, 10 degree wedge with a particle group of zero concentration
+  // everywhere: the gas table is the perfect-gas run's, and so the wall
+  // pressure and the shock angle of the oblique shock.
+  const int ni = 60, nj = 40;
+  const Deck gas_deck = gas_decks::wedge_deck(ni, nj, 800);
+  Deck dust_deck = gas_deck;
+  dust_deck.exec.push_back("soli = eu");
+  const int nodes = int(gas_deck.nodes.size());
+  Sandbox gas_box, dust_box;
+  const auto r = run(gas_box, "wedge", gas_deck.text());
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const auto r2 = run(dust_box, "wedge",
+                      dusty(dust_deck, {group(1, nodes, 0.0, 2.0 * std::sqrt(1.4), 0, 0, 1.0)}));
+  ASSERT_EQ(r2.status, 0) << tail(r2.screen);
+  const auto pg = tables(gas_box.read("pl.res"));
+  const auto eu = tables(dust_box.read("pl.wedge"));
+  ASSERT_FALSE(pg.empty());
+  ASSERT_EQ(eu.size(), 1u);
+  const NodeValues& a = pg.back();  // density, u, v, pressure, Mach, ...
+  const NodeValues& b = eu[0];      // density, u, v, pressure, Mach, T
+  ASSERT_EQ(b.size(), std::size_t(nodes));
+  double worst = 0;
+  for (const auto& [k, row] : b)
+    for (int c = 0; c < 5; ++c)
+      worst = std::max(worst, std::abs(row[c] - a.at(k)[c]) / (1 + std::abs(a.at(k)[c])));
+  EXPECT_LT(worst, 1e-6) << "the gas table of the perfect-gas run";
+  const auto particles = tables(dust_box.read("solid.wedge"));
+  ASSERT_EQ(particles.size(), 1u);
+  for (const auto& [k, row] : particles[0]) ASSERT_EQ(row[0], 0.0) << "node " << k;
+
+  const auto at = [&](int i, int j) { return b.at(gas_decks::grid_node(ni, i, j)); };
+  double wall = 0;  // on the ramp, away from the corner and the outflow (x = 1.5 i / ni)
+  for (int i = 0; i <= ni; ++i)
+    if (1.5 * i >= 0.8 * ni && 1.5 * i <= 1.3 * ni)
+      wall = std::max(wall, std::abs(at(i, 0)[3] / 1.7066 - 1));
+  EXPECT_LT(wall, 0.02) << "wall pressure ratio";
+  const auto shock = gas_decks::wedge_shock_line(
+      ni, nj, [&](int i, int j) { return at(i, j)[3]; }, 0.5 * (1.0 + 1.7066));
+  EXPECT_NEAR(shock[0], 39.31, 0.5) << "shock angle";
+}
+
+// --------------------------------------------------------------- views ---
+
+// Loads every view of the sandbox with gmsh.
+::testing::AssertionResult load_views(const Sandbox& box,
+                                      std::map<std::string, post_test::GmshView>& views) {
+  const auto home = std::filesystem::current_path();
+  std::filesystem::current_path(box.dir());
+  const auto loaded = post_test::load_every_view(views);
+  std::filesystem::current_path(home);
+  return loaded;
+}
+
+// The node a view position stands on, by its coordinates.
+int node_at(const std::map<int, std::array<double, 3>>& nodes, const std::array<double, 3>& x) {
+  for (const auto& [n, y] : nodes)
+    if (std::abs(x[0] - y[0]) < 1e-4 && std::abs(x[1] - y[1]) < 1e-4 &&
+        std::abs(x[2] - y[2]) < 1e-4)
+      return n;
+  return 0;
+}
+
+// Half a unit of the fifth digit of the views' 0.ddddd form, and of the
+// seventh of the tables' own rounding.
+double view_digit(double want) {
+  if (want == 0) return 1e-5;
+  const double unit = std::pow(10.0, std::floor(std::log10(std::abs(want))) - 4);
+  return 0.5 * unit * (1 + 1e-2);
+}
+
+TEST(TwoPhase, ViewsLoadInGmshWithTheNodeTables) {
+  SKIP_WITHOUT_GMSH();
+  // The 2D channel with clean gas (a group of no dust) on its upper half;
+  // burning: oxygen and radius fixed at node 20.
+  for (const bool burn : {false, true}) {
+    Kind k = kinds(6, 100)[1];
+    k.groups.push_back(group(50, 91, 0.0, 0, 0, 0, 300.0));
+    if (burn) {
+      k.deck.exec.push_back("burn = on");
+      k.deck.bcs = {"20 20 1 0.3 ox", "20 20 1 2.0e-6 ra"};
+    }
+    Sandbox box;
+    const std::string deck = dusty(k.deck, k.groups);
+    const auto r = run(box, "dust", deck);
+    ASSERT_EQ(r.status, 0) << tail(r.screen);
+    std::map<std::string, post_test::GmshView> views;
+    ASSERT_TRUE(load_views(box, views));
+    ASSERT_EQ(views.size(), burn ? 12u : 10u) << "one file per view";
+    for (const auto& [name, v] : views)
+      EXPECT_EQ(v.elements.size(), k.deck.elems.size()) << name << ": one record per element";
+    const auto gas = e2e::read_snapshots(box.read("pl.dust")).back();
+    const auto dust = e2e::read_snapshots(box.read("solid.dust")).back();
+    struct Pair {
+      const char* view;
+      const e2e::Snapshot* table;
+      const char* column;
+    };
+    std::vector<Pair> pairs = {{"mach_number_00000006.pos", &gas, "mach number"},
+                               {"pressure_00000006.pos", &gas, "pressure"},
+                               {"p_concentration_00000006.pos", &dust, "concentration"},
+                               {"p_temperature_00000006.pos", &dust, "tp"}};
+    if (burn) {
+      pairs.push_back({"p_oxyg_00000006.pos", &gas, "oxygen"});
+      pairs.push_back({"p_radius_00000006.pos", &dust, "radius"});
+    }
+    const auto nodes = e2e::read_deck_nodes(deck);
+    for (const Pair& pc : pairs) {
+      const auto want = pc.table->by_node(pc.table->column(pc.column));
+      ASSERT_TRUE(views.count(pc.view)) << pc.view;
+      std::set<int> seen;
+      for (const auto& el : views.at(pc.view).elements)
+        for (std::size_t j = 0; j < el.xyz.size(); ++j) {
+          const int n = node_at(nodes, el.xyz[j]);
+          ASSERT_NE(n, 0) << pc.view;
+          EXPECT_NEAR(el.values[j], want.at(n), view_digit(want.at(n))) << pc.view << " node " << n;
+          seen.insert(n);
+        }
+      EXPECT_EQ(seen.size(), nodes.size()) << pc.view;
+    }
+    if (burn) {
+      // the hand-set node: oxygen 0.3 / Redn over the density, n r 2e-6 / DREF
+      const double rho = gas.by_node(gas.column("density")).at(20) / kRho0;
+      const double n = dust.by_node(dust.column("concentration")).at(20) / kRho0;
+      EXPECT_NEAR(gas.by_node(gas.column("oxygen")).at(20), 0.3 / rho, 1e-6);
+      EXPECT_NEAR(dust.by_node(dust.column("radius")).at(20), 2.0e-6 / n, 1e-11);
+    }
+    // clean gas (the table's concentration at the floor): particle views of 0
+    const auto conc = dust.by_node(dust.column("concentration"));
+    int clean = 0;
+    for (const char* v : {"p_temperature_00000006.pos", "p_vmag_00000006.pos"})
+      for (const auto& el : views.at(v).elements)
+        for (std::size_t j = 0; j < el.xyz.size(); ++j) {
+          if (conc.at(node_at(nodes, el.xyz[j])) > 1e-12 * kRho0) continue;
+          EXPECT_EQ(el.values[j], 0.0) << v;
+          ++clean;
+        }
+    EXPECT_GT(clean, 0) << "a region of clean gas";
+    EXPECT_EQ(r.screen.find("not finite"), std::string::npos);
+  }
+}
+
+TEST(TwoPhase, WallViewsOfABoxAreTheFacesOfItsVolumeViews) {
+  SKIP_WITHOUT_GMSH();
+  Deck d = gas_decks::hex_deck(2, 1);  // walls all round
+  d.name = "dust";
+  d.exec = {"soli = eu"};
+  d.prop = {"gam = 1.4", "visc = 1.8e-5", "tc2 = 110.4"};
+  d.flcn = air_flcn(3, 100, 2.0e-6);
+  d.init = {init_line(1, 27, kRho0, 0, 0, 0, kP0), init_line(14, 14, 2 * kRho0, 0, 0, 0, 2 * kP0)};
+  Sandbox box;
+  const auto r = run(box, "dust", dusty(d, {group(1, 27, kRho0, 10.0, 20.0, 30.0, 350.0)}));
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  std::map<std::string, post_test::GmshView> views;
+  ASSERT_TRUE(load_views(box, views));
+  ASSERT_EQ(views.size(), 20u) << "ten volume and ten wall views";
+  // the boundary faces of the hexahedra: corner sets that one element has
+  using Key = std::set<std::array<long, 3>>;
+  const auto key = [](const std::array<double, 3>& x) {
+    return std::array<long, 3>{std::lround(x[0] * 1e4), std::lround(x[1] * 1e4),
+                               std::lround(x[2] * 1e4)};
+  };
+  static const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                  {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  for (const auto& [name, vol] : views) {
+    if (name.rfind("surf_", 0) == 0) continue;
+    const auto& surf = views.at("surf_" + name);
+    std::map<Key, int> count;
+    std::map<std::array<long, 3>, std::vector<double>> at;  // node values of the volume view
+    const std::size_t comp = vol.elements.at(0).values.size() / 8;
+    for (const auto& el : vol.elements) {
+      ASSERT_EQ(el.xyz.size(), 8u) << name;
+      for (const auto& f : faces) {
+        Key k;
+        for (int c : f) k.insert(key(el.xyz[std::size_t(c)]));
+        ++count[k];
+      }
+      for (std::size_t j = 0; j < 8; ++j)
+        at[key(el.xyz[j])] = {el.values.begin() + long(j * comp),
+                              el.values.begin() + long((j + 1) * comp)};
+    }
+    std::set<Key> boundary, walls;
+    for (const auto& [k, c] : count)
+      if (c == 1) boundary.insert(k);
+    for (const auto& el : surf.elements) {
+      Key k;
+      for (std::size_t j = 0; j < el.xyz.size(); ++j) {
+        k.insert(key(el.xyz[j]));
+        for (std::size_t c = 0; c < comp; ++c)
+          EXPECT_EQ(el.values[j * comp + c], at.at(key(el.xyz[j]))[c]) << name;
+      }
+      walls.insert(k);
+    }
+    EXPECT_EQ(boundary.size(), 24u) << name;
+    EXPECT_EQ(walls, boundary) << name;
+    EXPECT_EQ(surf.elements.size(), 24u) << name;
+  }
+}
+
+// ------------------------------------------------------- refused decks ---
+
+TEST(TwoPhase, BadInputStopsNamingTheCause) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> bcs, exec;
+    bool foreign_restart;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"wz in a 2D run", {"3 3 1 2.0 wz"}, {}, false, "no velocity component 3"},
+      {"pr", {"3 3 1 2.0 pr"}, {}, false, "not the pressure"},
+      {"a node beyond the mesh", {"40 40 1 1.0 rh"}, {}, false, "40"},
+      {"a restart of another mesh", {}, {"rest = 1"}, true, "It was not written for this mesh"},
+  };
+  for (const Case& c : cases) {
+    Deck d = gas_decks::quad_deck(4, 2, gas_decks::unit_square, {1, 0, 1, 0});
+    d.name = "dust";
+    d.exec = {"soli = eu"};
+    for (const auto& e : c.exec) d.exec.push_back(e);
+    d.flcn = air_flcn(2, 1, 1e-6);
+    d.init = {init_line(1, 15, kRho0, 0, 0, 0, kP0)};
+    d.bcs = c.bcs;
+    Sandbox box;
+    std::filesystem::create_directories(box.dir() + "/work");
+    const std::string foreign = "          99  8\n";
+    if (c.foreign_restart) box.write("work/data.dust", foreign);
+    const auto r = run(box, "dust", dusty(d, {group(1, 15, kRho0, 0, 0, 0, 300.0)}), "work");
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << tail(r.screen);
+    EXPECT_NE(r.screen.find(c.message), std::string::npos) << c.what << "\n" << tail(r.screen);
+    EXPECT_NE(r.screen.find(std::string(51, '*')), std::string::npos) << c.what << ": framed";
+    EXPECT_EQ(r.screen.find("Starting time integration"), std::string::npos) << c.what;
+    EXPECT_FALSE(box.exists("work/pl.dust")) << c.what;
+    if (c.foreign_restart)
+      EXPECT_EQ(box.read("work/data.dust"), foreign) << "the restart file is left as it was";
+    else
+      EXPECT_FALSE(box.exists("work/data.dust")) << c.what;
+    // nothing beside the working directory but the screen and keyboard files
+    for (const auto& e : std::filesystem::directory_iterator(box.dir())) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "work" || name.rfind(".screen-", 0) == 0 ||
+                  name.rfind(".keyboard-", 0) == 0)
+          << c.what << ": " << name;
+    }
+  }
+}
+
+}  // namespace
