@@ -110,6 +110,7 @@ void start_group() {
   P.MLOC = 0;
   P.wingm = P.wingp = 0;
   P.IPATCH = 0;
+  S.upper_read = S.lower_read = false;
 }
 
 // The card's split items (cleared for every card).
@@ -267,9 +268,9 @@ void check_group(const std::string& end_line) {
                " is no wall curve of a duct (line 0, circ 1, para 2, elli 3, hype 4)");
     }
     code = 37;
-    if (P.NELTY < 3 || P.NELTY > 10)
+    if (P.NELTY < 3 || (P.NELTY > 10 && P.NELTY != 12))
       refuse("nod = " + std::to_string(P.NELTY) +
-             ": a duct patch is made of 3- to 10-node elements");
+             ": a duct patch is made of 3- to 10-node or 12-node elements");
   } else if (C.IDIM == 2 && (P.IGTYPE == 3 || P.IGTYPE == 4)) {
     const bool circ = P.IGTYPE == 3;
     const std::string what = circ ? "a circular patch" : "an elliptic patch";
@@ -280,8 +281,8 @@ void check_group(const std::string& end_line) {
     if (P.IHALF != 0 && P.IHALF != 1)
       refuse("hal = " + std::to_string(P.IHALF) + " is not 0 (a closed ring) or 1 (a sector)");
     code = 37;
-    if (P.NELTY < 3 || P.NELTY > 9)
-      refuse("nod = " + std::to_string(P.NELTY) + ": " + what + " is made of 3- to 9-node elements");
+    if (P.NELTY < 3 || (P.NELTY > 9 && P.NELTY != 12))
+      refuse("nod = " + std::to_string(P.NELTY) + ": " + what + " is made of 3- to 9-node or 12-node elements");
     if (circ) {
       code = 22;
       if (!(P.Riner >= 0)) refuse("rin = " + num(P.Riner) + ": the inner radius is negative");
@@ -314,11 +315,26 @@ void check_group(const std::string& end_line) {
                " is no wall curve of a general patch (line 0, circ 1, para 2, elli 3, hype 4, 5 to 10)");
     }
     code = 37;
-    if (P.NELTY < 3 || P.NELTY > 10)
+    if (P.NELTY < 3 || (P.NELTY > 10 && P.NELTY != 12))
       refuse("nod = " + std::to_string(P.NELTY) +
-             ": a general patch is made of 3- to 10-node elements");
-    code = 78;
-    if (P.IDWIN != 0) refuse("this build generates no wing sections on general patches (win = 0)");
+             ": a general patch is made of 3- to 10-node or 12-node elements");
+    if (P.IDWIN != 0) {
+      code = 79;
+      if (P.NWING < 1 || P.NWING > 7 || P.NWING == 4)
+        refuse("nwi = " + std::to_string(P.NWING) +
+               " is no wing section (arc 1, wedge 2, hexagon 3, naca 5, ellipse 6, tables 7)");
+      if (P.NWING == 7)
+        for (auto [xs, key, c] : {std::tuple{&S.XWU, "upper", 84}, std::tuple{&S.XWL, "lower", 85}}) {
+          code = c;
+          if (xs->size() < 2)
+            refuse(std::string("the ") + key + " wing table (nwi = 7) holds " + std::to_string(xs->size()) +
+                   " points: give at least 2, after an " + key + " card");
+          for (std::size_t k = 1; k < xs->size(); ++k)
+            if (!((*xs)[k] > (*xs)[k - 1]))
+              refuse(std::string("the ") + key + " wing table's x values do not ascend (point " +
+                     std::to_string(k + 1) + ": " + num((*xs)[k]) + " after " + num((*xs)[k - 1]) + ")");
+        }
+    }
   } else if (C.IDIM == 3 && P.IGTYPE == 2) {
     count(P.IEX, "x (nex)");
     count(P.IEY, "y (ney)");
@@ -486,11 +502,17 @@ void PATCH_READ(std::string& line) {
         break;
       }
       case 84:
+        if (!S.upper_read) S.XWU.clear(), S.YWU.clear();  // a group's first table starts anew
+        S.upper_read = true;
+        S.upper_card = line;
         wing_table("upper", S.XWU, S.YWU);
         rt::write_list(U.IOUT, {"84 read upper wing coordinates = "});
         rt::write_list(U.ILOG, {"84 read upper wing coordinates = "});
         break;
       case 85:
+        if (!S.lower_read) S.XWL.clear(), S.YWL.clear();
+        S.lower_read = true;
+        S.lower_card = line;
         wing_table("lower", S.XWL, S.YWL);
         rt::write_list(U.IOUT, {"85 read lower wing coordinates = "});
         rt::write_list(U.ILOG, {"85 read lower wing coordinates = "});

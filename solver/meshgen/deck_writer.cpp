@@ -3,6 +3,7 @@
 // boundary-condition and output cards.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -320,6 +321,10 @@ void GEO_WRITE(Mesh& m, const std::vector<int32_t>& sizes) {
     std::string s;
     const int32_t* v = m.nodes(e);
     for (int32_t i = 0; i < n; ++i) s += (i ? "," : "") + int_field(v[i], 6);
+    if (s.size() > kDeckWidth) {  // 12 nodes: the numbers without their padding
+      s.clear();
+      for (int32_t i = 0; i < n; ++i) s += (i ? "," : "") + std::to_string(v[i]);
+    }
     if (s.size() > kDeckWidth)
       rt::fatal({"Mesh section: the node line of element " + std::to_string(e) + " (" +
                      std::to_string(n) + " nodes) would be " + std::to_string(s.size()) +
@@ -329,9 +334,40 @@ void GEO_WRITE(Mesh& m, const std::vector<int32_t>& sizes) {
   }
 
   deck("*nodes coordinates");
+  // Wing values: each record on the node it became in the merge, its (x, y)
+  // within 1e-6 of the mesh's size of the node's.
+  std::vector<std::array<double, 2>> wing;
+  if (idim == 2 && !S.wings.empty()) {
+    wing.assign(static_cast<std::size_t>(m.inode), {0.0, 0.0});
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (int32_t i = 1; i <= m.inode; ++i)
+      for (int d = 0; d < 2; ++d) lo[d] = std::min(lo[d], m.xyz(i, 2)[d]), hi[d] = std::max(hi[d], m.xyz(i, 2)[d]);
+    const double tol = sp(1e-6f) * std::max(1.0, std::hypot(hi[0] - lo[0], hi[1] - lo[1]));
+    for (const auto& r : S.wings) {
+      const int32_t of = m.dup_of[static_cast<std::size_t>(r.node - 1)];
+      const int32_t node = m.new_number[static_cast<std::size_t>((of != 0 ? of : r.node) - 1)];
+      const double* x = m.xyz(node, 2);
+      const double dist = std::hypot(r.x - x[0], r.y - x[1]);
+      if (!(dist < tol))
+        rt::fatal({"Mesh section: the wing values of generated node " + std::to_string(r.node) + " at (" +
+                       real_field(r.x, 14) + ", " + real_field(r.y, 14) + ") find node " + std::to_string(node) +
+                       " at (" + real_field(x[0], 14) + ", " + real_field(x[1], 14) + "),",
+                   "at the distance " + real_field(dist, 12) + ", not below " + real_field(tol, 12) + ".",
+                   "No deck is written."});
+      wing[static_cast<std::size_t>(node - 1)] = {r.w1, r.w2};
+      m.dup_flag[static_cast<std::size_t>(node - 1)] = 1;
+    }
+  }
   std::string s;
   for (int32_t i = 1; i <= m.inode; ++i) {
-    append_node_line(s, i, m.xyz(i, idim), idim);  // the digits that give x back
+    if (!wing.empty() && m.dup_flag[static_cast<std::size_t>(i - 1)] == 1) {
+      const double* x = m.xyz(i, 2);
+      const double v[4] = {x[0], x[1], wing[static_cast<std::size_t>(i - 1)][0], wing[static_cast<std::size_t>(i - 1)][1]};
+      append_node_line(s, i, v, 4);
+      m.dup_flag[static_cast<std::size_t>(i - 1)] = 0;
+    } else {
+      append_node_line(s, i, m.xyz(i, idim), idim);  // the digits that give x back
+    }
     deck(s);
   }
 

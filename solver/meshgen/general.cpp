@@ -302,6 +302,73 @@ double wall_x(Wall& w, int64_t i, int64_t n) {
   }
 }
 
+// The wing-section values at the bottom-wall point (x, y): w1 and w2 (the
+// upper and lower values; the same for the one-valued sections).
+std::pair<double, double> wing_sect(double x, double y) {
+  const double c = std::hypot(P.X2 - P.X1, P.Y2 - P.Y1);
+  const double t = std::hypot(x - P.X1, y - P.Y1) / c;
+  const double T = P.THICK;
+  const auto both = [](double h) { return std::pair{h, h}; };
+  switch (P.NWING) {
+    case 1: {  // a circular arc of height THICK chords over the chord along x
+      const double cx = std::abs(P.X2 - P.X1), hc = 0.5 * cx, th = cx * T;
+      double R = (hc * hc - th * th) / (2 * th) + th, xc = 0, yc = 0;
+      const Wall w{"wing section (nwi = 1)", "thi", P.X1, 0, P.X2, 0, 1, &R, 1.0, 0, 0, 0, nullptr};
+      centre(w, {1, R, R}, xc, yc);
+      if (std::abs(x - P.X1) < sp(1e-25f) || std::abs(x - P.X2) < sp(1e-25f)) return both(0);
+      return both(yc + std::sqrt(std::max(0.0, R * R - (x - xc) * (x - xc))));
+    }
+    case 2:
+    case 3: {
+      double h = P.NWING == 2 ? (t <= 0.5 ? 2 * T * t : 2 * T * (1 - t))
+                 : t <= 0.3333333333333333 ? 3 * T * t
+                 : t <= 0.6666666666666666 ? T
+                                           : T + (0.6666666666666666 - t) * 3 * T;
+      if (std::abs(t - 1) < sp(1e-25f) || std::abs(t) < sp(1e-25f)) h = 0;
+      return both(c * h);
+    }
+    case 5: {  // the four-digit sections
+      const double yt = 5 * T * (0.2969 * std::sqrt(t) - 0.1260 * t - 0.3516 * t * t +
+                                 0.2843 * t * t * t - 0.1015 * t * t * t * t);
+      const double m = P.wingm, p = P.wingp;
+      if (m > sp(1e-5f) || p > sp(1e-5f)) {
+        const double den = t <= p ? p * p : (1 - p) * (1 - p);
+        const double yc = t <= p ? m * t * (2 * p - t) / (p * p)
+                                 : m * (1 - (t * t + 2 * p) + 2 * p * t) / ((1 - p) * (1 - p));
+        const double th = std::atan(2 * m * (p - t) / den);
+        return {c * (yc + yt * std::cos(th)), c * (yc - yt * std::cos(th))};
+      }
+      return both(c * yt);
+    }
+    case 6: {
+      const double cx = std::abs(P.X2 - P.X1), d = x - (P.X1 + P.X2) * 0.5;
+      const double q = 1 - d * d / (0.25 * cx * cx);
+      return both(q > 0 ? std::sqrt(q) * cx * T : 0.0);
+    }
+    default: {  // 7: the upper and lower tables
+      const auto look = [&](const std::vector<double>& xs, const std::vector<double>& ys,
+                            const std::string& card, const char* key) {
+        for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
+          if (std::abs(t - xs[k]) < sp(1e-8f)) return ys[k];
+          if (std::abs(t - xs[k + 1]) < sp(1e-8f)) return ys[k + 1];
+          if (xs[k] <= t && t <= xs[k + 1])
+            return ys[k] + (ys[k + 1] - ys[k]) * (t - xs[k]) / (xs[k + 1] - xs[k]);
+        }
+        bad_card(std::string("the ") + key + " wing table (x from " + num(xs.front()) + " to " + num(xs.back()) +
+                     ") does not reach the chord fraction " + num(t) + " of the bottom-wall point (" + num(x) +
+                     ", " + num(y) + ")",
+                 card);
+      };
+      const double up = look(S.XWU, S.YWU, S.upper_card, "upper");
+      static const rt::Format f("(A,F8.4,A,F8.4)");
+      rt::say(f, {"1x, xpcnt=", t, " z_top=", up});
+      const double low = look(S.XWL, S.YWL, S.lower_card, "lower");
+      rt::say(f, {"1x, xpcnt=", t, " z_low=", low});
+      return {c * up, c * low};
+    }
+  }
+}
+
 void say_both(std::initializer_list<rt::Item> items) {
   rt::write_list(U.IOUT, items);
   rt::write_list(U.ILOG, items);
@@ -428,13 +495,19 @@ void FAM_PAT() {
       if (P.ISTRTH == 1) check_first_step(L, static_cast<int32_t>(n), P.DYMIN);
       spacing(0.0, 1.0, static_cast<int32_t>(n), P.ISTRTH == 1, P.DYMIN / L, s);
     }
+    const auto [w1, w2] = P.IDWIN != 0 ? wing_sect(xl, yb) : std::pair{0.0, 0.0};
     for (int64_t q = 0; q < full; q += grid.holds(c, 1) ? 1 : k) {
       const double f = s[static_cast<std::size_t>(q)];
       const int64_t node = grid.local(c, q);
-      coord[static_cast<std::size_t>(idim * node)] = xl + (xu - xl) * f;
-      coord[static_cast<std::size_t>(idim * node + 1)] =
-          P.IYCO == 1 ? rows[static_cast<std::size_t>(q)] : yb + (yu - yb) * f;
+      double x = xl + (xu - xl) * f, y = P.IYCO == 1 ? rows[static_cast<std::size_t>(q)] : yb + (yu - yb) * f;
+      coord[static_cast<std::size_t>(idim * node)] = x;
+      coord[static_cast<std::size_t>(idim * node + 1)] = y;
       numbers[static_cast<std::size_t>(node)] = inode0 + static_cast<int32_t>(node) + 1;
+      if (P.IDWIN != 0) {  // full on the bottom wall, 0 on the top wall
+        const double t = yu != yb ? (y - yb) / (yu - yb) : 0.0;
+        rotated(x, y);
+        S.wings.push_back({numbers[static_cast<std::size_t>(node)], x, y, w1 * (1 - t), w2 * (1 - t)});
+      }
     }
   }
   P.XINTL = P.X1;

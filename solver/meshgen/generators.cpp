@@ -132,6 +132,15 @@ void spacing(double start, double end, int32_t n, bool stretched, double dymin,
   out[static_cast<std::size_t>(n)] = end;
 }
 
+void rotated(double& x, double& y) {
+  if (C.IDIM != 2 || P.IROT == 0) return;
+  const double th = static_cast<double>(static_cast<float>(P.IROT) * 0.017453294f);
+  const double ct = std::cos(th), st = std::sin(th);
+  const double xr = x * ct + y * st, yr = -x * st + y * ct;
+  x = xr;
+  y = yr;
+}
+
 void noewrt(std::span<const int32_t> conn, std::span<const double> coord,
             std::span<const int32_t> numbers, int32_t& jnem, int32_t jnod) {
   const int idim = C.IDIM;
@@ -197,16 +206,9 @@ void noewrt(std::span<const int32_t> conn, std::span<const double> coord,
   rt::write_list(U.IOUT, {"NEM=", C.NEM, " JNEM=", e_lines});
   rt::write_list(U.ILOG, {"NEM=", C.NEM, " JNEM=", e_lines});
 
-  const bool rotate = idim == 2 && P.IROT != 0;
-  const double th = static_cast<double>(static_cast<float>(P.IROT) * 0.017453294f);
-  const double ct = std::cos(th), st = std::sin(th);
   char b[96];
   const auto node_line = [&](int32_t number, double x, double y, double z, int values) {
-    if (rotate) {
-      const double xr = x * ct + y * st, yr = -x * st + y * ct;
-      x = xr;
-      y = yr;
-    }
+    if (idim == 2) rotated(x, y);
     if (values == 1)
       std::snprintf(b, sizeof b, "%d %.17g", number, x);
     else if (values == 2)

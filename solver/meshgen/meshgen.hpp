@@ -39,6 +39,15 @@ struct RunState {
   std::vector<double> XWU, YWU, XWL, YWL;  // wing tables, grown for the whole run
   std::vector<int32_t> patch_first;        // first element of each patch, for messages
   std::vector<int32_t> patch_number;       // its IPATCH
+  std::string upper_card, lower_card;      // the cards that began the wing tables
+  bool upper_read = false, lower_read = false;  // in the current group
+  // Wing values of the nodes of wing patches: node as generated, its (x, y)
+  // as written, the two values.
+  struct WingRecord {
+    int32_t node;
+    double x, y, w1, w2;
+  };
+  std::vector<WingRecord> wings;
 };
 inline RunState S;
 
@@ -196,6 +205,8 @@ void FAM_CIRC();
 void FAM_ELLI();
 void FAM_PAT();
 void FAM_DUCT3D();
+// (x, y) turned by the patch's rot angle as the output blocks write it.
+void rotated(double& x, double& y);
 // Appends a generated patch to the section file as *elem and *node blocks.
 void noewrt(std::span<const int32_t> conn, std::span<const double> coord,
             std::span<const int32_t> numbers, int32_t& jnem, int32_t jnod);

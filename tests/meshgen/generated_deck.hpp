@@ -42,6 +42,7 @@ struct GeneratedDeck {
   std::vector<std::string> lines;
   std::vector<std::vector<int>> elems;     // node numbers per element
   std::vector<std::array<double, 3>> xyz;  // node k at k - 1
+  std::vector<std::vector<double>> values; // every value of node k's line
   std::vector<std::string> faces;          // lines of the face section, comments left out
 
   explicit GeneratedDeck(const std::string& text) {
@@ -64,6 +65,8 @@ struct GeneratedDeck {
         std::array<double, 3> x{};
         for (std::size_t d = 1; d < v.size() && d <= 3; ++d) x[d - 1] = std::strtod(v[d].c_str(), nullptr);
         xyz.push_back(x);
+        values.emplace_back();
+        for (std::size_t d = 1; d < v.size(); ++d) values.back().push_back(std::strtod(v[d].c_str(), nullptr));
       } else if (section == "*face of boundary elements") {
         faces.push_back(s);
       }

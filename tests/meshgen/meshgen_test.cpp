@@ -145,6 +145,7 @@ TEST_F(MeshSection, HigherOrderDuctsFillTheDuct) {
       {8, 12, 51, 4, 2, false, {{1, 4, 6, 7, 8, 5, 3, 2}}},
       {9, 12, 63, 4, 2, true, {{1, 4, 7, 8, 9, 6, 3, 2, 5}}},
       {10, 24, 130, 3, 3, true, {{1, 5, 9, 13, 14, 15, 16, 11, 6, 10}, {1, 6, 11, 16, 12, 8, 4, 3, 2, 7}}},
+      {12, 12, 82, 4, 3, false, {{1, 5, 7, 9, 10, 11, 12, 8, 6, 4, 3, 2}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("nod = " + std::to_string(c.nod));
@@ -206,6 +207,9 @@ TEST_F(MeshSection, RingPatchesFillTheirRings) {
       {"nex = 1\nney = 1\nnod = 8\n" + el, true, 8, 1, 8, 4, 2, 2, 180, {{1, 4, 6, 7, 8, 5, 3, 2}}, {"1", "1", "1", "2", "1"}, {"1", "1", "1", "4", "0"}},
       {"nex = 6\nney = 3\nnod = 6\nkde = 90\n" + el, true, 6, 36, 91, 3, 2, 12, 180, {}, {"25", "35", "2", "2", "1"}, {"2", "12", "2", "3", "0"}},
       {"nex = 6\nney = 3\nnod = 9\n" + el, true, 9, 18, 91, 4, 2, 12, 180, {}, {"13", "18", "1", "2", "1"}, {"1", "6", "1", "4", "0"}},
+      {"nex = 1\nney = 1\nnod = 12\n" + el, true, 12, 1, 12, 4, 3, 3, 180, {{1, 5, 7, 9, 10, 11, 12, 8, 6, 4, 3, 2}},
+       {"1", "1", "1", "2", "1"}, {"1", "1", "1", "4", "0"}},
+      {c82 + "nod = 12\n", false, 12, 16, 111, 4, 3, 24, 180, {}, {"9", "16", "1", "2", "1"}, {"1", "8", "1", "4", "0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cards);
@@ -317,7 +321,8 @@ TEST_F(MeshSection, StraightGeneralPatchesTileTheirQuadrilateral) {
     int sides, m;
     bool interior;
   } cases[] = {{4, 12, 20, 4, 1, false}, {3, 24, 20, 3, 1, false}, {6, 24, 63, 3, 2, false},
-               {8, 12, 51, 4, 2, false}, {9, 12, 63, 4, 2, true},  {10, 24, 130, 3, 3, true}};
+               {8, 12, 51, 4, 2, false}, {9, 12, 63, 4, 2, true},  {10, 24, 130, 3, 3, true},
+               {12, 12, 82, 4, 3, false}};
   // Corners 1 (0, 0), 2 (2, 0.5), 3 (1.5, 2), 4 (-0.5, 1.5): area 3.25.
   const std::string quad = "typ = pat\nnex = 4\nney = 3\nx1 = 0.0\ny1 = 0.0\nx2 = 2.0\ny2 = 0.5\n"
                            "x3 = 1.5\ny3 = 2.0\nx4 = -0.5\ny4 = 1.5\n";
@@ -534,6 +539,61 @@ TEST_F(MeshSection, DuctBlockWallsFollowTheirCurves) {
   }
   EXPECT_NEAR(d.node(3)[2], 3.0, 1e-12);
   EXPECT_NEAR(d.node(8 * 9 + 3)[2], 1.0, 1e-12);
+}
+
+// Wing sections on the bottom wall of general patches: the values of the
+// bottom-wall nodes, falling linearly to 0 at the top wall; tables start
+// anew in each group.
+TEST_F(MeshSection, WingSectionsReachTheNodeLines) {
+  // A chord from (0, 0) to (1, 0) in ten columns: node 2c + 1 at t = c / 10.
+  const std::string chord = "typ = pat\nnex = 10\nney = 1\nx1 = 0.0\ny1 = 0.0\nx2 = 1.0\ny2 = 0.0\n"
+                            "x3 = 1.0\ny3 = 1.0\nx4 = 0.0\ny4 = 1.0\nwin = 1\n";
+  struct Case {
+    std::string cards;
+    std::vector<std::array<double, 3>> at;  // t, w1, w2
+  } cases[] = {
+      {"nwi = 5\nnaca = 12\n", {{0.3, 0.060017, 0.060017}, {0.9, 0.014477, 0.014477}}},
+      {"nwi = 5\nnaca = 2412\n", {{0.4, 0.078030, -0.038030}}},
+      {"nwi = 2\nthi = 0.1\n", {{0.0, 0, 0}, {0.2, 0.04, 0.04}, {0.5, 0.1, 0.1}, {0.7, 0.06, 0.06}, {1.0, 0, 0}}},
+      {"nwi = 3\nthi = 0.1\n", {{0.2, 0.06, 0.06}, {0.5, 0.1, 0.1}, {0.9, 0.03, 0.03}}},
+      {"nwi = 6\nthi = 0.1\n", {{0.5, 0.1, 0.1}, {0.9, 0.06, 0.06}}},
+      {"nwi = 1\nthi = 0.1\n", {{0.0, 0, 0}, {0.5, 0.1, 0.1}, {1.0, 0, 0}}},
+      {"nwi = 7\nupper\n0.0 0.0\n0.5 0.2\n1.0 0.0\nupper\nlower\n0.0 0.0\n1.0 -0.1\nlower\n",
+       {{0.3, 0.12, -0.03}, {0.5, 0.2, -0.05}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    fresh();
+    const GeneratedDeck d = generated(deck_with("2d", chord + c.cards + "end\n"));
+    ASSERT_EQ(d.values.size(), 22u);
+    for (const auto& [t, w1, w2] : c.at) {
+      const auto& v = d.values.at(std::size_t(std::lround(t * 10)) * 2);
+      ASSERT_EQ(v.size(), 4u);
+      EXPECT_NEAR(v[0], t, 1e-14);  // x = 0 is moved to 1e-15
+      EXPECT_NEAR(v[2], w1, 1e-6) << "t = " << t;
+      EXPECT_NEAR(v[3], w2, 1e-6) << "t = " << t;
+    }
+    for (int col = 0; col <= 10; ++col) {  // the top wall
+      const auto& v = d.values.at(std::size_t(col) * 2 + 1);
+      ASSERT_EQ(v.size(), 4u);
+      EXPECT_NEAR(v[2], 0.0, 1e-15);
+      EXPECT_NEAR(v[3], 0.0, 1e-15);
+    }
+  }
+  // A second group's tables replace the first's; a rotated wing patch keeps
+  // its values; a patch without wings writes none.
+  fresh();
+  const std::string table = "nwi = 7\nupper\n0.0 0.0\n1.0 0.4\nupper\nlower\n0.0 0.0\n1.0 -0.4\nlower\n";
+  const GeneratedDeck d = generated(deck_with(
+      "2d", chord + "nwi = 7\nupper\n0.0 0.0\n1.0 0.2\nupper\nlower\n0.0 0.0\n1.0 -0.2\nlower\nend\n" +
+                "typ = pat\nnex = 10\nney = 1\nx1 = 0.0\ny1 = 2.0\nx2 = 1.0\ny2 = 2.0\nx3 = 1.0\ny3 = 3.0\n"
+                "x4 = 0.0\ny4 = 3.0\nwin = 1\nrot = 90\n" + table + "end\n" + duct(1, 1, 5.0, 0.0, 1.0, 1.0)));
+  ASSERT_EQ(d.values.size(), 48u);
+  EXPECT_NEAR(d.values[10][2], 0.1, 1e-12);  // first patch, t = 0.5
+  EXPECT_NEAR(d.values[22 + 10][2], 0.2, 1e-12);
+  EXPECT_NEAR(d.values[22 + 10][3], -0.2, 1e-12);
+  EXPECT_NEAR(d.values[22 + 10][1], -0.5, 1e-6) << "turned by 90 degrees";
+  EXPECT_EQ(d.values[44].size(), 2u);
 }
 
 // Curved, stretched and tabled rows of a quadratic duct: wall nodes on the
