@@ -15,6 +15,7 @@
 #include "solver/compressible/roe_flux.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/compressible/viscous_terms.hpp"
+#include "solver/element/element_kinds.hpp"
 #include "solver/element/workspace.hpp"
 #include "tests/compressible/gas_runs.hpp"
 

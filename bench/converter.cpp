@@ -98,8 +98,9 @@ std::string tetrahedra(int n) {
         // The cut of every cube runs along its main diagonal, so each side's
         // square splits along its diagonal from the lower corner.
         const int p00 = p(a, d), p11 = p(a + 1, d + 1), p10 = p(a + 1, d), p01 = p(a, d + 1);
-        std::snprintf(b, sizeof b, "CTRIA3,%d,%d,%d,%d,%d\nCTRIA3,%d,%d,%d,%d,%d\n", ++e, pid, p00, p10, p11, ++e, pid,
-                      p00, p11, p01);
+        std::snprintf(b, sizeof b, "CTRIA3,%d,%d,%d,%d,%d\nCTRIA3,%d,%d,%d,%d,%d\n", e + 1, pid, p00, p10, p11, e + 2,
+                      pid, p00, p11, p01);
+        e += 2;
         t += b;
       }
   return t + "ENDDATA\n";

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "solver/common/globals.hpp"
+#include "solver/element/element_kinds.hpp"
 #include "solver/element/workspace.hpp"
 
 namespace {
