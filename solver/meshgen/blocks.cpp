@@ -158,7 +158,8 @@ void FAM_DUCT3D() {
                                {(ex - 1) * cyz + ez, ex * cyz, ez},
                                {ez, (ex - 1) * cyz + ez, cyz}};
   for (int32_t n = 1; n <= 8; ++n) {
-    const auto [k, local] = edge_element(nelty, kBrickEdge[n][0], kBrickEdge[n][1]);
+    const auto [k_of, local] = edge_element(nelty, kBrickEdge[n][0], kBrickEdge[n][1]);
+    const auto k = k_of;  // a lambda may not capture a structured binding under clang++ 14
     const auto at = [&](int64_t a) { return nem0 + static_cast<int32_t>(per * (a - 1) + k + 1); };
     EDGE_RENUM(at(edges[n][0]), at(edges[n][1]), static_cast<int32_t>(per * edges[n][2]), local, n);
   }
