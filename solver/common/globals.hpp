@@ -218,6 +218,8 @@ CardCount card_count(int k);
 
 // Pointer table of the running family: start offsets in WORK.
 inline std::vector<int64_t> IADR;
+// IADR(k) with the layouts' numbering from 1.
+inline int64_t& iadr(int k) { return IADR.at(static_cast<std::size_t>(k - 1)); }
 
 // C, U, CARD_LIST and IADR back to their program-load values.
 void reset_globals();

@@ -23,8 +23,6 @@ namespace {
 
 constexpr int kEntries = GRID_SLICES + 1;  // IADR(22): the first word after the store
 
-int64_t& iadr(int k) { return IADR.at(static_cast<std::size_t>(k - 1)); }
-
 std::array<Slice<GridArrays>, GRID_SLICES - 1> grid_slices() {
   using V = GridArrays;
   const int64_t n = C.INODE, e = C.NEM, nd = C.NDOUB, u = nd * IR(n), idef = C.IDEF;

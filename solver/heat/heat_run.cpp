@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kEntries = HEAT_SLICES + 1;  // IADR(25): the first word after the store
 
-int64_t& iadr(int k) { return IADR.at(static_cast<std::size_t>(k - 1)); }
-
 // Words of the store slice, and NSTOR, NSHPBF, NCON: recomputed per element
 // on request, streamed when asked or when less than twice the store is free,
 // else all in WORK.

@@ -44,8 +44,6 @@ constexpr std::array<const char*, kEntries> kTrace = {
     " END OF POINTER        , N33 =",
 };
 
-int64_t& iadr(int k) { return IADR.at(static_cast<std::size_t>(k - 1)); }
-
 bool has_slar_card() {
   for (int k = C.ICARD1; k <= C.NCARD; ++k)
     if (card(k).compare(0, 4, "SLAR") == 0) return true;

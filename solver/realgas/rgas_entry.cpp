@@ -22,8 +22,6 @@ constexpr int kStore = 37;    // IADR(37) starts the coefficient store
 constexpr int kLayout = 38;   // NLAST after CHK3D_RG: IADR(38) ends the store
 constexpr int kEntries = 43;  // with the five arrays of CHK4D_RG
 
-int64_t& iadr(int k) { return IADR.at(static_cast<std::size_t>(k - 1)); }
-
 // The reserve above the store and the mode-1 buffer fitted to the free words.
 constexpr StoreRules kStoreRules{
     .reserve = 1000, .first_blocks = 500, .fit_buffer = true, .recompute = true};

@@ -21,8 +21,6 @@ constexpr int kStore = 33;    // IADR(33) starts the coefficient store
 constexpr int kLayout = 34;   // NLAST after Adrs1: IADR(34) ends the store
 constexpr int kEntries = 37;  // with room for the node lists of Adrs2
 
-int64_t& iadr(int k) { return IADR.at(static_cast<std::size_t>(k - 1)); }
-
 // The reserve above the store and the mode-1 buffer fitted to the free words.
 constexpr StoreRules kStoreRules{
     .reserve = 1000, .first_blocks = 500, .fit_buffer = true, .recompute = true};

@@ -74,8 +74,6 @@ namespace {
 constexpr int kLayout = 35;   // NLAST after the layout: IADR(35) ends the store
 constexpr int kEntries = 38;  // IADR entries, with room for the node lists of chk4d
 
-int64_t& iadr(int k) { return IADR.at(static_cast<std::size_t>(k - 1)); }
-
 // The memory summary of the laminar layout, when the store is not all in WORK.
 void laminar_summary(int64_t start) {
   if (C.NSTOR == 0) return;

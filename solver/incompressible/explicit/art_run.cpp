@@ -31,7 +31,7 @@ constexpr int kFirst = 23;
 constexpr int kArrays = 14;  // block 2 .. periodic pairs
 constexpr int kLists = kFirst + kArrays;  // far-field list, then the wall list, then the end
 
-int64_t& iadr(int k) {
+int64_t& art_iadr(int k) {
   if (IADR.size() < static_cast<std::size_t>(kLists + 8)) IADR.resize(static_cast<std::size_t>(kLists + 8), 0);
   return IADR.at(static_cast<std::size_t>(k - 1));
 }
@@ -108,11 +108,11 @@ void ART_ADRS() {
   int64_t w = C.LOFRNT;
   const auto r = rows(C.INODE);
   for (int k = 0; k < kArrays; ++k) {
-    iadr(kFirst + k) = w;
+    art_iadr(kFirst + k) = w;
     const Row& row = r[at(k)];
     w += row.real ? row.count * C.NDOUB : IR(row.count);
   }
-  iadr(kLists) = w;
+  art_iadr(kLists) = w;
   C.NLAST = kLists;
   C.LOFRNT = static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX));
   C.MEMUSE = C.LOFRNT;
@@ -128,22 +128,22 @@ ArtArrays art_arrays() {
   std::array<std::span<double>*, 10> reals{&a.next, &a.ue1, &a.ue2, &a.mlump, &a.dte,
                                            &a.dtn,  &a.ufar, &a.sw_b, &a.sw_a, &a.sw_s};
   std::array<std::span<int32_t>*, 3> ints{&a.adj_ptr, &a.adj_elems, &a.peri};
-  for (int k = 0; k < 10; ++k) *reals[at(k)] = rt::WORK.doubles(iadr(kFirst + k), r[at(k)].count);
-  for (int k = 0; k < 3; ++k) *ints[at(k)] = rt::WORK.ints(iadr(kFirst + 10 + k), r[at(10 + k)].count);
+  for (int k = 0; k < 10; ++k) *reals[at(k)] = rt::WORK.doubles(art_iadr(kFirst + k), r[at(k)].count);
+  for (int k = 0; k < 3; ++k) *ints[at(k)] = rt::WORK.ints(art_iadr(kFirst + 10 + k), r[at(10 + k)].count);
   const int64_t nf = 2 * int64_t{C.NFRNOD}, nb = 2 * int64_t{C.NBCNOD};
   if (C.NLAST > kLists) {
-    a.far_list = rt::WORK.ints(iadr(kLists), nf);
-    a.wall_list = rt::WORK.ints(iadr(kLists + 1), nb);
+    a.far_list = rt::WORK.ints(art_iadr(kLists), nf);
+    a.wall_list = rt::WORK.ints(art_iadr(kLists + 1), nb);
   }
   return a;
 }
 
 void art_lists(ArtArrays& a) {
   const int64_t nf = 2 * int64_t{std::max(C.NFRNOD, 1)}, nb = 2 * int64_t{std::max(C.NBCNOD, 1)};
-  iadr(kLists + 1) = iadr(kLists) + IR(nf);
-  iadr(kLists + 2) = iadr(kLists + 1) + IR(nb);
+  art_iadr(kLists + 1) = art_iadr(kLists) + IR(nf);
+  art_iadr(kLists + 2) = art_iadr(kLists + 1) + IR(nb);
   C.NLAST = kLists + 2;
-  const int64_t end = iadr(kLists + 2);
+  const int64_t end = art_iadr(kLists + 2);
   C.LOFRNT = static_cast<int32_t>(std::min<int64_t>(end, INT32_MAX));
   C.MEMUSE = C.LOFRNT;
   if (end > C.MAXWORDS) stop_too_large(end, true);

@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kLast = 22;  // IADR(22) ends the store slice
 
-int64_t& iadr(int k) { return IADR.at(static_cast<std::size_t>(k - 1)); }
-
 // Arrays 1..20; the store (21) follows.  A row without room() takes its
 // view's own words.
 std::array<Slice<IncArrays>, INC_SLICES - 1> inc_slices() {
