@@ -178,13 +178,15 @@ TEST(GeneratedMeshRuns, RingsHoldAUniformStream) {
 }
 
 // General patches run: a uniform stream between curved walls, all four
-// sides far field, stays uniform.
+// sides far field, stays uniform; the wing values on the node lines of a
+// patch with a wing section are read with the nodes.
 TEST(GeneratedMeshRuns, GeneralPatchesHoldAUniformStream) {
   const std::string bump =
       "typ = pat\nnex = 12\nney = 4\nx1 = -0.6\ny1 = 0.0\nx2 = 0.6\ny2 = 0.0\nx3 = 1.0\n"
       "y3 = 1.5\nx4 = -1.0\ny4 = 1.5\nityb = circ\nslpb = 1.0\n";
   const std::string cases[] = {bump, bump + "nod = 3\nstre = 1\ndym = 0.05\n", bump + "nod = 6\n",
-                               bump + "nod = 8\nityu = elli\nazu = 2.0\nayu = 0.5\n", bump + "nod = 9\n"};
+                               bump + "nod = 8\nityu = elli\nazu = 2.0\nayu = 0.5\n", bump + "nod = 9\n",
+                               bump + "win = 1\nnwi = 5\nnaca = 2412\n"};
   for (const auto& patch : cases) {
     SCOPED_TRACE(patch);
     const auto rho = uniform_stream("2d", patch + "far = 1, 2, 3, 4\nend\n");

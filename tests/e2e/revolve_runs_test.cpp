@@ -10,6 +10,7 @@
 
 #include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/run_program.hpp"
+#include "tests/meshgen/generated_deck.hpp"
 
 namespace {
 
@@ -64,6 +65,50 @@ TEST(RevolvedBodyRuns, GeneratedDecksRunAsTheyStand) {
     EXPECT_NE(run.screen.find("Steps  Max-density"), std::string::npos) << c.sweep;
     EXPECT_TRUE(box.exists("pl.res")) << c.sweep;
   }
+}
+
+// A fin from the mesh section to the solver: a general patch over the body
+// (r from 0.5 to 1.5) with a four-digit wing section on its bottom wall
+// generated as an axisymmetric deck, that deck revolved with its wing about
+// the axis, and the 3D deck run.
+TEST(RevolvedBodyRuns, GeneratedFinIsRevolvedAndRun) {
+  e2e::Sandbox box;
+  box.write("fin.thr",
+            "*titl\nfin on a body of revolution\n*exec\nanal = mesh\ndime = axis\nmeth = gas\nfile = fin\n"
+            "conv = 3d\nwing = on\n*swee\nthelm = 12\ncircle = full\n*mesh\ntyp = pat\nnex = 4\nney = 2\n"
+            "x1 = 0.0\ny1 = 0.5\nx2 = 1.0\ny2 = 0.5\nx3 = 1.0\ny3 = 1.5\nx4 = 0.0\ny4 = 1.5\nwin = 1\nnwi = 5\n"
+            "naca = 12\nwal = 1\nfar = 2, 3, 4\nend\n*prop\ngam = 1.4\n*flcn\niter = 5\nnpri = 5\ndt = 0.0001\n"
+            "*xini\n1 100000 1 1.4 0.5 0.0 0.0 1.0\n*endd\n");
+  const std::map<std::string, std::optional<std::string>> env = {{"KVEL", e2e::source_dir() + "/data"}};
+  const e2e::RunResult mesh = box.run(e2e::tharsil_bin(), "1\n", env);
+  ASSERT_EQ(mesh.status, 0) << tail(mesh.screen);
+  std::string fin = box.read("geo.fin");
+  // The section's wing values on the node lines: bottom and middle rows on
+  // the wing, the top row (the fin's tip) at 0.
+  const meshgen_test::GeneratedDeck d(fin);
+  ASSERT_EQ(d.values.size(), 15u);
+  int on_wing = 0;
+  for (const auto& v : d.values) {
+    ASSERT_EQ(v.size(), 4u);
+    on_wing += v[2] > 1e-25 ? 1 : 0;
+  }
+  EXPECT_EQ(on_wing, 10);
+  EXPECT_NEAR(d.values[6][2], 0.052940, 1e-6);  // half the thickness at half chord, r = 0.5
+
+  // The revolved deck is a run of its own name.
+  fin.replace(fin.find("file = fin"), 10, "file = body");
+  box.write("geo.fin", fin);
+  const e2e::RunResult body = box.run(e2e::tharsil_bin(), "geo.fin\n", env);
+  ASSERT_EQ(body.status, 0) << tail(body.screen);
+  const std::string deck = box.read("geo.body");
+  EXPECT_NE(deck.find("**solid element on the wing surface"), std::string::npos);
+  // 15 rings of 12 stations and one additional node per node on the wing.
+  EXPECT_NE(deck.find("\n1,      190,1,"), std::string::npos) << deck.substr(0, 2000);
+
+  const e2e::RunResult run = box.run(e2e::tharsil_bin(), "geo.body\n", env);
+  EXPECT_EQ(run.status, 0) << tail(run.screen);
+  EXPECT_EQ(e2e::step_lines(run.screen).size(), 5u) << tail(run.screen);
+  EXPECT_TRUE(box.exists("pl.res"));
 }
 
 }  // namespace

@@ -447,8 +447,9 @@ namespace {
 
 // The deck of a wing-body revolution: every element a wing element of `w`
 // wings at location `loc`, every node on the wing with t1 = r tan(deg).
-std::string wing_deck(const Mesh2D& m, const std::string& sweep, int w, int loc, double deg) {
-  std::string t = revolve_deck(m, sweep, "", "comp");
+std::string wing_deck(const Mesh2D& m, const std::string& sweep, int w, int loc, double deg,
+                      const std::string& extra = "", const std::string& analysis = "comp") {
+  std::string t = revolve_deck(m, sweep, extra, analysis);
   t.replace(t.find("conv = 3d\n"), 10, "conv = 3d\nwing = on\n");
   std::string out;
   std::string section;
@@ -503,4 +504,150 @@ TEST_F(Revolve, OneWingCutsASlitOfItsThickness) {
     }
   EXPECT_EQ(wing.size(), 12u);
   EXPECT_FALSE(exists("wall.tmp"));
+}
+
+namespace {
+
+// The angle of a node about the x axis, in degrees from +y toward +z, in
+// [0, 360).
+double angle_of(const Point& p) {
+  const double a = std::atan2(p[2], p[1]) * 180 / kPi;
+  return a < -1e-9 ? a + 360 : a;
+}
+
+}  // namespace
+
+// The sector count and angle a body with wings needs: an even count for a
+// half body, a multiple of 4 for a full one, an angle of whole degrees per
+// 4; the prompts propose the next one, an empty answer takes it and a typed
+// one is taken as it stands.  A deck whose wings have no thickness makes no
+// wing node: the run goes on when the user answers 1.
+TEST_F(Revolve, WingPromptsProposeSectorCountsAndAngles) {
+  const Mesh2D m = rectangle(2, 1, 0, 1, 1, 2);
+  const std::string half17 = "*swee\nthelm = 17\ncircle = half\ndegree = 180\n";
+  const std::string full18 = "*swee\nthelm = 18\ncircle = full\n";
+  struct Case {
+    std::string sweep, props;
+    double deg;
+    std::string keys;
+    std::vector<std::string> says, silent;
+    int sectors;
+    double last;  // angle of the last station of node 1
+  } cases[] = {
+      {half17, "", 5, "\n",
+       {"Please change the total element number =   17", " into an even number ",
+        "or hit return key to use  18 as total element number", "Number of elements in theta direction is =  18"},
+       {"Total degree is KDGRE"}, 18, 180},
+      {half17, "", 5, "7\n", {"use  18 as total", "Number of elements in theta direction is =   7"}, {}, 7, 180},
+      {full18, "", 5, "\n", {"element number =   18", " into an number multiply by 4 ", "use  20 as total"}, {}, 20,
+       5 + 19 * 350.0 / 20},
+      {full18, "", 5, "7\n", {"use  20 as total"}, {}, 7, 5 + 6 * 350.0 / 7},
+      {"*swee\nthelm = 18\ncircle = half\ndegree = 170\n", "", 0, "\n1\n",
+       {"Total degree is KDGRE = 170", "or hit return key to use 172 as new angle",
+        "Total angle in theta direction is = 172 degrees", "Total number of new nodes on wing surface is zero !"},
+       {"Please change"}, 18, 172},
+      {"", "nix = 36\nniy = 0\nkte = 359\n", 5, "\n\n",
+       {"Total degree is KDGRE = 359", "or hit return key to use 360 as new angle"}, {"Please change"}, 36,
+       5 + 35 * 350.0 / 36},
+      {"*swee\nthelm = 18\ncircle = half\ndegree = 180\n", "", 5, "", {},
+       {"Please change", "Total degree is KDGRE", "wing surface is zero"}, 18, 180},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sweep + c.props + "keys: " + c.keys);
+    fresh();
+    ASSERT_EQ(run(wing_deck(m, c.sweep, 1, 0, c.deg, c.props), c.keys), 0) << screen();
+    const Body d(with_includes(read_file("geo.body"), read_file("zelkor.node"), read_file("zelkor.elem")));
+    EXPECT_EQ(d.elems.size(), 2u * static_cast<std::size_t>(c.sectors));
+    const int stations = c.sweep.find("half") != std::string::npos ? c.sectors + 1 : c.sectors;
+    EXPECT_NEAR(angle_of(d.node(stations)), c.last, 1e-9);
+    for (const auto& s : c.says) EXPECT_NE(screen().find(s), std::string::npos) << s;
+    for (const auto& s : c.silent) EXPECT_EQ(screen().find(s), std::string::npos) << s;
+    for (const auto& [n, e] : d.elems) EXPECT_EQ(e.size(), 8u) << "element " << n;
+  }
+}
+
+// Two wings at location 0 on a full body of 36 sectors: wings at 90 and 270
+// degrees, the stations of each sector from one wing surface to the next,
+// the sectors beyond a root on the additional nodes, the faces beside the
+// roots in intervals 9, 10, 27 and 28.
+TEST_F(Revolve, TwoWingsAtLocationZeroCutTwoSlits) {
+  const Mesh2D m = rectangle(2, 1, 0, 1, 1, 2);
+  ASSERT_EQ(run(wing_deck(m, kFull36, 2, 0, 5.0)), 0) << screen();
+  const Body d(with_includes(read_file("geo.body"), read_file("zelkor.node"), read_file("zelkor.elem")));
+  EXPECT_EQ(d.xyz.size(), 6u * 36 + 2 * 6);
+  ASSERT_EQ(d.elems.size(), 72u);
+  // Each slit is 10 degrees wide; every sector spans 85/9 degrees.
+  EXPECT_NEAR(d.volume() / (36 * std::sin(85.0 / 9 * kPi / 180) * 1.5) - 1, 0, 1e-10);
+  // Node 1: stations 1 to 10 from 0 to 85 degrees, 10 to 28 from 95 to 265,
+  // 28 to 37 (station 1 again) from 275 to 360; the additional nodes of
+  // stations 10 and 28 (nodes 217 and 218) at 95 and 275.
+  const struct {
+    int node;
+    double angle;
+  } at[] = {{1, 0},   {10, 85},          {11, 95 + 170.0 / 18}, {28, 265}, {29, 275 + 85.0 / 9},
+            {36, 275 + 8 * 85.0 / 9}, {217, 95}, {218, 275}};
+  for (const auto& a : at) EXPECT_NEAR(angle_of(d.node(a.node)), a.angle, 1e-9) << a.node;
+  // The sector of each interval between its wing surfaces.
+  const auto span = [&](int e) {
+    double lo = 1e9, hi = -1e9;
+    for (int n : d.elems.at(e)) {
+      const double a = angle_of(d.node(n));
+      lo = std::min(lo, a);
+      hi = std::max(hi, a);
+    }
+    return std::array<double, 2>{lo, hi};
+  };
+  const double s = 85.0 / 9;
+  EXPECT_NEAR(span(9)[1], 85, 1e-9);
+  EXPECT_NEAR(span(10)[0], 95, 1e-9);
+  EXPECT_NEAR(span(10)[1], 95 + 170.0 / 18, 1e-9);
+  EXPECT_NEAR(span(27)[1], 265, 1e-9);
+  EXPECT_NEAR(span(28)[0], 275, 1e-9);
+  EXPECT_NEAR(span(28)[1], 275 + s, 1e-9);
+  // Intervals 10 and 28 begin on the additional nodes of stations 10 and 28.
+  for (int J : {10, 28})
+    for (int e = 1; e <= 2; ++e) {
+      const auto& el = d.elems.at((e - 1) * 36 + J);
+      EXPECT_GT(*std::min_element(el.begin(), el.begin() + 4), 216) << "interval " << J;
+    }
+  std::map<std::array<int, 3>, int> wing;  // element, face, kind
+  for (const auto& f : d.faces)
+    if (f[0] == f[1]) ++wing[{f[0], f[3], f[4]}];
+  for (int e = 1; e <= 2; ++e)
+    for (int kind : {1, 2, 10})
+      for (const auto& [J, K] : {std::pair{9, 2}, {10, 1}, {27, 2}, {28, 1}})
+        EXPECT_EQ((wing[{(e - 1) * 36 + J, K, kind}]), 1) << e << " " << J << " " << kind;
+  EXPECT_EQ(wing.size(), 24u);
+}
+
+// Wing-body decks refused: message, exit 1, no new deck.
+TEST_F(Revolve, BadWingBodiesStop) {
+  const Mesh2D quads = rectangle(2, 1, 0, 1, 1, 2);
+  Mesh2D six;
+  six.xy = {{0, 1}, {0.5, 1}, {1, 1}, {0.75, 1.5}, {0.5, 2}, {0.25, 1.5}};
+  six.elems = {{1, 2, 3, 4, 5, 6}};
+  const std::string half18 = "*swee\nthelm = 18\ncircle = half\ndegree = 180\n";
+  struct Case {
+    std::string deck, keys, says;
+  } cases[] = {
+      {wing_deck(six, kFull36, 1, 0, 5, "", "heat"), "", "has 6 nodes"},
+      {wing_deck(quads, kFull36, 1, 0, 5, "niy = 2\n"), "", "niy = 2"},
+      {wing_deck(quads, kFull36, 1, 0, 5, "*bcds\n5 vy 1.0\n"), "", "radial velocity"},
+      {wing_deck(quads, "*swee\nthelm = 17\ncircle = half\n", 1, 0, 5), "",
+       "the number of elements in the theta direction"},
+      {wing_deck(quads, "*swee\nthelm = 18\ncircle = half\ndegree = 170\n", 1, 0, 5), "",
+       "the total angle in the theta direction"},
+      {wing_deck(quads, half18, 1, 0, 0), "", "1 to go on without wing nodes"},
+      {wing_deck(quads, half18, 1, 0, 0), "\n", "Total number of new nodes on wing surface is zero !"},
+      {wing_deck(quads, kFull36, 4, 0, 50), "", "is too thick for its sector"},
+      {wing_deck(quads, "*swee\nthelm = 18\ncircle = half\ndegree = -180\n", 1, 0, 5), "", "positive angle"},
+      {wing_deck(quads, "*swee\nthelm = 2\ncircle = half\n", 1, 0, 5), "", "four or more elements"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    fresh();
+    EXPECT_EQ(run(c.deck, c.keys), 1);
+    EXPECT_NE(screen().find(c.says), std::string::npos) << screen();
+    EXPECT_FALSE(exists("geo.body"));
+  }
 }
