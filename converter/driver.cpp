@@ -1,6 +1,5 @@
 #include "converter/driver.hpp"
 
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "converter/hypermesh.hpp"
 #include "converter/nastran.hpp"
 #include "converter/run.hpp"
+#include "runtime/batch.hpp"
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
@@ -219,23 +219,10 @@ void MAIN1() {
 }
 
 int run_program() {
-  rt::units::set_screen_line_buffered();
-  int status = 0;
-  try {
+  return rt::run_batch([] {
     rt::WORK.reserve(R.Maxmem);
     MAIN1();
-    rt::units::close_files();
-  } catch (const rt::Stop& s) {
-    status = s.status;
-  } catch (const std::exception& e) {
-    try {
-      rt::fatal({"Internal error:", e.what()});
-    } catch (const rt::Stop& s) {
-      status = s.status;
-    }
-  }
-  if (!rt::units::close_all() && status == 0) status = 1;
-  return status;
+  });
 }
 
 }  // namespace talvek

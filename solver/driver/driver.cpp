@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <string>
 
+#include "runtime/batch.hpp"
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/platform.hpp"
@@ -268,23 +268,11 @@ void SOLV_MAIN() {
 }
 
 int run_program() {
-  rt::units::set_screen_line_buffered();
   rt::catch_signals();
-  int status = 0;
-  try {
+  const int status = rt::run_batch([] {
     SOLV_MAIN();
     if (rt::stop_signal() != 0) rt::stop_for_signal("at the end of the run.");
-    rt::units::close_files();
-  } catch (const rt::Stop& s) {
-    status = s.status;
-  } catch (const std::exception& e) {
-    try {
-      rt::fatal({"Internal error:", e.what()});
-    } catch (const rt::Stop& s) {
-      status = s.status;
-    }
-  }
-  if (!rt::units::close_all() && status == 0) status = 1;
+  });
   rt::unlock_directory();
   return status;
 }

@@ -78,6 +78,23 @@ struct Arrays {
   double x(int32_t i, int k) const {
     return coord[static_cast<std::size_t>((i - 1) * C.IDIM + k - 1)];
   }
+  // Word k of node i's row of the node state (and of its flags).
+  static std::size_t row_word(int32_t i, int k) {
+    return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(C.KMIDEF) +
+           static_cast<std::size_t>(k - 1);
+  }
+  // Node i's word in node block b, after the rows (b = KMIDEF: the wall word);
+  // also the second half (b = 1) of the boundary marks IBN and IFR.
+  static std::size_t node_word(int b, int32_t i) {
+    return static_cast<std::size_t>(b) * static_cast<std::size_t>(C.INODE) +
+           static_cast<std::size_t>(i - 1);
+  }
+  // Component k of node i's far-field normal (set 0) or wall normal (set 1).
+  double normal(int set, int32_t i, int k) const {
+    const std::size_t idim = static_cast<std::size_t>(C.IDIM);
+    return normals[static_cast<std::size_t>(set) * idim * static_cast<std::size_t>(C.INODE) +
+                   idim * static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(k - 1)];
+  }
 };
 
 class ReadBack : public testing_support::RunFixture {
@@ -569,7 +586,7 @@ TEST_F(ReadBack, InitialValuesOverGappedNumbersSkipTheGaps) {
   mesh("10 0.0 0.0\n20 1.0 0.0\n30 0.0 1.0\n", "1\n10 20 30\n");
   section(XINI_SECT, "*xini", "1 30 1 2.0 0.0 0.0 0.0 1.4\n");
   replay();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(a.state[static_cast<std::size_t>(4 * i)], 2.0) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(a.state[a.row_word(i + 1, 1)], 2.0) << i;
 }
 
 // --------------------------------------------------------- boundary conditions
@@ -589,25 +606,24 @@ TEST_F(ReadBack, BoundaryConditionWordsAndFlags) {
           "1 10 1 100.0 ux\n11 300.0 temp\n12 300.0 te\n12 6.0 flux\n7 1.0 cnyf\n3 -1.0 cnxb\n");
   replay();
   bcdsbak();
-  const int inode = C.INODE;
   for (int i = 1; i <= 12; ++i) {
-    const std::size_t w = static_cast<std::size_t>(4 * (i - 1) + 1);
+    const std::size_t w = a.row_word(i, 2);
     EXPECT_EQ(a.state[w], i <= 10 ? 2.0 : -7.0) << i;  // rho u = 100 / (Redn Refu)
     EXPECT_EQ(a.bc_fixed[w], i <= 10 ? 1 : 0) << i;
   }
   // the wall word after the rows: a temperature, then a flux replacing it
-  EXPECT_EQ(a.state[static_cast<std::size_t>(4 * inode + 10)], 1.0);
-  EXPECT_EQ(a.bc_fixed[static_cast<std::size_t>(4 * inode + 10)], 1);
-  EXPECT_EQ(a.state[static_cast<std::size_t>(4 * inode + 11)], 1.0 * 6.0 / (2.0 * 300.0));
-  EXPECT_EQ(a.bc_fixed[static_cast<std::size_t>(4 * inode + 11)], 2);
+  EXPECT_EQ(a.state[a.node_word(4, 11)], 1.0);
+  EXPECT_EQ(a.bc_fixed[a.node_word(4, 11)], 1);
+  EXPECT_EQ(a.state[a.node_word(4, 12)], 1.0 * 6.0 / (2.0 * 300.0));
+  EXPECT_EQ(a.bc_fixed[a.node_word(4, 12)], 2);
   EXPECT_EQ(C.IBCFX2, 1);
   EXPECT_EQ(C.IBCFIX, 1);
   // normals, unscaled: far field of node 7 (component 2), wall of node 3
   EXPECT_EQ(C.IBCD, 1);
-  EXPECT_EQ(a.ifr[static_cast<std::size_t>(inode + 6)], 1);
-  EXPECT_EQ(a.normals[static_cast<std::size_t>(2 * 6 + 1)], 1.0);
-  EXPECT_EQ(a.ibn[static_cast<std::size_t>(inode + 2)], 1);
-  EXPECT_EQ(a.normals[static_cast<std::size_t>(2 * inode + 2 * 2)], -1.0);
+  EXPECT_EQ(a.ifr[a.node_word(1, 7)], 1);
+  EXPECT_EQ(a.normal(0, 7, 2), 1.0);
+  EXPECT_EQ(a.ibn[a.node_word(1, 3)], 1);
+  EXPECT_EQ(a.normal(1, 3, 1), -1.0);
   int marks = 0;
   for (const int32_t m : a.ibn) marks += m;
   for (const int32_t m : a.ifr) marks += m;
@@ -628,8 +644,8 @@ TEST_F(ReadBack, BoundaryConditionsWithoutRecordsOnlyClear) {
   EXPECT_EQ(std::vector<int32_t>(a.bc_fixed.begin(), a.bc_fixed.begin() + 9),
             std::vector<int32_t>(9, 0));
   // the pressure level of an incompressible planar run is fixed at node 1
-  EXPECT_EQ(a.state[9], 1.0);
-  EXPECT_EQ(a.bc_fixed[9], 1);
+  EXPECT_EQ(a.state[a.node_word(3, 1)], 1.0);
+  EXPECT_EQ(a.bc_fixed[a.node_word(3, 1)], 1);
   EXPECT_EQ(a.normals, std::vector<double>(12, 0.0));
   EXPECT_EQ(std::vector<int32_t>(a.ibn.begin(), a.ibn.begin() + 3), std::vector<int32_t>(3, 0));
 }
@@ -765,8 +781,8 @@ TEST_F(ReadBack, BoundaryRangeBeyondNOMAXAppliesTheNodesBeforeIt) {
   section(BCDS_SECT, "*bcds", "2 5 1 4.0 ux\n");
   replay();
   EXPECT_THROW(bcdsbak(), rt::Stop);
-  EXPECT_EQ(a.state[3], 4.0);
-  EXPECT_EQ(a.state[6], 4.0);
+  EXPECT_EQ(a.state[a.row_word(2, 1)], 4.0);
+  EXPECT_EQ(a.state[a.row_word(3, 1)], 4.0);
   EXPECT_NE(screen().find("\n\n N1=      2 N2=      5 N3=     1 ux              =0.400000E+01\n"),
             std::string::npos)
       << screen();
