@@ -13,9 +13,11 @@
 #include "solver/common/work_layout.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/heat/user_grid.hpp"
+#include "solver/mesh/boundary_data.hpp"
 #include "solver/mesh/read_back_input.hpp"
 #include "solver/mesh/replay.hpp"
 #include "solver/mesh/restart.hpp"
+#include "solver/mesh/surface_loads.hpp"
 
 namespace tharsil {
 
@@ -29,7 +31,8 @@ std::array<Slice<GridArrays>, GRID_SLICES - 1> grid_slices() {
   const int64_t nf = C.NFACE, dim = C.IDIM;
   const int64_t flags = C.IBCD == 1 ? u : IR(n);
   return {{
-      ints(1, &V::ibn, (C.IBCD + 1) * n).room(flags),
+      // behind the wall flags the viscous-wall flags of the boundary flags
+      ints(1, &V::ibn, (C.IBCD + 2) * n),
       ints(2, &V::ifr, (C.IBCD + 1) * n).room(flags),
       ints(3, &V::elem_table, 5 * e).room(5 * IR(e)),
       ints(4, &V::face_elem, nf),
@@ -148,6 +151,10 @@ void GRID_SETUP(GridArrays a) {
     static const rt::Format f("(A,I12,' words')");
     rt::say_note({rt::format_text(f, {"Memory used to store input data =", C.MEMINP})});
   }
+  const topo::ElemTable elem{a.elem_table, C.NEM};
+  const BFaceList faces{a.face_elem, a.face_side, a.face_type};
+  BND_FLAGS(a.coords, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.bc_fixed, a.node_num);
+  if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
   rt::say_note({"Finishing process of input data", "", "Integration of finite element shape functions "});
   BUILD_STORE(StoreFamily::Field, StoreArrays{a.coords, a.node_list, a.elem_table, a.yavg, a.store});
   rt::say_note({"Finish finite element integration", "", "Handling boundary elements for normal direction"});
@@ -159,6 +166,8 @@ void GRID_SETUP(GridArrays a) {
   if (C.NSTOR == 0 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
   GRID_LOOP(a);
   if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
+  // the sums of the load faces over the mesh as read
+  if (C.IFACEF == 1) SURFLOAD(a.node_val, a.coords, faces, a.node_list, elem);
 }
 
 void GRID_RUN() {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -50,6 +51,38 @@ void say_entry(const SlarArrays& a, double ac) {
   rt::fatal({"The start solution at the apex has Mach number " + number_text(mach) +
                  " behind the shock:",
              "the space march needs a supersonic shock layer.", "Program stop"});
+}
+
+// The cone starts sample the conical layer at equal steps of the ray angle,
+// from the cone (point 1) to the shock; the points of station 2 lie at equal
+// steps of height on the line x = X2.  Each point takes the state of its own
+// ray, cubic in the ray angle through the four nearest samples (column 3 is
+// the scratch copy of the samples).
+void place_on_rays(const SlarArrays& a, int count, double cone_deg, double shock) {
+  const double tc = cone_deg / kDeg;
+  const double dx = a.XYBODY[2] - a.XYBODY[0], y2 = a.XYBODY[3], ys = dx * std::tan(shock);
+  const double step = (shock - tc) / (count - 1);
+  std::array<std::pair<std::span<double>, int>, 4> rows = {
+      {{a.UU, 1}, {a.VV, 1}, {a.PP, 2}, {a.RR, 2}}};
+  for (auto& [s, c] : rows)
+    for (int j = 1; j <= count; ++j) col(s, 3, j) = col(s, c, j);
+  const int span = std::min(count, 4);
+  for (int g = 1; g <= count; ++g) {
+    const double ray = std::atan((y2 + (g - 1) * (ys - y2) / (count - 1)) / dx);
+    const double t = (ray - tc) / step;  // 0 at the cone, count - 1 at the shock
+    const int first = std::clamp(static_cast<int>(std::floor(t)) - (span - 2) / 2, 0, count - span);
+    std::array<double, 4> w{};
+    for (int m = 0; m < span; ++m) {
+      w[static_cast<std::size_t>(m)] = 1;
+      for (int q = 0; q < span; ++q)
+        if (q != m) w[static_cast<std::size_t>(m)] *= (t - (first + q)) / double(m - q);
+    }
+    for (auto& [s, c] : rows) {
+      double v = 0;
+      for (int m = 0; m < span; ++m) v += w[static_cast<std::size_t>(m)] * col(s, 3, first + m + 1);
+      col(s, c, g) = v;
+    }
+  }
 }
 
 // The start: fills column 1 of UU, VV (u, v) and column 2 of PP, RR (p, ρ)
@@ -108,6 +141,7 @@ double start_solution(const SlarArrays& a, const FreeStream& fs, double ac) {
     rt::say(row, {gp, u, v, p, r, sixth, m});
     if (!(m >= 1.0)) refuse_start(m);
   }
+  if (C.IAXIAL == 1) place_on_rays(a, count, ac, shock);
   for (int l = 1; l <= niy; ++l) {
     for (const std::span<double>* s : {&a.UU, &a.VV}) col(*s, 2, l) = col(*s, 3, l) = col(*s, 1, l);
     for (const std::span<double>* s : {&a.PP, &a.RR}) col(*s, 1, l) = col(*s, 3, l) = col(*s, 2, l);

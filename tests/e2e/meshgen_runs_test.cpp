@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
 #include "tests/meshgen/generated_deck.hpp"
+#include "tests/meshgen/util_decks.hpp"
 
 namespace {
 
@@ -295,6 +298,55 @@ std::string gmsh_mesh(const GeneratedDeck& d) {
 // The boundary nodes of an element of n nodes (interior nodes last).
 std::size_t ring_of(std::size_t n) { return n == 5 ? 4 : n == 7 ? 6 : n == 9 ? 8 : n == 10 ? 9 : n; }
 
+// Gmsh's quality plugin on the Gmsh file text `msh`: minJ/maxJ of each
+// element in element order (1 for an inverted element too: both are
+// negative) and the least Jacobian determinant over all elements, which
+// shows the inverted ones; `out` gets Gmsh's screen.
+struct GmshQuality {
+  std::vector<double> ratio;
+  double min_j = 0;
+};
+
+GmshQuality gmsh_quality(const Sandbox& box, const std::string& msh, std::string& out) {
+  box.write("mesh.msh", msh);
+  box.write("quality.geo",
+            "Merge \"" + box.dir() + "/mesh.msh\";\nPlugin(AnalyseMeshQuality).JacobianDeterminant = 1;\n"
+            "Plugin(AnalyseMeshQuality).CreateView = 1;\nPlugin(AnalyseMeshQuality).Run;\n"
+            "Save View[0] \"" + box.dir() + "/quality.pos\";\n");
+  GmshQuality q;
+  EXPECT_EQ(e2e::run_command({"gmsh", "-nopopup", box.dir() + "/quality.geo", "-"}, out), 0) << out;
+  const std::string key = "minJ      =";
+  const auto at = out.find(key);
+  EXPECT_NE(at, std::string::npos) << out;
+  if (at != std::string::npos) q.min_j = std::strtod(out.c_str() + at + key.size(), nullptr);
+  if (!box.exists("quality.pos")) return q;
+  // The view holds one list of values per element: its minJ/maxJ.
+  const std::string view = box.read("quality.pos");
+  for (std::size_t at = view.find('{'); at != std::string::npos; at = view.find('{', at + 1)) {
+    if (at > 0 && view[at - 1] == ' ') continue;  // the view's own brace
+    q.ratio.push_back(std::strtod(view.c_str() + at + 1, nullptr));
+  }
+  return q;
+}
+
+// Gmsh 2.2 of a 3D mesh of one element kind, Gmsh's `type`, its nodes in
+// the deck's order.
+std::string solid_mesh(const std::vector<std::array<double, 3>>& xyz, const std::vector<std::vector<int>>& elems,
+                       int type) {
+  std::ostringstream o;
+  o.precision(17);
+  o << "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n" << xyz.size() << "\n";
+  for (std::size_t k = 0; k < xyz.size(); ++k) o << k + 1 << " " << xyz[k][0] << " " << xyz[k][1] << " " << xyz[k][2] << "\n";
+  o << "$EndNodes\n$Elements\n" << elems.size() << "\n";
+  for (std::size_t e = 0; e < elems.size(); ++e) {
+    o << e + 1 << " " << type << " 2 0 1";
+    for (int v : elems[e]) o << " " << v;
+    o << "\n";
+  }
+  o << "$EndElements\n";
+  return o.str();
+}
+
 // Gmsh's quality plugin on generated meshes of every 2D kind and family:
 // minJ/maxJ above 0 in every element (1 on the rectangles of straight
 // ducts), every signed area of one sign, centre nodes at the corners' mean.
@@ -350,26 +402,15 @@ TEST(GeneratedMeshRuns, GmshFindsEveryElementValid) {
         EXPECT_NEAR(d.node(d.elems[e][n - 1])[x], mean, 1e-12) << c.what << " element " << e + 1;
       }
     }
-    box.write("mesh.msh", gmsh_mesh(d));
-    box.write("quality.geo",
-              "Merge \"" + box.dir() + "/mesh.msh\";\nPlugin(AnalyseMeshQuality).JacobianDeterminant = 1;\n"
-              "Plugin(AnalyseMeshQuality).CreateView = 1;\nPlugin(AnalyseMeshQuality).Run;\n"
-              "Save View[0] \"" + box.dir() + "/quality.pos\";\n");
     std::string out;
-    ASSERT_EQ(e2e::run_command({"gmsh", "-nopopup", box.dir() + "/quality.geo", "-"}, out), 0) << out;
-    // The view holds one list of values per element: its minJ/maxJ.
-    const std::string view = box.read("quality.pos");
-    std::size_t elements = 0;
-    for (std::size_t at = view.find('{'); at != std::string::npos; at = view.find('{', at + 1)) {
-      if (at > 0 && view[at - 1] == ' ') continue;  // the view's own brace
-      const double q = std::strtod(view.c_str() + at + 1, nullptr);
-      ++elements;
+    const std::vector<double> quality = gmsh_quality(box, gmsh_mesh(d), out).ratio;
+    for (const double q : quality) {
       EXPECT_GT(q, 0) << c.what;
       if (c.rectangles) {
         EXPECT_NEAR(q, 1.0, 1e-9) << c.what;
       }
     }
-    EXPECT_EQ(elements, d.elems.size()) << c.what << "\n" << out;
+    EXPECT_EQ(quality.size(), d.elems.size()) << c.what << "\n" << out;
   }
 }
 
@@ -414,19 +455,7 @@ TEST(GeneratedMeshRuns, GmshFindsEveryBlockElementValid) {
     const GeneratedDeck d(box.read("geo.run"));
     ASSERT_EQ(d.elems.size(), c.elements);
     ASSERT_EQ(d.xyz.size(), c.nodes);
-    std::ostringstream o;
-    o.precision(17);
-    o << "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n" << d.xyz.size() << "\n";
-    for (std::size_t k = 0; k < d.xyz.size(); ++k)
-      o << k + 1 << " " << d.xyz[k][0] << " " << d.xyz[k][1] << " " << d.xyz[k][2] << "\n";
-    o << "$EndNodes\n$Elements\n" << d.elems.size() << "\n";
-    for (std::size_t e = 0; e < d.elems.size(); ++e) {
-      o << e + 1 << " " << c.type << " 2 0 1";
-      for (int v : d.elems[e]) o << " " << v;
-      o << "\n";
-    }
-    o << "$EndElements\n";
-    box.write("block.msh", o.str());
+    box.write("block.msh", solid_mesh(d.xyz, d.elems, c.type));
     std::string out;
     ASSERT_EQ(e2e::run_command({"/usr/bin/python3", e2e::source_dir() + "/tests/e2e/mesh_jacobians.py",
                                 box.dir() + "/block.msh"}, out), 0) << out;
@@ -454,6 +483,46 @@ TEST(GeneratedMeshRuns, GmshFindsEveryBlockElementValid) {
     }
     EXPECT_EQ(found, 2) << out;
   }
+}
+
+// The 2 x 2 x 2 box of hexahedra converted by the mesh utility run into
+// tetrahedra, pyramids and prisms: the new deck runs as it stands with its
+// wall faces read back as boundary faces, and Gmsh finds every element valid.
+TEST(ConvertedMeshRuns, BoxesRunAsTheyStandAndGmshFindsEveryElementValid) {
+  struct Case {
+    int mode, type;
+    std::size_t elements, faces;
+  } cases[] = {{4, 4, 96, 48}, {5, 7, 48, 24}, {6, 6, 16, 32}};
+  std::string version;
+  const bool gmsh = e2e::run_command({"gmsh", "--version"}, version) != 127;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("conv = " + std::to_string(c.mode));
+    Sandbox box;
+    std::string deck = meshgen_test::box_deck(2, 2.0, "conv = " + std::to_string(c.mode) + "\n",
+                                              "*init\n1 27 1 1.0 0.0 0.0 0.0 1.0\n");
+    const std::string flcn = "*flcn\niter = 1\n";
+    deck.insert(deck.find(flcn) + flcn.size(), "dt = 0.0001\n");
+    box.write("box.thr", deck);
+    const std::map<std::string, std::optional<std::string>> env = {{"KVEL", e2e::source_dir() + "/data"}};
+    const RunResult conv = box.run(e2e::tharsil_bin(), "1\n", env);
+    ASSERT_EQ(conv.status, 0) << tail(conv.screen);
+    const meshgen_test::NewDeck d(box.read("geo.box"));
+    ASSERT_EQ(d.elems.size(), c.elements);
+    const RunResult run = box.run(e2e::tharsil_bin(), "geo.box\n", env);
+    ASSERT_EQ(run.status, 0) << tail(run.screen);
+    EXPECT_NE(run.screen.find("Total number of boundary elements = " +
+                              std::string(8 - std::to_string(c.faces).size(), ' ') + std::to_string(c.faces)),
+              std::string::npos)
+        << tail(run.screen);
+    if (!gmsh) continue;
+    std::string out;
+    const GmshQuality q = gmsh_quality(box, solid_mesh(d.xyz, d.elems, c.type), out);
+    EXPECT_EQ(q.ratio.size(), c.elements) << out;
+    for (const double r : q.ratio) EXPECT_GT(r, 0);
+    EXPECT_GT(q.min_j, 0) << out;
+    EXPECT_EQ(out.find("inverted"), std::string::npos) << out;
+  }
+  if (!gmsh) GTEST_SKIP() << "gmsh is not installed: the element check was left out";
 }
 
 // Decks the mesh section refuses: status 1, a message naming the cause and

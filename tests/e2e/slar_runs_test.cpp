@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
 #include "tests/post/gmsh_reader.hpp"
@@ -162,8 +163,8 @@ TEST(SlarRuns, WedgeMatchesTheObliqueShock) {
 
 // Cones at Mach 2 and 3 with each of the three starts, on equal stations and
 // on stations growing by 3 % each: shock angle, surface Cp and drag against
-// the cone-flow charts.  The first two marched stations carry the start's
-// transient (the step doubles x there): their Cp is held to 6 %.
+// the cone-flow charts, Cp at every station, the first marched ones (whose
+// step doubles x) too.
 TEST(SlarRuns, ConesMatchTheConeFlowWithEveryStart) {
   struct Cone {
     double mach, deg, shock, pc, cp;
@@ -189,7 +190,7 @@ TEST(SlarRuns, ConesMatchTheConeFlowWithEveryStart) {
         EXPECT_NEAR(shock_angle(c), k.shock, 0.15) << what;
         EXPECT_NEAR(1 + c.cp[0][1] * 1.4 * k.mach * k.mach / 2, k.pc, 0.01 * k.pc) << what;
         for (std::size_t i = 0; i < c.cp.size(); ++i)
-          EXPECT_NEAR(c.cp[i][1], k.cp, (i == 2 || i == 3 ? 0.06 : 0.01) * k.cp)
+          EXPECT_NEAR(c.cp[i][1], k.cp, 0.01 * k.cp)
               << what << ", station " << i + 1;
         EXPECT_NEAR(cd_of(r.screen), k.cp, 0.01 * k.cp) << what;
       }
@@ -211,6 +212,28 @@ TEST(SlarRuns, ParabolicArcMatchesShockExpansionTheory) {
   EXPECT_NEAR(c.cp[0][1], 0.1307, 0.02 * 0.1307);
   EXPECT_NEAR(c.cp[50][1], 0.0616, 0.02 * 0.0616);
   EXPECT_NEAR(cd_of(r.screen), 0.0846, 0.02 * 0.0846);
+}
+
+// The example deck is what its script writes; its run follows the cone-flow
+// charts at every station and leaves the deck and views of the marched field.
+TEST(SlarRuns, ExampleCone) {
+  const std::string dir = e2e::source_dir() + "/examples/slar/cone";
+  std::string out;
+  const int status = e2e::run_command({"python3", dir + "/make_cone.py", "--check"}, out);
+  if (status != 127) {
+    EXPECT_EQ(status, 0) << out;
+  }
+  Sandbox box;
+  box.write("cone.thr", e2e::read_text(dir + "/cone.thr"));
+  const RunResult r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const Curves c = read_curves(box.read("cp.cone"));
+  ASSERT_EQ(c.cp.size(), 41u);
+  EXPECT_NEAR(shock_angle(c), 31.21, 0.15);
+  for (const auto& p : c.cp) EXPECT_NEAR(p[1], 0.1045, 0.01 * 0.1045) << "x = " << p[0];
+  EXPECT_NEAR(cd_of(r.screen), 0.1045, 0.01 * 0.1045);
+  EXPECT_TRUE(box.exists("sla.nis"));
+  EXPECT_TRUE(box.exists("mach_number_00000000.pos"));
 }
 
 // Bulk sections ahead of *slar are passed over: the run is that of *slar alone.

@@ -528,6 +528,24 @@ TEST(GridRuns, RestartContinuesTheIterations) {
   EXPECT_NE(r.screen.find("STEPS  ERP         LEP   ERU       LOU   ERV"), std::string::npos);
 }
 
+// Boundary faces of a grid deck: far-field and wall nodes counted; with a
+// load face (kind 2) the face sums follow the last iteration, taken over the
+// mesh as read: the wall side eta = 0 of the computational rectangle is
+// ln 2 long.
+TEST(GridRuns, BoundaryFacesAreCountedAndTheLoadFacesSummed) {
+  GridDeck d = annulus(4, "gen");
+  d.flcn = {"iter = 3", "resi = 1.0e-30", "npri = 1000"};
+  d.extra = {"*lint", "1 4 1 1 1", "13 16 1 3 0", "4 16 4 2 2"};
+  Sandbox box;
+  const RunResult r = run(box, d.text());
+  ASSERT_EQ(r.status, 0) << tail(r);
+  EXPECT_NE(r.screen.find("Total number of farfield points =        5"), std::string::npos) << tail(r);
+  EXPECT_NE(r.screen.find("Total number of wall points     =        5"), std::string::npos) << tail(r);
+  const auto at = r.screen.find("-- AREA    =");
+  ASSERT_NE(at, std::string::npos) << tail(r);
+  EXPECT_NEAR(std::stod(r.screen.substr(at + 12)), std::log(2.0), 1e-6);
+}
+
 TEST(GridRuns, RefusedDecksNameTheirCause) {
   struct Case {
     const char* what;

@@ -23,6 +23,7 @@
 #include "solver/mesh/topology/tables.hpp"
 #include "solver/meshgen/meshgen.hpp"
 #include "tests/meshgen/generated_deck.hpp"
+#include "tests/meshgen/util_decks.hpp"
 #include "tests/meshgen/utility_run.hpp"
 #include "tests/meshgen/volumes.hpp"
 #include "tests/support/fixture.hpp"
@@ -32,44 +33,8 @@ namespace {
 using namespace tharsil;
 using meshgen_test::items;
 using testing_support::lines_of;
-
-// An n x n x n box of hexahedra of side `side`, its 6 n^2 outer faces as wall
-// groups.
-std::string box_deck(int n, double side, const std::string& exec, const std::string& init = "") {
-  std::string t = "*titl\nbox\n*exec\nanal = comp\ndime = 3d\nfile = box\n" + exec + "*prop\ngam = 1.4\n*elem\n";
-  const auto node = [&](int i, int j, int k) { return 1 + i + (n + 1) * (j + (n + 1) * k); };
-  int e = 0;
-  for (int k = 0; k < n; ++k)
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) {
-        t += std::to_string(++e) + " 1\n";
-        const int v[8] = {node(i, j, k),         node(i + 1, j, k),         node(i + 1, j + 1, k),
-                          node(i, j + 1, k),     node(i, j, k + 1),         node(i + 1, j, k + 1),
-                          node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)};
-        for (int c = 0; c < 8; ++c) t += (c ? " " : "") + std::to_string(v[c]);
-        t += "\n";
-      }
-  t += "*node\n";
-  char b[128];
-  for (int k = 0; k <= n; ++k)
-    for (int j = 0; j <= n; ++j)
-      for (int i = 0; i <= n; ++i) {
-        std::snprintf(b, sizeof b, "%d %.12f %.12f %.12f\n", node(i, j, k), side * i / n, side * j / n,
-                      side * k / n);
-        t += b;
-      }
-  // Faces: 6 x = 0, 4 x = side, 3 y = 0, 5 y = side, 1 z = 0, 2 z = side.
-  t += "*lint\n";
-  const auto elem = [&](int i, int j, int k) { return 1 + i + n * (j + n * k); };
-  for (int a = 0; a < n; ++a)
-    for (int c = 0; c < n; ++c) {
-      const int groups[6][2] = {{elem(0, a, c), 6},     {elem(n - 1, a, c), 4}, {elem(a, 0, c), 3},
-                                {elem(a, n - 1, c), 5}, {elem(a, c, 0), 1},     {elem(a, c, n - 1), 2}};
-      for (const auto& g : groups)
-        t += std::to_string(g[0]) + " " + std::to_string(g[0]) + " 1 " + std::to_string(g[1]) + " 1\n";
-    }
-  return t + init + "*flcn\niter = 1\n*endd\n";
-}
+using meshgen_test::box_deck;
+using meshgen_test::NewDeck;
 
 // An n x n plate of unit quadrilaterals on the unit square, its outer sides
 // as far-field groups.
@@ -93,49 +58,6 @@ std::string square_deck(int n, const std::string& exec) {
   t += "*prop\ngam = 1.4\n*endd\n";
   return t;
 }
-
-// The new deck as a test reads it.
-struct NewDeck {
-  std::vector<std::string> lines;
-  std::vector<std::vector<int>> elems;
-  std::vector<std::array<double, 3>> xyz;
-  std::vector<std::array<int, 5>> faces;
-  std::vector<std::string> face_lines;
-
-  explicit NewDeck(const std::string& text) {
-    lines = lines_of(text);
-    std::string section;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      const std::string& s = lines[k];
-      if (s.empty()) continue;
-      if (s[0] == '*' && s.compare(0, 2, "**") != 0) {
-        section = s.substr(0, 5);
-        continue;
-      }
-      if (s.compare(0, 2, "**") == 0) continue;
-      const auto v = items(s);
-      if (section == "*elem") {
-        std::vector<int> e;
-        for (const auto& x : items(lines.at(++k))) e.push_back(std::atoi(x.c_str()));
-        elems.push_back(e);
-      } else if (section == "*node") {
-        EXPECT_EQ(std::atoi(v.at(0).c_str()), static_cast<int>(xyz.size() + 1)) << s;
-        std::array<double, 3> x{};
-        for (std::size_t d = 1; d < v.size() && d <= 3; ++d) x[d - 1] = std::strtod(v[d].c_str(), nullptr);
-        xyz.push_back(x);
-      } else if (section == "*face") {
-        std::array<int, 5> f{};
-        for (int c = 0; c < 5; ++c) f[static_cast<std::size_t>(c)] = std::atoi(v.at(static_cast<std::size_t>(c)).c_str());
-        faces.push_back(f);
-        face_lines.push_back(s);
-      }
-    }
-  }
-  const std::array<double, 3>& node(int n) const { return xyz.at(static_cast<std::size_t>(n - 1)); }
-  std::vector<std::string> section(const std::string& name) const {
-    return meshgen_test::section_of(lines, name);
-  }
-};
 
 // Volume of a solid, each of its tetrahedra required positive.
 double volume(const NewDeck& d, const std::vector<int>& e) {
