@@ -1,6 +1,7 @@
 // Runs of the built program on explicit incompressible decks (artificial
-// compressibility, fractional steps) made in code: plane Couette flow
-// against its exact solution and the decks the methods refuse.
+// compressibility, fractional steps) made in code: Couette and Poiseuille
+// flow against their exact solutions, a uniform far-field stream, a cavity
+// to steady state and across a restart, and the decks the methods refuse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,19 +23,36 @@ using inco_decks::Deck;
 
 const auto edge = [](int, int, double, double) { return true; };
 
-// Couette flow u = y between the plates y = 0 and 1, every edge node given.
-Deck couette(const std::string& method, int cells) {
+// A viscous run on the unit square of 4-node quads, u given by `u` and
+// v = 0 on every edge node.
+Deck viscous_square(const std::string& method, int cells, double visc,
+                    const std::function<double(double, double)>& u) {
   Deck d;
   d.method = method;
   d.extra_exec = "visc = on\n";
   d.mesh = {.nx = cells, .ny = cells, .order = 1};
-  d.visc = 0.1;
+  d.visc = visc;
   d.dla = 5.0;  // the wave-speed factor of the pseudo sound speed
+  inco_decks::on_nodes(d, "ux", edge, u);
+  inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
+  return d;
+}
+
+// The lid-driven cavity at Re 100: u = 1 on the lid's inner nodes, the
+// pressure pinned at node 1.
+Deck lid_cavity(const std::string& method, int cells) {
+  Deck d = viscous_square(method, cells, 0.01, [](double x, double y) {
+    return y > 1 - 1e-9 && x > 1e-9 && x < 1 - 1e-9 ? 1.0 : 0.0; });
+  d.bcds.push_back("1 0.0 pr");
+  return d;
+}
+
+// Couette flow u = y between the plates y = 0 and 1.
+Deck couette(const std::string& method, int cells) {
+  Deck d = viscous_square(method, cells, 0.1, [](double, double y) { return y; });
   d.dt = 0.08 / cells;
   d.iter = 20000;
   d.resi = 1e-9;
-  inco_decks::on_nodes(d, "ux", edge, [](double, double y) { return y; });
-  inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
   d.bcds.push_back(std::to_string(d.mesh.node(cells, cells / 2)) + " 0.0 pr");
   return d;
 }
@@ -76,73 +94,86 @@ TEST(ExplicitIncompressibleRuns, CouetteFlowConvergesToTheExactProfile) {
 }
 
 // Plane Poiseuille flow at Re 10, the parabola given on every edge node:
-// the pressure of the step builds the drop 12 mu U L / h^2 (the mass the
-// given inflow and outflow carry enters the continuity of the edge nodes).
+// the pressure builds the drop 12 mu U L / h^2 (art: the mass the given
+// inflow and outflow carry enters the continuity of the edge nodes; fra: the
+// pressure equation).  The first-order upwinding of the velocity leaves a
+// few per cent, in u (art) or in the drop (fra).
 TEST(ExplicitIncompressibleRuns, PoiseuilleFlowBuildsItsPressureDrop) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "long run";
 #endif
   const auto profile = [](double, double y) { return 1.5 * (1 - (2 * y - 1) * (2 * y - 1)); };
-  Sandbox box;
-  Deck d;
-  d.method = "art";
-  d.extra_exec = "visc = on\n";
-  d.mesh = {.nx = 16, .ny = 32, .order = 1, .lx = 2, .ly = 1};
-  d.visc = 0.1;
-  d.dla = 5.0;
-  d.dt = 5e-4;
-  d.iter = 40000;
-  d.resi = 2e-6;
-  inco_decks::on_nodes(d, "ux", edge, profile);
-  inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
-  d.bcds.push_back(std::to_string(d.mesh.node(d.mesh.px() - 1, d.mesh.py() / 2)) + " 0.0 pr");
-  const auto r = run(box, d);
-  ASSERT_EQ(r.status, 0) << tail(r);
-  const auto s = last_snapshot(box);
-  const auto u = s.by_node(s.column("x-velocity"));
-  const auto p = s.by_node(s.column("Pressure"));
-  const int mid = d.mesh.py() / 2;
-  // the gradient over the middle half, away from the ends' first-order layers
-  const int i0 = d.mesh.px() / 4, i1 = 3 * d.mesh.px() / 4;
-  const double dpdx = (p.at(d.mesh.node(i0, mid)) - p.at(d.mesh.node(i1, mid))) /
-                      (d.mesh.x(i1) - d.mesh.x(i0));
-  const double uc = u.at(d.mesh.node(d.mesh.px() / 2, mid));
-  std::printf("Poiseuille art 16x32: -dp/dx %.4f (exact 1.2), centre-line u %.4f (exact 1.5)\n",
-              dpdx, uc);
-  EXPECT_NEAR(dpdx, 12 * d.visc, 0.02 * 12 * d.visc);
-  EXPECT_NEAR(uc, 1.5, 0.05 * 1.5);
-  EXPECT_EQ(r.screen.find("\n 40000 "), std::string::npos) << "runs to iter instead of stopping on resi";
+  struct Case {
+    const char* method;
+    double drop_tol, u_tol;  // relative
+  };
+  for (const Case& c : {Case{"art", 0.02, 0.05}, Case{"fra", 0.04, 0.01}}) {
+    SCOPED_TRACE(c.method);
+    Sandbox box;
+    Deck d;
+    d.method = c.method;
+    d.extra_exec = "visc = on\n";
+    d.mesh = {.nx = 16, .ny = 32, .order = 1, .lx = 2, .ly = 1};
+    d.visc = 0.1;
+    d.dla = 5.0;
+    d.dt = 5e-4;
+    d.iter = 40000;
+    d.resi = 2e-6;
+    inco_decks::on_nodes(d, "ux", edge, profile);
+    inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
+    d.bcds.push_back(std::to_string(d.mesh.node(d.mesh.px() - 1, d.mesh.py() / 2)) + " 0.0 pr");
+    const auto r = run(box, d);
+    ASSERT_EQ(r.status, 0) << tail(r);
+    const auto s = last_snapshot(box);
+    const auto u = s.by_node(s.column("x-velocity"));
+    const auto p = s.by_node(s.column("Pressure"));
+    const int mid = d.mesh.py() / 2;
+    // the gradient over the middle half, away from the ends' first-order layers
+    const int i0 = d.mesh.px() / 4, i1 = 3 * d.mesh.px() / 4;
+    const double dpdx = (p.at(d.mesh.node(i0, mid)) - p.at(d.mesh.node(i1, mid))) /
+                        (d.mesh.x(i1) - d.mesh.x(i0));
+    const double uc = u.at(d.mesh.node(d.mesh.px() / 2, mid));
+    std::printf("Poiseuille %s 16x32: -dp/dx %.4f (exact 1.2), centre-line u %.4f (exact 1.5)\n",
+                c.method, dpdx, uc);
+    EXPECT_NEAR(dpdx, 12 * d.visc, c.drop_tol * 12 * d.visc);
+    EXPECT_NEAR(uc, 1.5, c.u_tol * 1.5);
+    EXPECT_EQ(r.screen.find("\n 40000 "), std::string::npos) << "runs to iter instead of stopping on resi";
+  }
 }
 
 // A uniform stream through a channel whose ends are far field (inviscid,
-// the sides walls): the step keeps it exactly.
+// the sides walls): the step keeps it exactly (fra: the far-field nodes hold
+// the far pressure, else the correction grows from rounding).
 TEST(ExplicitIncompressibleRuns, UniformStreamInAFarFieldChannelStaysUniform) {
-  Sandbox box;
-  Deck d;
-  d.method = "art";
-  d.mesh = {.nx = 8, .ny = 4, .order = 1, .lx = 2, .ly = 1};
-  d.dla = 5.0;
-  d.dt = 0.01;
-  d.iter = 500;
-  d.resi = 0.0;
-  std::string faces = "*lint\n";  // element, side, kind 0 (far field)
-  for (int j = 0; j < d.mesh.ny; ++j)
-    faces += std::to_string(1 + j * d.mesh.nx) + " 4 0\n" + std::to_string((j + 1) * d.mesh.nx) + " 2 0\n";
-  const int nodes = d.mesh.px() * d.mesh.py();
-  // density (not used), u, v, w, p
-  d.extra_sections = faces + "*xini\n1 " + std::to_string(nodes) + " 1 1.0 1.0 0.0 0.0 0.0\n";
-  const auto r = run(box, d);
-  ASSERT_EQ(r.status, 0) << tail(r);
-  EXPECT_NE(r.screen.find("\n   500 "), std::string::npos) << "500 steps";
-  const auto s = last_snapshot(box);
-  const auto u = s.by_node(s.column("x-velocity"));
-  const auto v = s.by_node(s.column("y-velocity"));
-  const auto p = s.by_node(s.column("Pressure"));
-  ASSERT_EQ(u.size(), static_cast<std::size_t>(nodes));
-  for (int n = 1; n <= nodes; ++n) {
-    EXPECT_NEAR(u.at(n), 1.0, 1e-10) << "node " << n;
-    EXPECT_NEAR(v.at(n), 0.0, 1e-10) << "node " << n;
-    EXPECT_NEAR(p.at(n), 0.0, 1e-10) << "node " << n;
+  for (const char* method : {"art", "fra"}) {
+    SCOPED_TRACE(method);
+    Sandbox box;
+    Deck d;
+    d.method = method;
+    d.mesh = {.nx = 8, .ny = 4, .order = 1, .lx = 2, .ly = 1};
+    d.dla = 5.0;
+    d.dt = 0.01;
+    d.iter = 500;
+    d.resi = 0.0;
+    std::string faces = "*lint\n";  // element, side, kind 0 (far field)
+    for (int j = 0; j < d.mesh.ny; ++j)
+      faces += std::to_string(1 + j * d.mesh.nx) + " 4 0\n" + std::to_string((j + 1) * d.mesh.nx) + " 2 0\n";
+    const int nodes = d.mesh.px() * d.mesh.py();
+    // density (not used), u, v, w, p
+    d.extra_sections = faces + "*xini\n1 " + std::to_string(nodes) + " 1 1.0 1.0 0.0 0.0 0.0\n";
+    const auto r = run(box, d);
+    ASSERT_EQ(r.status, 0) << tail(r);
+    EXPECT_NE(r.screen.find("\n   500 "), std::string::npos) << "500 steps";
+    const auto s = last_snapshot(box);
+    const auto u = s.by_node(s.column("x-velocity"));
+    const auto v = s.by_node(s.column("y-velocity"));
+    const auto p = s.by_node(s.column("Pressure"));
+    ASSERT_EQ(u.size(), static_cast<std::size_t>(nodes));
+    for (int n = 1; n <= nodes; ++n) {
+      EXPECT_NEAR(u.at(n), 1.0, 1e-10) << "node " << n;
+      EXPECT_NEAR(v.at(n), 0.0, 1e-10) << "node " << n;
+      EXPECT_NEAR(p.at(n), 0.0, 1e-10) << "node " << n;
+    }
   }
 }
 
@@ -150,20 +181,12 @@ TEST(ExplicitIncompressibleRuns, UniformStreamInAFarFieldChannelStaysUniform) {
 // the node results of 2N steps.
 TEST(ExplicitIncompressibleRuns, RestartedStepsEqualTheUnbrokenRun) {
   const auto cavity = [](int iter, bool restart) {
-    Deck d;
+    Deck d = lid_cavity("art", 6);
     d.name = "rest";
-    d.method = "art";
-    d.extra_exec = std::string("visc = on\n") + (restart ? "rest = 1\n" : "");
-    d.mesh = {.nx = 6, .ny = 6, .order = 1};
-    d.visc = 0.01;
-    d.dla = 5.0;
+    if (restart) d.extra_exec += "rest = 1\n";
     d.dt = 0.01;
     d.iter = iter;
     d.resi = 0;
-    inco_decks::on_nodes(d, "ux", edge, [](double x, double y) {
-      return y > 1 - 1e-9 && x > 1e-9 && x < 1 - 1e-9 ? 1.0 : 0.0; });
-    inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
-    d.bcds.push_back("1 0.0 pr");
     return d;
   };
   Sandbox whole, halves;
@@ -177,6 +200,36 @@ TEST(ExplicitIncompressibleRuns, RestartedStepsEqualTheUnbrokenRun) {
   ASSERT_GE(a.size(), 147u);  // u, v, p of 49 nodes
   for (std::size_t k = 0; k < a.size(); ++k)
     EXPECT_NEAR(a[k], b[k], 1e-12 * std::max(1.0, std::fabs(a[k]))) << "word " << k;
+}
+
+// The fractional step marches a Re 100 cavity from rest to its steady state
+// and stops on resi: the pressure equation gives the whole pressure, so the
+// lid corners, whose divergence no free velocity can take up, do not feed a
+// growing pressure.  The steady flow carries no net mass through the
+// vertical centre line, and the primary vortex turns the right way.
+TEST(ExplicitIncompressibleRuns, FractionalStepCavityReachesItsSteadyState) {
+  Sandbox box;
+  Deck d = lid_cavity("fra", 8);
+  d.dt = 0.005;
+  d.iter = 3000;
+  d.resi = 1e-6;
+  const auto r = run(box, d);
+  ASSERT_EQ(r.status, 0) << tail(r);
+  EXPECT_NE(r.screen.find("Fractional step method"), std::string::npos);
+  EXPECT_EQ(r.screen.find("\n  3000 "), std::string::npos) << "runs to iter instead of stopping on resi";
+  const auto s = last_snapshot(box);
+  const auto u = s.by_node(s.column("x-velocity"));
+  const auto p = s.by_node(s.column("Pressure"));
+  double net = 0, gross = 0, u_min = 0;
+  for (int j = 0; j < d.mesh.py(); ++j) {
+    const double q = u.at(d.mesh.node(d.mesh.nx / 2, j)), w = j == 0 || j == d.mesh.ny ? 0.5 : 1.0;
+    net += w * q, gross += w * std::fabs(q), u_min = std::min(u_min, q);
+  }
+  for (const auto& [n, v] : p) ASSERT_TRUE(std::isfinite(v)) << "node " << n;
+  std::printf("fra cavity 8x8: net/gross flux on x = 0.5 %.4f, u_min %.4f\n", net / gross, u_min);
+  EXPECT_LT(std::fabs(net), 0.03 * gross);
+  EXPECT_LT(u_min, -0.2);
+  EXPECT_GT(u_min, -0.4);
 }
 
 TEST(ExplicitIncompressibleRuns, BadDecksAreRefusedNamingTheCause) {

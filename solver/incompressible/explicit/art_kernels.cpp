@@ -34,6 +34,15 @@ double wave_speed(const double* A, const double* B) {
   return C.DLAMDA * std::sqrt(std::max({qa, qb, std::fabs(A[p]), std::fabs(B[p]), C.ESION}));
 }
 
+// The pressure jump that the waves carry.  The fractional step's pressure
+// comes from its pressure equation, not from the waves: the jump, weighted
+// by 1/c with c a flow speed, would push on the momentum with no pressure
+// dissipation to balance it (a wrong pressure drop, a step that never
+// settles).
+double pressure_jump(const double* A, const double* B) {
+  return C.IFRAC == 1 ? 0.0 : B[C.IDEF - 1] - A[C.IDEF - 1];
+}
+
 double length(const std::array<double, 3>& n) {
   double s = 0.0;
   for (int k = 0; k < C.IDIM; ++k) s += n[at(k)] * n[at(k)];
@@ -103,7 +112,7 @@ void INC_ROE(const double* UF, const double* UL, const double* UR, double* out, 
   const double vn = j.vn, dvn = j.dvn;
   const double e = C.ESION;
   const double l1 = lifted(vn, e), l2 = lifted(vn + c, e), l3 = lifted(vn - c, e);
-  const double dp = UR[p] - UL[p], c2 = c * c;
+  const double dp = pressure_jump(UL, UR), c2 = c * c;
   double a1 = -l1 * dp / c2;
   double a2 = l2 * (dp + c * dvn) / (2.0 * c2);
   double a3 = l3 * (dp - c * dvn) / (2.0 * c2);
@@ -170,7 +179,7 @@ void INC_FARFLUX(const double* V, const double* U, double* R, const double* W,
   const double e = C.ESION, c2 = c * c;
   const double l0 = lifted(s, e), lp = lifted(s + c, e), lm = lifted(s - c, e);
   const auto w = weights(W);
-  const double dp = U[p] - V[p];
+  const double dp = pressure_jump(V, U);
   const double beta = -l0 * w[0] * dp / c2;
   const double P = lp * (c * ds + dp) * w[1] / (2.0 * c2);
   const double M = lm * (dp - c * ds) * w[2] / (2.0 * c2);

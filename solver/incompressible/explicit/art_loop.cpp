@@ -89,31 +89,24 @@ void table_row() {
   }
 }
 
-// The fractional step's pressure of block 2: block 1 and the increment, at
-// the free nodes.  (Artificial compressibility keeps the pressure of its own
-// step: the Poisson pressure, whose natural boundary condition holds no
-// viscous pressure drop, cannot take its place.)
+// The fractional step's pressure of block 2: the solution of the pressure
+// equation at the free nodes.
 void PRES_UPDATE(ArtArrays& a) {
   const int64_t idef = C.IDEF;
   for (int64_t n = 1; n <= C.INODE; ++n) {
     const std::size_t p = at(n * idef - 1);
-    if (a.in.bc_flags[p] == 0) a.next[p] = a.in.state[p] + a.in.eq_sol[at(n - 1)];
+    if (a.in.bc_flags[p] == 0) a.next[p] = a.in.eq_sol[at(n - 1)];
   }
 }
 
-// Velocity of block 1 := block 2 less dt grad(dp) / mass, dp the pressure
-// change of the step; the largest changes of u, v, w and p; block 1 takes
-// the new pressure (and temperature).
-void VEL_CORRECT(ArtArrays& a) {
+// g := the Galerkin gradient sum_j M_(8+k)(i, j) f(n_j) of a nodal field f,
+// IDIM values per node at IDEF stride.
+template <class Field>
+void node_gradient(ArtArrays& a, std::span<double> g, const Field& f) {
   const int32_t inode = C.INODE, nem = C.NEM, d = C.IDIM, idef = C.IDEF;
-  const std::span<double> g = a.in.eq_sol;  // the pressure gradient, IDEF stride
   std::fill_n(g.begin(), at(int64_t{inode} * idef), 0.0);
   StorePass pass({a.in.coord, a.in.node_list, a.in.elem_table, a.in.yavg, a.in.store});
   pass.begin();
-  const auto dp = [&](int32_t n) {
-    const std::size_t p = at(int64_t{n} * idef - 1);
-    return a.next[p] - a.in.state[p];
-  };
   for (int32_t e = 1; e <= nem; ++e) {
     const int32_t start = a.in.elem_table[at(2 * nem + e - 1)];
     pass.load(e);
@@ -122,11 +115,41 @@ void VEL_CORRECT(ArtArrays& a) {
       for (int k = 1; k <= d; ++k) {
         double s = 0.0;
         for (int j = 1; j <= EW.NPE; ++j)
-          s += EW.SHPMAT[at(8 + k)](i, j) * dp(a.in.node_list[at(start + j - 1)]);
+          s += EW.SHPMAT[at(8 + k)](i, j) * f(a.in.node_list[at(start + j - 1)]);
         g[at(int64_t{ni - 1} * idef + k - 1)] += s;
       }
     }
   }
+}
+
+// The fractional step's predicted velocity without the pressure gradient of
+// the step: block 2 velocity += dt grad(p) / mass at the free components.
+// The pressure equation then gives the whole new pressure, whose consistent
+// Laplacian against the lumped gradient keeps equal-order pressures smooth
+// (an increment equation loses that term at steady state).
+void STRIP_PRESSURE(ArtArrays& a) {
+  const int32_t inode = C.INODE, d = C.IDIM, idef = C.IDEF;
+  const std::span<double> g = a.in.eq_sol;
+  node_gradient(a, g, [&](int32_t n) { return a.in.state[at(int64_t{n} * idef - 1)]; });
+  for (int32_t n = 1; n <= inode; ++n) {
+    const std::size_t b = at(int64_t{n - 1} * idef);
+    for (int k = 0; k < d; ++k)
+      if (a.in.bc_flags[b + at(k)] == 0) a.next[b + at(k)] += C.DT * g[b + at(k)] / a.mlump[at(n - 1)];
+  }
+}
+
+// Velocity of block 1 := block 2 less dt grad(q) / mass, q the pressure
+// change of the step (art) or the new pressure (fra, whose block 2 velocity
+// holds no pressure gradient); the largest changes of u, v, w and p; block 1
+// takes the new pressure (and temperature).
+void VEL_CORRECT(ArtArrays& a) {
+  const int32_t inode = C.INODE, d = C.IDIM, idef = C.IDEF;
+  const std::span<double> g = a.in.eq_sol;  // the pressure gradient, IDEF stride
+  const bool whole = C.IFRAC == 1;
+  node_gradient(a, g, [&](int32_t n) {
+    const std::size_t p = at(int64_t{n} * idef - 1);
+    return whole ? a.next[p] : a.next[p] - a.in.state[p];
+  });
   std::array<double, 3> dmax{};
   double pmax = 0.0;
   ART_SPEED = 0.0;
@@ -178,6 +201,21 @@ void FAR_OUTFLOW(ArtArrays& a) {
   }
 }
 
+// The fractional step holds the far-field nodes at the far state's pressure:
+// the far-field flux pushes on them with that pressure, so the pressure
+// equation must give it there too, or the velocity correction (the gradient
+// of the nodal pressure) and the step's pressure force differ at the far
+// boundary by a term that grows from step to step.
+void FAR_PRESSURE_FIX(ArtArrays& a) {
+  const int64_t idef = C.IDEF;
+  for (int64_t n = 1; n <= C.INODE; ++n) {
+    if (a.in.ifr[at(n - 1)] != 1) continue;
+    const std::size_t p = at(n * idef - 1);
+    a.in.bc_flags[p] = 1;
+    a.in.state[p] = a.next[p] = a.ufar[p];
+  }
+}
+
 }  // namespace
 
 void art_loop_start(ArtArrays& a) {
@@ -196,12 +234,13 @@ void art_loop_start(ArtArrays& a) {
   BND_LISTS(in.ibn, in.ifr, elem, in.coord, in.node_list, in.normals, a.adj_ptr, a.adj_elems,
             a.far_list, a.wall_list, in.node_num);
   SUMMARY_PRT();
+  if (C.IFRAC == 1) FAR_PRESSURE_FIX(a);
   banner();
   table_header();
 }
 
 void art_pressure_solve(ArtArrays& a) {
-  SCALAR_SOLVE(a.in, 2, a.next, NodeWord{C.IDEF, C.IDEF - 1}, C.IFRAC == 1);
+  SCALAR_SOLVE(a.in, 2, a.next, NodeWord{C.IDEF, C.IDEF - 1});
 }
 
 void ART_LOOP(ArtArrays& a) {
@@ -213,6 +252,7 @@ void ART_LOOP(ArtArrays& a) {
     ART_PRED(a);
     ART_CORR(a);
     if (C.IFRAC == 1) {
+      STRIP_PRESSURE(a);
       art_pressure_solve(a);
       PRES_UPDATE(a);
     }
@@ -240,7 +280,7 @@ void ART_LOOP(ArtArrays& a) {
               " ** for two-dimensional problem         **", " *****************************************"});
     C.NDT = 1;
     const NodeWord psi{1, idef * inode};
-    SCALAR_SOLVE(in, 0, in.state, psi, false);
+    SCALAR_SOLVE(in, 0, in.state, psi);
     put_field(in, psi);
   }
   if (C.IPRESF != 0)

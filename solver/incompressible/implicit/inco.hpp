@@ -69,11 +69,10 @@ struct NodeWord {
 };
 // One scalar frontal solve (C.ISMODE `mode`: 0 the stream function, 2 the
 // pressure equation) on the velocities of `vel` (IDEF per node): node n's
-// unknown is held where its flag word w prescribes it, at the state's word w
-// (at 0 for an `increment`), and starts from 0 elsewhere (the stream
-// function from its stored value).  The solution is left in EQ_SOL(1..INODE).
-void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeWord w,
-                  bool increment);
+// unknown is held where its flag word w prescribes it, at the state's word w,
+// and starts from 0 elsewhere (the stream function from its stored value).
+// The solution is left in EQ_SOL(1..INODE).
+void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeWord w);
 // EQ_SOL(1..INODE) into the state's words w.
 void put_field(IncArrays& a, NodeWord w);
 

@@ -82,8 +82,7 @@ void PEN_DIFF(std::span<double> state, std::span<const double> eq_sol,
   }
 }
 
-void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeWord w,
-                  bool increment) {
+void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeWord w) {
   const int64_t inode = C.INODE;
   const StoreArrays geo{a.coord, a.node_list, a.elem_table, a.yavg, a.store};
   const IncElementData data{a.node_list, a.node_dof, a.ifr};
@@ -93,7 +92,7 @@ void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeW
   int64_t held = 0;
   for (int64_t n = 1; n <= inode; ++n) {
     const bool given = a.bc_flags[at(w.at(n))] == 1;
-    const double v = increment ? 0.0 : a.state[at(w.at(n))];
+    const double v = a.state[at(w.at(n))];
     s1.fixed_eq[at(n - 1)] = given ? 1 : 0;
     a.eq_sol[at(n - 1)] = given || mode == 0 ? v : 0.0;
     held += given ? 1 : 0;
@@ -101,7 +100,7 @@ void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeW
   if (held == 0 && inode > 0) {
     // a pure Neumann problem: node 1 keeps its current value
     s1.fixed_eq[0] = 1;
-    a.eq_sol[0] = increment ? 0.0 : a.state[at(w.at(1))];
+    a.eq_sol[0] = a.state[at(w.at(1))];
     if (C.NDT <= 1)
       rt::say(" Nothing is prescribed: the value of node " +
             std::to_string(a.node_num.empty() ? 1 : a.node_num[0]) + " is held at its current value.");
@@ -174,12 +173,12 @@ void PEN_LOOP(IncArrays& a) {
     say_lines({" *****************************************", " ** calculated stream functional values **",
                " ** for two-dimensional problem         **", " *****************************************"});
     C.NDT = 1;
-    SCALAR_SOLVE(a, 0, a.state, NodeWord{1, idef * inode}, false);
+    SCALAR_SOLVE(a, 0, a.state, NodeWord{1, idef * inode});
     put_field(a, NodeWord{1, idef * inode});
   }
   say_lines({" *************************************", " ***** solving pressure values *******",
              " ***** for penalty method      *******", " *************************************"});
-  SCALAR_SOLVE(a, 2, a.state, NodeWord{idef, idef - 1}, false);
+  SCALAR_SOLVE(a, 2, a.state, NodeWord{idef, idef - 1});
   put_field(a, NodeWord{idef, idef - 1});
 
   step_table();
