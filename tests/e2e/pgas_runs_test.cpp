@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -125,6 +126,29 @@ TEST(PerfectGas, FreeStreamStaysUniform) {
     for (const auto& [n, row] : u) worst = std::max(worst, std::abs(row[0] - 1.0));
     EXPECT_LT(worst, 1e-12) << k.what;
     EXPECT_EQ(step_lines(r.screen).size(), 100u) << k.what;
+  }
+}
+
+TEST(PerfectGas, PressurePulseLeavesALineThroughItsFarFieldEnds) {
+  // a 0.1 % pressure pulse in a Mach 0.3 stream on 200 lines, the default
+  // far-field fluxes at both ends: its three waves leave and the free stream
+  // comes back (the outflow end once went unstable after the waves had left)
+  const double c = std::sqrt(1.4), u = 0.3 * c;
+  Deck d = gas_decks::line_deck(200, 0.0, 1.0, 0, 0);
+  char dt[64];
+  std::snprintf(dt, sizeof dt, "dt = %.8f", 0.5 / 200 / (u + c));
+  d.flcn = {"iter = 3000", "npri = 100000", dt, "resi = 0.0"};
+  d.init = {init_line(1, 89, 1.0, u, 0, 0, 1.0), init_line(90, 110, 1.0, u, 0, 0, 1.001),
+            init_line(111, 201, 1.0, u, 0, 0, 1.0)};
+  Sandbox box;
+  const auto r = run(box, d);
+  ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
+  const NodeValues v = last_dump(box.read("pl.res"));
+  ASSERT_EQ(v.size(), 201u);
+  for (const auto& [n, row] : v) {
+    EXPECT_NEAR(row[0], 1.0, 1e-5) << "density at node " << n;
+    EXPECT_NEAR(row[1], u, 1e-5) << "velocity at node " << n;
+    EXPECT_NEAR(row[2], 1.0, 1e-5) << "pressure at node " << n;
   }
 }
 

@@ -294,7 +294,11 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
         const double* fn = a.normals.data() + L.far(n);
         const double fx = fn[0], fy = idim >= 2 ? fn[1] : 0.0, fz = idim == 3 ? fn[2] : 0.0;
         const double hz = idim == 3 ? -gz : (idim == 1 && axial && !HEAT ? -gz : 0.0);
-        ON_FLAGSIDE(far_flags, a.node_list, p, n);
+        // a line's far-field node is a side of its own
+        if (idim == 1)
+          C.ISIDEF = 1;
+        else
+          ON_FLAGSIDE(far_flags, a.node_list, p, n);
         if constexpr (NET)
           FLUX_CHAR(EB, EB, Rn, Un, B, Sw, -gx, -gy, hz, fx, fy, fz, i, Y1, Y2);
         else
