@@ -3,6 +3,8 @@
 // across a restart to the same files; the steady dusty normal shock against
 // its frozen jump, its relaxation zone and its equilibrium state; the Mach 2
 // wedge without dust against the perfect-gas run; the decks it refuses.
+// Lagrangian runs in 1D, 2D and 3D: their trajectory files and gas views
+// loaded in gmsh, a restart, the decks they refuse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +13,12 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/compressible/gas_decks.hpp"
+#include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
 #include "tests/post/gmsh_reader.hpp"
@@ -582,6 +586,309 @@ TEST(TwoPhase, WallViewsOfABoxAreTheFacesOfItsVolumeViews) {
   }
 }
 
+// A refused run in the box's folder "work": status 1, the framed message
+// naming the cause, no time loop, the restart file as `kept` was (absent
+// when empty), nothing beside the working directory but the screen and
+// keyboard files.
+void expect_refused(const Sandbox& box, const e2e::RunResult& r, const std::string& what,
+                    const char* message, const std::string& restart, const std::string& kept) {
+  EXPECT_EQ(r.status, 1) << what << "\n" << tail(r.screen);
+  EXPECT_NE(r.screen.find(message), std::string::npos) << what << "\n" << tail(r.screen);
+  EXPECT_NE(r.screen.find(std::string(51, '*')), std::string::npos) << what << ": framed";
+  EXPECT_EQ(r.screen.find("Starting time integration"), std::string::npos) << what;
+  if (kept.empty())
+    EXPECT_FALSE(box.exists(restart)) << what;
+  else
+    EXPECT_EQ(box.read(restart), kept) << what << ": the restart file is left as it was";
+  for (const auto& e : std::filesystem::directory_iterator(box.dir())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "work" || name.rfind(".screen-", 0) == 0 ||
+                name.rfind(".keyboard-", 0) == 0)
+        << what << ": " << name;
+  }
+}
+
+// -------------------------------------------------- Lagrangian runs ---
+
+// A Lagrangian deck: the particle groups, then the traced nodes.
+std::string traced(const Deck& d, const std::vector<std::string>& groups,
+                   const std::vector<std::string>& nodes) {
+  std::string t = dusty(d, groups), trac = "*trac\n";
+  for (const auto& l : nodes) trac += l + "\n";
+  return t.insert(t.rfind("*endd"), trac);
+}
+
+double lag_step(const Deck& d) { return d.dime == "3d" ? 5.0e-7 : 1.0e-6; }
+
+struct LagKind {
+  const char* what;
+  Deck deck;
+  std::vector<std::string> groups, trac;
+};
+
+// Small decks of each kind in a 10 m/s air stream with far-field ends and
+// slip walls, cells of 1 mm; the particles released slower than the gas (it
+// drags them and they slow it), gravity across the stream, two traced.
+std::vector<LagKind> lagrangian_kinds(int steps, int nprint) {
+  std::vector<LagKind> k;
+  const double u = 10.0;
+  {
+    Deck d = gas_decks::line_deck(20, 0.0, 0.02, 0, 0);
+    d.init = {init_line(1, 21, kRho0, u, 0, 0, kP0)};
+    k.push_back({"1D line", d, {group(1, 21, 0.5, 2.0, 0, 0, 350.0)}, {"5 7 2"}});
+  }
+  {
+    Deck d = gas_decks::quad_deck(
+        10, 4, [](double s, double t) { return std::array<double, 2>{0.01 * s, 0.004 * t}; },
+        {1, 0, 1, 0});
+    d.init = {init_line(1, 55, kRho0, u, 0, 0, kP0)};
+    k.push_back({"2D channel", d, {group(1, 55, 0.5, 2.0, 1.0, 0, 350.0)}, {"24 26 2"}});
+  }
+  {
+    Deck d = gas_decks::hex_deck(3, 1);  // walls, far field at the x ends (sides 4 and 6)
+    for (auto& x : d.nodes)
+      for (double& c : x) c *= 0.003;
+    for (std::string& f : d.faces) {
+      const char side = f[f.size() - 3];
+      if (side == '4' || side == '6') f.back() = '0';
+    }
+    d.init = {init_line(1, 64, kRho0, u, 0, 0, kP0)};
+    k.push_back({"3D box", d, {group(1, 64, 0.5, 2.0, 0, 1.0, 350.0)}, {"22 23"}});
+  }
+  for (LagKind& c : k) {
+    c.deck.name = "lag";
+    c.deck.exec.push_back("soli = la");
+    c.deck.prop = {"gam = 1.4",      "visc = 1.81e-5", "tc2 = 110.4", "cond = 0.0262",
+                   "diam = 1.0e-5",  "dens = 1000.0",  "cpm = 1000.0", "cv = 717.5"};
+    if (c.deck.dime != "1d") c.deck.prop.insert(c.deck.prop.end(), {"grav = 9.81", "gly = -1.0"});
+    // below the largest stable step, which a restart file does not keep
+    c.deck.flcn = air_flcn(steps, nprint, lag_step(c.deck));
+  }
+  return k;
+}
+
+// A trajectory file as gmsh reads it (saved back as a version 2 mesh): its
+// node coordinates and its line elements.
+struct LineMesh {
+  std::vector<std::array<double, 3>> nodes;
+  std::vector<std::array<int, 2>> lines;
+};
+
+::testing::AssertionResult load_lines(const Sandbox& box, const std::string& file, LineMesh& m) {
+  const std::string at = box.dir() + "/" + file;
+  box.write(file + ".geo", "Merge \"" + at + "\";\nMesh.MshFileVersion = 2.2;\nSave \"" + at +
+                               ".msh\";\n");
+  std::string out;
+  const int rc =
+      e2e::run_command({post_test::gmsh_program(), at + ".geo", "-parse_and_exit", "-nt", "1"}, out);
+  if (rc != 0 || out.find("Error") != std::string::npos)
+    return ::testing::AssertionFailure() << "gmsh on " << file << ": " << rc << "\n" << out;
+  std::istringstream in(box.read(file + ".msh"));
+  m = {};
+  for (std::string w; in >> w;) {
+    std::size_t count = 0;
+    if (w == "$Nodes") {
+      in >> count;
+      for (std::size_t i = 0; i < count; ++i) {
+        int id;
+        std::array<double, 3> x;
+        in >> id >> x[0] >> x[1] >> x[2];
+        m.nodes.push_back(x);
+      }
+    } else if (w == "$Elements") {
+      in >> count;
+      for (std::size_t i = 0; i < count; ++i) {
+        int id, type, tags;
+        in >> id >> type >> tags;
+        for (int t = 0; t < tags; ++t) in >> id;
+        if (type != 1) return ::testing::AssertionFailure() << file << ": element type " << type;
+        std::array<int, 2> l;
+        in >> l[0] >> l[1];
+        m.lines.push_back(l);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The gas views of the working directory (not the trajectory meshes), loaded.
+::testing::AssertionResult load_gas_views(const Sandbox& box,
+                                          std::map<std::string, post_test::GmshView>& views) {
+  const auto home = std::filesystem::current_path();
+  std::filesystem::current_path(box.dir());
+  ::testing::AssertionResult loaded = ::testing::AssertionSuccess();
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    const std::string n = e.path().filename().string();
+    if (e.path().extension() != ".pos" || n.rfind("trajectory", 0) == 0) continue;
+    loaded = post_test::load_view(n, n.find("vector") != std::string::npos ? 3 : 1, views[n]);
+    if (!loaded) break;
+  }
+  std::filesystem::current_path(home);
+  return loaded;
+}
+
+// The history rows of SOLID_FILE per traced particle: step, position...
+std::vector<std::vector<std::vector<double>>> histories(const std::string& text) {
+  std::vector<std::vector<std::vector<double>>> all;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("Traced particle number") != std::string::npos) {
+      all.emplace_back();
+      std::getline(in, line);  // stars
+      std::getline(in, line);  // columns
+      continue;
+    }
+    std::istringstream row(line);
+    std::vector<double> v;
+    for (double x; row >> x;) v.push_back(x);
+    if (!all.empty() && !v.empty()) all.back().push_back(v);
+  }
+  return all;
+}
+
+TEST(Lagrangian, RunsOfEveryKindLoadInGmshAndContinueAcrossARestart) {
+  SKIP_WITHOUT_GMSH();
+  // 2N steps in one run, and N steps then a restart of N more: the same
+  // restart file (gas and particles) and gas table, and the traced particles
+  // end where they end in the whole run.  Each trajectory loads in gmsh as
+  // NDT + 1 nodes joined by NDT lines at the history table's positions; the
+  // gas views load, Mach numbers as in the node table.
+  const int half = 15, steps = 2 * half;
+  const auto runs = lagrangian_kinds(steps, steps), halves = lagrangian_kinds(half, half);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const LagKind& c = runs[i];
+    const int idim = c.deck.dime == "1d" ? 1 : c.deck.dime == "3d" ? 3 : 2;
+    Sandbox whole;
+    const std::string deck = traced(c.deck, c.groups, c.trac);
+    const auto r = run(whole, "lag", deck);
+    ASSERT_EQ(r.status, 0) << c.what << "\n" << tail(r.screen);
+    EXPECT_NE(r.screen.find("Lagrangian Approach for solid"), std::string::npos) << c.what;
+    const auto hist = histories(whole.read("solid.lag"));
+    ASSERT_EQ(hist.size(), 2u) << c.what;
+    for (int j = 1; j <= 2; ++j) {
+      const std::string file = "trajectory_000" + std::to_string(j) + ".pos";
+      LineMesh m;
+      ASSERT_TRUE(load_lines(whole, file, m)) << c.what;
+      ASSERT_EQ(m.nodes.size(), std::size_t(steps + 1)) << c.what << " " << file;
+      ASSERT_EQ(m.lines.size(), std::size_t(steps)) << c.what << " " << file;
+      const auto& h = hist[std::size_t(j - 1)];
+      ASSERT_EQ(h.size(), std::size_t(steps + 1)) << c.what;
+      for (int s = 0; s < steps; ++s)
+        EXPECT_EQ(m.lines[std::size_t(s)], (std::array<int, 2>{s + 1, s + 2})) << c.what;
+      for (int s = 0; s <= steps; ++s)
+        for (int d = 0; d < 3; ++d) {
+          // the table's six digits
+          const double want = d < idim ? h[std::size_t(s)][std::size_t(1 + d)] : 0.0;
+          const double digit =
+              want == 0 ? 1e-12 : 5.01e-7 * std::pow(10.0, std::ceil(std::log10(std::abs(want))));
+          EXPECT_NEAR(m.nodes[std::size_t(s)][std::size_t(d)], want, digit)
+              << c.what << " " << file << " step " << s;
+        }
+      EXPECT_GT(h.back()[1] - h.front()[1], 2.0 * steps * lag_step(c.deck))
+          << c.what << ": carried downstream faster than released";
+      EXPECT_GT(h.back()[std::size_t(1 + idim)], 2.0) << c.what << ": dragged by the gas";
+    }
+    std::map<std::string, post_test::GmshView> views;
+    ASSERT_TRUE(load_gas_views(whole, views)) << c.what;
+    std::size_t surfaces = 0;
+    for (const auto& [name, v] : views) {
+      const bool surface = name.rfind("surf_", 0) == 0;
+      surfaces += surface;
+      // a record per element, or per face of the four walls
+      EXPECT_EQ(v.elements.size(), surface ? 36u : c.deck.elems.size()) << c.what << " " << name;
+    }
+    EXPECT_EQ(surfaces, idim == 3 ? 6u : 0u) << c.what << ": the surface views of 3D runs";
+    const auto snapshots = e2e::read_snapshots(whole.read("pl.res"));
+    ASSERT_FALSE(snapshots.empty()) << c.what;
+    const auto& gas = snapshots.back();
+    // the Mach number of the table's density, velocity and pressure
+    std::map<int, double> mach;
+    {
+      const auto rho = gas.by_node(gas.column("density")), p = gas.by_node(gas.column("pressure"));
+      const char* names[] = {"x-velocity", "y-velocity", "z-velocity"};
+      for (const auto& [n, r] : rho) {
+        double q2 = 0;
+        for (int d = 0; d < idim; ++d) q2 += std::pow(gas.by_node(gas.column(names[d])).at(n), 2);
+        mach[n] = std::sqrt(q2 / (1.4 * p.at(n) / r));
+      }
+    }
+    const std::string view = "mach_number_000000" + std::to_string(steps) + ".pos";
+    ASSERT_TRUE(views.count(view)) << c.what << " " << view;
+    const auto nodes = e2e::read_deck_nodes(deck);
+    for (const auto& el : views.at(view).elements)
+      for (std::size_t j = 0; j < el.xyz.size(); ++j) {
+        const int n = node_at(nodes, el.xyz[j]);
+        ASSERT_NE(n, 0) << c.what;
+        EXPECT_NEAR(el.values[j], mach.at(n), view_digit(mach.at(n)) + 1e-6 * mach.at(n))
+            << c.what << " node " << n;
+      }
+
+    Sandbox parts;
+    const LagKind& h = halves[i];
+    ASSERT_EQ(run(parts, "lag", traced(h.deck, h.groups, h.trac)).status, 0) << c.what;
+    LineMesh first, second;
+    ASSERT_TRUE(load_lines(parts, "trajectory_0001.pos", first));
+    Deck again = h.deck;
+    again.exec.push_back("rest = 1");
+    const auto r2 = run(parts, "lag", traced(again, h.groups, h.trac));
+    ASSERT_EQ(r2.status, 0) << c.what << "\n" << tail(r2.screen);
+    EXPECT_EQ(parts.read("data.lag"), whole.read("data.lag")) << c.what;
+    const std::string a = whole.read("pl.res"), b = parts.read("pl.res");
+    EXPECT_EQ(b.substr(b.rfind("NODE RESULTS FILE")), a.substr(a.rfind("NODE RESULTS FILE")))
+        << c.what;
+    LineMesh all;
+    ASSERT_TRUE(load_lines(parts, "trajectory_0001.pos", second));
+    ASSERT_TRUE(load_lines(whole, "trajectory_0001.pos", all));
+    EXPECT_EQ(second.nodes.front(), first.nodes.back()) << c.what << ": goes on from where it was";
+    EXPECT_EQ(second.nodes.back(), all.nodes.back()) << c.what;
+  }
+}
+
+TEST(Lagrangian, BadInputStopsNamingTheCause) {
+  struct Case {
+    const char* what;
+    std::string group;
+    std::vector<std::string> trac;
+    bool trac_first, restart;
+    const char* message;
+  };
+  const std::string plain = "1 15 1 0.001 0.0 0.0 0.0 300.0";
+  const Case cases[] = {
+      {"tracing before particles", plain, {"3"}, true, false,
+       "The tracing section comes before the particle section"},
+      {"a group node beyond the mesh", "12 40 1 0.001 0.0 0.0 0.0 300.0", {"3"}, false, false,
+       "names node 16"},
+      {"a traced node beyond the mesh", plain, {"40000"}, false, false, "names node 40000"},
+      {"a restart of other particle records", plain + " 4.0e-6", {"3"}, false, true,
+       "holds particle records of 6 values; this run's have 7."},
+  };
+  for (const Case& c : cases) {
+    Deck d = gas_decks::quad_deck(
+        4, 2, [](double s, double t) { return std::array<double, 2>{0.004 * s, 0.002 * t}; },
+        {1, 0, 1, 0});
+    d.name = "lag";
+    d.exec = {"soli = la"};
+    d.prop = {"gam = 1.4", "visc = 1.81e-5", "cond = 0.0262", "diam = 1.0e-5", "dens = 1000.0",
+              "cpm = 1000.0"};
+    d.flcn = air_flcn(2, 1, 1e-6);
+    d.init = {init_line(1, 15, kRho0, 10.0, 0, 0, kP0)};
+    Sandbox box;
+    std::filesystem::create_directories(box.dir() + "/work");
+    std::string kept;
+    if (c.restart) {  // the restart file of a run whose records hold no radius
+      ASSERT_EQ(run(box, "lag", traced(d, {plain}, c.trac), "work").status, 0);
+      kept = box.read("work/data.lag");
+      d.exec.push_back("rest = 1");
+    }
+    std::string deck = traced(d, {c.group}, c.trac);
+    if (c.trac_first) {  // the tracing section moved before the particle section
+      const auto p = deck.find("*part"), t = deck.find("*trac"), e = deck.rfind("*endd");
+      deck = deck.substr(0, p) + deck.substr(t, e - t) + deck.substr(p, t - p) + deck.substr(e);
+    }
+    expect_refused(box, run(box, "lag", deck, "work"), c.what, c.message, "work/data.lag", kept);
+  }
+}
+
 // ------------------------------------------------------- refused decks ---
 
 TEST(TwoPhase, BadInputStopsNamingTheCause) {
@@ -610,22 +917,9 @@ TEST(TwoPhase, BadInputStopsNamingTheCause) {
     const std::string foreign = "          99  8\n";
     if (c.foreign_restart) box.write("work/data.dust", foreign);
     const auto r = run(box, "dust", dusty(d, {group(1, 15, kRho0, 0, 0, 0, 300.0)}), "work");
-    EXPECT_EQ(r.status, 1) << c.what << "\n" << tail(r.screen);
-    EXPECT_NE(r.screen.find(c.message), std::string::npos) << c.what << "\n" << tail(r.screen);
-    EXPECT_NE(r.screen.find(std::string(51, '*')), std::string::npos) << c.what << ": framed";
-    EXPECT_EQ(r.screen.find("Starting time integration"), std::string::npos) << c.what;
     EXPECT_FALSE(box.exists("work/pl.dust")) << c.what;
-    if (c.foreign_restart)
-      EXPECT_EQ(box.read("work/data.dust"), foreign) << "the restart file is left as it was";
-    else
-      EXPECT_FALSE(box.exists("work/data.dust")) << c.what;
-    // nothing beside the working directory but the screen and keyboard files
-    for (const auto& e : std::filesystem::directory_iterator(box.dir())) {
-      const std::string name = e.path().filename().string();
-      EXPECT_TRUE(name == "work" || name.rfind(".screen-", 0) == 0 ||
-                  name.rfind(".keyboard-", 0) == 0)
-          << c.what << ": " << name;
-    }
+    expect_refused(box, r, c.what, c.message, "work/data.dust",
+                   c.foreign_restart ? foreign : std::string());
   }
 }
 

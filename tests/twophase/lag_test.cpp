@@ -93,17 +93,23 @@ const double kRho0 = kP0 / (kR * kT0);
 struct Box {
   int nx = 4, ny = 2;
   double h = 1e-3;
-  std::array<int, 4> kinds = {1, 1, 1, 1};
+  double grade = 1.0;  // x = w (i / nx)^grade
+  std::string dime = "2d";
+  std::array<int, 4> kinds = {1, 1, 1, 1};  // -1: no face on that side
   std::vector<std::string> exec, prop, flcn, bcs, part, trac;
   bool trac_first = false;
   double u0 = 0.0;  // gas velocity along x
 
   int nodes() const { return (nx + 1) * (ny + 1); }
   std::string text() const {
-    const double w = nx * h, hh = ny * h;
+    const double w = nx * h, hh = ny * h, g = grade;
     gas_decks::Deck d = gas_decks::quad_deck(
-        nx, ny, [w, hh](double s, double t) { return std::array<double, 2>{w * s, hh * t}; },
+        nx, ny,
+        [w, hh, g](double s, double t) { return std::array<double, 2>{w * std::pow(s, g), hh * t}; },
         kinds);
+    for (int k = 3; k >= 0; --k)
+      if (kinds[static_cast<std::size_t>(k)] < 0) d.faces.erase(d.faces.begin() + k);
+    d.dime = dime;
     d.name = "lag";
     d.exec = {"soli = la"};
     for (const auto& e : exec) d.exec.push_back(e);
@@ -442,6 +448,65 @@ TEST_F(LagRun, WallCollisionRules) {
         EXPECT_EQ(rec(1)[k], last[static_cast<std::size_t>(k)]) << "a removed particle stays put";
     }
   }
+}
+
+TEST_F(LagRun, ParticleCrossingTheAxisIsHeldOnIt) {
+  // the same throw at the lower side, which is no wall: in an axisymmetric
+  // run it is the axis (radial velocity held) and the particle stops on it;
+  // in a planar run the side is open and the particle goes on
+  for (const char* dime : {"ax", "2d"}) {
+    fresh();
+    Box b = still_gas(0.0, kT0, 2e-6, 14);
+    b.dime = dime;
+    b.kinds = {-1, 1, 1, 1};
+    b.part = {"7 7 1 0.001 0.0 -50.0 0.0 300.0"};
+    set_up(b);
+    prepare_lists();
+    const PartRecord R = part_record();
+    run(14, [](int) {});
+    ASSERT_NE(a.part_node[0], 0) << dime << ": still in the domain";
+    if (std::string(dime) == "ax") {
+      EXPECT_EQ(rec(1)[R.vel + 1], 0.0) << "the radial velocity is held";
+      EXPECT_EQ(rec(1)[R.pos + 1], 0.0) << "put on the axis node";
+      EXPECT_EQ(rec(1)[R.pos], 1e-3 / C.Refl) << "of its column";
+    } else {
+      EXPECT_LT(rec(1)[R.vel + 1] * C.Refu, -30.0) << "keeps its velocity";
+      EXPECT_LT(rec(1)[R.pos + 1] * C.Refl, -0.2e-3) << "and its computed position";
+    }
+  }
+}
+
+TEST_F(LagRun, LocalTimeStepsMoveEachParticleByTheStepOfItsNode) {
+  // particles carried without slip by a uniform 10 m/s stream on a graded
+  // mesh: each moves by its node's own time step times the speed
+  Box b;
+  b.nx = 6;
+  b.grade = 2.0;
+  b.kinds = {1, 0, 1, 0};
+  b.u0 = 10.0;
+  b.exec = {"loco = on", "sour = off"};
+  b.flcn = {"iter = 1", "dt = 1.0e-6"};
+  b.part = {"9 13 1 0.001 10.0 0.0 0.0 300.0"};  // the middle row, inside
+  set_up(b);
+  prepare_lists();
+  const PartRecord R = part_record();
+  std::vector<double> x0;
+  for (int i = 1; i <= C.NPART; ++i) x0.push_back(rec(i)[R.pos]);
+  run(1, [](int) {});
+  std::vector<double> steps;
+  for (int i = 1; i <= C.NPART; ++i) {
+    const int n = a.part_node[static_cast<std::size_t>(i - 1)];
+    ASSERT_NE(n, 0);
+    const double dt = a.dt_node[static_cast<std::size_t>(n - 1)];
+    EXPECT_NEAR(rec(i)[R.pos] - x0[static_cast<std::size_t>(i - 1)], dt * 10.0 / C.Refu,
+                1e-9 * dt * 10.0 / C.Refu)
+        << "particle " << i;
+    steps.push_back(dt);
+  }
+  ASSERT_EQ(steps.size(), 5u);
+  EXPECT_GT(*std::max_element(steps.begin(), steps.end()),
+            1.5 * *std::min_element(steps.begin(), steps.end()))
+      << "the nodes' steps differ";
 }
 
 // A whole run in a uniform 10 m/s stream, particles released at rest, node
