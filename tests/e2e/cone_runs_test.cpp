@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -144,6 +148,260 @@ TEST(ConeRuns, CrossSectionOfAConeMatchesTheConeCharts) {
   EXPECT_LT((hi - lo) / lo, 0.01) << "the wall pressure round the cone";
 }
 
+// The sections of a generated deck: header line (left-justified) and the
+// lines under it, in order.
+struct DeckSection {
+  std::string header;
+  std::vector<std::string> lines;
+};
+std::vector<DeckSection> sections(const std::string& text) {
+  std::vector<DeckSection> out{{"", {}}};
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string l = text.substr(at, end - at);
+    at = end + 1;
+    l.erase(0, std::min(l.find_first_not_of(' '), l.size()));
+    if (!l.empty() && l[0] == '*')
+      out.push_back({l, {}});
+    else
+      out.back().lines.push_back(l);
+  }
+  return out;
+}
+const DeckSection& section(const std::vector<DeckSection>& s, const std::string& start) {
+  for (const auto& d : s)
+    if (d.header.compare(0, start.size(), start) == 0) return d;
+  static const DeckSection none;
+  ADD_FAILURE() << "no section " << start;
+  return none;
+}
+// The leading integers of a line of comma- or blank-separated fields.
+std::vector<long> ints(const std::string& line) {
+  std::vector<long> v;
+  std::string t = line;
+  for (char& c : t)
+    if (c == ',') c = ' ';
+  std::istringstream in(t);
+  std::string w;
+  while (in >> w && w.find_first_not_of("-0123456789") == std::string::npos) v.push_back(std::stol(w));
+  return v;
+}
+std::vector<std::vector<long>> int_lines(const DeckSection& d) {
+  std::vector<std::vector<long>> out;
+  for (const auto& l : d.lines)
+    if (!ints(l).empty()) out.push_back(ints(l));
+  return out;
+}
+// Node coordinates of a generated node section: "n,,,,x,y,z".
+std::map<long, std::array<double, 3>> node_lines(const DeckSection& d) {
+  std::map<long, std::array<double, 3>> m;
+  for (const auto& l : d.lines) {
+    std::string t = l;
+    for (char& c : t)
+      if (c == ',') c = ' ';
+    std::istringstream in(t);
+    long n;
+    std::array<double, 3> x{};
+    if (in >> n >> x[0] >> x[1] >> x[2]) m[n] = x;
+  }
+  return m;
+}
+
+// Signed volume of a hexahedron (a prism as one with nodes 3 and 7 doubled)
+// by the 2 x 2 x 2 Gauss rule, exact for the trilinear map.
+double signed_volume(const std::vector<std::array<double, 3>>& x) {
+  const double g = 1 / std::sqrt(3.0);
+  const int s[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                       {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  double v = 0;
+  for (int q = 0; q < 8; ++q) {
+    const double p[3] = {s[q][0] * g, s[q][1] * g, s[q][2] * g};
+    double J[3][3] = {};
+    for (int a = 0; a < 8; ++a) {
+      double d[3];
+      for (int k = 0; k < 3; ++k) {
+        d[k] = 0.125 * s[a][k];
+        for (int m = 0; m < 3; ++m)
+          if (m != k) d[k] *= 1 + s[a][m] * p[m];
+      }
+      for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) J[i][k] += x[static_cast<std::size_t>(a)][i] * d[k];
+    }
+    v += J[0][0] * (J[1][1] * J[2][2] - J[1][2] * J[2][1]) -
+         J[0][1] * (J[1][0] * J[2][2] - J[1][2] * J[2][0]) +
+         J[0][2] * (J[1][0] * J[2][1] - J[1][1] * J[2][0]);
+  }
+  return v;
+}
+
+TEST(ConeDecks, MeridianLineStacksIntoAFragmentThatRuns) {
+  // Two line elements (1, 2) and (2, 3), the wall group on element 1 and the
+  // far-field group on element 2, stacked at z = 1, 1.5, 2.
+  Deck d = meridian(10.0, 0.8, 2, 2.0, "fco");
+  d.exec.push_back("grid = coni");
+  d.flcn = {"iter = 5", "dt = 0.001"};
+  Sandbox box;
+  const RunResult r = run(box, with_planes(d, {"1.0 1.0", "1.5 1.5", "2.0 2.0"}));
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  ASSERT_TRUE(box.exists("geo.case"));
+  const std::string fragment = box.read("geo.case");
+  const auto s = sections(fragment);
+  const auto elems = int_lines(s.front());
+  const std::vector<std::vector<long>> quads = {{1, 4, 5, 2}, {2, 5, 6, 3}, {4, 7, 8, 5}, {5, 8, 9, 6}};
+  ASSERT_EQ(elems.size(), 8u);
+  for (std::size_t e = 0; e < 4; ++e) {
+    EXPECT_EQ(elems[2 * e], (std::vector<long>{long(e) + 1, 1, 1, 1}));
+    EXPECT_EQ(elems[2 * e + 1], quads[e]) << "element " << e + 1;
+  }
+  const auto nodes = node_lines(section(s, "*node"));
+  ASSERT_EQ(nodes.size(), 9u);
+  const double x0 = std::tan(10 * kPi / 180), x1 = 0.8;
+  for (long n = 1; n <= 9; ++n) {
+    const double f = 1.0 + 0.5 * double((n - 1) / 3), x = x0 + (x1 - x0) * double((n - 1) % 3) / 2;
+    EXPECT_DOUBLE_EQ(nodes.at(n)[0], f) << n;
+    EXPECT_NEAR(nodes.at(n)[1], f * x, 1e-12) << n;
+    EXPECT_EQ(nodes.at(n)[2], 0.0) << n;
+  }
+  // The inflow plane, the groups of layer 1, the last plane, those of layer 2:
+  // the wall is the edge through the line's first node, the far field the
+  // edge through its last.
+  const std::vector<std::vector<long>> faces = {{1, 2, 1, 4, 0}, {1, 1, 1, 1, 1}, {2, 2, 1, 3, 0},
+                                                {3, 4, 1, 2, 0}, {3, 3, 1, 1, 1}, {4, 4, 1, 3, 0}};
+  EXPECT_EQ(int_lines(section(s, "*face")), faces);
+  EXPECT_EQ(e2e::read_snapshots(box.read("pl.res")).size(), 1u);
+  const std::string results = box.read("stk.case");
+  EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 9) << "a line per node and plane";
+
+  // With a head and initial values it is an axisymmetric deck of its own.
+  Sandbox next;
+  const std::string head =
+      "*titl\nfrag\n*exec\nanal = comp\ndime = 2d\nfile = frag\ntype = cyl\nloco = on\n"
+      "*prop\ngam = 1.4\ncfl = 0.5\n*flcn\niter = 5\ndt = 0.001\n*elem\n";
+  const RunResult r2 = run(next, head + fragment + "*init\n" +
+                                     gas_decks::init_line(1, 9, 1.0, 2 * std::sqrt(1.4), 0, 0, 1.0) +
+                                     "\n*endd\n");
+  EXPECT_EQ(r2.status, 0) << tail(r2.screen);
+}
+
+// A cross-section ring of nr - 1 quadrilaterals and two triangles radially
+// per sector, nt sectors; the wall on the inner quadrilaterals, the far
+// field on the outer triangles.
+Deck ring(int nr, int nt) {
+  Deck d;
+  const double r0 = std::tan(10 * kPi / 180), r1 = 0.8;
+  auto node = [&](int i, int j) { return (j % nt) * (nr + 1) + i + 1; };
+  for (int j = 0; j < nt; ++j)
+    for (int i = 0; i <= nr; ++i) {
+      const double r = r0 + (r1 - r0) * i / nr, t = 2 * kPi * j / nt;
+      d.nodes.push_back({r * std::cos(t), r * std::sin(t), 0});
+    }
+  for (int j = 0; j < nt; ++j) {
+    for (int i = 0; i < nr - 1; ++i)
+      d.elems.push_back({node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)});
+    const int i = nr - 1;
+    d.elems.push_back({node(i, j), node(i + 1, j), node(i + 1, j + 1)});
+    d.elems.push_back({node(i, j), node(i + 1, j + 1), node(i, j + 1)});
+  }
+  auto s = [](int v) { return std::to_string(v); };
+  const int per = nr + 1;
+  d.faces = {"1 " + s((nt - 1) * per + 1) + " " + s(per) + " 4 1",
+             s(nr) + " " + s((nt - 1) * per + nr) + " " + s(per) + " 2 0"};
+  d.exec = {"meth = fco", "loco = on", "grid = coni"};
+  d.prop = {"gam = 1.4", "cfl = 0.5", "xno = 0.0"};
+  d.flcn = {"iter = 5", "npri = 100000", "dt = 0.001"};
+  d.init = {gas_decks::init_line(1, nt * (nr + 1), 1.0, 0, 0, 2 * std::sqrt(1.4), 1.0)};
+  d.bcs = {s(nr + 1) + " " + s(nt * (nr + 1)) + " " + s(nr + 1) + " 1.0 rh"};
+  return d;
+}
+
+TEST(ConeDecks, CrossSectionStacksIntoA3DDeckThatRuns) {
+  const int nr = 3, nt = 8, inode = nt * (nr + 1), nem = nt * (nr + 1);
+  const Deck d = ring(nr, nt);
+  std::string text = with_planes(d, {"1.0 1.0", "1.5 1.5", "2.0 2.0"});
+  text.insert(text.rfind("*plan"), "*outp\n1 4 1 pres\n");
+  Sandbox box;
+  const RunResult r = run(box, text);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  ASSERT_TRUE(box.exists("geo.case"));
+  const std::string deck = box.read("geo.case");
+  const auto s = sections(deck);
+
+  // Execution lines carried, the deck-output line left out.
+  const auto& exec = section(s, "*exec");
+  const std::vector<std::string> want_exec = {"anal = comp", "dimension = 3d", "file = case",
+                                              "meth = gas", "loco = on"};
+  EXPECT_EQ(exec.lines, want_exec);
+  EXPECT_EQ(section(s, "*prop").lines, d.prop);
+  EXPECT_EQ(section(s, "*flcn").lines, d.flcn);
+
+  // Elements: every one of positive volume, together the frustums of the
+  // cross-section.
+  const auto nodes = node_lines(section(s, "*node"));
+  ASSERT_EQ(nodes.size(), std::size_t(3 * inode));
+  const auto cards = int_lines(section(s, "*elem"));
+  ASSERT_EQ(cards.size(), std::size_t(4 * nem));
+  double total = 0;
+  for (std::size_t e = 0; e < cards.size() / 2; ++e) {
+    const auto& c = cards[2 * e];
+    const auto& n = cards[2 * e + 1];
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_EQ(c[2], n.size() == 8 ? 1 : 2) << "element " << c[0];
+    std::vector<std::array<double, 3>> x;
+    const int h = static_cast<int>(n.size()) / 2;
+    for (int half = 0; half < 2; ++half)
+      for (int k = 0; k < 4; ++k) x.push_back(nodes.at(n[static_cast<std::size_t>(half * h + std::min(k, h - 1))]));
+    const double v = signed_volume(x);
+    EXPECT_GT(v, 0) << "element " << c[0];
+    total += v;
+  }
+  double area = 0;
+  for (const auto& e : d.elems)
+    for (std::size_t k = 0; k < e.size(); ++k) {
+      const auto& p = d.nodes[static_cast<std::size_t>(e[k] - 1)];
+      const auto& q = d.nodes[static_cast<std::size_t>(e[(k + 1) % e.size()] - 1)];
+      area += 0.5 * (p[0] * q[1] - q[0] * p[1]);
+    }
+  double frustums = 0;
+  for (const auto& [f0, f1] : {std::pair{1.0, 1.5}, std::pair{1.5, 2.0}})
+    frustums += area * (f0 * f0 + f0 * f1 + f1 * f1) * (f1 - f0) / 3;
+  EXPECT_NEAR(total, frustums, 1e-10 * frustums);
+
+  // Faces: the two end planes and each group on both layers; the wall of
+  // the quadrilaterals on face 6, the far field of the triangles on face 4.
+  const std::vector<std::vector<long>> faces = {
+      {1, nem, 1, 1, 0},
+      {1, 1 + (nt - 1) * (nr + 1), nr + 1, 6, 1},
+      {nr, nr + (nt - 1) * (nr + 1), nr + 1, 4, 0},
+      {nem + 1, 2 * nem, 1, 2, 0},
+      {nem + 1, nem + 1 + (nt - 1) * (nr + 1), nr + 1, 6, 1},
+      {nem + nr, nem + nr + (nt - 1) * (nr + 1), nr + 1, 4, 0}};
+  EXPECT_EQ(int_lines(section(s, "*face")), faces);
+  // Boundary conditions on each plane, then the plane-1 state.
+  const auto& bc = section(s, "*boun");
+  ASSERT_EQ(bc.lines.size(), std::size_t(3 + 5 * inode));
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(ints(bc.lines[static_cast<std::size_t>(k)]),
+              (std::vector<long>{nr + 1 + k * inode, (k + 1) * inode, nr + 1}));
+  EXPECT_NE(bc.lines[0].find("0.100000E+01,rh"), std::string::npos) << bc.lines[0];
+  EXPECT_NE(bc.lines[3].find("rho"), std::string::npos) << bc.lines[3];
+  const std::vector<std::string> outs = {
+      "1,           4,           1,pres", "33,          36,           1,pres",
+      "65,          68,           1,pres"};
+  EXPECT_EQ(section(s, "*outp").lines, outs);
+  const auto& init = section(s, "*init");
+  ASSERT_EQ(init.lines.size(), 1u);
+  EXPECT_EQ(ints(init.lines[0]).front(), 1);
+  EXPECT_EQ(ints(init.lines[0])[1], 3 * inode);
+
+  // The 3D deck runs.
+  Sandbox next;
+  const RunResult r3 = run(next, deck);
+  EXPECT_EQ(r3.status, 0) << tail(r3.screen);
+  EXPECT_EQ(r3.screen.find("Bad element"), std::string::npos) << tail(r3.screen);
+}
+
 TEST(ConeRefused, BadDecksStopNamingTheirCause) {
   struct Case {
     const char* what;
@@ -165,6 +423,10 @@ TEST(ConeRefused, BadDecksStopNamingTheirCause) {
   Deck three = line({"grid = coni"});
   three.elems = {{1, 2, 3}, {3, 4, 5}, {5, 6, 7}, {7, 8, 9}, {9, 10, 11}};
   three.faces = {"1 1 1", "5 1 0"};
+  Deck outside = line({"grid = coni"});
+  outside.name = "../x";
+  Deck side3 = line({"grid = coni"});
+  side3.faces = {"1 1 1 3 1", "10 10 1 1 0"};
   Deck cube = gas_decks::hex_deck(1, 0);
   cube.exec = {"meth = fco"};
   cube.init = {gas_decks::init_line(1, 8, 1.0, 2.0, 0, 0, 1.0)};
@@ -180,6 +442,8 @@ TEST(ConeRefused, BadDecksStopNamingTheirCause) {
       {"plane factor 0", with_planes(line({}), {"1.0 0.0"}), "has the factor 0"},
       {"planes descending", with_planes(line({}), {"1.0 1.0", "0.5 0.5"}), "not beyond the plane before it"},
       {"3-node lines stacked", with_planes(three, {"1.0 1.0", "2.0 2.0"}), "Element 1 has 3 nodes"},
+      {"run outside", with_planes(outside, {"1.0 1.0", "2.0 2.0"}), "leads outside the working directory"},
+      {"wall group off its line", with_planes(side3, {"1.0 1.0", "2.0 2.0"}), "names side 3"},
   };
   for (const Case& c : cases) {
     Sandbox box;
@@ -187,6 +451,20 @@ TEST(ConeRefused, BadDecksStopNamingTheirCause) {
     EXPECT_EQ(r.status, 1) << c.what << "\n" << tail(r.screen);
     EXPECT_NE(r.screen.find(c.text), std::string::npos) << c.what << "\n" << tail(r.screen);
   }
+}
+
+TEST(ConeRefused, StackedDeckNeverReplacesTheDeckBeingRead) {
+  Deck d = meridian(10.0, 0.8, 10, 2.0, "fco");
+  d.name = "x.thr";
+  d.exec.push_back("grid = coni");
+  d.flcn = {"iter = 2", "dt = 0.001"};
+  const std::string text = with_planes(d, {"1.0 1.0", "2.0 2.0"});
+  Sandbox box;
+  box.write("geo.x.thr", text);
+  const RunResult r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+  EXPECT_EQ(r.status, 1) << tail(r.screen);
+  EXPECT_NE(r.screen.find("would replace the deck being read"), std::string::npos) << tail(r.screen);
+  EXPECT_EQ(box.read("geo.x.thr"), text);
 }
 
 }  // namespace

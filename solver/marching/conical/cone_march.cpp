@@ -3,6 +3,7 @@
 // wall tangency, initial state, boundary lists) and marched to a steady
 // state on the family's time loop; every plane then handed to the
 // stacked-deck writer when the deck asks for one; the final outputs.
+#include <optional>
 #include <string>
 
 #include "runtime/format.hpp"
@@ -13,6 +14,7 @@
 #include "solver/compressible/time_step.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/marching/conical/cone.hpp"
+#include "solver/marching/conical/stacked_deck.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "solver/mesh/node_results.hpp"
 #include "solver/mesh/restart.hpp"
@@ -114,10 +116,8 @@ void CONE_MARCH(PgasArrays a) {
   cone::Kplan = 0;
   C.DRMAX = 1.0e6;
   cone::PLANE_XFER(a, 0);
-  const bool deck = C.NPLANE >= 2 && C.ISMODE == 1;
-  if (deck)
-    rt::fatal({"The stacked deck of a conical run (grid = coni with two or more planes) is not",
-               "available yet.", "Program stop"});
+  std::optional<cone::StackedDeck> deck;
+  if (C.NPLANE >= 2 && C.ISMODE == 1) deck.emplace(a);
   const std::string dash(43, '-');
   rt::say(dash);
   rt::say("------ Starting time integration ----------");
@@ -132,6 +132,7 @@ void CONE_MARCH(PgasArrays a) {
     C.Factor = a.plane_factor[static_cast<std::size_t>(k - 1)];
     rt::say(plane, {k, C.Zloc, C.Factor});
     if (k == 1) a = solve_plane(a);
+    if (deck) deck->plane(a);
   }
 
   RESTART_WR(a.state, a.node_num);
