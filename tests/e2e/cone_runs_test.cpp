@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/compressible/cone_decks.hpp"
 #include "tests/compressible/gas_decks.hpp"
 #include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
@@ -101,51 +102,36 @@ TEST(ConeRuns, MeridianLinesMatchTheConeCharts) {
   }
 }
 
-// The cross-section of a cone: a full annulus of nr x nt quadrilaterals from
-// the wall r = tan(cone) to the far field r = r1 in the plane z = 1, the
-// node (i, j) at radius i and angle j, the ring closed.
-Deck annulus(double cone_deg, double r1, int nr, int nt, double mach, const std::string& method) {
-  Deck d;
-  const double r0 = std::tan(cone_deg * kPi / 180);
-  auto node = [&](int i, int j) { return (j % nt) * (nr + 1) + i + 1; };
-  for (int j = 0; j < nt; ++j)
-    for (int i = 0; i <= nr; ++i) {
-      const double r = r0 + (r1 - r0) * i / nr, t = 2 * kPi * j / nt;
-      d.nodes.push_back({r * std::cos(t), r * std::sin(t), 0});
-    }
-  for (int j = 0; j < nt; ++j)
-    for (int i = 0; i < nr; ++i)
-      d.elems.push_back({node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)});
-  auto s = [](int v) { return std::to_string(v); };
-  d.faces = {"1 " + s((nt - 1) * nr + 1) + " " + s(nr) + " 4 1",
-             s(nr) + " " + s(nt * nr) + " " + s(nr) + " 2 0"};
-  d.exec = {"meth = " + method, "loco = on"};
-  d.prop = {"gam = 1.4", "cfl = 0.9", "xno = 0.0"};
-  d.flcn = {"iter = 2000", "npri = 100000", "dt = 0.001", "resi = 0.0"};
-  d.init = {gas_decks::init_line(1, nt * (nr + 1), 1.0, 0, 0, mach * std::sqrt(1.4), 1.0)};
-  return d;
-}
-
+// The wall pressure of the cross-section converges on the chart value as
+// the ring is refined round the cone: wco gives 1.399, 1.324 and 1.303 at
+// 18, 36 and 72 sectors (40 rings), Richardson-extrapolated 1.292.
 TEST(ConeRuns, CrossSectionOfAConeMatchesTheConeCharts) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "2000 steps on 1476 nodes take too long under the address sanitizer";
+  GTEST_SKIP() << "thousands of steps on thousands of nodes take too long under the address sanitizer";
 #endif
-  const int nr = 40, nt = 36;
-  Sandbox box;
-  const RunResult r = run(box, with_planes(annulus(10.0, 0.8, nr, nt, 2.0, "fco"), {"1.0 1.0"}));
-  ASSERT_EQ(r.status, 0) << tail(r.screen);
-  const auto snaps = e2e::read_snapshots(box.read("pl.res"));
-  ASSERT_FALSE(snaps.empty());
-  const auto p = snaps.back().by_node(snaps.back().column("pressure"));
-  double lo = 1e30, hi = -1e30;
-  for (int j = 0; j < nt; ++j) {
-    const double w = p.at(j * (nr + 1) + 1);
-    lo = std::min(lo, w);
-    hi = std::max(hi, w);
+  struct Case {
+    const char* method;
+    int nr, nt, steps;
+  };
+  for (const Case& c : {Case{"fco", 40, 36, 2000}, Case{"wco", 40, 72, 3000}}) {
+    Deck d = gas_decks::cone_annulus(10.0, 0.8, c.nr, c.nt, 2.0, c.method);
+    d.flcn[0] = "iter = " + std::to_string(c.steps);
+    Sandbox box;
+    const RunResult r = run(box, with_planes(d, {"1.0 1.0"}));
+    ASSERT_EQ(r.status, 0) << c.method << "\n" << tail(r.screen);
+    const auto snaps = e2e::read_snapshots(box.read("pl.res"));
+    ASSERT_FALSE(snaps.empty()) << c.method;
+    const auto p = snaps.back().by_node(snaps.back().column("pressure"));
+    double lo = 1e30, hi = -1e30;
+    for (int j = 0; j < c.nt; ++j) {
+      const double w = p.at(j * (c.nr + 1) + 1);
+      lo = std::min(lo, w);
+      hi = std::max(hi, w);
+    }
+    EXPECT_NEAR(lo, 1.2925, 0.02 * 1.2925) << c.method;
+    EXPECT_NEAR(hi, 1.2925, 0.02 * 1.2925) << c.method;
+    EXPECT_LT((hi - lo) / lo, 0.005) << c.method << ": the wall pressure round the cone";
   }
-  EXPECT_NEAR(lo, 1.2925, 0.02 * 1.2925);
-  EXPECT_NEAR(hi, 1.2925, 0.02 * 1.2925);
-  EXPECT_LT((hi - lo) / lo, 0.01) << "the wall pressure round the cone";
 }
 
 // The sections of a generated deck: header line (left-justified) and the

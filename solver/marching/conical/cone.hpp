@@ -64,6 +64,11 @@ inline constexpr int CONE_VISC_SIZE = 40;
 void CONE_VISC(std::span<const double> U, std::span<const double> xn, double* FV, double* GV,
                double* HV, std::span<const int32_t> nodes, int32_t p, double zref);
 
+// The set-up of the plane in hand (Kplan, Zloc, Factor set): similarity
+// coordinates, element store, boundary flags and conical wall normals, wall
+// tangency, start state, boundary lists.
+PgasArrays prepare_plane(PgasArrays a);
+
 // One pseudo-time step of the plane: cross-section (redone while the guard
 // cuts a global step) and meridian line.
 void CONE_STEP2D(const PgasArrays& a);

@@ -64,8 +64,21 @@ void outputs(const PgasArrays& a, bool final) {
   pgas::plot_outputs(a, true, false);
 }
 
-// Plane 1: the set-up in similarity coordinates and the time loop.
+// Plane 1: the set-up and the time loop.
 PgasArrays solve_plane(PgasArrays a) {
+  a = cone::prepare_plane(a);
+  pgas::column_header("Z-coordinate", " Steps    Density Location Mach-number Location        CDX"
+                                      "        CDY        CDZ");
+  PG = PgasRun{};
+  PG.dt0 = C.DT;
+  LOADS = SurfaceSums{};
+  pgas::march(a, step, after_step, outputs);
+  return a;
+}
+
+}  // namespace
+
+PgasArrays cone::prepare_plane(PgasArrays a) {
   const topo::ElemTable elem = pgas::elem_of(a);
   const BFaceList faces = pgas::faces_of(a);
   const bool noslip_first = C.IFACER != 0 && C.IVSCO == 1;
@@ -96,18 +109,8 @@ PgasArrays solve_plane(PgasArrays a) {
   if (noslip_after) WALL_NOSLIP(a.state, faces, elem, a.node_list);
   if (C.IREST == 1) RESTART_RD(a.state, a.node_num);
   if (C.IVSCO == 1) WALL_FIX(a.state, a.fixed, a.ibn);
-  a = pgas::boundary_lists(a);
-
-  pgas::column_header("Z-coordinate", " Steps    Density Location Mach-number Location        CDX"
-                                      "        CDY        CDZ");
-  PG = PgasRun{};
-  PG.dt0 = C.DT;
-  LOADS = SurfaceSums{};
-  pgas::march(a, step, after_step, outputs);
-  return a;
+  return pgas::boundary_lists(a);
 }
-
-}  // namespace
 
 void CONE_MARCH(PgasArrays a) {
   C.NDIM1 = C.IDIM + 1;
