@@ -142,10 +142,13 @@ void bndnorm(const double* E1, const double* O, double* out, const double* N, do
     for (int k = 0; k < idef; ++k) out[k] += (X1[k] - X2[k]) * kt;
   }
 
-  // species on top: convected with the predicted state's mass fractions
+  // species on top: convected with the predicted state's mass fractions,
+  // their dissipation from the jump to the outer state's, as the flow's
+  // (a jump to the predicted state would damp the production of a step)
   const int ns = species_count();
   if (ns == 0) return;
   const double* Y1 = E1 + idef + 2;
+  const double* YO = O + idef + 2;
   const double* YN = N + uold_positions().Y;
   const double om = 1.0 / (d.sO + d.sN);
   const double sa = ap + a1 + am;
@@ -153,7 +156,7 @@ void bndnorm(const double* E1, const double* O, double* out, const double* N, do
   const bool react = C.KREACT == 1 && wdot != nullptr;
   const double sr = (X + w.dp) * (vrt + w.c) / c2 + ent * vrt + (w.dp - X) * (vrt - w.c) / c2;
   for (int k = 0; k < ns; ++k) {
-    const double yt = (YN[k] * d.sN + Y1[k] * d.sO) * om, dy = YN[k] - Y1[k];
+    const double yt = (YN[k] * d.sN + YO[k] * d.sO) * om, dy = YN[k] - YO[k];
     double v = G * Y1[k] - (dy * at + yt * sa) * an;
     if (react) v += wdot[k] * A;
     if (axial) v += (yt * sr + vrt * w.rho * dy - Y1[k] * vr * d.O.rho) * D * kt;
@@ -174,10 +177,11 @@ void boundary_dissipation(Waves<NV>& d, const double* O, const double* N, const 
 }
 
 // The species of a boundary term: ((YO - YN) a_t - Y~ (a1 + a+ + a-)) g +
-// m YO, with the boundary eigenvalues of d; YO the outer mass fractions.
+// m Yc, with the boundary eigenvalues of d; YO the outer mass fractions, Yc
+// the convected ones.
 template <int NV>
 void boundary_species(const Waves<NV>& d, const double* YO, const double* YN, double g, double m,
-                      double* out) {
+                      const double* Yc, double* out) {
   const int ns = species_count();
   const RoeWaves<NV>& w = d.w;
   const double om = 1.0 / (d.sO + d.sN);
@@ -185,7 +189,7 @@ void boundary_species(const Waves<NV>& d, const double* YO, const double* YN, do
   const double at = l1 * w.rho, sa = l1 * w.a1 + w.lam[1] * w.a2 + w.lam[2] * w.a3;
   for (int k = 0; k < ns; ++k) {
     const double yt = (YN[k] * d.sN + YO[k] * d.sO) * om;
-    out[k] = ((YO[k] - YN[k]) * at - yt * sa) * g + m * YO[k];
+    out[k] = ((YO[k] - YN[k]) * at - yt * sa) * g + m * Yc[k];
   }
 }
 
@@ -225,7 +229,9 @@ void farfld(const double* E1, const double* F, const double* O, const double* N,
   for (int k = 0; k < NV; ++k) out[1 + k] = P.u[k] * F1 + wv[k] * P.p - Dv[1 + k] * an * side;
   out[idef - 1] = F1 * E1[idef + 1] - Dv[idef - 1] * an * side;
 
-  boundary_species(d, (far ? F : E1) + idef + 2, N + q.Y, an * side, V * d.O.rho, out + idef);
+  // outflow convects the predicted mass fractions
+  boundary_species(d, Out + idef + 2, N + q.Y, an * side, V * d.O.rho, (far ? F : E1) + idef + 2,
+                   out + idef);
 }
 
 template <int NV>
@@ -254,7 +260,7 @@ void slip1d(const double* E1, const double* O, const double* N, double* out, dou
     out[1 + k] = ((2.0 * v1 * nh[k] - P.u[k]) * m + P.p * nh[k]) * an - Dv[1 + k] * an;
   out[idef - 1] = -P.rho * E1[idef + 1] * v1 * an - Dv[idef - 1] * an;
 
-  boundary_species(d, E1 + idef + 2, N + uold_positions().Y, an, F1, out + idef);
+  boundary_species(d, O + idef + 2, N + uold_positions().Y, an, F1, E1 + idef + 2, out + idef);
 }
 
 }  // namespace

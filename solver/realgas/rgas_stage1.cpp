@@ -14,6 +14,7 @@
 #include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/pgas/element_blocks.hpp"
+#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/realgas/rgas_kernels.hpp"
@@ -191,7 +192,9 @@ void RGAS_STAGE1(const RgasArrays& a) {
           failed = MIX.ITFAIL == 1;
         }
         if (!failed) break;
-        if (cuts >= kMaxCuts) RGAS_NEGSTOP(e, cuts, dt, MIX.ITFAIL == 1 ? s.Te : W[0]);
+        if (cuts >= kMaxCuts)
+          RGAS_NEGSTOP(pgas::input_element(a.elem_map, e), cuts, dt,
+                       MIX.ITFAIL == 1 ? s.Te : W[0]);
         dt *= cut;
         any_cut = true;
       }

@@ -43,12 +43,7 @@ void check_elements(const PgasArrays& a) {
   for (int32_t e = 1; e <= C.NEM; ++e) {
     const int32_t npe = a.elem_table[static_cast<std::size_t>(e - 1)];
     if (npe >= 2 && npe <= EUL_MAXNPE) continue;
-    int32_t number = e;  // the deck's element number through ELEM_MAP
-    for (std::size_t k = 0; k < a.elem_map.size(); ++k)
-      if (a.elem_map[k] == e) {
-        number = static_cast<int32_t>(k + 1);
-        break;
-      }
+    const int32_t number = pgas::input_element(a.elem_map, e);
     rt::fatal({"Element " + std::to_string(number) + " has " + std::to_string(npe) +
                    " nodes: the two-fluid gas-particle solver takes elements of at most " +
                    std::to_string(EUL_MAXNPE) + " nodes.",

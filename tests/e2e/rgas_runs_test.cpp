@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -21,14 +22,21 @@ namespace fs = std::filesystem;
 using e2e::RunResult;
 using e2e::Sandbox;
 
+std::string number(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.9g", v);
+  return b;
+}
+
 const char* kMechanism =
     "ELEMENTS H O N END\nSPECIES H2 O2 H2O N2 END\nREACTIONS\n"
     "2H2+O2=>2H2O 1.0E10 0.0 30000.0\nEND\n";
 
-// A 1D box of n lines on [0, 0.01] m, walls at both ends, H2/O2/N2
+// A 1D box of n lines on [x0, x0 + length] m, walls at both ends, H2/O2/N2
 // 2 : 1 : 3.76 at 300 K and 1 atm (density of that mixture).
 struct RgasDeck {
   int n = 10;
+  double x0 = 0.0, length = 0.01;
   std::string mechanism = kMechanism;
   std::vector<std::string> exec, flcn = {"iter = 2", "npri = 100", "dt = 3.0e-7"};
   std::string init = "1 11 1 0.8504 0.0 0.0 0.0 101325.0";
@@ -44,7 +52,7 @@ struct RgasDeck {
     t += "*elem\n";
     for (int e = 1; e <= n; ++e) t += std::to_string(e) + "\n" + std::to_string(e) + " " + std::to_string(e + 1) + "\n";
     t += "*node\n";
-    for (int k = 0; k <= n; ++k) t += std::to_string(k + 1) + " " + std::to_string(0.01 * k / n) + "\n";
+    for (int k = 0; k <= n; ++k) t += std::to_string(k + 1) + " " + number(x0 + length * k / n) + "\n";
     t += "*lint\n1 1 1\n" + std::to_string(n) + " 1 1\n";
     t += "*init\n" + init + "\n";
     if (!species.empty()) t += "*ckin\n" + species + "\n";
@@ -127,7 +135,7 @@ TEST(ReactingRuns, RestartContinuesTheRun) {
 // and the temperature stays.
 TEST(ReactingRuns, FirstOrderDecayFollowsTheExponential) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "60000 steps take too long under the address sanitizer; the other runs cover "
+  GTEST_SKIP() << "3000 steps take too long under the address sanitizer; the other runs cover "
                   "the code";
 #endif
   const std::string n2 =
@@ -139,8 +147,8 @@ TEST(ReactingRuns, FirstOrderDecayFollowsTheExponential) {
   d.n = 2;
   d.mechanism = "ELEMENTS N END\nSPECIES A B END\nTHERMO\nA                 " + n2 +
                 "B                 " + n2 + "END\nREACTIONS\nA=>B 1000.0 0.0 0.0\nEND\n";
-  // 1 ms = 20000 steps of 0.05 microseconds (k dt = 5e-5); a species table every 1 ms
-  d.flcn = {"iter = 60000", "npri = 20000", "dt = 5.0e-8", "resi = 0.0"};
+  // 1 ms = 1000 steps of 1 microsecond (k dt = 1e-3); a species table every 1 ms
+  d.flcn = {"iter = 3000", "npri = 1000", "dt = 1.0e-6", "resi = 0.0"};
   d.init = "1 3 1 1.13805 0.0 0.0 0.0 101325.0";
   d.species = "1 3 1 a 1.0";
   Sandbox box;

@@ -134,6 +134,30 @@ struct StepArrays {
     uold.assign(std::size_t(RGS.LUOLD) * nn, 0.0);
   }
 
+  // ne line elements on [0, 1] with walls at both ends, the arrays sized.
+  void closed_line(int ne) {
+    const int nn = ne + 1;
+    C.NEM = ne;
+    C.INODE = nn;
+    C.NEM2 = 2 * ne;
+    C.NEM3 = 3 * ne;
+    size_records();
+    coord.resize(std::size_t(nn));
+    for (int n = 0; n < nn; ++n) coord[std::size_t(n)] = double(n) / ne;
+    table.assign(5 * std::size_t(ne), 0);
+    list.clear();
+    for (int e = 0; e < ne; ++e) {
+      table[std::size_t(e)] = 2;
+      table[std::size_t(2 * ne + e)] = 2 * e;
+      list.push_back(e + 1);
+      list.push_back(e + 2);
+    }
+    size_arrays();
+    ibn.front() = ibn.back() = 1;
+    normals[std::size_t(nn)] = -1.0;
+    normals[std::size_t(2 * nn - 1)] = 1.0;
+  }
+
   RgasArrays view(std::vector<int32_t>& ik, std::vector<double>& rk) {
     RgasArrays a;
     a.ibn = ibn;

@@ -38,26 +38,7 @@ class RgasStep : public chem_test::KinTest, protected rgas_test::StepArrays {
 
   // ne line elements on [0, 1] with walls at both ends.
   void mesh(int ne) {
-    const int nn = ne + 1;
-    C.NEM = ne;
-    C.INODE = nn;
-    C.NEM2 = 2 * ne;
-    C.NEM3 = 3 * ne;
-    rgas_test::size_records();
-    coord.resize(nn);
-    for (int n = 0; n < nn; ++n) coord[n] = double(n) / ne;
-    table.assign(5 * ne, 0);
-    list.clear();
-    for (int e = 0; e < ne; ++e) {
-      table[e] = 2;
-      table[2 * ne + e] = 2 * e;
-      list.push_back(e + 1);
-      list.push_back(e + 2);
-    }
-    size_arrays();
-    ibn.front() = ibn.back() = 1;
-    normals[nn] = -1.0;
-    normals[2 * nn - 1] = 1.0;
+    closed_line(ne);
     a = view(lib_.i, lib_.r);
   }
 
@@ -115,8 +96,7 @@ TEST_F(RgasStep, FreeStreamPassesTheFarFieldEnds) {
 TEST_F(RgasStep, SpeciesChangeByTheProductionRatesOfTheElements) {
   // At rest and uniform, only the production moves the species: each node
   // gains DT times the rates of the predicted element states around it,
-  // the library's rates at their density, pressure and composition (to the
-  // dissipation of the mass fractions' half-step change).
+  // the library's rates at their density, pressure and composition.
   C.KREACT = 1;
   mesh(4);
   for (int n = 1; n <= 5; ++n) set_node(n, 1500.0, 1e5, 0.0, {0.1, 0.4, 0.0, 0.5});
@@ -147,10 +127,7 @@ TEST_F(RgasStep, SpeciesChangeByTheProductionRatesOfTheElements) {
       if (l >= 0) g += 0.125 * rate[l * NS + k];
       if (r < 4) g += 0.125 * rate[r * NS + k];
       const double expect = before[(n - 1) * C.KMIDEF + idef + k] + C.DT * g / mass[n - 1];
-      // the wall nodes' slip term adds the dissipation of the mass fractions'
-      // half-step change
-      const double rel = n == 1 || n == 5 ? 1e-4 : 1e-5;
-      EXPECT_NEAR(S(n, idef + k), expect, rel * std::abs(C.DT * g / mass[n - 1]) + 1e-17)
+      EXPECT_NEAR(S(n, idef + k), expect, 1e-9 * std::abs(C.DT * g / mass[n - 1]) + 1e-17)
           << "node " << n << " species " << k;
       msum += S(n, idef + k);
     }
@@ -183,7 +160,10 @@ TEST_F(RgasStep, SpeciesDensitiesAddUpToTheDensity) {
 }
 
 TEST_F(RgasStep, ElementWithoutDensityStopsAfter100Cuts) {
+  // the report names the deck's element number: deck element 7 is element 1
   mesh(2);
+  std::vector<int32_t> elem_map = {0, 0, 0, 0, 0, 0, 1, 2};
+  a.elem_map = elem_map;
   for (int n = 1; n <= 3; ++n) set_node(n, 600.0, 1e5, 0.0, air);
   S(1, 0) = S(2, 0) = -1.0;
   try {
@@ -192,8 +172,9 @@ TEST_F(RgasStep, ElementWithoutDensityStopsAfter100Cuts) {
   } catch (const rt::Stop&) {
   }
   EXPECT_NE(screen().find(" After 1st step, density is negative"), std::string::npos);
-  EXPECT_NE(screen().find(" Elemen number            =        1"), std::string::npos);
+  EXPECT_NE(screen().find(" Elemen number            =        7"), std::string::npos) << screen();
   EXPECT_NE(screen().find(" Number iterations        =      100"), std::string::npos);
+  EXPECT_NE(screen().find("element 7 keeps no positive density"), std::string::npos);
 }
 
 TEST_F(RgasStep, NodeUpdateRenormalisesTheSpecies) {

@@ -115,6 +115,9 @@ void column_header(std::string_view last_column, std::string_view lift_header);
 // The input number of internal node n (n itself when no node has it).
 int32_t input_number(const PgasArrays& a, int32_t n);
 int32_t input_number(std::span<const int32_t> node_num, int32_t n);
+// The deck's number of internal element e through ELEM_MAP (e itself when
+// no deck number maps to it).
+int32_t input_element(std::span<const int32_t> elem_map, int32_t e);
 
 // The step line of ILIFT 0 runs: NDT and six figures.
 void step_columns(double drmax, int32_t nd, double x, int32_t nx, double y, double z);

@@ -104,17 +104,18 @@ void check_element_kinds(std::span<const int32_t> elem_table, std::span<const in
   for (int32_t e = 1; e <= nem; ++e) {
     const int32_t npe = elem_table[static_cast<std::size_t>(e - 1)];
     if (kind_taken(idim, npe)) continue;
-    int32_t number = e;  // the deck's element number through ELEM_MAP
-    for (std::size_t k = 0; k < elem_map.size(); ++k)
-      if (elem_map[k] == e) {
-        number = static_cast<int32_t>(k + 1);
-        break;
-      }
+    const int32_t number = pgas::input_element(elem_map, e);
     rt::fatal({"Element " + std::to_string(number) + " has " + std::to_string(npe) +
                    " nodes: the " + std::string(solver) + " solver takes, in " +
                    std::to_string(idim) + "D, only",
                std::string(kinds_text(idim)) + ".", "Program stop"});
   }
+}
+
+int32_t pgas::input_element(std::span<const int32_t> elem_map, int32_t e) {
+  for (std::size_t k = 0; k < elem_map.size(); ++k)
+    if (elem_map[k] == e) return static_cast<int32_t>(k + 1);
+  return e;
 }
 
 void pgas::need_start_state() {
