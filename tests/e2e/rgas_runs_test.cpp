@@ -1,8 +1,10 @@
 // Reacting-flow decks run by the built program: a small hydrogen-oxygen box
 // in 1D is laid out with the mechanism's species as unknowns, set up
 // (libraries loaded into the layout, species start, node records) and run;
-// a restart continues it exactly; decks the family can not run stop with a
-// message naming the line, node or file.
+// a restart continues it exactly; a decay, a shock tube of two gases and a
+// constant-volume explosion against their exact or independently integrated
+// answers; decks the family can not run stop with a message naming the line,
+// node or file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +26,7 @@ using e2e::Sandbox;
 
 std::string number(double v) {
   char b[32];
-  std::snprintf(b, sizeof b, "%.9g", v);
+  std::snprintf(b, sizeof b, "%#.10g", v);  // always with a decimal point
   return b;
 }
 
@@ -170,6 +172,273 @@ TEST(ReactingRuns, FirstOrderDecayFollowsTheExponential) {
   double number = 0, rho = 0, u = 0, p = 0, mach = 0, T = 0;
   in >> number >> rho >> u >> p >> mach >> T;
   EXPECT_NEAR(T, 300.0, 0.01);
+}
+
+// The node rows of a results file: for each line that starts with a node
+// number, its values; a later block replaces an earlier one of the node.
+std::vector<std::vector<double>> node_rows(const std::string& text, int nodes) {
+  std::vector<std::vector<double>> rows(std::size_t(nodes) + 1);
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream l(line);
+    int n = 0;
+    if (!(l >> n) || n < 1 || n > nodes || line.find('.') == std::string::npos) continue;
+    std::vector<double> v;
+    for (std::string w; l >> w;) {
+      // an exponent of three digits drops its E: 0.1234567-100
+      const std::size_t sign = w.find_first_of("+-", 1);
+      if (sign != std::string::npos && w.find_first_of("Ee") == std::string::npos) w.insert(sign, "E");
+      v.push_back(std::stod(w));
+    }
+    rows[std::size_t(n)] = v;
+  }
+  return rows;
+}
+
+// p*, u* and the shock speed of a Riemann problem of two gases of one
+// ratio of specific heats g (left state high, right state low: a left
+// rarefaction and a right shock), from the root of the pressure function.
+struct Riemann {
+  double p = 0, u = 0, shock = 0;
+};
+Riemann riemann(double g, double rl, double pl, double rr, double pr) {
+  const double cl = std::sqrt(g * pl / rl), cr = std::sqrt(g * pr / rr);
+  auto f = [&](double p, double& df) {
+    const double Ar = 2 / ((g + 1) * rr), Br = (g - 1) / (g + 1) * pr;
+    const double q = std::sqrt(Ar / (p + Br));
+    const double fr = (p - pr) * q;
+    const double dfr = q * (1 - 0.5 * (p - pr) / (Br + p));
+    const double e = (g - 1) / (2 * g);
+    const double fl = 2 * cl / (g - 1) * (std::pow(p / pl, e) - 1);
+    const double dfl = std::pow(p / pl, -(g + 1) / (2 * g)) / (rl * cl);
+    df = dfl + dfr;
+    return fl + fr;
+  };
+  Riemann s;
+  double lo = 0.0, hi = pl, df = 0;  // f rises with p: bisection
+  for (int i = 0; i < 200; ++i) {
+    const double p = 0.5 * (lo + hi);
+    (f(p, df) < 0 ? lo : hi) = p;
+  }
+  const double p = 0.5 * (lo + hi);
+  s.p = p;
+  const double e = (g - 1) / (2 * g);
+  s.u = 2 * cl / (g - 1) * (1 - std::pow(p / pl, e));
+  s.shock = cr * std::sqrt((g + 1) / (2 * g) * p / pr + (g - 1) / (2 * g));
+  return s;
+}
+
+const char* kHelium =
+    "HE                120186HE  1               G   200.000  5000.000  1000.000    1\n"
+    " 0.25000000E+01 0.00000000E+00 0.00000000E+00 0.00000000E+00 0.00000000E+00    2\n"
+    "-0.74537500E+03 0.92872400E+00 0.25000000E+01 0.00000000E+00 0.00000000E+00    3\n"
+    " 0.00000000E+00 0.00000000E+00-0.74537500E+03 0.92872400E+00                   4\n";
+
+// Argon at 100 kPa against helium at 10 kPa, both 600 K, no reactions, in a
+// closed tube of 400 elements on [-0.5, 0.5] m: at 0.2 ms the plateau's
+// pressure and velocity, the shock and the contact are those of the exact
+// solution of the mixture (both gases of ratio 5/3).
+TEST(ReactingRuns, FrozenShockTubeFollowsTheRiemannSolution) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "400 steps of 401 nodes take too long under the address sanitizer";
+#endif
+  const double R = 8314.0, T = 600.0, wl = 39.948, wr = 4.0026;
+  const double pl = 1e5, pr = 1e4, rl = pl * wl / (R * T), rr = pr * wr / (R * T);
+  const Riemann x = riemann(5.0 / 3.0, rl, pl, rr, pr);
+  ASSERT_NEAR(x.p, 15909.0, 2.0);
+  ASSERT_NEAR(x.u, 421.06, 0.05);
+  ASSERT_NEAR(x.shock, 1749.1, 0.2);
+
+  RgasDeck d;
+  d.n = 400;
+  d.x0 = -0.5;
+  d.length = 1.0;
+  d.mechanism = std::string("ELEMENTS AR HE END\nSPECIES AR HE END\nTHERMO\n") + kHelium +
+                "END\nREACTIONS\nEND\n";
+  d.flcn = {"iter = 400", "npri = 400", "dt = 5.0e-7", "resi = 0.0"};
+  d.init = "1 201 1 " + number(rl) + " 0.0 0.0 0.0 " + number(pl) + "\n202 401 1 " + number(rr) +
+           " 0.0 0.0 0.0 " + number(pr);
+  d.species = "1 201 1 ar 1.0\n202 401 1 he 1.0";
+  Sandbox box;
+  const RunResult r =
+      run(box, d.text(), "HE                 0    10.200     2.576     0.000     0.000     0.000\n");
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const double t = 2e-4, dx = 1.0 / 400;
+  const auto flow = node_rows(box.read("pl.box"), 401), Y = node_rows(box.read("spies.box"), 401);
+  auto xof = [&](int n) { return -0.5 + dx * (n - 1); };
+  // the plateau between the rarefaction's tail and the shock, off the contact
+  for (int n = 1; n <= 401; ++n) {
+    ASSERT_EQ(flow[std::size_t(n)].size(), 5u) << "node " << n;
+    ASSERT_EQ(Y[std::size_t(n)].size(), 2u) << "node " << n;
+    const double xn = xof(n);
+    if ((xn > 0.04 && xn < x.u * t - 0.02) || (xn > x.u * t + 0.02 && xn < x.shock * t - 0.02)) {
+      EXPECT_NEAR(flow[std::size_t(n)][2], x.p, 0.02 * x.p) << "x " << xn;
+      EXPECT_NEAR(flow[std::size_t(n)][1], x.u, 0.02 * x.u) << "x " << xn;
+    }
+  }
+  // the shock where the pressure is halfway up, the contact where Y_Ar is 1/2
+  auto crossing = [&](auto value, double level) {
+    for (int n = 401; n > 1; --n) {
+      const double a = value(n - 1), b = value(n);
+      if ((a - level) * (b - level) <= 0 && a != b) return xof(n - 1) + dx * (level - a) / (b - a);
+    }
+    return 1e9;
+  };
+  const double xs = crossing([&](int n) { return flow[std::size_t(n)][2]; }, 0.5 * (x.p + pr));
+  EXPECT_NEAR(xs, x.shock * t, 3 * dx);
+  // the contact where the density is halfway between its two plateaus; the
+  // argon's mass fraction falls to 1/2 on the helium side of the smeared
+  // contact (in the argon's tenth of the volume)
+  const double rho_l = flow[std::size_t(201 + std::lround((x.u * t - 0.03) / dx))][0];
+  const double rho_r = flow[std::size_t(201 + std::lround((x.u * t + 0.08) / dx))][0];
+  const double xc = crossing([&](int n) { return flow[std::size_t(n)][0]; }, 0.5 * (rho_l + rho_r));
+  EXPECT_NEAR(xc, x.u * t, 4 * dx);
+  const double xy = crossing([&](int n) { return Y[std::size_t(n)][0]; }, 0.5);
+  EXPECT_NEAR(xy, x.u * t, 12 * dx);
+}
+
+// The NASA polynomials of a species of the shipped thermdat: upper range
+// first, then lower, and the common temperature.
+struct Nasa {
+  double hi[7] = {}, lo[7] = {}, mid = 1000.0;
+  const double* at(double T) const { return T > mid ? hi : lo; }
+  double cp_R(double T) const {
+    const double* a = at(T);
+    return a[0] + T * (a[1] + T * (a[2] + T * (a[3] + T * a[4])));
+  }
+  double h_RT(double T) const {
+    const double* a = at(T);
+    return a[0] + T * (a[1] / 2 + T * (a[2] / 3 + T * (a[3] / 4 + T * a[4] / 5))) + a[5] / T;
+  }
+};
+Nasa nasa(const std::string& db, const std::string& name) {
+  std::istringstream in(db);
+  std::string line;
+  Nasa s;
+  while (std::getline(in, line)) {
+    std::istringstream first(line.substr(0, 18));
+    std::string word;
+    if (!(first >> word) || word != name || line.size() < 80 || line[79] != '1') continue;
+    s.mid = std::stod(line.substr(65, 8));
+    double c[15];
+    int k = 0;
+    for (int l = 0; l < 3 && std::getline(in, line); ++l)
+      for (int f = 0; f < 5 && k < 14; ++f) c[k++] = std::stod(line.substr(15 * std::size_t(f), 15));
+    for (int j = 0; j < 7; ++j) {
+      s.hi[j] = c[j];
+      s.lo[j] = c[7 + j];
+    }
+    return s;
+  }
+  ADD_FAILURE() << name << " not in thermdat";
+  return s;
+}
+
+// H2/O2/N2 1 : 0.5 : 1.88 at 800 K and 1 atm burning by one global step in a
+// closed box at rest: the time at which half the water has formed and the
+// final state against an RK4 integration of the same mechanism at constant
+// volume in CGS, and the final temperature against the root of
+// u(T, Y_end) = u(T0, Y0).
+TEST(ReactingRuns, ConstantVolumeExplosionFollowsTheKinetics) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "5000 steps take too long under the address sanitizer";
+#endif
+  const double A = 3.0e21, Ea = 30000.0, T0 = 800.0, P0 = 101325.0;
+  const char* names[4] = {"H2", "O2", "H2O", "N2"};
+  const double W[4] = {2.01594, 31.9988, 18.01534, 28.0134}, X0[4] = {1.0, 0.5, 0.0, 1.88};
+  const double nu[4] = {-2, -1, 2, 0};
+  const std::string db = e2e::read_text(e2e::source_dir() + "/data/thermdat");
+  Nasa th[4];
+  for (int k = 0; k < 4; ++k) th[k] = nasa(db, names[k]);
+  double wbar = 0, xs = 0, Y0[4];
+  for (int k = 0; k < 4; ++k) {
+    wbar += X0[k] * W[k];
+    xs += X0[k];
+  }
+  for (int k = 0; k < 4; ++k) Y0[k] = X0[k] * W[k] / wbar;
+  wbar /= xs;
+  const double rho_si = P0 * wbar / (8314.0 * T0), rho = rho_si * 1e-3;  // g/cm3
+  const double R = 8.314e7, Rc = 1.98717;
+  auto u_of = [&](const double* Y, double T) {
+    double u = 0;
+    for (int k = 0; k < 4; ++k) u += Y[k] * (th[k].h_RT(T) - 1.0) * R * T / W[k];
+    return u;
+  };
+  auto cv_of = [&](const double* Y, double T) {
+    double c = 0;
+    for (int k = 0; k < 4; ++k) c += Y[k] * (th[k].cp_R(T) - 1.0) * R / W[k];
+    return c;
+  };
+  // z = (Y1..Y4, T)
+  auto rhs = [&](const double* z, double* dz) {
+    const double T = z[4];
+    const double c0 = rho * z[0] / W[0], c1 = rho * z[1] / W[1];
+    const double q = A * std::exp(-Ea / (Rc * T)) * c0 * c0 * c1;
+    double du = 0;
+    for (int k = 0; k < 4; ++k) {
+      dz[k] = nu[k] * q * W[k] / rho;
+      du += dz[k] * (th[k].h_RT(T) - 1.0) * R * T / W[k];
+    }
+    dz[4] = -du / cv_of(z, T);
+  };
+  const double t_end = 1e-4, h = 1e-9;
+  double z[5] = {Y0[0], Y0[1], Y0[2], Y0[3], T0}, t_half = 0;
+  const double yw_end_guess = 2 * Y0[0] * W[2] / (2 * W[0]);  // all hydrogen burnt
+  for (double t = 0; t < t_end - 0.5 * h; t += h) {
+    double k1[5], k2[5], k3[5], k4[5], s[5];
+    rhs(z, k1);
+    for (int j = 0; j < 5; ++j) s[j] = z[j] + 0.5 * h * k1[j];
+    rhs(s, k2);
+    for (int j = 0; j < 5; ++j) s[j] = z[j] + 0.5 * h * k2[j];
+    rhs(s, k3);
+    for (int j = 0; j < 5; ++j) s[j] = z[j] + h * k3[j];
+    rhs(s, k4);
+    const double before = z[2];
+    for (int j = 0; j < 5; ++j) z[j] += h / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
+    if (t_half == 0 && z[2] >= 0.5 * yw_end_guess)
+      t_half = t + h * (0.5 * yw_end_guess - before) / (z[2] - before);
+  }
+  ASSERT_GT(t_half, 1e-5);
+  ASSERT_LT(t_half, 0.8 * t_end);
+
+  RgasDeck d;
+  d.n = 2;
+  d.mechanism = "ELEMENTS H O N END\nSPECIES H2 O2 H2O N2 END\nREACTIONS\n2H2+O2=>2H2O " +
+                number(A) + " 0.0 " + number(Ea) + "\nEND\n";
+  // 5000 steps of 0.02 microseconds, the species every 25 steps (0.5 microseconds)
+  d.flcn = {"iter = 5000", "npri = 25", "dt = 2.0e-8", "resi = 0.0"};
+  d.init = "1 3 1 " + number(rho_si) + " 0.0 0.0 0.0 " + number(P0);
+  d.species = "1 3 1 h2 1.0 o2 0.5 n2 1.88";
+  Sandbox box;
+  const RunResult r = run(box, d.text());
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  // node 2's water in every species block, one block per 0.5 microseconds
+  const std::string sp = box.read("spies.box");
+  std::vector<double> water;
+  std::vector<double> Y_end(4);
+  for (std::size_t p = 0; (p = sp.find("\n       2 ", p)) != std::string::npos; ++p) {
+    std::istringstream in(sp.substr(p + 10, 80));
+    for (double& y : Y_end) in >> y;
+    water.push_back(Y_end[2]);
+  }
+  ASSERT_EQ(water.size(), 200u);
+  double run_half = 0;
+  for (std::size_t k = 1; k < water.size() && run_half == 0; ++k)
+    if (water[k] >= 0.5 * yw_end_guess)
+      run_half = 0.5e-6 * (double(k) + (0.5 * yw_end_guess - water[k - 1]) / (water[k] - water[k - 1]));
+  EXPECT_NEAR(run_half, t_half, 0.02 * t_half);
+  const auto flow = node_rows(box.read("pl.box"), 3);
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_EQ(flow[std::size_t(n)].size(), 5u);
+    const double T = flow[std::size_t(n)][4];
+    // the root of u(T, Y_end) = u(T0, Y0)
+    double Tr = T;
+    for (int i = 0; i < 30; ++i) Tr -= (u_of(Y_end.data(), Tr) - u_of(Y0, T0)) / cv_of(Y_end.data(), Tr);
+    EXPECT_NEAR(T, Tr, 1.0) << "node " << n;
+    EXPECT_NEAR(T, z[4], 5.0) << "node " << n;
+  }
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(Y_end[std::size_t(k)], z[k], 2e-3) << names[k];
 }
 
 // Time mode ends at the time limit with the final outputs; each species a

@@ -3,7 +3,8 @@
 // rest stays as it is, the species change by the library's production rates
 // of the element states, the species densities keep adding up to the
 // density, and nodes and elements without a temperature cut their steps
-// and, after 100 cuts, stop the run.
+// and, after 100 cuts, stop the run; between steps the far-field update
+// of runs without reactions gives far-field nodes their boundary state.
 #include <gtest/gtest.h>
 #ifdef _OPENMP
 #include <omp.h>
@@ -17,6 +18,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/compressible/pgas/element_blocks.hpp"
 #include "solver/element/workspace.hpp"
+#include "solver/realgas/rgas.hpp"
 #include "solver/realgas/rgas_kernels.hpp"
 #include "tests/chemistry/mech_fixture.hpp"
 #include "tests/realgas/rgas_cases.hpp"
@@ -269,6 +271,96 @@ TEST_F(RgasStep, NodeWithoutTemperatureCutsTheGlobalStep) {
   EXPECT_THROW(RGAS_NODUPD(a), rt::Stop);
   EXPECT_NE(screen().find(" Number iterations             =      100"), std::string::npos);
   EXPECT_NE(screen().find("node 2"), std::string::npos);
+}
+
+// The far-field update between steps of a run without reactions, on a
+// line whose node 1 (normal -1) is a far-field node with node 2 its interior
+// partner: each case of the boundary state by the flow direction, speed and
+// option, read through its physics (which state it takes, isentropy, the
+// Riemann invariants it keeps).
+TEST_F(RgasStep, FarFieldUpdateTakesTheCharacteristicState) {
+  mesh(1);
+  std::vector<int32_t> far_list = {1, 2};
+  a.far_list = far_list;
+  C.NFRNOD = 1;
+  normals[0] = -1.0;
+  const std::vector<double> inner = {0.05, 0.2, 0.0, 0.75};
+  const int km = C.KMIDEF, idef = C.IDEF;
+  const UoldPos q = uold_positions();
+  // far-field record of the stream (T, P, u), the node's and the partner's state
+  auto prepare = [&](double uf, double ub, double Pb, int nfar, double Tb = 500.0) {
+    C.Nfar = nfar;
+    set_node(1, 600.0, 1e5, uf, air);
+    for (int k = 0; k < km; ++k) farrec[k] = 0.0;
+    elmdco(lib_.i.data(), lib_.r.data(), farrec.data(), farrec.data(), state.data(), 600.0, 1, 0);
+    set_node(1, 450.0, 0.9e5, 0.0, inner);  // what the update replaces
+    set_node(2, Tb, Pb, ub, inner);
+  };
+  const double* F = farrec.data();
+  const double* B = uold.data() + RGS.LUOLD;
+  const double* N = uold.data();
+  auto expect_state = [&](double rho, double u, double p, const std::vector<double>& Y,
+                          const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_NEAR(S(1, 0), rho, 1e-12 * rho);
+    EXPECT_NEAR(S(1, 1), rho * u, 1e-12 * std::abs(rho * u) + 1e-15);
+    EXPECT_NEAR(N[q.p], p, 1e-9 * p);
+    for (int k = 0; k < NS; ++k) {
+      EXPECT_NEAR(N[q.Y + k], Y[k], 1e-15);
+      EXPECT_NEAR(S(1, idef + k), Y[k] * S(1, 0), 1e-14 * S(1, 0));
+    }
+  };
+  // supersonic inflow (800 m/s into the line): the stream
+  prepare(800.0, 20.0, 1e5, 2);
+  FACR3D(a);
+  expect_state(F[0], F[1], F[idef - 1], air, "supersonic inflow");
+  // supersonic outflow (the stream and the partner leave at 900 m/s): the partner
+  prepare(-900.0, -900.0, 1.2e5, 2);
+  FACR3D(a);
+  expect_state(B[q.rho], B[q.u], B[q.p], inner, "supersonic outflow");
+  // option 4 takes the partner at every outflow
+  prepare(-50.0, -40.0, 1.2e5, 4);
+  FACR3D(a);
+  expect_state(B[q.rho], B[q.u], B[q.p], inner, "option 4, subsonic outflow");
+  // option 3, subsonic outflow: the stream's pressure reached isentropically
+  // from the partner, which decides the direction when it leaves
+  prepare(30.0, -40.0, 1.2e5, 3);
+  FACR3D(a);
+  {
+    SCOPED_TRACE("option 3, subsonic outflow");
+    const double g = B[q.c] * B[q.c] * B[q.rho] / B[q.p];
+    EXPECT_NEAR(N[q.p], F[idef - 1], 1e-9 * F[idef - 1]);
+    EXPECT_NEAR(N[q.p] / std::pow(S(1, 0), g), B[q.p] / std::pow(B[q.rho], g), 1e-9 * N[q.p]);
+    for (int k = 0; k < NS; ++k) EXPECT_NEAR(N[q.Y + k], air[k], 1e-15);
+  }
+  // option 2, subsonic inflow: isentropic from the stream, the outgoing
+  // invariant of the partner and the incoming one of the stream kept
+  prepare(60.0, 10.0, 1.1e5, 2, 400.0);
+  FACR3D(a);
+  {
+    SCOPED_TRACE("option 2, subsonic inflow");
+    const double g = F[idef] * F[idef] * F[0] / F[idef - 1];
+    const double rho = S(1, 0), p = N[q.p], c = std::sqrt(g * p / rho), vn = -S(1, 1) / rho;
+    EXPECT_NEAR(p / std::pow(rho, g), F[idef - 1] / std::pow(F[0], g), 1e-9 * p);
+    EXPECT_NEAR(c + 0.5 * (g - 1) * vn, B[q.c] - 0.5 * (g - 1) * B[q.u], 1e-9);
+    EXPECT_NEAR(c - 0.5 * (g - 1) * vn, F[idef] + 0.5 * (g - 1) * F[1], 1e-9);
+    // the energy of the boundary state at its temperature
+    double e = 0;
+    chem::KIN_UMIX(C.Reft * N[q.T], air.data(), lib_.i.data(), lib_.r.data(), e);
+    EXPECT_NEAR(S(1, 2), rho * (0.5 * vn * vn + MIX.UFACE * e / (C.Refu * C.Refu)), 1e-9 * S(1, 2));
+  }
+  // a node whose every variable is held keeps its state; with its density
+  // held it takes the rest, the mass fractions on its own density
+  prepare(800.0, 20.0, 1e5, 2);
+  for (int k = 0; k < km; ++k) fixed[k] = 1;
+  const std::vector<double> kept(state.begin(), state.begin() + km);
+  FACR3D(a);
+  EXPECT_EQ(std::vector<double>(state.begin(), state.begin() + km), kept);
+  for (int k = 1; k < km; ++k) fixed[k] = 0;
+  FACR3D(a);
+  EXPECT_EQ(S(1, 0), kept[0]);
+  EXPECT_NEAR(S(1, 1), F[0] * F[1], 1e-12 * F[0] * F[1]);
+  for (int k = 0; k < NS; ++k) EXPECT_NEAR(S(1, idef + k), air[k] * kept[0], 1e-14);
 }
 
 TEST_F(RgasStep, ThreadsGiveTheSerialStep) {
