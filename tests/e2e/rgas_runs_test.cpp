@@ -1,10 +1,10 @@
 // Reacting-flow decks run by the built program: a small hydrogen-oxygen box
 // in 1D is laid out with the mechanism's species as unknowns, set up
 // (libraries loaded into the layout, species start, node records) and run;
-// a restart continues it exactly; a decay, a shock tube of two gases and a
-// constant-volume explosion against their exact or independently integrated
-// answers; decks the family can not run stop with a message naming the line,
-// node or file.
+// a restart continues it exactly; a decay, a shock tube of two gases, a
+// constant-volume explosion and binary diffusion against their exact or
+// independently integrated answers; decks the family can not run stop with
+// a message naming the line, node or file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,11 +44,14 @@ struct RgasDeck {
   std::string init = "1 11 1 0.8504 0.0 0.0 0.0 101325.0";
   std::string species = "1 11 1 h2 2.0 o2 1.0 n2 3.76";
   std::vector<std::string> more;  // further sections, with their headers
+  std::vector<std::string> more_prop;  // further *prop lines
 
   std::string text() const {
     std::string t = "*titl\nHydrogen-oxygen box\n*exec\nanal = comp\nchem = on\ndime = 1d\nfile = box\n";
     for (const auto& l : exec) t += l + "\n";
-    t += "*prop\ngam = 1.4\n*flcn\nrefu = 318.30802\nrefl = 0.01\nredn = 1.0\nrepr = 72375.0\nreft = 300.0\n";
+    t += "*prop\ngam = 1.4\n";
+    for (const auto& l : more_prop) t += l + "\n";
+    t += "*flcn\nrefu = 318.30802\nrefl = 0.01\nredn = 1.0\nrepr = 72375.0\nreft = 300.0\n";
     for (const auto& l : flcn) t += l + "\n";
     t += "*reac\n" + mechanism;
     t += "*elem\n";
@@ -440,6 +443,76 @@ TEST(ReactingRuns, ConstantVolumeExplosionFollowsTheKinetics) {
   }
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(Y_end[std::size_t(k)], z[k], 2e-3) << names[k];
 }
+
+// Two copies of N2 at rest, 300 K and 1 atm, A for x < 0 and B for x > 0,
+// with diffusion: after 20 microseconds Y_A is 1/2 erfc(x / (2 sqrt(D t)));
+// the D of the best fit within 3 % of the Chapman-Enskog value of the
+// shipped Lennard-Jones data of N2 (Neufeld's collision integral), the
+// profile within 1 % of the fit.  The entropy fix of the method's default
+// width 0.125 would add a diffusion of the mass fractions of 0.0625 Refu dx/2
+// (2.4 times D on this mesh); the deck narrows it.
+TEST(ReactingRuns, BinaryDiffusionFollowsTheErrorFunction) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "4000 viscous steps take too long under the address sanitizer";
+#endif
+  const double T = 300.0, eps = 97.53, sigma = 3.621, M = 28.0134;
+  const double Ts = T / eps;
+  const double omega = 1.06036 / std::pow(Ts, 0.15610) + 0.19300 / std::exp(0.47635 * Ts) +
+                       1.03587 / std::exp(1.52996 * Ts) + 1.76474 / std::exp(3.89411 * Ts);
+  const double D_ce = 1e-4 * 0.0018583 * std::sqrt(T * T * T * 2.0 / M) / (sigma * sigma * omega);
+  ASSERT_NEAR(D_ce, 2.1e-5, 0.2e-5);  // m2/s
+
+  const std::string n2 =
+      "121286N   2               G   200.000  5000.000  1000.000    1\n"
+      " 0.02926640E+02 0.14879768E-02-0.05684760E-05 0.10097038E-09-0.06753351E-13    2\n"
+      "-0.09227977E+04 0.05980528E+02 0.03298677E+02 0.14082404E-02-0.03963222E-04    3\n"
+      " 0.05641515E-07-0.02444854E-10-0.10208999E+04 0.03950372E+02                   4\n";
+  RgasDeck d;
+  d.n = 60;
+  d.x0 = -1.5e-4;
+  d.length = 3e-4;
+  d.exec = {"visc = on", "diff = on"};
+  d.more_prop = {"con = 0.026", "esi = 0.0001"};
+  d.mechanism = "ELEMENTS N END\nSPECIES A B END\nTHERMO\nA                 " + n2 +
+                "B                 " + n2 + "END\nREACTIONS\nEND\n";
+  d.flcn = {"iter = 4000", "npri = 4000", "dt = 5.0e-9", "resi = 0.0"};
+  d.init = "1 61 1 1.13805 0.0 0.0 0.0 101325.0";
+  d.species = "1 30 1 a 1.0\n31 31 1 a 0.5 b 0.5\n32 61 1 b 1.0";
+  Sandbox box;
+  const std::string lj = "                 1    97.530     3.621     0.000     1.760     4.000\n";
+  const RunResult r = run(box, d.text(), "A " + lj + "B " + lj);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const auto Y = node_rows(box.read("spies.box"), 61);
+  const double t = 4000 * 5.0e-9, dx = 3e-4 / 60;
+  auto error = [&](double D, double* worst) {
+    double s = 0, w = 0;
+    for (int n = 1; n <= 61; ++n) {
+      const double x = -1.5e-4 + dx * (n - 1);
+      const double e = Y[std::size_t(n)].at(0) - 0.5 * std::erfc(x / (2 * std::sqrt(D * t)));
+      s += e * e;
+      w = std::max(w, std::abs(e));
+    }
+    if (worst) *worst = w;
+    return s;
+  };
+  for (int n = 1; n <= 61; ++n) ASSERT_EQ(Y[std::size_t(n)].size(), 2u) << "node " << n;
+  // golden-section search of the best D between D_ce / 3 and 3 D_ce
+  double lo = D_ce / 3, hi = 3 * D_ce;
+  const double g = 0.5 * (std::sqrt(5.0) - 1);
+  for (int i = 0; i < 80; ++i) {
+    const double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
+    if (error(a, nullptr) < error(b, nullptr))
+      hi = b;
+    else
+      lo = a;
+  }
+  const double D = 0.5 * (lo + hi);
+  double worst = 0;
+  error(D, &worst);
+  EXPECT_NEAR(D / D_ce, 1.0, 0.03) << "D fitted " << D << " Chapman-Enskog " << D_ce;
+  EXPECT_LT(worst, 0.01);
+}
+
 
 // Time mode ends at the time limit with the final outputs; each species a
 // plot request names gets its own x-y file, a species beside a print
