@@ -1,9 +1,11 @@
 // Result files of the reacting-flow run on hand-built records of three nodes
 // (renumbered 10, 20, 30) and two species: the restart file read back bit
 // for bit, the node results table, the species results file growing by one
-// block per output, and the x-y points of a species request.
+// block per output, and the x-y points of a species request; the wall
+// loads of a square's faces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -141,6 +143,85 @@ TEST_F(RgasResults, SpeciesAndFlowPoints) {
             "0.500000E-01 0.650000E+00\n"
             "0.100000E+00 0.550000E+00\n")
       << o2;
+}
+
+// The wall loads of the unit square of one quadrilateral in a uniform
+// state: pressure faces (type 2) and momentum faces (type 4) on its closed
+// boundary add up to nothing; each side alone gives the load of its outward
+// normal, cp for pressure and cp + 2 rho u_n u for momentum.
+class RgasWallLoads : public testing_support::RunFixture {};
+
+TEST_F(RgasWallLoads, ClosedSquareAndEachSide) {
+  C.IDIM = C.NDIM1 = 2;
+  C.IDEF = C.KMIDEF = 4;
+  C.Kmix = 0;
+  C.Nspecs = 0;
+  C.KREACT = 0;
+  C.IVSCO = 0;
+  C.NEM = 1;
+  C.NEM2 = 2;
+  C.INODE = 4;
+  C.GAM = 1.4;
+  C.Redn = 1.0;
+  C.Refu = 2.0;
+  C.Repr = 1.0;
+  C.FMACH = 0.0;
+  RGS.LUOLD = 7;
+  std::vector<int32_t> table = {4, 0, 0, 0, 0}, list = {1, 2, 3, 4};
+  std::vector<double> coord = {0, 0, 1, 0, 1, 1, 0, 1}, uold(4 * 7, 0.0);
+  const UoldPos q = uold_positions();
+  const double rho = 1.2, u = 0.3, p = 1.5 / C.GAM;  // cp = (GAM p - 1) / (0.5 Refu^2)
+  for (int n = 0; n < 4; ++n) {
+    double* r = uold.data() + n * 7;
+    r[q.rho] = rho;
+    r[q.u] = u;
+    r[q.p] = p;
+    r[q.c] = 1.0;
+    r[q.T] = 1.0;
+  }
+  const double cp = (C.GAM * p - 1.0) / (0.5 * C.Refu * C.Refu);
+  std::vector<int32_t> fe(4, 1), fs = {1, 2, 3, 4}, ft(4);
+  RgasArrays a;
+  a.elem_table = table;
+  a.node_list = list;
+  a.coord = coord;
+  a.uold = uold;
+  a.face_elem = fe;
+  a.face_side = fs;
+  a.face_type = ft;
+  for (int type : {2, 4}) {
+    SCOPED_TRACE(type == 2 ? "pressure faces" : "momentum faces");
+    ft.assign(4, type);
+    fs = {1, 2, 3, 4};
+    C.NFACE = 4;
+    const RgasForces all = RGAS_FORCES(a);
+    EXPECT_NEAR(all.CDX, 0.0, 1e-14);
+    EXPECT_NEAR(all.CDY, 0.0, 1e-14);
+    EXPECT_NEAR(all.FORCEX, 0.0, 1e-14);
+    EXPECT_NEAR(all.FORCEY, 0.0, 1e-14);
+    // each side alone: its load along its outward normal, every normal once
+    C.NFACE = 1;
+    std::vector<int> seen;
+    for (int s = 1; s <= 4; ++s) {
+      fs[0] = s;
+      const RgasForces f = RGAS_FORCES(a);
+      const double x = type == 2 ? f.CDX : f.FORCEX, y = type == 2 ? f.CDY : f.FORCEY;
+      // the outward normal: the direction of the pressure part
+      const int nx = x > 0.5 * cp ? 1 : x < -0.5 * cp ? -1 : 0;
+      const int ny = nx != 0 ? 0 : (y > 0 ? 1 : -1);
+      seen.push_back(3 * nx + ny);
+      const double un = nx * u;
+      EXPECT_NEAR(x, nx * cp + (type == 4 ? 2 * rho * un * u : 0.0), 1e-14) << "side " << s;
+      EXPECT_NEAR(y, ny * cp, 1e-14) << "side " << s;
+      if (type == 2) {
+        EXPECT_EQ(f.FORCEX, 0.0);
+      } else {
+        EXPECT_EQ(f.CDX, 0.0);
+      }
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<int>{-3, -1, 1, 3}));
+  }
 }
 
 }  // namespace
