@@ -1,5 +1,7 @@
 #include "solver/compressible/euler_flux.hpp"
 
+#include "solver/compressible/node_sides.hpp"
+
 namespace tharsil {
 
 using namespace gas;
@@ -18,10 +20,11 @@ void AXIAL_SOURCE(const double* U, double* Q, double ws) {
 
 namespace {
 
-template <int NV>
+// The nodal vectors into out; the primitives of node n's state from
+// prims(n, U).
+template <int NV, class Prims>
 void nodal_vectors(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
-                   int32_t npe) {
-  const double gam = C.GAM;
+                   int32_t npe, Prims&& prims, NodalVectors& out) {
   const int32_t kmidef = C.KMIDEF, ndim1 = C.NDIM1;
   const bool axial = C.IAXIAL == 1;
   constexpr int idef = NV + 2;
@@ -31,27 +34,27 @@ void nodal_vectors(int32_t start, std::span<const int32_t> list, std::span<const
 
   for (int v = 1; v <= NodalVectors::NVEC; ++v)
     for (int k = 1; k <= idef; ++k)
-      for (int i = 1; i <= npe; ++i) EMATK(i, k, v) = 0.0;
+      for (int i = 1; i <= npe; ++i) out(i, k, v) = 0.0;
 
   for (int i = 1; i <= npe; ++i) {
     const int32_t n = node_of(list, start, i);
     const double* U = node_row(ucons, n, kmidef, idef, i);
-    const Prim<NV> s = primitives<NV>(U, gam);
-    for (int k = 1; k <= idef; ++k) EMATK(i, k, 1) = U[k - 1];
+    const Prim<NV> s = prims(n, U);
+    for (int k = 1; k <= idef; ++k) out(i, k, 1) = U[k - 1];
     // flux along direction d (0-based): (rho u_d, rho u_k u_d + p delta, (E + p) u_d)
     auto flux = [&](int v, double ud, int d) {
-      EMATK(i, 1, v) = s.rho * ud;
-      for (int k = 0; k < NV; ++k) EMATK(i, 2 + k, v) = s.rho * s.u[k] * ud + (k == d ? s.p : 0.0);
-      EMATK(i, idef, v) = (s.E + s.p) * ud;
+      out(i, 1, v) = s.rho * ud;
+      for (int k = 0; k < NV; ++k) out(i, 2 + k, v) = s.rho * s.u[k] * ud + (k == d ? s.p : 0.0);
+      out(i, idef, v) = (s.E + s.p) * ud;
     };
     for (int d = 0; d < ndir; ++d) flux(2 + d, s.u[d], d);
     if (axial) {
       const double r = s.u[radial];
-      EMATK(i, 1, 6) = s.rho * r;
-      EMATK(i, 2, 6) = s.rho * s.u[0] * r;
-      if (NV >= 2) EMATK(i, 3, 6) = s.rho * r * r;
-      if (NV == 3) EMATK(i, 4, 6) = s.rho * r * s.u[2];
-      EMATK(i, idef, 6) = (s.E + s.p) * r;
+      out(i, 1, 6) = s.rho * r;
+      out(i, 2, 6) = s.rho * s.u[0] * r;
+      if (NV >= 2) out(i, 3, 6) = s.rho * r * r;
+      if (NV == 3) out(i, 4, 6) = s.rho * r * s.u[2];
+      out(i, idef, 6) = (s.E + s.p) * r;
     }
   }
 }
@@ -61,8 +64,24 @@ void nodal_vectors(int32_t start, std::span<const int32_t> list, std::span<const
 void FLUX_JAC(int32_t START, std::span<const int32_t> NODE_LIST, std::span<const double> UCONS,
               int32_t NPE) {
   if (NPE > MAXNPE) too_many_nodes(NPE);
-  with_velocities(
-      C.IDEF, [&](auto nv) { nodal_vectors<decltype(nv)::value>(START, NODE_LIST, UCONS, NPE); });
+  const double gam = C.GAM;
+  with_velocities(C.IDEF, [&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    nodal_vectors<NV>(
+        START, NODE_LIST, UCONS, NPE,
+        [gam](int32_t, const double* U) { return primitives<NV>(U, gam); }, EMATK);
+  });
+}
+
+void flux_vectors(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
+                  std::span<const double> sides, int32_t npe, NodalVectors& out) {
+  if (npe > MAXNPE) too_many_nodes(npe);
+  with_velocities(C.IDEF, [&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    nodal_vectors<NV>(
+        start, list, ucons, npe,
+        [sides](int32_t n, const double*) { return side_of<NV>(sides, n).s; }, out);
+  });
 }
 
 }  // namespace tharsil

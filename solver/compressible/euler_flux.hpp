@@ -42,14 +42,20 @@ inline const rt::RunStateReset reset_nodal_vectors{[] { EMATK = NodalVectors{}; 
 void FLUX_JAC(int32_t START, std::span<const int32_t> NODE_LIST, std::span<const double> UCONS,
               int32_t NPE);
 
+// The same into out, with the primitives of each node's state read from
+// its row of `sides` (node_sides.hpp), formed from ucons.
+void flux_vectors(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
+                  std::span<const double> sides, int32_t npe, NodalVectors& out);
+
 // ----------------------------------------------------------------- inline ---
 
 namespace gas {
 
-// The Euler flux of a state of NV velocity components; returns its pressure.
+// The Euler flux of the state U of NV velocity components whose primitives
+// are s; returns its pressure.
 template <int NV>
-inline double euler_flux(const double* U, double* F, double nx, double ny, double nz, double gam) {
-  const Prim<NV> s = primitives<NV>(U, gam);
+inline double euler_flux(const Prim<NV>& s, const double* U, double* F, double nx, double ny,
+                         double nz) {
   const double n[3] = {nx, ny, nz};
   double un = 0;
   for (int k = 0; k < NV; ++k) un += n[k] * s.u[k];
@@ -57,6 +63,11 @@ inline double euler_flux(const double* U, double* F, double nx, double ny, doubl
   for (int k = 0; k < NV; ++k) F[1 + k] = U[1 + k] * un + n[k] * s.p;
   F[NV + 1] = (s.E + s.p) * un;
   return s.p;
+}
+
+template <int NV>
+inline double euler_flux(const double* U, double* F, double nx, double ny, double nz, double gam) {
+  return euler_flux<NV>(primitives<NV>(U, gam), U, F, nx, ny, nz);
 }
 
 // The axisymmetric source of a state s, radial velocity s.u[r], times ws.

@@ -16,17 +16,14 @@ void gas::face_vector_note(double an, int32_t node, double nx, double ny, double
   rt::write_list(U.IOUT, {"BJ=", nx, " CJ=", ny, " DJ=", nz});
 }
 
-namespace {
-
 template <int NV>
-void roe_flux(const double* UC, const double* UL, const double* UR, double* FOUT, double* SW,
-              double nx, double ny, double nz, int32_t mode, int32_t node) {
+double gas::roe_flux(const double* UC, const Prim<NV>& sc, const RoeSide<NV>& L,
+                     const RoeSide<NV>& R, double* FOUT, double* FC, double* SW, double nx,
+                     double ny, double nz, int32_t mode, int32_t node) {
   constexpr int idef = NV + 2;
-  const double gam = C.GAM;
   RoeFace<NV> f;
-  if (!roe_face(f, UL, UR, nx, ny, nz, node, C.MONO == 3)) return;
+  if (!roe_face(f, L, R, nx, ny, nz, node, C.MONO == 3)) return f.an;
   const RoeWaves<NV>& w = f.w;
-  const Prim<NV>& L = f.L;
   const double an = f.an;
 
   if (mode == 1) {
@@ -36,23 +33,24 @@ void roe_flux(const double* UC, const double* UL, const double* UR, double* FOUT
     SW[2] = l3 * w.a3;
     SW[3] = l1 * w.rho;
     SW[4] = C.MONO == 3 ? l1 : l1 * w.rho * w.dun;
-    return;
+    return an;
   }
 
-  double FC[MAXDEF];
-  C.PWAL = euler_flux<NV>(UC, FC, nx, ny, nz, gam);
+  double E[MAXDEF];
+  double* F = FC ? FC : E;
+  C.PWAL = euler_flux<NV>(sc, UC, F, nx, ny, nz);
 
   double c[5], D[MAXDEF];
   dissipation(f, SW, c, D);
-  for (int k = 0; k < idef; ++k) FOUT[k] = FC[k] - an * D[k];
+  for (int k = 0; k < idef; ++k) FOUT[k] = F[k] - an * D[k];
 
-  if (C.IAXIAL != 1) return;
+  if (C.IAXIAL != 1) return an;
   // Axisymmetric source of the left state and, in two dimensions, the
   // source of the jump; nz is the node's source weight.
   const double ws = nz, kt = C.ITYPGE;
   const int r = C.NDIM1 == 1 ? 0 : 1;
   double QL[MAXDEF];
-  axial_source(L, r, ws, QL);
+  axial_source(f.L, r, ws, QL);
   if (C.IDIM >= 2) {
     double J[MAXDEF];
     axial_jump(w, c, ws, J);
@@ -60,14 +58,28 @@ void roe_flux(const double* UC, const double* UL, const double* UR, double* FOUT
   } else {
     for (int k = 0; k < idef; ++k) FOUT[k] -= kt * QL[k];
   }
+  return an;
 }
 
-}  // namespace
+#define THARSIL_ROE_FLUX(NV)                                                                     \
+  template double gas::roe_flux<NV>(const double*, const Prim<NV>&, const RoeSide<NV>&,         \
+                                    const RoeSide<NV>&, double*, double*, double*, double,      \
+                                    double, double, int32_t, int32_t);
+THARSIL_ROE_FLUX(1)
+THARSIL_ROE_FLUX(2)
+THARSIL_ROE_FLUX(3)
+#undef THARSIL_ROE_FLUX
 
 void ROE_FLUX(const double* UC, const double* UL, const double* UR, double* FOUT, double* SW,
               double nx, double ny, double nz, int32_t MODE, int32_t node) {
+  const double gam = C.GAM;
+  const bool arith_c = C.MONO == 3;
   with_velocities(C.IDEF, [&](auto nv) {
-    roe_flux<decltype(nv)::value>(UC, UL, UR, FOUT, SW, nx, ny, nz, MODE, node);
+    constexpr int NV = decltype(nv)::value;
+    const Prim<NV> sc = MODE == 1 ? Prim<NV>{} : primitives<NV>(UC, gam);
+    roe_flux<NV>(UC, sc, roe_side(primitives<NV>(UL, gam), gam, arith_c),
+                 roe_side(primitives<NV>(UR, gam), gam, arith_c), FOUT, nullptr, SW, nx, ny, nz,
+                 MODE, node);
   });
 }
 

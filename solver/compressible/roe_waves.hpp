@@ -22,33 +22,66 @@ struct RoeWaves {
   double a1 = 0, a2 = 0, a3 = 0;  // wave amplitudes
 };
 
+// One side of a Roe face as the average takes it: the primitives, the total
+// enthalpy, sqrt(rho) and (arith_c) the sound speed, formed once for a state
+// that several faces share.
+template <int NV>
+struct RoeSide {
+  Prim<NV> s;
+  double H = 0, sq = 0, c = 0;
+};
+
+template <int NV>
+inline RoeSide<NV> roe_side(const Prim<NV>& s, double gam, bool arith_c) {
+  RoeSide<NV> r;
+  r.s = s;
+  r.H = enthalpy(s, gam);
+  r.sq = std::sqrt(s.rho);
+  if (arith_c) r.c = std::sqrt(gam * s.p / s.rho);
+  return r;
+}
+
+// Roe averages of two sides with sqrt(rho) weights; c~ the weighted mean of
+// the sides' sound speeds.
+template <int NV>
+inline RoeWaves<NV> roe_average(const RoeSide<NV>& L, const RoeSide<NV>& R) {
+  RoeWaves<NV> w;
+  const double sL = L.sq, sR = R.sq, sS = sL + sR;
+  for (int k = 0; k < NV; ++k) w.u[k] = (L.s.u[k] * sL + R.s.u[k] * sR) / sS;
+  w.H = (L.H * sL + R.H * sR) / sS;
+  double q2 = 0;
+  for (int k = 0; k < NV; ++k) q2 += w.u[k] * w.u[k];
+  w.q2h = 0.5 * q2;
+  w.rho = std::sqrt(L.s.rho * R.s.rho);
+  w.c = (L.c * sL + R.c * sR) / sS;
+  return w;
+}
+
 // Roe averages of L and R with sqrt(rho) weights; c~ the weighted mean of
 // the two states' sound speeds cL and cR (a gas of any equation of state).
 template <int NV>
 inline RoeWaves<NV> roe_average(const Prim<NV>& L, const Prim<NV>& R, double HL, double HR,
                                 double cL, double cR) {
-  RoeWaves<NV> w;
-  const double sL = std::sqrt(L.rho), sR = std::sqrt(R.rho), sS = sL + sR;
-  for (int k = 0; k < NV; ++k) w.u[k] = (L.u[k] * sL + R.u[k] * sR) / sS;
-  w.H = (HL * sL + HR * sR) / sS;
-  double q2 = 0;
-  for (int k = 0; k < NV; ++k) q2 += w.u[k] * w.u[k];
-  w.q2h = 0.5 * q2;
-  w.rho = std::sqrt(L.rho * R.rho);
-  w.c = (cL * sL + cR * sR) / sS;
-  return w;
+  return roe_average(RoeSide<NV>{L, HL, std::sqrt(L.rho), cL},
+                     RoeSide<NV>{R, HR, std::sqrt(R.rho), cR});
 }
 
 // The same for a perfect gas: c~ from the averaged enthalpy, or (arith_c)
-// the weighted mean of the two sound speeds.
+// the weighted mean of the two sides' sound speeds.
+template <int NV>
+inline RoeWaves<NV> roe_average(const RoeSide<NV>& L, const RoeSide<NV>& R, double gam,
+                                bool arith_c) {
+  RoeWaves<NV> w = roe_average(L, R);
+  if (!arith_c) w.c = std::sqrt((gam - 1.0) * (w.H - w.q2h));
+  return w;
+}
+
 template <int NV>
 inline RoeWaves<NV> roe_average(const Prim<NV>& L, const Prim<NV>& R, double HL, double HR,
                                 double gam, bool arith_c) {
-  if (arith_c)
-    return roe_average(L, R, HL, HR, std::sqrt(gam * L.p / L.rho), std::sqrt(gam * R.p / R.rho));
-  RoeWaves<NV> w = roe_average(L, R, HL, HR, 0.0, 0.0);
-  w.c = std::sqrt((gam - 1.0) * (w.H - w.q2h));
-  return w;
+  return roe_average(RoeSide<NV>{L, HL, std::sqrt(L.rho), arith_c ? std::sqrt(gam * L.p / L.rho) : 0.0},
+                     RoeSide<NV>{R, HR, std::sqrt(R.rho), arith_c ? std::sqrt(gam * R.p / R.rho) : 0.0},
+                     gam, arith_c);
 }
 
 // Normal velocity, eigenvalues, jumps R - L and the amplitudes a1..a3.
@@ -218,25 +251,32 @@ struct RoeFace {
   double an = 0;
 };
 
-// Fills f from the conservative states UL and UR across the face vector
-// (nx, ny, nz); arith_c as roe_average.  A face vector shorter than
-// MIN_FACE_VECTOR gets its note and false.
+// Fills f from the sides L and R across the face vector (nx, ny, nz);
+// arith_c as roe_average.  A face vector shorter than MIN_FACE_VECTOR gets
+// its note and false.
 template <int NV>
-inline bool roe_face(RoeFace<NV>& f, const double* UL, const double* UR, double nx, double ny,
-                     double nz, int32_t node, bool arith_c) {
-  const double gam = C.GAM;
-  f.L = primitives<NV>(UL, gam);
-  f.R = primitives<NV>(UR, gam);
-  const double HL = enthalpy(f.L, gam), HR = enthalpy(f.R, gam);
-  f.w = roe_average(f.L, f.R, HL, HR, gam, arith_c);
+inline bool roe_face(RoeFace<NV>& f, const RoeSide<NV>& L, const RoeSide<NV>& R, double nx,
+                     double ny, double nz, int32_t node, bool arith_c) {
+  f.L = L.s;
+  f.R = R.s;
+  f.w = roe_average(L, R, C.GAM, arith_c);
   f.an = unit_normal(C.NDIM1, nx, ny, nz, f.nh);
   if (f.an < MIN_FACE_VECTOR) {
     face_vector_note(f.an, node, nx, ny, nz);
     return false;
   }
-  roe_jumps(f.w, f.L, f.R, HL, HR, f.nh);
+  roe_jumps(f.w, L.s, R.s, L.H, R.H, f.nh);
   entropy_fix(f.w, entropy_width(f.w));
   return true;
+}
+
+// The same from the conservative states UL and UR.
+template <int NV>
+inline bool roe_face(RoeFace<NV>& f, const double* UL, const double* UR, double nx, double ny,
+                     double nz, int32_t node, bool arith_c) {
+  const double gam = C.GAM;
+  return roe_face(f, roe_side(primitives<NV>(UL, gam), gam, arith_c),
+                  roe_side(primitives<NV>(UR, gam), gam, arith_c), nx, ny, nz, node, arith_c);
 }
 
 // The dissipation vector D (NV + 2 entries) of the method MONO with the

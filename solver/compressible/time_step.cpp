@@ -8,6 +8,7 @@
 #include "runtime/message.hpp"
 #include "solver/compressible/bad_element.hpp"
 #include "solver/compressible/keps_state.hpp"
+#include "solver/compressible/node_sides.hpp"
 
 namespace tharsil {
 
@@ -59,30 +60,42 @@ struct Diffusion {
   }
 };
 
+// The state of element node k as the step reads it.
 template <int NV>
-double element_dt(std::span<const double> ucons, const double* uel, std::span<const int32_t> list,
-                  int32_t mode, int32_t start, const ElemIntegrals& el,
-                  std::span<const double> coords) {
+struct NodeState {
+  int32_t who = 0;            // the node (or element) a bad state is reported for
+  const double* U = nullptr;  // its conservative row
+  Prim<NV> s;
+  double c = 0;  // sound speed sqrt(GAM p / rho)
+};
+
+// The entries of a node row the step reads: the gas, and the turbulence
+// of viscous k-epsilon runs.
+template <int NV>
+int row_width() {
+  return C.ITURB == 1 && C.IVSCO == 1 && C.KMIDEF >= NV + 4 ? NV + 4 : NV + 2;
+}
+
+// state(k, st) fills st for element node k.
+template <int NV, class State>
+double element_dt(State&& state, bool at_node, std::span<const int32_t> list, int32_t start,
+                  const ElemIntegrals& el, std::span<const double> coords) {
   constexpr int idef = NV + 2;
   const double gam = C.GAM, cfl = C.CFL;
-  const int32_t idim = C.IDIM, kmidef = C.KMIDEF;
+  const int32_t idim = C.IDIM;
   const int npe = el.NPE;
   const Diffusion diff;
   double result = DT_CAP, m = DT_CAP;
+  NodeState<NV> st;
   for (int k = 1; k <= npe; ++k) {
     const double g1 = el.B1J[k - 1];
     const double g2 = idim >= 2 ? el.C1J[k - 1] : 0.0;
     const double g3 = idim == 3 ? el.D1J[k - 1] : 0.0;
-    int32_t who = EW.IM;
-    const double* U = uel;
-    if (mode == 1) {
-      who = node_of(list, start, k);
-      U = node_row(ucons, who, kmidef, diff.turbulent ? idef + 2 : idef, k);
-    }
-    const Prim<NV> s = primitives<NV>(U, gam);
+    state(k, st);
+    const Prim<NV>& s = st.s;
     if (!(s.rho > 0.0 && s.p > 0.0 && std::isfinite(s.rho) && std::isfinite(s.p)))
-      non_physical(who, mode == 1, s.rho, s.u[0], s.p, list, coords, start, el);
-    const double c = std::sqrt(gam * s.p / s.rho);
+      non_physical(st.who, at_node, s.rho, s.u[0], s.p, list, coords, start, el);
+    const double c = st.c;
     const double ag = std::sqrt(g1 * g1 + g2 * g2 + g3 * g3);
     const double w = std::abs(s.u[0] * g1 + s.u[1] * g2 + s.u[2] * g3) / ag;
     // A viscous run adds the diffusion speed d / (2 h_k), h_k = A1J(k) / |g_k|
@@ -90,7 +103,7 @@ double element_dt(std::span<const double> ucons, const double* uel, std::span<co
     // wave the step is CFL times the explicit limit of diffusion, L^2 / (2 d).
     double speed = w + c;
     if (diff.on)
-      speed += 0.5 * diff.of(U, s.rho, gam * s.p / s.rho, idef) * ag / std::abs(el.A1J[k - 1]);
+      speed += 0.5 * diff.of(st.U, s.rho, gam * s.p / s.rho, idef) * ag / std::abs(el.A1J[k - 1]);
     const double t = cfl * el.A1J[k - 1] / (speed * ag);
     if (m >= t) {
       m = t;
@@ -98,6 +111,32 @@ double element_dt(std::span<const double> ucons, const double* uel, std::span<co
     }
   }
   return result;
+}
+
+template <int NV>
+double element_dt(std::span<const double> ucons, const double* uel, std::span<const int32_t> list,
+                  int32_t mode, int32_t start, const ElemIntegrals& el,
+                  std::span<const double> coords) {
+  const double gam = C.GAM;
+  const int32_t kmidef = C.KMIDEF;
+  const int width = row_width<NV>();
+  if (mode == 1)
+    return element_dt<NV>(
+        [&](int k, NodeState<NV>& st) {
+          st.who = node_of(list, start, k);
+          st.U = node_row(ucons, st.who, kmidef, width, k);
+          st.s = primitives<NV>(st.U, gam);
+          st.c = std::sqrt(gam * st.s.p / st.s.rho);
+        },
+        true, list, start, el, coords);
+  // one state for every node
+  NodeState<NV> one;
+  one.who = EW.IM;
+  one.U = uel;
+  one.s = primitives<NV>(uel, gam);
+  one.c = std::sqrt(gam * one.s.p / one.s.rho);
+  return element_dt<NV>([&](int, NodeState<NV>& st) { st = one; }, false, list, start, el,
+                        coords);
 }
 
 }  // namespace
@@ -109,6 +148,27 @@ double ELM_DT(std::span<const double> UCONS, const double* UEL, std::span<const 
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
   return with_velocities(C.IDEF, [&](auto nv) {
     return element_dt<decltype(nv)::value>(UCONS, UEL, NODE_LIST, MODE, start, el, NODE_COORDS);
+  });
+}
+
+double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides,
+                    std::span<const int32_t> NODE_LIST, int32_t start, const ElemIntegrals& el,
+                    std::span<const double> NODE_COORDS) {
+  if (el.NPE <= 0) return DT_CAP;
+  if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
+  const int32_t kmidef = C.KMIDEF;
+  return with_velocities(C.IDEF, [&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    const int width = row_width<NV>();
+    return element_dt<NV>(
+        [&](int k, NodeState<NV>& st) {
+          st.who = node_of(NODE_LIST, start, k);
+          st.U = node_row(UCONS, st.who, kmidef, width, k);
+          const RoeSide<NV> r = side_of<NV>(sides, st.who);
+          st.s = r.s;
+          st.c = r.c;
+        },
+        true, NODE_LIST, start, el, NODE_COORDS);
   });
 }
 

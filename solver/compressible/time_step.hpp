@@ -27,6 +27,12 @@ double ELM_DT(std::span<const double> UCONS, const double* UEL, std::span<const 
               int32_t MODE, int32_t start, const ElemIntegrals& el,
               std::span<const double> NODE_COORDS);
 
+// MODE 1 of ELM_DT with each node's primitives and sound speed read from
+// its row of `sides` (node_sides.hpp), formed from UCONS.
+double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides,
+                    std::span<const int32_t> NODE_LIST, int32_t start, const ElemIntegrals& el,
+                    std::span<const double> NODE_COORDS);
+
 // DT_NODE(n) = min(1e6, DT_ELEM(e) over the elements e around node n), from the
 // adjacency P (cumulative entries in P(1..INODE), counts in P(INODE+1..2 INODE))
 // and the element list L, for n = 1..INODE.

@@ -19,6 +19,7 @@ ElemWork MASTER_EW;
 topo::SideWork MASTER_SIDES;
 // Smaller meshes are not worth the threads.
 constexpr int32_t kLeastThreadedBlocks = 16;
+constexpr int32_t kLeastThreadedNodes = 4096;
 }  // namespace
 
 ElementBlocks& element_blocks() { return BLOCKS; }
@@ -63,6 +64,8 @@ bool threaded_elements() {
   return step_threads() > 1 && C.NSTOR != 1 && BLOCKS.count >= kLeastThreadedBlocks &&
          static_cast<int32_t>(BLOCKS.first_block.size()) == C.INODE;
 }
+
+bool threaded_nodes() { return step_threads() > 1 && C.INODE >= kLeastThreadedNodes; }
 
 void keep_master_state() {
   MASTER_C = C;

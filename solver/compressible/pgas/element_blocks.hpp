@@ -65,6 +65,9 @@ int step_threads();
 // The element loops run in threads only with the store in memory or
 // recomputed (the streamed store is read strictly in order).
 bool threaded_elements();
+// The node loops of the step run in threads (each node's values its own,
+// so any count gives the same answers) on meshes of many nodes.
+bool threaded_nodes();
 
 // Where a block's contributions go: straight into the node's row for the
 // nodes it touches first, into its kept entries for the others.

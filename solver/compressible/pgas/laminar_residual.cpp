@@ -28,6 +28,7 @@
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/pgas/element_blocks.hpp"
 #include "solver/compressible/pgas/node_dump.hpp"
+#include "solver/compressible/pgas/node_sides.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/roe_flux.hpp"
@@ -106,10 +107,14 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
   const bool materials = C.IELMAT == 1;
   const int32_t nem4 = 4 * nem;
 
+  const double gam = C.GAM;
+  const bool arith_c = C.MONO == 3;
   // Threads when the sums of the first step (the masses), the net-flux sums
   // and the node dump, which run in element order, are not asked for.
   const bool threaded =
       V == Assembly::Laminar && !first_step && nodopt == 0 && threaded_elements();
+  const std::span<const double> node_sides =
+      NET ? std::span<const double>{} : form_node_sides(a.state, threaded_nodes());
 
   // Adds a node's contribution d to its residual row Rs, then zeroes the
   // momentum (zero bit 0) or the energy (bit 1); bit 2: a slip-wall node,
@@ -177,6 +182,15 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
     // First pass: the upwind flux at every node of the element.
     const ConservedWeights cw = conserved_weights(a, p, npe);
     double Dsum[MAXDEF] = {};
+    gas::with_velocities(idef, [&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    // the element's states, shared by the faces to its nodes
+    gas::RoeSide<NV> left;
+    gas::Prim<NV> prim_a;
+    if constexpr (!NET) {
+      left = gas::roe_side(gas::primitives<NV>(EB, gam), gam, arith_c);
+      prim_a = gas::primitives<NV>(EA, gam);
+    }
     for (int i = 1; i <= npe; ++i) {
       NodeFlux& f = nf[i - 1];
       for (int k = 0; k < idef; ++k) f.F[k] = f.X1[k] = f.X2[k] = 0.0;
@@ -203,32 +217,42 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
       } else if (fast) {
         C.DTEL = 1.0;
       }
-      const double* UC = ifr == 1 ? EB : EA;
+      const bool central_b = ifr == 1;
+      const double* UC = central_b ? EB : EA;
       const double gx = f.g[0], gy = f.g[1], gz = f.g[2];
-      if constexpr (NET)
-        FLUX_ROE(UC, EB, Un, f.F, f.Sw, gx, gy, gz, i, f.X1, f.X2);
-      else
-        ROE_FLUX(UC, EB, Un, f.F, f.Sw, gx, gy, gz, 2, i);
-      f.P = C.PWAL;
       // the node's dissipation: its flux less the conservative part, the
-      // Euler flux of UC and the axisymmetric source of UC
+      // Euler flux E of UC and the axisymmetric source of UC
       double E[MAXDEF];
-      EUL_FLUX(UC, E, gx, gy, gz);
-      if (axial) {
-        double Q[MAXDEF];
-        if (NET && idim == 1) {
-          for (int k = 0; k < idef; ++k) Q[k] = 0.0;
-          Q[1] = -C.PWAL * gz;  // the pressure source of the net-flux kernels
-        } else {
-          AXIAL_SOURCE(UC, Q, gz);
-        }
-        for (int k = 0; k < idef; ++k) E[k] -= C.ITYPGE * Q[k];
+      bool long_face = false;
+      if constexpr (NET) {
+        FLUX_ROE(UC, EB, Un, f.F, f.Sw, gx, gy, gz, i, f.X1, f.X2);
+        f.P = C.PWAL;
+        EUL_FLUX(UC, E, gx, gy, gz);
+        double nh[3];
+        long_face = gas::unit_normal(C.NDIM1, gx, gy, gz, nh) >= gas::MIN_FACE_VECTOR;
+      } else {
+        const double an = gas::roe_flux<NV>(UC, central_b ? left.s : prim_a, left,
+                                            side_of<NV>(node_sides, n), f.F, E, f.Sw, gx, gy,
+                                            gz, 2, i);
+        f.P = C.PWAL;
+        long_face = an >= gas::MIN_FACE_VECTOR;
       }
-      double nh[3];
-      if (gas::unit_normal(C.NDIM1, gx, gy, gz, nh) >= gas::MIN_FACE_VECTOR)
+      if (long_face) {
+        if (axial) {
+          double Q[MAXDEF];
+          if (NET && idim == 1) {
+            for (int k = 0; k < idef; ++k) Q[k] = 0.0;
+            Q[1] = -C.PWAL * gz;  // the pressure source of the net-flux kernels
+          } else {
+            AXIAL_SOURCE(UC, Q, gz);
+          }
+          for (int k = 0; k < idef; ++k) E[k] -= C.ITYPGE * Q[k];
+        }
         for (int k = 0; k < idef; ++k) Dsum[k] += cw.w[i - 1] * (f.F[k] - E[k]);
+      }
       C.PWAL = f.P;
     }
+    });
     // The element's dissipation sums to zero over its nodes (weighted by
     // radius in axisymmetric runs): its total is taken back from the nodes by
     // their weights, so that the upwinding conserves mass, momentum and energy.

@@ -12,6 +12,7 @@
 #include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/pgas/element_blocks.hpp"
+#include "solver/compressible/pgas/node_sides.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/roe_flux.hpp"
@@ -62,10 +63,13 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
   // In threads, a bad element or a negative predicted density stops the
   // threaded pass; the serial pass then reports it in element order.
   const bool threaded = pgas::threaded_elements();
+  const bool arith_c = C.MONO == 3;
+  const std::span<const double> node_sides = pgas::form_node_sides(a.state, pgas::threaded_nodes());
   std::atomic<bool> redo = false;
   auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
   StorePass pass(pgas::store_of(a));
   pass.begin();
+  NodalVectors V;  // the element's node states and fluxes
   for (int32_t e = first; e <= last; ++e) {
     double dt = C.DT;
     const int32_t npe = a.elem_table[e - 1];
@@ -79,21 +83,21 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
       }
       BAD_ELEM(a.node_list, a.coord, e, p, el);
     }
-    if (local || C.NDT == 1) dt = ELM_DT(a.state, nullptr, a.node_list, 1, p, el, a.coord);
+    if (local || C.NDT == 1) dt = elm_dt_sides(a.state, node_sides, a.node_list, p, el, a.coord);
     if (dt <= C.DTALLOW) C.DTALLOW = dt;
     if (!local) dt = C.DT;
 
-    FLUX_JAC(p, a.node_list, a.state, npe);
+    flux_vectors(p, a.node_list, a.state, node_sides, npe, V);
     double* P1 = a.pred1.data() + int64_t(e - 1) * km;
     double* P2 = a.pred2.data() + int64_t(e - 1) * km;
     const double vol = EW.VOLUME;
     for (int i = 1; i <= idef; ++i) {
       double m = 0, dv = 0;
       for (int k = 1; k <= npe; ++k) {
-        m += EMATK(k, i, 1) * EW.A1J(k);
-        double d = EMATK(k, i, 2) * EW.B1J(k);
-        if (idim >= 2) d += EMATK(k, i, 3) * EW.C1J(k);
-        if (idim == 3) d += (EMATK(k, i, 4) + kt * EMATK(k, i, 6)) * EW.D1J(k);
+        m += V(k, i, 1) * EW.A1J(k);
+        double d = V(k, i, 2) * EW.B1J(k);
+        if (idim >= 2) d += V(k, i, 3) * EW.C1J(k);
+        if (idim == 3) d += (V(k, i, 4) + kt * V(k, i, 6)) * EW.D1J(k);
         dv += d;
       }
       const double h = 0.5 * dt * dv;
@@ -114,13 +118,17 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
     a.dt_elem[e - 1] = dt;
 
     if (sums) {
+      gas::with_velocities(idef, [&](auto nv) {
+      constexpr int NV = decltype(nv)::value;
+      const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(P2, gam), gam, arith_c);
       for (int k = 1; k <= npe; ++k) {
         const int32_t n = gas::node_of(a.node_list, p, k);
         double s[NWAVES] = {0, 0, 0, 0, 0};
         const double gy = idim >= 2 ? EW.C1J(k) : 0.0;
         const double gz = third ? EW.D1J(k) : 0.0;
-        const double* UN = gas::node_row(a.state, n, km, idef, k);
-        ROE_FLUX(P2, P2, UN, nullptr, s, EW.B1J(k), gy, gz, 1, k);
+        gas::node_row(a.state, n, km, idef, k);  // checks n
+        gas::roe_flux<NV>(nullptr, left.s, left, pgas::side_of<NV>(node_sides, n), nullptr,
+                          nullptr, s, EW.B1J(k), gy, gz, 1, k);
         if (pgas::Kept* kept = sink.slot(n, e)) {
           for (int j = 0; j < jw; ++j) kept->v[j] = s[j];
           continue;
@@ -132,6 +140,7 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
           B[j] += std::abs(s[j]);
         }
       }
+      });
     }
   }
   };

@@ -1,0 +1,16 @@
+// The node pass of an element pass: the sides of every node's state
+// (solver/compressible/node_sides.hpp), formed once per pass.
+#pragma once
+#include <span>
+
+#include "solver/compressible/node_sides.hpp"
+
+namespace tharsil::pgas {
+
+using gas::side_of;
+
+// The sides of the INODE node states (rows of KMIDEF doubles), in threads
+// when `threaded`; the table lives until the next call.
+std::span<const double> form_node_sides(std::span<const double> state, bool threaded);
+
+}  // namespace tharsil::pgas
