@@ -1,0 +1,160 @@
+// The Lagrangian gas-particle run's benchmark deck: a 2D channel of about 40k
+// nodes (199 x 199 cells, slip walls, far field at the ends) in a 10 m/s air
+// stream, with 10k, 40k and 160k parcels (up to four at a node), two-way
+// coupled.  BM_LagStep times the whole step (gas with the particle sources,
+// then the motion); "per_node_step" is the step's time per node, to set
+// beside the perfect-gas figure of the same channel (BM_GasStep).
+// BM_Particles times the particles' own part (relaxation, sources, motion);
+// "per_particle_step" is its time per parcel and step.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "bench/scratch_deck.hpp"
+#include "runtime/units.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/compressible/pgas/pgas.hpp"
+#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/mesh/solution_check.hpp"
+#include "solver/twophase/lagrangian.hpp"
+#include "tests/compressible/gas_decks.hpp"
+
+namespace {
+
+using namespace tharsil;
+
+constexpr int kCells = 199;  // 200 x 200 nodes
+
+gas_decks::Deck channel(bool particles) {
+  gas_decks::Deck d = gas_decks::quad_deck(kCells, kCells,
+                                           [](double s, double t) {
+                                             return std::array<double, 2>{0.2 * s, 0.2 * t};
+                                           },
+                                           {1, 0, 1, 0});
+  d.name = "chan";
+  if (particles) d.exec = {"soli = la"};
+  d.prop = {"gam = 1.4",     "visc = 1.81e-5", "tc2 = 110.4",  "cond = 0.0262",
+            "diam = 1.0e-5", "dens = 1000.0",  "cpm = 1000.0", "cv = 717.5"};
+  d.flcn = {"redn = 1.16144", "repr = 100000.0",  "reft = 300.0",   "refl = 1.0",
+            "resi = 1.0e-30", "npri = 100000000", "iter = 1000000", "dt = 1.0e-6"};
+  d.init = {gas_decks::init_line(1, (kCells + 1) * (kCells + 1), 1.16144, 10.0, 0, 0, 1.0e5)};
+  return d;
+}
+
+std::string with_parcels(const gas_decks::Deck& d, int parcels) {
+  const int nodes = (kCells + 1) * (kCells + 1);
+  const int step = parcels >= nodes ? 1 : nodes / parcels;
+  std::string t = d.text();
+  return t.insert(t.rfind("*endd"), "*part\n1 " + std::to_string(nodes) + " " +
+                                        std::to_string(step) + " 0.5 0.0 0.0 0.0 300.0\n");
+}
+
+class LagRun {
+ public:
+  explicit LagRun(int parcels) : deck_("chan", with_parcels(channel(true), parcels)) {
+    C.NPART = std::max(C.NPART, parcels);  // room for the copies below
+    Adrls1();
+    a_ = lag_prepare(lag_arrays());
+    // more parcels than nodes: copies of the node's parcel at the same node
+    const int made = C.NPART;
+    for (int i = made + 1; i <= parcels; ++i) {
+      const int from = (i - 1) % made + 1;
+      std::copy_n(a_.part_rec.data() + int64_t(from - 1) * C.NPREC, C.NPREC,
+                  a_.part_rec.data() + int64_t(i - 1) * C.NPREC);
+      a_.part_node[static_cast<std::size_t>(i - 1)] =
+          a_.part_node[static_cast<std::size_t>(from - 1)];
+    }
+    C.NPART = std::max(made, parcels);
+    C.NDT = 1;
+    PG = PgasRun{};
+    PG.dt0 = C.DT;
+    static_cast<PgasArrays&>(a_) =
+        pgas::boundary_lists(a_, Adrs2_LG, [] { return PgasArrays(lag_arrays()); });
+    lag_scratch(C.NPART);
+    for (int k = 0; k < 2; ++k) step();
+    rt::units::open_memory(6);
+    rt::units::open_memory(10);
+  }
+  void step() {
+    C.DT = PG.dt0;
+    LAG_STEP(a_);
+    RESL(a_.state, a_.res, a_.normals, a_.fixed, a_.dt_node, a_.uref, a_.far_list, C.NFRNOD,
+         a_.node_num);
+    ++C.NDT;
+  }
+  void particles() {
+    part_relax(a_);
+    part_sources(a_);
+    PART_MOVE(a_);
+  }
+  int nodes() const { return C.INODE; }
+  int parcels() const { return C.NPART; }
+
+ private:
+  bench_deck::ScratchDeck deck_;
+  LagArrays a_;
+};
+
+void BM_LagStep(benchmark::State& state) {
+  const auto home = std::filesystem::current_path();
+  {
+    LagRun run(static_cast<int>(state.range(0)));
+    for (auto _ : state) run.step();
+    state.counters["parcels"] = run.parcels();
+    state.counters["per_node_step"] = benchmark::Counter(
+        run.nodes(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  }
+  std::filesystem::current_path(home);
+}
+
+void BM_Particles(benchmark::State& state) {
+  const auto home = std::filesystem::current_path();
+  {
+    LagRun run(static_cast<int>(state.range(0)));
+    for (auto _ : state) run.particles();
+    state.counters["parcels"] = run.parcels();
+    state.counters["per_particle_step"] = benchmark::Counter(
+        run.parcels(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  }
+  std::filesystem::current_path(home);
+}
+
+void BM_GasStep(benchmark::State& state) {
+  const auto home = std::filesystem::current_path();
+  {
+    bench_deck::ScratchDeck deck("chan", channel(false).text());
+    CHK3D();
+    PgasArrays a = march_prepare(pgas_prepare(pgas_arrays()));
+    const auto step = [&] {
+      C.DT = PG.dt0;
+      PGAS_STEP(a);
+      RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD, a.node_num);
+      ++C.NDT;
+    };
+    for (int k = 0; k < 2; ++k) step();
+    rt::units::open_memory(6);
+    rt::units::open_memory(10);
+    for (auto _ : state) step();
+    state.counters["per_node_step"] = benchmark::Counter(
+        C.INODE, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  }
+  std::filesystem::current_path(home);
+}
+
+BENCHMARK(BM_GasStep)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LagStep)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(160000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+BENCHMARK(BM_Particles)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(160000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+
+}  // namespace
