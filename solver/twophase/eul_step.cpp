@@ -14,6 +14,7 @@
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/roe_flux.hpp"
 #include "solver/compressible/roe_waves.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/element/workspace.hpp"
@@ -217,6 +218,26 @@ void particle_wall_1d(const double* UE, const double* UL, const double* UR, doub
   }
 }
 
+// The visit of node NODOPT: its interphase sources ("spp=") and its
+// element-to-node term ("exm="; the gas rows the Roe flux of unit wave
+// weights, the rest those of the particle pass), KMIDEF values each.
+void node_dump(const double* UE, const double* UL, const double* UR, const double* g, double dr,
+               const double* rows, const double* sources) {
+  static const rt::Format spp("(1X,/,1X,'spp=',(8E10.4,1X))");
+  static const rt::Format exm("(1X,/,1X,'exm=',(8E10.4,1X))");
+  const int idef = C.IDEF, km = C.KMIDEF;
+  double e[kMaxK], sw[5] = {1.0, 1.0, 1.0, 1.0, 1.0};
+  for (int k = 0; k < km; ++k) e[k] = rows[k];
+  const double gz = C.IAXIAL == 1 ? dr : g[2];
+  ROE_FLUX(UE, UL, UR, e, sw, g[0], g[1], gz, 2, C.LNOD);
+  for (int k = idef; k < km; ++k) e[k] = rows[k];
+  const auto n = static_cast<std::size_t>(km);
+  rt::Items out;
+  rt::say(spp, out.add(std::span<const double>(sources, n)).span());
+  out.clear();
+  rt::say(exm, out.add(std::span<const double>(e, n)).span());
+}
+
 // The rows beyond IDEF of every element node, and the interphase sources of
 // all rows, into NODE_RES; the particle rows of the predictor are cleared.
 void particle_pass(const PgasArrays& a) {
@@ -257,11 +278,10 @@ void particle_pass(const PgasArrays& a) {
         particle_wall_1d(P1, P2, Un, -g[0], b);
         for (int k = sp; k < km; ++k) c[k] += b[k];
       }
-      if (couple) {
-        double s[kMaxK];
-        EUL_COUPLE(Un, s, EW.A1J(i), n);
-        for (int k = 0; k < km; ++k) c[k] += s[k];
-      }
+      double s[kMaxK] = {};
+      if (couple) EUL_COUPLE(Un, s, EW.A1J(i), n);
+      if (n == C.NODOPT) node_dump(ifr == 1 ? P2 : P1, P2, Un, g, dr, c, s);
+      for (int k = 0; k < km; ++k) c[k] += s[k];
       for (int k = 0; k < km; ++k)
         if (fix[k] == 1) c[k] = 0.0;
       // The gas rows take the sources under the gas step's wall rules.

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,48 @@ TEST_F(Relaxation, GasVelocityFollowsTheTwoPhaseOde) {
   const double up = C.Refu * U(kCentre, 6) / U(kCentre, 5);
   EXPECT_NEAR(up + C.Refu * U(kCentre, 2) / U(kCentre, 1), 0.1, 3e-4)
       << "equal loadings share the momentum";
+}
+
+TEST_F(Relaxation, ChosenNodeDumpsItsSourcesAndElementTermsPerVisit) {
+  // one step with NODOPT at the centre: per element around it (four) a
+  // "spp=" record of its interphase sources and an "exm=" record of its
+  // element-to-node term, KMIDEF values in E10.4 fields, eight to a line.
+  // The dust outruns the gas at rest: the gas gains x-momentum, the dust
+  // loses it; the uniform state's fluxes cancel over the four elements.
+  set_up(relaxation_deck(0.1, kT0, 1e-6, 1, 0));
+  prepare_lists();
+  C.NODOPT = kCentre;
+  const std::size_t from = screen().size();
+  run(1, [](int) {});
+  const std::string out = screen().substr(from);
+  const int km = C.KMIDEF, sp = C.ISPIE;
+  ASSERT_EQ(km, 8);
+  std::map<std::string, std::vector<std::vector<double>>> dumps;
+  std::istringstream in(out);
+  bool after_spp = false;  // the gas step's own dump of the node has "exm=" records too
+  for (std::string line; std::getline(in, line);) {
+    for (const char* label : {" spp=", " exm="}) {
+      if (line.rfind(label, 0) != 0 || (label[1] == 'e' && !after_spp)) continue;
+      after_spp = label[1] == 's';
+      const std::string body = line.substr(5);
+      ASSERT_GE(body.size(), std::size_t(8 * 10)) << line;
+      std::vector<double> v;
+      for (int k = 0; k < 8; ++k) v.push_back(std::stod(body.substr(std::size_t(10 * k), 10)));
+      dumps[label + 1].push_back(v);
+    }
+  }
+  ASSERT_EQ(dumps["spp="].size(), 4u) << out;
+  ASSERT_EQ(dumps["exm="].size(), 4u);
+  double gas = 0, dust = 0, flux = 0;
+  for (const auto& v : dumps["spp="]) {
+    gas += v[1];
+    dust += v[std::size_t(sp + 1)];
+  }
+  for (const auto& v : dumps["exm="]) flux += v[std::size_t(sp)];
+  EXPECT_GT(gas, 0.0);
+  EXPECT_LT(dust, 0.0);
+  EXPECT_NEAR(flux, 0.0, 1e-3 * std::abs(dumps["exm="][0][std::size_t(sp)]) + 1e-30)
+      << "the number density's fluxes of a uniform state cancel";
 }
 
 TEST_F(Relaxation, TemperaturesEquilibrateAndKeepTheInternalEnergy) {
