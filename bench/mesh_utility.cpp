@@ -1,5 +1,6 @@
-// The writers of the mesh utility run on large meshes, written to
-// /dev/null: the hexahedron-to-tetrahedron conversion of an n x n x n box
+// The writers of the mesh utility run on large meshes, written to a scratch
+// file (rewritten by each run; the units truncate a file they rewrite, which
+// /dev/null refuses): the hexahedron-to-tetrahedron conversion of an n x n x n box
 // and the body of revolution of a quadrilateral grid at 36 sectors.
 // "per_element" is the time of one output element (nodes included).
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/scratch_deck.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/meshgen/meshgen.hpp"
@@ -74,6 +76,18 @@ Grid plate(int nx, int ny) {
   return g;
 }
 
+// The new deck's unit on a file of a scratch directory.
+class ScratchUnit {
+ public:
+  void open() const {
+    rt::units::open(U.IGEOU, dir_.file("geo.bench"), rt::units::Form::Formatted, rt::units::Status::Unknown);
+  }
+  void close() const { rt::units::close(U.IGEOU); }
+
+ private:
+  bench_deck::ScratchDir dir_;
+};
+
 void per_element(benchmark::State& state, int64_t elements) {
   state.counters["elements"] = static_cast<double>(elements);
   state.counters["per_element"] = benchmark::Counter(
@@ -83,10 +97,11 @@ void per_element(benchmark::State& state, int64_t elements) {
 void BM_HexToTet(benchmark::State& state) {
   const Grid g = box(static_cast<int>(std::cbrt(static_cast<double>(state.range(0))) + 0.5));
   const meshgen::UtilMesh m = g.mesh();
+  const ScratchUnit out;
   for (auto _ : state) {
-    rt::units::open(U.IGEOU, "/dev/null", rt::units::Form::Formatted, rt::units::Status::Unknown);
+    out.open();
     meshgen::HEX_TO_TET(m);
-    rt::units::close(U.IGEOU);
+    out.close();
   }
   per_element(state, 12 * int64_t(g.nem));
 }
@@ -108,12 +123,13 @@ void BM_Revolve(benchmark::State& state) {
   t.first = std::span<int32_t>(table).subspan(0, n);
   t.count = std::span<int32_t>(table).subspan(n, n);
   t.elem_nodes = kinds;
+  const ScratchUnit out;
   for (auto _ : state) {
-    rt::units::open(U.IGEOU, "/dev/null", rt::units::Form::Formatted, rt::units::Status::Unknown);
+    out.open();
     t.write_nodes(m, U.IGEOU);
     t.number_second_pyramids(m);
     t.write_elements(m, U.IGEOU, nullptr);
-    rt::units::close(U.IGEOU);
+    out.close();
   }
   per_element(state, 36 * int64_t(g.nem));
 }

@@ -1,6 +1,6 @@
-// A deck read in a scratch directory of its own, with the screen, log and
-// keyboard in memory and all run state fresh; the directory goes when the
-// object does.
+// Scratch directories of the benchmarks, and a deck read in one of its own
+// with the screen, log and keyboard in memory and all run state fresh; the
+// directory goes when the object does.
 #pragma once
 #include <unistd.h>
 
@@ -14,13 +14,33 @@
 
 namespace bench_deck {
 
+// A scratch directory of its own, removed with what it holds when the
+// object goes.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char tmpl[] = "/tmp/tharsil-bench-XXXXXX";
+    if (mkdtemp(tmpl)) dir_ = tmpl;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  // The path of `name` in the directory (in the working one without it).
+  std::string file(const std::string& name) const { return dir_.empty() ? name : dir_ + "/" + name; }
+  const std::string& path() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
 class ScratchDeck {
  public:
   ScratchDeck(const std::string& name, const std::string& text)
       : home_(std::filesystem::current_path()) {
-    char tmpl[] = "/tmp/tharsil-bench-XXXXXX";
-    dir_ = mkdtemp(tmpl) ? tmpl : ".";
-    std::filesystem::current_path(dir_);
+    if (!dir_.path().empty()) std::filesystem::current_path(dir_.path());
     rt::units::reset();
     rt::units::open_memory(6);
     rt::units::open_memory(10);
@@ -34,14 +54,13 @@ class ScratchDeck {
     rt::units::reset();
     std::error_code ec;
     std::filesystem::current_path(home_, ec);
-    std::filesystem::remove_all(dir_, ec);
   }
   ScratchDeck(const ScratchDeck&) = delete;
   ScratchDeck& operator=(const ScratchDeck&) = delete;
 
  private:
   std::filesystem::path home_;
-  std::string dir_;
+  ScratchDir dir_;
 };
 
 }  // namespace bench_deck

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/scratch_deck.hpp"
 #include "bench/square_grid.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
@@ -60,6 +61,10 @@ void BM_UserSolve(benchmark::State& state) {
   const HeatElementArrays ea{FaceInputs{{p.face_none, p.face_none, p.face_none}, p.face_val, p.node_list, p.coords},
                              p.node_val, p.fixed, {}, {}, true};
   auto elem = [&](const ElementCall& c) { ELEM_HEAT(ea, c); };
+  // the spill file of the eliminated equations, as the run opens it
+  const bench_deck::ScratchDir dir;
+  rt::units::open(U.IFRNT, dir.file("front.tmp"), rt::units::Form::Unformatted, rt::units::Status::Unknown);
+  rt::units::set_scratch(U.IFRNT);
   for (auto _ : state) {
     rt::units::open_memory(6);
     rt::units::open_memory(10);
