@@ -79,59 +79,36 @@ namespace {
 
 constexpr int EUL_VIEWS = GAS_VIEWS + PARTICLE_VIEWS;
 
-// The ten or twelve views of one call, with the count of values that were
-// not finite in each.
+// The ten or twelve views of one call; values that are not finite are
+// written as 0.
 class EulViewSet {
  public:
   void open(const std::array<ViewDef, GAS_VIEWS>& gas,
             const std::array<ViewDef, PARTICLE_VIEWS>& part, bool burn, int32_t ndt) {
     views_ = burn ? EUL_VIEWS : EUL_VIEWS - 2;
-    for (int v = 0; v < views_; ++v) {
-      bad_[static_cast<std::size_t>(v)] = 0;
+    for (int v = 0; v < views_; ++v)
       file(v).open(v < GAS_VIEWS ? gas[static_cast<std::size_t>(v)]
                                  : part[static_cast<std::size_t>(v - GAS_VIEWS)],
-                   ndt);
-    }
+                   ndt, NumberForm::E, NotFinite::Zero);
   }
 
-  // The element's or face's record in every view; values that are not
-  // finite become 0 first.
-  void write(const RecordNodes& r, ViewBuffers& gas, ParticleBuffers& part) {
+  // The element's or face's record in every view.
+  void write(const RecordNodes& r, const ViewBuffers& gas, const ParticleBuffers& part) {
     for (int v = 0; v < views_; ++v) {
-      double* values = nullptr;
-      int per_node = 1;
+      std::span<const double> values;
       if (v < GAS_VIEWS) {
         const int c = GAS_VIEW_COLUMN[static_cast<std::size_t>(v)];
-        values = c > 0 ? &gas.val(1, c) : gas.VECG.data();
-        per_node = c > 0 ? 1 : 3;
-      } else if (v == GAS_VIEWS + 3) {
-        values = part.PVECG.data();
-        per_node = 3;
+        values = c > 0 ? gas.column(c) : std::span<const double>(gas.VECG);
       } else {
-        values = &part.val(1, PARTICLE_COLUMN[static_cast<std::size_t>(v - GAS_VIEWS)]);
+        const int c = PARTICLE_COLUMN[static_cast<std::size_t>(v - GAS_VIEWS)];
+        values = c > 0 ? part.column(c) : std::span<const double>(part.PVECG);
       }
-      const int corners = r.centre ? r.n - 1 : r.n;
-      for (int j = 0; j < corners; ++j)
-        for (int m = 0; m < per_node; ++m) {
-          double& x = values[(r.pos[static_cast<std::size_t>(j)] - 1) * per_node + m];
-          if (!std::isfinite(x)) {
-            x = 0.0;
-            ++bad_[static_cast<std::size_t>(v)];
-          }
-        }
-      const std::size_t span_len = static_cast<std::size_t>(VIEW_NODES * per_node);
-      file(v).record(r, gas.XYZG, std::span<const double>(values, span_len));
+      file(v).record(r, gas.XYZG, values);
     }
   }
 
   void close() {
-    for (int v = 0; v < views_; ++v) {
-      const int64_t bad = bad_[static_cast<std::size_t>(v)];
-      if (bad > 0)
-        rt::say(" Warning: values not finite written as 0 in " + file(v).file_name() + ": " +
-                std::to_string(bad));
-      file(v).close();
-    }
+    for (int v = 0; v < views_; ++v) file(v).close();
   }
 
  private:
@@ -140,7 +117,6 @@ class EulViewSet {
   ViewFile& file(int v) { return files_[static_cast<std::size_t>(v)]; }
 
   std::array<ViewFile, EUL_VIEWS> files_;
-  std::array<int64_t, EUL_VIEWS> bad_{};
   int views_ = 0;
 };
 

@@ -50,7 +50,8 @@ void gather_gas_node(const GasScales& g, std::span<const double> state, int32_t 
 // The six gas views of one call.
 class GasViewSet {
  public:
-  void open(const std::array<ViewDef, GAS_VIEWS>& defs, int32_t ndt);
+  void open(const std::array<ViewDef, GAS_VIEWS>& defs, int32_t ndt,
+            NotFinite bad = NotFinite::AsIs);
   // One record of the element or face in the buffers into each view.
   void write(const RecordNodes& r, const ViewBuffers& b);
   void close();

@@ -1,5 +1,7 @@
 #include "solver/post/view_file.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "runtime/format.hpp"
@@ -109,10 +111,12 @@ void view_step_line() {
   to_log(line);
 }
 
-void ViewFile::create(const ViewDef& def, int32_t ndt, NumberForm values) {
+void ViewFile::create(const ViewDef& def, int32_t ndt, NumberForm values, NotFinite bad) {
   unit_ = rt::units::next_free();
   kind_ = def.kind;
   form_ = values;
+  bad_ = bad;
+  not_finite_ = 0;
   file_ = view_file_name(def.prefix, ndt);
   check_name(file_);
   title_ = padded("* " + std::string(def.field) + " post-processing view");
@@ -129,8 +133,8 @@ void ViewFile::write_heading() {
   for (int k = 0; k < 7; ++k) to_log(line(k));
 }
 
-void ViewFile::open(const ViewDef& def, int32_t ndt, NumberForm values) {
-  create(def, ndt, values);
+void ViewFile::open(const ViewDef& def, int32_t ndt, NumberForm values, NotFinite bad) {
+  create(def, ndt, values, bad);
   if (!def.label.empty())
     to_screen(rt::list_text({def.label, unit_, " file_name=", padded(file_)}));
   write_heading();
@@ -149,6 +153,24 @@ void ViewFile::record(const RecordNodes& r, std::span<const double> xyz,
       rt::fatal({"A view record names buffer position " + std::to_string(p) +
                      " beyond the element buffers.",
                  "Program stop"});
+  }
+  // Values that are not finite, as 0 in a copy of the given nodes' entries.
+  static std::array<double, 3 * RECORD_NODES> finite;
+  if (bad_ == NotFinite::Zero) {
+    bool copied = false;
+    for (int j = 0; j < given; ++j)
+      for (int c = 0; c < m; ++c) {
+        const std::size_t at = static_cast<std::size_t>(m * (r.pos[static_cast<std::size_t>(j)] - 1) + c);
+        if (std::isfinite(values[at])) continue;
+        if (!copied) {
+          const std::size_t len = std::min(values.size(), finite.size());
+          std::copy_n(values.begin(), len, finite.begin());
+          values = std::span<const double>(finite.data(), len);
+          copied = true;
+        }
+        finite[at] = 0.0;
+        ++not_finite_;
+      }
   }
   const std::string_view key = shape_key(r.shape, kind_);
   // Entry c of node j: a buffer entry, or the centre of an eight-node quadrangle.
@@ -186,6 +208,10 @@ void ViewFile::record(const RecordNodes& r, std::span<const double> xyz,
 
 void ViewFile::close() {
   if (unit_ <= 0) return;
+  if (not_finite_ > 0)
+    rt::say(" Warning: values not finite written as 0 in " + file_name() + ": " +
+            std::to_string(not_finite_));
+  not_finite_ = 0;
   rt::units::write_line(unit_, "");
   rt::units::write_line(unit_, "");
   rt::units::write_line(unit_, "};");

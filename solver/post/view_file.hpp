@@ -19,6 +19,11 @@ namespace tharsil::post {
 
 enum class RecordKind { Scalar, Vector };
 
+// What a record does with a value that is not finite: write it as it comes
+// (Gmsh refuses such a file), or write 0 and count it; the count is reported
+// once, when the file is closed.
+enum class NotFinite { AsIs, Zero };
+
 // The Gmsh element of a record.  Triangle6 and Quadrangle9 are the
 // second-order triangle and quadrangle (corners first, then the mid-sides,
 // then the quadrangle's centre).
@@ -44,10 +49,12 @@ std::string_view shape_key(Shape s, RecordKind kind);
 // record order.  With `centre` the record's last node is the centre of an
 // eight-node quadrangle whose corners stand at pos[0..3] and mid-sides at
 // pos[4..7]; its coordinates and values are those the eight nodes give there.
+inline constexpr int RECORD_NODES = 27;  // the largest element kind
+
 struct RecordNodes {
   Shape shape = Shape::None;
   int n = 0;
-  std::array<int8_t, 27> pos{};
+  std::array<int8_t, RECORD_NODES> pos{};
   bool centre = false;
 };
 
@@ -79,12 +86,15 @@ class ViewFile {
   // Takes the next unit, names the file after the step, creates or replaces
   // it, writes the label line (screen only), the header and the View line,
   // and echoes the header to the screen and the run log.  `values` is the
-  // number form of the record values.
-  void open(const ViewDef& def, int32_t ndt, NumberForm values = NumberForm::E);
+  // number form of the record values, `bad` what its records do with values
+  // that are not finite.
+  void open(const ViewDef& def, int32_t ndt, NumberForm values = NumberForm::E,
+            NotFinite bad = NotFinite::AsIs);
 
   // The same in two steps, for writers that print their own screen line in
   // between: the unit, names and file, then the heading.
-  void create(const ViewDef& def, int32_t ndt, NumberForm values = NumberForm::E);
+  void create(const ViewDef& def, int32_t ndt, NumberForm values = NumberForm::E,
+              NotFinite bad = NotFinite::AsIs);
   void write_heading();
 
   // One record: the empty line and the record line.  `xyz` holds x, y, z per
@@ -92,7 +102,10 @@ class ViewFile {
   // per buffer position.
   void record(const RecordNodes& r, std::span<const double> xyz, std::span<const double> values);
 
-  // The closing lines; then the file is released.
+  // The closing lines; then the file is released.  With NotFinite::Zero and
+  // values written as 0, the warning
+  //   " Warning: values not finite written as 0 in <file>: <count>"
+  // goes to the screen and the run log first.
   void close();
 
   int unit() const { return unit_; }
@@ -104,6 +117,8 @@ class ViewFile {
   int unit_ = 0;
   RecordKind kind_ = RecordKind::Scalar;
   NumberForm form_ = NumberForm::E;
+  NotFinite bad_ = NotFinite::AsIs;
+  int64_t not_finite_ = 0;
   std::string file_;   // as opened
   std::string title_;  // 80 characters
   std::string view_;   // 80 characters

@@ -17,6 +17,7 @@
 #include "solver/mesh/node_results.hpp"
 #include "solver/mesh/topology/adjacency.hpp"
 #include "solver/mesh/xy_plot.hpp"
+#include "solver/post/rgas_views.hpp"
 #include "solver/realgas/rgas.hpp"
 
 namespace tharsil {
@@ -127,12 +128,26 @@ void table_line(double t) {
   if (C.ILIFT == 1) rt::say(f1, {C.NDT, C.DRMAX, nd, C.QMAX, nm, C.CDX, C.CDY, C.CDZ});
 }
 
+// The views of an output: the gas views, then one per species, on the
+// elements and, in 3D, on the walls.
+void views(const RgasArrays& a) {
+  const post::RgasRows rows{a.uold, RGS.LUOLD};
+  post::GMSH_VOL_RG(a.elem_table, rows, a.coord, a.node_list);
+  if (C.Kmix == 1) post::GMSH_SPC_VOL(a.elem_table, rows, a.coord, a.node_list, RGN.view());
+  if (C.IDIM != 3) return;
+  post::chem_surf_gmsh_out(a.elem_table, a.face_elem, a.face_side, a.face_type, rows, a.coord,
+                           a.node_list);
+  post::GMSH_SPC_SRF(a.elem_table, a.face_elem, a.face_side, a.face_type, rows, a.coord,
+                     a.node_list, RGN.view());
+}
+
 // The outputs of an interval (plots only when asked) or of the end.
 void outputs(const RgasArrays& a, bool plots, bool final) {
   if (plots && C.JPLOT > 0) XYPLOT_RG(a);
   if (!final) return;
   RSTWR_RG(a);
   NODRES_RG(a);
+  views(a);
   if (C.IARPL == 1) QTER_WRITE(a.sw_s, a.node_num);
   if (C.JPLOT > 0 && rt::units::is_open(U.IPLOTU))
     rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
@@ -141,6 +156,7 @@ void outputs(const RgasArrays& a, bool plots, bool final) {
 void interval_outputs(const RgasArrays& a) {
   RSTWR_RG(a);
   NODRES_RG(a);
+  views(a);
 }
 
 void close_family_files() {

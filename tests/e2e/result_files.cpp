@@ -61,13 +61,16 @@ std::vector<Snapshot> read_snapshots(const std::string& text) {
     Snapshot s;
     std::string second, counts;
     if (!getline(in, second)) throw std::runtime_error("pl.res: a snapshot header is cut short");
-    // the two-phase tables: the count line "nodes 0 0.0 nodes values" first
+    // the two-phase and reacting tables: the count line "nodes 0 0.0 nodes
+    // values" first, then a label line ("1ST RESULT" or the record format)
     const bool counts_first = second.rfind("1ST RESULT", 0) != 0;
     if (counts_first) {
       counts = second;
       if (!getline(in, second)) throw std::runtime_error("pl.res: a snapshot header is cut short");
     }
-    if (second.rfind("1ST RESULT", 0) != 0 || !getline(in, s.titles) ||
+    const bool label = second.rfind("1ST RESULT", 0) == 0 ||
+                       (counts_first && second.rfind("flow variables format", 0) == 0);
+    if (!label || !getline(in, s.titles) ||
         (!counts_first && !getline(in, counts)))
       throw std::runtime_error("pl.res: a snapshot header is cut short");
     const auto c = split(counts);

@@ -24,8 +24,9 @@ struct Snapshot {
 };
 
 // Every snapshot of a "pl.res" text, in order; also the tables of the
-// two-phase runs' node-results and particle files, whose count line
-// ("nodes 0 0.0 nodes values") comes before "1ST RESULT".  Throws std::runtime_error on a
+// two-phase runs' node-results and particle files and of the reacting runs'
+// node and species results, whose count line ("nodes 0 0.0 nodes values")
+// comes before "1ST RESULT" or the record format.  Throws std::runtime_error on a
 // malformed file (asterisk fields included).
 std::vector<Snapshot> read_snapshots(const std::string& text);
 

@@ -99,6 +99,12 @@ Child Sandbox::start(const std::string& program, const Launch& how) const {
       lim.rlim_cur = static_cast<rlim_t>(how.file_size_limit);
       setrlimit(RLIMIT_FSIZE, &lim);
     }
+    if (how.open_files_limit >= 0) {
+      struct rlimit lim {};
+      getrlimit(RLIMIT_NOFILE, &lim);
+      lim.rlim_cur = static_cast<rlim_t>(how.open_files_limit);
+      setrlimit(RLIMIT_NOFILE, &lim);
+    }
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     execve(program.c_str(), argv, envp.data());
     _exit(127);

@@ -16,11 +16,13 @@ struct RunResult {
 
 // How a run is started: its keyboard (the text, or a pipe the test writes
 // to), its screen (a file, or a pipe the test reads), the file-size limit of
-// the process, its environment and folder.
+// the process and the number of files it may hold open, its environment and
+// folder.
 struct Launch {
   std::optional<std::string> keyboard = std::string("1\n");  // nullopt: a pipe
   bool screen_pipe = false;
-  long file_size_limit = -1;  // bytes; -1: none
+  long file_size_limit = -1;   // bytes; -1: none
+  long open_files_limit = -1;  // -1: none
   std::map<std::string, std::optional<std::string>> env;
   std::string subdir;
 };

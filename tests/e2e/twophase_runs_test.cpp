@@ -21,6 +21,7 @@
 #include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
+#include "tests/e2e/view_checks.hpp"
 #include "tests/post/gmsh_reader.hpp"
 
 namespace {
@@ -431,32 +432,9 @@ TEST(TwoPhase, DustFreeWedgeIsThePerfectGasRun) {
 
 // --------------------------------------------------------------- views ---
 
-// Loads every view of the sandbox with gmsh.
-::testing::AssertionResult load_views(const Sandbox& box,
-                                      std::map<std::string, post_test::GmshView>& views) {
-  const auto home = std::filesystem::current_path();
-  std::filesystem::current_path(box.dir());
-  const auto loaded = post_test::load_every_view(views);
-  std::filesystem::current_path(home);
-  return loaded;
-}
-
-// The node a view position stands on, by its coordinates.
-int node_at(const std::map<int, std::array<double, 3>>& nodes, const std::array<double, 3>& x) {
-  for (const auto& [n, y] : nodes)
-    if (std::abs(x[0] - y[0]) < 1e-4 && std::abs(x[1] - y[1]) < 1e-4 &&
-        std::abs(x[2] - y[2]) < 1e-4)
-      return n;
-  return 0;
-}
-
-// Half a unit of the fifth digit of the views' 0.ddddd form, and of the
-// seventh of the tables' own rounding.
-double view_digit(double want) {
-  if (want == 0) return 1e-5;
-  const double unit = std::pow(10.0, std::floor(std::log10(std::abs(want))) - 4);
-  return 0.5 * unit * (1 + 1e-2);
-}
+using e2e::load_views;
+using e2e::node_at;
+using e2e::view_digit;
 
 TEST(TwoPhase, ViewsLoadInGmshWithTheNodeTables) {
   SKIP_WITHOUT_GMSH();
@@ -480,33 +458,16 @@ TEST(TwoPhase, ViewsLoadInGmshWithTheNodeTables) {
       EXPECT_EQ(v.elements.size(), k.deck.elems.size()) << name << ": one record per element";
     const auto gas = e2e::read_snapshots(box.read("pl.dust")).back();
     const auto dust = e2e::read_snapshots(box.read("solid.dust")).back();
-    struct Pair {
-      const char* view;
-      const e2e::Snapshot* table;
-      const char* column;
-    };
-    std::vector<Pair> pairs = {{"mach_number_00000006.pos", &gas, "mach number"},
-                               {"pressure_00000006.pos", &gas, "pressure"},
-                               {"p_concentration_00000006.pos", &dust, "concentration"},
-                               {"p_temperature_00000006.pos", &dust, "tp"}};
+    std::vector<e2e::ViewColumn> pairs = {{"mach_number_00000006.pos", &gas, "mach number"},
+                                          {"pressure_00000006.pos", &gas, "pressure"},
+                                          {"p_concentration_00000006.pos", &dust, "concentration"},
+                                          {"p_temperature_00000006.pos", &dust, "tp"}};
     if (burn) {
       pairs.push_back({"p_oxyg_00000006.pos", &gas, "oxygen"});
       pairs.push_back({"p_radius_00000006.pos", &dust, "radius"});
     }
     const auto nodes = e2e::read_deck_nodes(deck);
-    for (const Pair& pc : pairs) {
-      const auto want = pc.table->by_node(pc.table->column(pc.column));
-      ASSERT_TRUE(views.count(pc.view)) << pc.view;
-      std::set<int> seen;
-      for (const auto& el : views.at(pc.view).elements)
-        for (std::size_t j = 0; j < el.xyz.size(); ++j) {
-          const int n = node_at(nodes, el.xyz[j]);
-          ASSERT_NE(n, 0) << pc.view;
-          EXPECT_NEAR(el.values[j], want.at(n), view_digit(want.at(n))) << pc.view << " node " << n;
-          seen.insert(n);
-        }
-      EXPECT_EQ(seen.size(), nodes.size()) << pc.view;
-    }
+    for (const auto& pc : pairs) e2e::expect_view_shows(views, pc, nodes);
     if (burn) {
       // the hand-set node: oxygen 0.3 / Redn over the density, n r 2e-6 / DREF
       const double rho = gas.by_node(gas.column("density")).at(20) / kRho0;
@@ -543,46 +504,11 @@ TEST(TwoPhase, WallViewsOfABoxAreTheFacesOfItsVolumeViews) {
   std::map<std::string, post_test::GmshView> views;
   ASSERT_TRUE(load_views(box, views));
   ASSERT_EQ(views.size(), 20u) << "ten volume and ten wall views";
-  // the boundary faces of the hexahedra: corner sets that one element has
-  using Key = std::set<std::array<long, 3>>;
-  const auto key = [](const std::array<double, 3>& x) {
-    return std::array<long, 3>{std::lround(x[0] * 1e4), std::lround(x[1] * 1e4),
-                               std::lround(x[2] * 1e4)};
-  };
-  static const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                                  {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  // the wall records: the faces that one hexahedron of the volume view has
   for (const auto& [name, vol] : views) {
     if (name.rfind("surf_", 0) == 0) continue;
-    const auto& surf = views.at("surf_" + name);
-    std::map<Key, int> count;
-    std::map<std::array<long, 3>, std::vector<double>> at;  // node values of the volume view
-    const std::size_t comp = vol.elements.at(0).values.size() / 8;
-    for (const auto& el : vol.elements) {
-      ASSERT_EQ(el.xyz.size(), 8u) << name;
-      for (const auto& f : faces) {
-        Key k;
-        for (int c : f) k.insert(key(el.xyz[std::size_t(c)]));
-        ++count[k];
-      }
-      for (std::size_t j = 0; j < 8; ++j)
-        at[key(el.xyz[j])] = {el.values.begin() + long(j * comp),
-                              el.values.begin() + long((j + 1) * comp)};
-    }
-    std::set<Key> boundary, walls;
-    for (const auto& [k, c] : count)
-      if (c == 1) boundary.insert(k);
-    for (const auto& el : surf.elements) {
-      Key k;
-      for (std::size_t j = 0; j < el.xyz.size(); ++j) {
-        k.insert(key(el.xyz[j]));
-        for (std::size_t c = 0; c < comp; ++c)
-          EXPECT_EQ(el.values[j * comp + c], at.at(key(el.xyz[j]))[c]) << name;
-      }
-      walls.insert(k);
-    }
-    EXPECT_EQ(boundary.size(), 24u) << name;
-    EXPECT_EQ(walls, boundary) << name;
-    EXPECT_EQ(surf.elements.size(), 24u) << name;
+    e2e::expect_wall_faces(vol, views.at("surf_" + name), name);
+    EXPECT_EQ(views.at("surf_" + name).elements.size(), 24u) << name;
   }
 }
 

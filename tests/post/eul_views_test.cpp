@@ -21,18 +21,12 @@ class EulViews : public testing_support::RunFixture {
   // Three nodes on a line, two elements; records of KMIDEF values:
   // node 1 dusty, node 2 clean gas (n 0), node 3 of zero gas density.
   void write(bool burn) {
-    m_.idim = 1;
-    m_.node({0, 0, 0});
-    m_.node({0.5, 0, 0});
-    m_.node({1.0, 0, 0});
-    m_.element({1, 2});
-    m_.element({2, 3});
+    m_ = post_test::line_of_three();
     post_test::set_gas_control(1, 3, m_, 4);
     C.IBURN = burn ? 1 : 0;
     C.ISPIE = burn ? 4 : 3;
     C.KMIDEF = 2 * C.ISPIE;
     C.DREF = 5e-6;
-    m_.table();
     const double p = 1 / post_test::GAMMA, e = p / (post_test::GAMMA - 1);
     // gas rho, rho u, E [, oxygen]; particles n, n up, n Tp [, n r]
     const auto row = [&](double rho, double n) {

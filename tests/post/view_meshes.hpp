@@ -82,6 +82,19 @@ inline double expected_scalar(const std::string& file, const Point& x, int idef)
   return e.vmag;
 }
 
+// Three nodes on the x axis at 0, 0.5 and 1, two line elements.
+inline mesh_test::Mesh line_of_three() {
+  mesh_test::Mesh m;
+  m.idim = 1;
+  m.node({0, 0, 0});
+  m.node({0.5, 0, 0});
+  m.node({1.0, 0, 0});
+  m.element({1, 2});
+  m.element({2, 3});
+  m.table();
+  return m;
+}
+
 // An n × n × n box of eight-node hexahedra on the unit cube, with every
 // outer face in the boundary-face list as a solid wall.
 struct Box {
