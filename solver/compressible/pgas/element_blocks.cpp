@@ -50,7 +50,10 @@ void build_element_blocks(std::span<const int32_t> elem_table, std::span<const i
   }
   b.kept_at[static_cast<std::size_t>(b.count)] = kept;
   b.kept.assign(static_cast<std::size_t>(kept), Kept{});
+  b.more.assign(C.ITURB == 1 ? static_cast<std::size_t>(kept) * kept_more_width() : 0, 0.0);
 }
+
+std::size_t kept_more_width() { return static_cast<std::size_t>(3 * C.KMIDEF + C.IDEF + 1); }
 
 int step_threads() {
 #ifdef _OPENMP

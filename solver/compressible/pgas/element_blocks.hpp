@@ -48,7 +48,12 @@ struct ElementBlocks {
   std::vector<int32_t> first_block;  // per node (0-based): first block touching it
   std::vector<int64_t> kept_at;      // per block: its first kept entry (count + 1 words)
   std::vector<Kept> kept;
+  std::vector<double> more;  // k-epsilon runs: kept_more_width() further values per kept entry
 };
+
+// The further values of a kept entry of the k-epsilon residual: its three
+// sums (KMIDEF each), the dissipation taken back (IDEF) and the time-scale sum.
+std::size_t kept_more_width();
 
 // The blocks of the run's mesh, built once before the time loop (again when
 // the mesh differs); `elements_of` gives block b's element range.

@@ -25,6 +25,7 @@
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/keps_sources.hpp"
+#include "solver/compressible/pgas/element_blocks.hpp"
 #include "solver/compressible/pgas/node_dump.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
@@ -42,8 +43,6 @@ namespace {
 
 constexpr int KMAX = MAXDEF + 2;  // rho, momentum, E, rho k, rho epsilon
 constexpr int kMaxCuts = 100;
-
-KeTerms KT;  // the k-epsilon terms of the element in hand
 
 // The element matrices of the element in hand as its record carries them:
 // slots the run's records lack are left empty, so that a kernel needing one
@@ -95,12 +94,35 @@ void TURB_RESID(const PgasArrays& a) {
   need_size(dres, rows, "TURB_RESID", "dissipation residual sums");
   const RecordSlots slots(record_layout(C));
 
+  // Threads when the sums of the first step (the masses) and the node trace,
+  // which run in element order, are not asked for.  A contribution to a node
+  // first touched by an earlier block is kept: the three sums and the
+  // dissipation taken back (after the KMIDEF-wide sums, IDEF entries), with
+  // the time-scale sum last.
+  pgas::ElementBlocks& blocks = pgas::element_blocks();
+  const std::size_t width = pgas::kept_more_width();
+  const bool threaded = !first_step && nodopt == 0 && pgas::threaded_elements() &&
+                        blocks.more.size() == blocks.kept.size() * width;
+  auto more_of = [&](const pgas::Kept* k) {
+    return blocks.more.data() + (k - blocks.kept.data()) * static_cast<std::ptrdiff_t>(width);
+  };
+
+  // The element's dissipation o taken back from node n.
+  auto take_back = [&](int32_t n, const double* o) {
+    const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
+    double* r3 = dres.data() + int64_t(n - 1) * km;
+    for (int j = 0; j < idef; ++j)
+      if (fix[j] != 1) r3[j] -= o[j];
+  };
+
+  auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink) {
   double sums[3] = {0, 0, 0};          // closure sums of the node trace
   std::array<double, 3 * MAXNPE> W{};  // element wall normals, IDIM per element node
+  KeTerms KT;                          // the k-epsilon terms of the element in hand
 
   StorePass pass(pgas::store_of(a));
   pass.begin();
-  for (int32_t e = 1; e <= nem; ++e) {
+  for (int32_t e = first; e <= last; ++e) {
     const int32_t npe = a.elem_table[e - 1];
     const int32_t p = a.elem_table[2 * nem + e - 1];
     C.NPSIDE = a.elem_table[nem + e - 1];
@@ -125,6 +147,7 @@ void TURB_RESID(const PgasArrays& a) {
     const pgas::ConservedWeights cw = pgas::conserved_weights(a, p, npe);
     double Dsum[MAXDEF] = {}, taking = 0.0;
     bool takes[MAXNPE], slips[MAXNPE];
+    pgas::Kept* kept[MAXNPE];
 
     // The momentum of a slip-wall node's contribution s loses its component
     // along the wall normal.
@@ -295,10 +318,22 @@ void TURB_RESID(const PgasArrays& a) {
         for (int j = 0; j < km; ++j) o[j] = 0.0;
       }
       if (v == 1 && therm == 1) c[idef - 1] = d[idef - 1] = o[idef - 1] = 0.0;
-      for (int j = 0; j < km; ++j) {
-        r1[j] += c[j];
-        r2[j] += d[j];
-        r3[j] += o[j];
+      kept[i - 1] = sink.slot(n, e);
+      if (kept[i - 1]) {
+        double* m = more_of(kept[i - 1]);
+        for (int j = 0; j < km; ++j) {
+          m[j] = c[j];
+          m[km + j] = d[j];
+          m[2 * km + j] = o[j];
+        }
+        for (int j = 0; j < idef; ++j) m[3 * km + j] = 0.0;
+        m[3 * km + idef] = turbulent ? aj * KT.TKEFAC : 0.0;
+      } else {
+        for (int j = 0; j < km; ++j) {
+          r1[j] += c[j];
+          r2[j] += d[j];
+          r3[j] += o[j];
+        }
       }
       for (int j = 0; j < idef; ++j) Dsum[j] += cw.w[i - 1] * o[j];
       takes[i - 1] = !noslip && !closed;
@@ -306,7 +341,7 @@ void TURB_RESID(const PgasArrays& a) {
       if (takes[i - 1]) taking += cw.w[i - 1] * aj;
 
       if (first_step) a.mass[n - 1] += aj;
-      if (turbulent) tks[n - 1] += aj * KT.TKEFAC;
+      if (turbulent && !kept[i - 1]) tks[n - 1] += aj * KT.TKEFAC;
 
       if (n == nodopt) {
         if (idim >= 2 && heat_flux && ibn == 1) element_normals();
@@ -321,10 +356,36 @@ void TURB_RESID(const PgasArrays& a) {
       double o[MAXDEF];
       pgas::share_of(taking, EW.A1J(i), Dsum, idef, o);
       if (slips[i - 1]) tangential(n, o);
-      const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
-      double* r3 = dres.data() + int64_t(n - 1) * km;
-      for (int j = 0; j < idef; ++j)
-        if (fix[j] != 1) r3[j] -= o[j];
+      if (kept[i - 1]) {
+        double* m = more_of(kept[i - 1]) + 3 * km;
+        for (int j = 0; j < idef; ++j) m[j] = o[j];
+        continue;
+      }
+      take_back(n, o);
+    }
+  }
+  };
+
+  if (!threaded) {
+    pgas::BlockSink direct(nullptr, 0);
+    elements(1, nem, direct);
+  } else {
+    pgas::for_blocks(true, [&](int32_t b, pgas::BlockSink& sink) {
+      int32_t first = 0, last = 0;
+      pgas::elements_of(blocks, b, first, last);
+      elements(first, last, sink);
+    });
+    // The contributions kept for nodes of an earlier block, in element order.
+    for (const pgas::Kept& k : blocks.kept) {
+      const double* m = more_of(&k);
+      const int64_t at = int64_t(k.node - 1) * km;
+      for (int j = 0; j < km; ++j) {
+        a.res[at + j] += m[j];
+        vres[at + j] += m[km + j];
+        dres[at + j] += m[2 * km + j];
+      }
+      take_back(k.node, m + 3 * km);
+      if (turbulent) tks[k.node - 1] += m[3 * km + idef];
     }
   }
   turfnl(a.state, a.res, vres, dres, a.mass, a.fixed, a.dt_node, a.node_num);
