@@ -93,25 +93,75 @@ TEST(ExplicitIncompressibleRuns, CouetteFlowConvergesToTheExactProfile) {
   EXPECT_LT(errors[1], 0.8 * errors[0]);
 }
 
-// Plane Poiseuille flow at Re 10, the parabola given on every edge node:
-// the pressure builds the drop 12 mu U L / h^2 (art: the mass the given
-// inflow and outflow carry enters the continuity of the edge nodes; fra: the
-// pressure equation).  The first-order upwinding of the velocity leaves a
-// few per cent, in u (art) or in the drop (fra).
+// Couette flow in a box of 8-node hexahedra, every face node given
+// (u = y, v = w = 0): the three-dimensional step keeps the linear profile
+// within its first-order error on this coarse box and stops on resi.
+TEST(ExplicitIncompressibleRuns, CouetteFlowInABoxOfHexahedra) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "long run";
+#endif
+  Sandbox box;
+  Deck d = couette("art", 4);
+  d.dime = "3d";
+  d.mesh.nz = 4;
+  d.bcds.clear();
+  inco_decks::on_nodes(d, "ux", edge, [](double, double y) { return y; });
+  for (const char* label : {"vy", "wz"}) inco_decks::on_nodes(d, label, edge, [](double, double) { return 0.0; });
+  d.bcds.push_back(std::to_string(d.mesh.node(4, 2, 2)) + " 0.0 pr");
+  d.iter = 30000;
+  d.resi = 1e-6;  // the pressure of the box's edge nodes settles slowly
+  const auto r = run(box, d);
+  ASSERT_EQ(r.status, 0) << tail(r);
+  EXPECT_EQ(r.screen.find("\n 30000 "), std::string::npos) << "runs to iter instead of stopping on resi";
+  EXPECT_EQ(r.screen.find("calculated stream functional values"), std::string::npos);
+  const auto s = last_snapshot(box);
+  const auto u = s.by_node(s.column("x-velocity"));
+  const auto w = s.by_node(s.column("z-velocity"));
+  ASSERT_EQ(u.size(), static_cast<std::size_t>(d.mesh.px() * d.mesh.py() * d.mesh.pz()));
+  double eu = 0, ew = 0;
+  for (int k = 0; k < d.mesh.pz(); ++k)
+    for (int j = 0; j < d.mesh.py(); ++j)
+      for (int i = 0; i < d.mesh.px(); ++i) {
+        const int n = d.mesh.node(i, j, k);
+        eu = std::max(eu, std::fabs(u.at(n) - d.mesh.y(j)));
+        ew = std::max(ew, std::fabs(w.at(n)));
+      }
+  std::printf("Couette art 4x4x4 hexahedra: max |u - y| %.5f, max |w| %.5f\n", eu, ew);
+  EXPECT_LE(eu, 0.06);
+  EXPECT_LE(ew, 0.02);
+}
+
+// Poiseuille flow at Re 10 between plates (y the cross-stream) and along a
+// pipe (axisymmetric, y the radius), the profile given on every edge node:
+// the pressure builds the drop, 12 mu U / h^2 and 8 mu U / R^2 per length
+// (art: the mass the given inflow and outflow carry enters the continuity of
+// the edge nodes; fra: the pressure equation).  At y = 0.5 both profiles
+// are 1.5.  The first-order upwinding of the velocity leaves a few per cent,
+// in u (art) or in the drop (fra).
 TEST(ExplicitIncompressibleRuns, PoiseuilleFlowBuildsItsPressureDrop) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "long run";
 #endif
-  const auto profile = [](double, double y) { return 1.5 * (1 - (2 * y - 1) * (2 * y - 1)); };
   struct Case {
     const char* method;
+    const char* dime;
+    double (*profile)(double, double);
+    double drop;             // per length
     double drop_tol, u_tol;  // relative
   };
-  for (const Case& c : {Case{"art", 0.02, 0.05}, Case{"fra", 0.04, 0.01}}) {
-    SCOPED_TRACE(c.method);
+  const auto plates = [](double, double y) { return 1.5 * (1 - (2 * y - 1) * (2 * y - 1)); };
+  const auto pipe = [](double, double r) { return 2 * (1 - r * r); };
+  const Case cases[] = {
+      {"art", "2d", plates, 1.2, 0.02, 0.05},
+      {"fra", "2d", plates, 1.2, 0.04, 0.01},
+      {"art", "ax", pipe, 0.8, 0.03, 0.03},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.dime);
     Sandbox box;
     Deck d;
     d.method = c.method;
+    d.dime = c.dime;
     d.extra_exec = "visc = on\n";
     d.mesh = {.nx = 16, .ny = 32, .order = 1, .lx = 2, .ly = 1};
     d.visc = 0.1;
@@ -119,7 +169,7 @@ TEST(ExplicitIncompressibleRuns, PoiseuilleFlowBuildsItsPressureDrop) {
     d.dt = 5e-4;
     d.iter = 40000;
     d.resi = 2e-6;
-    inco_decks::on_nodes(d, "ux", edge, profile);
+    inco_decks::on_nodes(d, "ux", edge, c.profile);
     inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
     d.bcds.push_back(std::to_string(d.mesh.node(d.mesh.px() - 1, d.mesh.py() / 2)) + " 0.0 pr");
     const auto r = run(box, d);
@@ -132,11 +182,11 @@ TEST(ExplicitIncompressibleRuns, PoiseuilleFlowBuildsItsPressureDrop) {
     const int i0 = d.mesh.px() / 4, i1 = 3 * d.mesh.px() / 4;
     const double dpdx = (p.at(d.mesh.node(i0, mid)) - p.at(d.mesh.node(i1, mid))) /
                         (d.mesh.x(i1) - d.mesh.x(i0));
-    const double uc = u.at(d.mesh.node(d.mesh.px() / 2, mid));
-    std::printf("Poiseuille %s 16x32: -dp/dx %.4f (exact 1.2), centre-line u %.4f (exact 1.5)\n",
-                c.method, dpdx, uc);
-    EXPECT_NEAR(dpdx, 12 * d.visc, c.drop_tol * 12 * d.visc);
-    EXPECT_NEAR(uc, 1.5, c.u_tol * 1.5);
+    const double um = u.at(d.mesh.node(d.mesh.px() / 2, mid));
+    std::printf("Poiseuille %s %s 16x32: -dp/dx %.4f (exact %.1f), u(y = 0.5) %.4f (exact 1.5)\n",
+                c.method, c.dime, dpdx, c.drop, um);
+    EXPECT_NEAR(dpdx, c.drop, c.drop_tol * c.drop);
+    EXPECT_NEAR(um, 1.5, c.u_tol * 1.5);
     EXPECT_EQ(r.screen.find("\n 40000 "), std::string::npos) << "runs to iter instead of stopping on resi";
   }
 }
