@@ -1,7 +1,7 @@
-// The explicit incompressible step on the lid-driven cavity at Re 100,
-// artificial compressibility on n x n four-node squares: the two explicit
-// stages and the pressure equation of one step, timed apart after the
-// set-up.  "per_node_step" is the time per node and step; the explicit
+// The explicit incompressible step on the lid-driven cavity at Re 100 on
+// n x n four-node squares: the two explicit stages (artificial
+// compressibility) and the pressure equation of the fractional step, timed
+// apart after the set-up.  "per_node_step" is the time per node and step; the explicit
 // stages cost the same per node at every size, the frontal pressure solve
 // grows with the front width squared ("front").
 #include <benchmark/benchmark.h>
@@ -23,10 +23,10 @@ namespace {
 
 using namespace tharsil;
 
-inco_decks::Deck cavity(int n) {
+inco_decks::Deck cavity(int n, const char* method) {
   inco_decks::Deck d;
   d.name = "cavity";
-  d.method = "art";
+  d.method = method;
   d.extra_exec = "visc = on\n";
   d.mesh = {.nx = n, .ny = n, .order = 1};
   d.visc = 0.01;
@@ -50,11 +50,11 @@ struct Prepared {
   ArtArrays a;
   double nodes = 0;
 
-  explicit Prepared(int n) {
+  Prepared(int n, const char* method) {
     char tmpl[] = "/tmp/tharsil-bench-art-XXXXXX";
     dir = mkdtemp(tmpl) ? tmpl : ".";
     std::filesystem::current_path(dir);
-    const inco_decks::Deck d = cavity(n);
+    const inco_decks::Deck d = cavity(n, method);
     nodes = static_cast<double>(d.mesh.px()) * d.mesh.py();
     inco_bench::read_deck(d);
     INCO_ADRS();
@@ -82,7 +82,7 @@ void per_node_step(benchmark::State& state, double nodes) {
 }
 
 void BM_ExplicitStages(benchmark::State& state) {
-  Prepared p(static_cast<int>(state.range(0)));
+  Prepared p(static_cast<int>(state.range(0)), "art");
   for (auto _ : state) {
     ART_PRED(p.a);
     ART_CORR(p.a);
@@ -91,7 +91,7 @@ void BM_ExplicitStages(benchmark::State& state) {
 }
 
 void BM_PressureSolve(benchmark::State& state) {
-  Prepared p(static_cast<int>(state.range(0)));
+  Prepared p(static_cast<int>(state.range(0)), "fra");
   for (auto _ : state) art_pressure_solve(p.a);
   per_node_step(state, p.nodes);
   state.counters["front"] = FR.MAXWAV - 1;
