@@ -162,6 +162,31 @@ TEST_F(MeshSection, HigherOrderDuctsFillTheDuct) {
   }
 }
 
+// Boundary cards on the walls of cubic ducts name every node of the wall:
+// the four nodes of a side of a 10-node triangle or a 12-node quadrilateral.
+TEST_F(MeshSection, CubicDuctWallCardsNameEveryNodeOfTheirSides) {
+  for (const char* nod : {"10", "12"}) {
+    SCOPED_TRACE(std::string("nod = ") + nod);
+    fresh();
+    const GeneratedDeck d = generated(deck_with(
+        "2d", duct(2, 1, 0.0, 0.0, 1.0, 0.5, std::string("nod = ") + nod + "\nboun = 1, ux, 0.5\nboun = 3, uy, 0.25\n")));
+    std::map<std::string, std::vector<int>> named;
+    for (const auto& l : d.section("*boundary conditions")) {
+      const auto it = meshgen_test::items(l);
+      if (it.size() == 5 && it[0] == it[3]) named[it[1]].push_back(std::stoi(it[0]));
+    }
+    const auto wall = [&](double y) {
+      std::vector<int> out;
+      for (std::size_t k = 0; k < d.xyz.size(); ++k)
+        if (std::fabs(d.xyz[k][1] - y) < 1e-12) out.push_back(int(k + 1));
+      return out;
+    };
+    EXPECT_EQ(wall(0.0).size(), 7u);
+    EXPECT_EQ(named["ux"], wall(0.0));
+    EXPECT_EQ(named["uy"], wall(1.0));
+  }
+}
+
 // The nodes of side k (1-based) of element e: corner k to the next corner
 // through the m - 1 nodes between, on the element's boundary ring.
 std::vector<int> side_nodes(const GeneratedDeck& d, std::size_t e, int k, int sides, int m) {
