@@ -209,6 +209,36 @@ TEST_F(Relaxation, ChosenNodeDumpsItsSourcesAndElementTermsPerVisit) {
       << "the number density's fluxes of a uniform state cancel";
 }
 
+TEST_F(Relaxation, DustLeavesThroughTheFarFieldOutflow) {
+  // a slug of dust on the last quarter of a line, carried out of the far-field
+  // end by a Mach 0.3 stream (the default far-field fluxes, which give the
+  // gas rows alone a boundary term): no dust is left behind at the outflow
+  const int cells = 40, n = cells + 1, steps = 4000;
+  const double u = 0.3 * std::sqrt(1.4 * kR * kT0);
+  gas_decks::Deck d = gas_decks::line_deck(cells, 0.0, 1.0, 0, 0);
+  d.name = "dusty";
+  d.exec = {"soli = eu"};
+  d.prop = {"gam = 1.4", "visc = 1.8e-5", "tc2 = 110.4"};
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "redn = %.12f", kRho0);
+  d.flcn = {"iter = 4000", "npri = 100000000", buf, "repr = 100000.0", "reft = 300.0",
+            "refl = 1.0", "resi = 1.0e-30", "dt = 2.0e-6"};
+  d.init = {gas_decks::init_line(1, n, kRho0, u, 0, 0, kP0)};
+  std::string t = d.text();
+  std::snprintf(buf, sizeof buf,
+                "*part\n1 %d 1 0.0 %.10f 0.0 0.0 300.0\n30 %d 1 %.12f %.10f 0.0 0.0 300.0\n", n, u,
+                n, kRho0, u);
+  set_up(t.insert(t.rfind("*endd"), buf));
+  prepare_lists();
+  const int sp = C.ISPIE;
+  const double start = U(n, sp + 1);
+  ASSERT_GT(start, 0.0);
+  run(steps, [](int) {});
+  double left = 0;
+  for (int k = 1; k <= n; ++k) left = std::max(left, U(k, sp + 1));
+  EXPECT_LT(left, 1e-4 * start) << "the slug's back is two slug lengths past the end";
+}
+
 TEST_F(Relaxation, TemperaturesEquilibrateAndKeepTheInternalEnergy) {
   // a closed box: at rest, every node relaxes alike
   const double dt = 0.25e-6;
