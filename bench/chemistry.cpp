@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/mechanism.hpp"
 #include "runtime/units.hpp"
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/chemistry/interpreter.hpp"
 #include "solver/chemistry/transport_fit.hpp"
 #include "solver/chemistry/transport_library.hpp"
 #include "solver/common/globals.hpp"
-#include "bench/mechanism.hpp"
 #include "tests/support/counting_new.hpp"
 
 namespace {
@@ -48,9 +48,8 @@ std::vector<std::string> species_of(const std::string& thermdat) {
 class Mechanism : public bench::LoadedMechanism {
  public:
   explicit Mechanism(int reactions)
-      : LoadedMechanism(mechanism_text(), [reactions](chem::MechTables& t) {
-          add_reactions(t, reactions);
-        }) {
+      : LoadedMechanism(mechanism_text(),
+                        [reactions](chem::MechTables& t) { add_reactions(t, reactions); }) {
     Y.assign(std::size_t(chem::KNPTR.SPEC_COUNT), 1.0 / chem::KNPTR.SPEC_COUNT);
     wdot.resize(Y.size());
   }
@@ -67,7 +66,9 @@ class Mechanism : public bench::LoadedMechanism {
   }
   static void add_reactions(chem::MechTables& t, int count) {
     std::mt19937 gen(3);
-    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(gen); };
+    auto uniform = [&](double a, double b) {
+      return std::uniform_real_distribution<double>(a, b)(gen);
+    };
     auto species = [&] { return std::uniform_int_distribution<int>(1, t.SPEC_COUNT)(gen); };
     for (int i = 0; i < count; ++i) {
       const int nr = 1 + i % 3, np = 1 + (i / 3) % 3, kind = i % 7;
@@ -96,9 +97,14 @@ class Mechanism : public bench::LoadedMechanism {
         const int n = t.FALL_COUNT++;
         t.FALL_RX[n] = rx;
         t.FALL_TYPE[n] = kind == 2 ? 4 : kind == 3 ? 1 : 2;
-        t.FALL_PAR[n] = {std::pow(10.0, uniform(15, 20)), uniform(-2, 0), uniform(0, 5000),
-                         kind == 2 ? 0.5 : 0.5, kind == 2 ? 100.0 : 200.0,
-                         kind == 2 ? 2000.0 : 1000.0, kind == 2 ? 5000.0 : 1.0, 0.0};
+        t.FALL_PAR[n] = {std::pow(10.0, uniform(15, 20)),
+                         uniform(-2, 0),
+                         uniform(0, 5000),
+                         kind == 2 ? 0.5 : 0.5,
+                         kind == 2 ? 100.0 : 200.0,
+                         kind == 2 ? 2000.0 : 1000.0,
+                         kind == 2 ? 5000.0 : 1.0,
+                         0.0};
       }
       if (kind == 5) {
         const int n = t.REV_COUNT++;

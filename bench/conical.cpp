@@ -36,6 +36,11 @@ void BM_ConeSectionStep(benchmark::State& state) {
 }
 
 // 51 x 200, 101 x 400 and 201 x 800 nodes
-BENCHMARK(BM_ConeSectionStep)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ConeSectionStep)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 }  // namespace

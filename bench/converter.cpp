@@ -71,14 +71,17 @@ std::string tetrahedra(int n) {
         t += b;
       }
   int e = 0;
-  static const int cut[6][4] = {{0, 1, 3, 7}, {0, 3, 2, 7}, {0, 2, 6, 7}, {0, 6, 4, 7}, {0, 4, 5, 7}, {0, 5, 1, 7}};
+  static const int cut[6][4] = {{0, 1, 3, 7}, {0, 3, 2, 7}, {0, 2, 6, 7},
+                                {0, 6, 4, 7}, {0, 4, 5, 7}, {0, 5, 1, 7}};
   for (int k = 0; k < n; ++k)
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
         int c[8];
-        for (int m = 0; m < 8; ++m) c[m] = node(n, i + (m & 1), j + ((m >> 1) & 1), k + ((m >> 2) & 1));
+        for (int m = 0; m < 8; ++m)
+          c[m] = node(n, i + (m & 1), j + ((m >> 1) & 1), k + ((m >> 2) & 1));
         for (const auto& q : cut) {
-          std::snprintf(b, sizeof b, "CTETRA,%d,1,%d,%d,%d,%d\n", ++e, c[q[0]], c[q[1]], c[q[2]], c[q[3]]);
+          std::snprintf(b, sizeof b, "CTETRA,%d,1,%d,%d,%d,%d\n", ++e, c[q[0]], c[q[1]], c[q[2]],
+                        c[q[3]]);
           t += b;
         }
       }
@@ -98,8 +101,8 @@ std::string tetrahedra(int n) {
         // The cut of every cube runs along its main diagonal, so each side's
         // square splits along its diagonal from the lower corner.
         const int p00 = p(a, d), p11 = p(a + 1, d + 1), p10 = p(a + 1, d), p01 = p(a, d + 1);
-        std::snprintf(b, sizeof b, "CTRIA3,%d,%d,%d,%d,%d\nCTRIA3,%d,%d,%d,%d,%d\n", e + 1, pid, p00, p10, p11, e + 2,
-                      pid, p00, p11, p01);
+        std::snprintf(b, sizeof b, "CTRIA3,%d,%d,%d,%d,%d\nCTRIA3,%d,%d,%d,%d,%d\n", e + 1, pid,
+                      p00, p10, p11, e + 2, pid, p00, p11, p01);
         e += 2;
         t += b;
       }
@@ -113,7 +116,8 @@ std::string hexahedra(int n) {
   for (int k = 0; k <= n; ++k)
     for (int j = 0; j <= n; ++j)
       for (int i = 0; i <= n; ++i) {
-        std::snprintf(b, sizeof b, "%d %.6f %.6f %.6f\n", node(n, i, j, k), 0.1 * i, 0.1 * j, 0.1 * k);
+        std::snprintf(b, sizeof b, "%d %.6f %.6f %.6f\n", node(n, i, j, k), 0.1 * i, 0.1 * j,
+                      0.1 * k);
         t += b;
       }
   t += "*element connectivity\n";
@@ -121,9 +125,10 @@ std::string hexahedra(int n) {
   for (int k = 0; k < n; ++k)
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%d 1 1 1\n%d %d %d %d %d %d %d %d\n", ++e, node(n, i, j, k), node(n, i + 1, j, k),
-                      node(n, i + 1, j + 1, k), node(n, i, j + 1, k), node(n, i, j, k + 1), node(n, i + 1, j, k + 1),
-                      node(n, i + 1, j + 1, k + 1), node(n, i, j + 1, k + 1));
+        std::snprintf(b, sizeof b, "%d 1 1 1\n%d %d %d %d %d %d %d %d\n", ++e, node(n, i, j, k),
+                      node(n, i + 1, j, k), node(n, i + 1, j + 1, k), node(n, i, j + 1, k),
+                      node(n, i, j, k + 1), node(n, i + 1, j, k + 1), node(n, i + 1, j + 1, k + 1),
+                      node(n, i, j + 1, k + 1));
         t += b;
       }
   t += "*face of boundary\n";
@@ -140,12 +145,14 @@ void Import(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Scratch s;
   write("mesh.nas", tetrahedra(n));
-  write("cmd.msh", "*exect\ninput = mesh.nas\noutpu = mesh.thr\nresu = cfdinp\ndime = 3d\n*farfield\n2\n*wall\n3\n*end\n");
+  write(
+      "cmd.msh",
+      "*exect\ninput = mesh.nas\noutpu = mesh.thr\nresu = cfdinp\ndime = 3d\n*farfield\n2\n*wall\n3\n*end\n");
   for (auto _ : state) run_talvek();
   const double elements = 6.0 * n * n * n;
   state.counters["elements"] = elements;
-  state.counters["time_per_element"] =
-      benchmark::Counter(elements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_element"] = benchmark::Counter(
+      elements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void Export(benchmark::State& state, const char* resu) {
@@ -157,15 +164,31 @@ void Export(benchmark::State& state, const char* resu) {
   for (auto _ : state) run_talvek();
   const double elements = double(n) * n * n;
   state.counters["elements"] = elements;
-  state.counters["time_per_element"] =
-      benchmark::Counter(elements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_element"] = benchmark::Counter(
+      elements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace
 
 // 125k and 1M elements.
 BENCHMARK(Import)->Arg(28)->Arg(55)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(Export, nastran, "nastin")->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(Export, hypermesh, "hype")->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(Export, ensight, "ensi")->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(Export, gmsh, "gmsh_pre")->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Export, nastran, "nastin")
+    ->Arg(50)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Export, hypermesh, "hype")
+    ->Arg(50)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Export, ensight, "ensi")
+    ->Arg(50)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Export, gmsh, "gmsh_pre")
+    ->Arg(50)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);

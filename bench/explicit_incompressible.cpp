@@ -11,12 +11,12 @@
 #include <fstream>
 #include <string>
 
+#include "bench/inco_bench_deck.hpp"
 #include "runtime/units.hpp"
 #include "runtime/work.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/incompressible/explicit/art.hpp"
-#include "bench/inco_bench_deck.hpp"
 #include "tests/e2e/inco_decks.hpp"
 
 namespace {

@@ -79,8 +79,8 @@ void BM_Frontal(benchmark::State& state) {
     benchmark::DoNotOptimize(g.eq_sol.data());
   }
   const double unknowns = FR.NTDOF;
-  state.counters["per_unknown"] =
-      benchmark::Counter(unknowns, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_unknown"] = benchmark::Counter(
+      unknowns, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["store_per_unknown"] = static_cast<double>(FR.KEL) / unknowns;
   state.counters["front"] = FR.MAXWAV - 1;
   state.counters["peak_bytes_per_unknown"] = 4.0 * static_cast<double>(FR.MEMUSE) / unknowns;
@@ -103,7 +103,9 @@ struct Csc {
 
 Csc laplace_csc(int n) {
   const int a = n + 1, m = n - 1;
-  auto id = [&](int x, int y) { return (x < 1 || y < 1 || x > m || y > m) ? -1 : (x - 1) + m * (y - 1); };
+  auto id = [&](int x, int y) {
+    return (x < 1 || y < 1 || x > m || y > m) ? -1 : (x - 1) + m * (y - 1);
+  };
   std::map<std::pair<int64_t, int64_t>, double> t;
   Csc c;
   c.n = int64_t(m) * m;
@@ -125,7 +127,8 @@ Csc laplace_csc(int n) {
     c.i.push_back(rc.second);
     c.x.push_back(val);
   }
-  for (int64_t k = 0; k < c.n; ++k) c.p[static_cast<std::size_t>(k + 1)] += c.p[static_cast<std::size_t>(k)];
+  for (int64_t k = 0; k < c.n; ++k)
+    c.p[static_cast<std::size_t>(k + 1)] += c.p[static_cast<std::size_t>(k)];
   return c;
 }
 
@@ -138,12 +141,14 @@ void BM_Umfpack(benchmark::State& state) {
     umfpack_dl_symbolic(c.n, c.n, c.p.data(), c.i.data(), c.x.data(), &sym, nullptr, info);
     umfpack_dl_numeric(c.p.data(), c.i.data(), c.x.data(), sym, &num, nullptr, info);
     peak = info[UMFPACK_PEAK_MEMORY] * info[UMFPACK_SIZE_OF_UNIT];
-    umfpack_dl_solve(UMFPACK_A, c.p.data(), c.i.data(), c.x.data(), x.data(), c.b.data(), num, nullptr, info);
+    umfpack_dl_solve(UMFPACK_A, c.p.data(), c.i.data(), c.x.data(), x.data(), c.b.data(), num,
+                     nullptr, info);
     umfpack_dl_free_symbolic(&sym);
     umfpack_dl_free_numeric(&num);
   }
-  state.counters["per_unknown"] = benchmark::Counter(
-      static_cast<double>(c.n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_unknown"] =
+      benchmark::Counter(static_cast<double>(c.n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
   state.counters["peak_bytes_per_unknown"] = peak / static_cast<double>(c.n);
 }
 
@@ -177,8 +182,9 @@ void BM_Cholmod(benchmark::State& state) {
   }
   cholmod_l_free_dense(&b, &cm);
   cholmod_l_finish(&cm);
-  state.counters["per_unknown"] = benchmark::Counter(
-      static_cast<double>(c.n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_unknown"] =
+      benchmark::Counter(static_cast<double>(c.n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
   state.counters["peak_bytes_per_unknown"] = peak / static_cast<double>(c.n);
 }
 

@@ -54,10 +54,14 @@ struct Plate : bench_grid::SquareGrid {
 
 void BM_HeatStep(benchmark::State& state) {
   Plate p(static_cast<int>(state.range(0)));
-  const FrontSystem sys{StoreArrays{p.coords, p.node_list, p.elem_table, p.yavg, p.store}, p.node_dof,
-                        p.node_last, p.eq_sol, p.front};
-  const HeatElementArrays ea{FaceInputs{{p.face_none, p.face_none, p.face_none}, p.face_val, p.node_list, p.coords},
-                             p.node_val, p.fixed, {}, {}};
+  const FrontSystem sys{StoreArrays{p.coords, p.node_list, p.elem_table, p.yavg, p.store},
+                        p.node_dof, p.node_last, p.eq_sol, p.front};
+  const HeatElementArrays ea{
+      FaceInputs{{p.face_none, p.face_none, p.face_none}, p.face_val, p.node_list, p.coords},
+      p.node_val,
+      p.fixed,
+      {},
+      {}};
   auto elem = [&](const ElementCall& c) { ELEM_HEAT(ea, c); };
   int steps = 0;
   for (auto _ : state) {
@@ -78,7 +82,8 @@ void BM_HeatStep(benchmark::State& state) {
   }
   state.counters["erfc_error"] = worst;
   state.counters["per_node_step"] = benchmark::Counter(
-      static_cast<double>(C.INODE), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(C.INODE),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["front"] = FR.MAXWAV - 1;
   rt::units::reset();
 }

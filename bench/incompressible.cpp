@@ -12,12 +12,12 @@
 #include <fstream>
 #include <string>
 
+#include "bench/inco_bench_deck.hpp"
 #include "runtime/units.hpp"
 #include "runtime/work.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/incompressible/implicit/inco.hpp"
-#include "bench/inco_bench_deck.hpp"
 #include "tests/e2e/inco_decks.hpp"
 
 namespace {
@@ -68,9 +68,9 @@ void BM_CavityRun(benchmark::State& state) {
   state.counters["front"] = front;
   state.counters["per_node_step"] = benchmark::Counter(
       nodes * kSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["per_unknown_step"] =
-      benchmark::Counter(static_cast<double>(unknowns) * kSteps,
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_unknown_step"] = benchmark::Counter(
+      static_cast<double>(unknowns) * kSteps,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   std::filesystem::current_path(home);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -47,12 +47,19 @@ Grid box(int n) {
   const auto node = [&](int i, int j, int k) { return 1 + i + (n + 1) * (j + (n + 1) * k); };
   for (int k = 0; k <= n; ++k)
     for (int j = 0; j <= n; ++j)
-      for (int i = 0; i <= n; ++i) g.xyz.insert(g.xyz.end(), {double(i) / n, double(j) / n, double(k) / n});
+      for (int i = 0; i <= n; ++i)
+        g.xyz.insert(g.xyz.end(), {double(i) / n, double(j) / n, double(k) / n});
   for (int k = 0; k < n; ++k)
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
-        const int32_t v[8] = {node(i, j, k),     node(i + 1, j, k),     node(i + 1, j + 1, k),     node(i, j + 1, k),
-                              node(i, j, k + 1), node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)};
+        const int32_t v[8] = {node(i, j, k),
+                              node(i + 1, j, k),
+                              node(i + 1, j + 1, k),
+                              node(i, j + 1, k),
+                              node(i, j, k + 1),
+                              node(i + 1, j, k + 1),
+                              node(i + 1, j + 1, k + 1),
+                              node(i, j + 1, k + 1)};
         g.add(v, 8);
       }
   g.nodes = (n + 1) * (n + 1) * (n + 1);
@@ -80,7 +87,8 @@ Grid plate(int nx, int ny) {
 class ScratchUnit {
  public:
   void open() const {
-    rt::units::open(U.IGEOU, dir_.file("geo.bench"), rt::units::Form::Formatted, rt::units::Status::Unknown);
+    rt::units::open(U.IGEOU, dir_.file("geo.bench"), rt::units::Form::Formatted,
+                    rt::units::Status::Unknown);
   }
   void close() const { rt::units::close(U.IGEOU); }
 
@@ -91,7 +99,8 @@ class ScratchUnit {
 void per_element(benchmark::State& state, int64_t elements) {
   state.counters["elements"] = static_cast<double>(elements);
   state.counters["per_element"] = benchmark::Counter(
-      static_cast<double>(elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(elements),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_HexToTet(benchmark::State& state) {
@@ -117,7 +126,8 @@ void BM_Revolve(benchmark::State& state) {
   C.NKTE = 360;
   C.RATIO = 1.0;
   C.NEM = g.nem;
-  std::vector<int32_t> table(static_cast<std::size_t>(4 * g.nodes)), kinds(static_cast<std::size_t>(36 * g.nem));
+  std::vector<int32_t> table(static_cast<std::size_t>(4 * g.nodes)),
+      kinds(static_cast<std::size_t>(36 * g.nem));
   meshgen::RevTable t;
   const auto n = static_cast<std::size_t>(g.nodes);
   t.first = std::span<int32_t>(table).subspan(0, n);

@@ -68,7 +68,11 @@ void run(benchmark::State& state, const Cloud& c) {
 void BM_QuadGridsAllNodes(benchmark::State& state) { run(state, quad_grids(state.range(0))); }
 void BM_TetBlocks(benchmark::State& state) { run(state, tet_blocks(state.range(0))); }
 
-BENCHMARK(BM_QuadGridsAllNodes)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuadGridsAllNodes)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TetBlocks)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/scratch_deck.hpp"
 #include "runtime/run_state.hpp"
 #include "runtime/units.hpp"
 #include "runtime/work.hpp"
@@ -30,7 +31,6 @@
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/mesh/solution_check.hpp"
-#include "bench/scratch_deck.hpp"
 #include "tests/compressible/gas_decks.hpp"
 
 namespace {

@@ -26,8 +26,9 @@ constexpr int NS = 5;
 class ReactingSquare : rgas_test::StepArrays {
  public:
   explicit ReactingSquare(int m)
-      : mech_("ELEMENTS H O N END\nSPECIES H2 O2 H2O OH N2 END\nREACTIONS\n"
-              "2H2+O2=>2H2O 1.0E8 0 0\nEND\n") {
+      : mech_(
+            "ELEMENTS H O N END\nSPECIES H2 O2 H2O OH N2 END\nREACTIONS\n"
+            "2H2+O2=>2H2O 1.0E8 0 0\nEND\n") {
     rgas_test::reacting_run(2, NS, mech_.i(), mech_.r());
     C.KREACT = 1;
     rgas_test::size_records();
@@ -106,11 +107,7 @@ void time_stage(benchmark::State& state) {
 
 void BM_RgasStage1(benchmark::State& state) { time_stage<&ReactingSquare::stage1>(state); }
 void BM_RgasStage2(benchmark::State& state) { time_stage<&ReactingSquare::stage2>(state); }
-BENCHMARK(BM_RgasStage1)
-    ->ArgsProduct({{100, 200, 400}, {1, 0}})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RgasStage2)
-    ->ArgsProduct({{100, 200, 400}, {1, 0}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RgasStage1)->ArgsProduct({{100, 200, 400}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RgasStage2)->ArgsProduct({{100, 200, 400}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -29,7 +29,9 @@ class ScratchDir {
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   // The path of `name` in the directory (in the working one without it).
-  std::string file(const std::string& name) const { return dir_.empty() ? name : dir_ + "/" + name; }
+  std::string file(const std::string& name) const {
+    return dir_.empty() ? name : dir_ + "/" + name;
+  }
   const std::string& path() const { return dir_; }
 
  private:

@@ -53,12 +53,14 @@ struct SquareGrid {
 
   // The frontal solver's preparation from the start values v and flags f
   // (`per_node` unknowns at every node, node-major).
-  tharsil::FrontArrays prepare(std::span<const double> v, std::span<const int32_t> f, int32_t per_node = 1,
+  tharsil::FrontArrays prepare(std::span<const double> v, std::span<const int32_t> f,
+                               int32_t per_node = 1,
                                tharsil::FrontFamily family = tharsil::FrontFamily::Heat) {
     using namespace tharsil;
     const std::size_t inode = static_cast<std::size_t>(C.INODE);
     node_dof.assign(2 * inode, per_node);
-    for (std::size_t k = 0; k < inode; ++k) node_dof[inode + k] = static_cast<int32_t>(k + 1) * per_node;
+    for (std::size_t k = 0; k < inode; ++k)
+      node_dof[inode + k] = static_cast<int32_t>(k + 1) * per_node;
     FR = FrontFigures{};
     FR.NTDOF = C.INODE * per_node;
     FR.MAXDEF = per_node;

@@ -15,13 +15,13 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/scratch_deck.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/mesh/solution_check.hpp"
 #include "solver/twophase/twophase.hpp"
-#include "bench/scratch_deck.hpp"
 #include "tests/compressible/gas_decks.hpp"
 
 namespace {
@@ -30,15 +30,17 @@ using namespace tharsil;
 
 // The deck of the channel of 2 nj x nj cells, 4 m by 1 m.
 std::string channel(int nj, bool dust) {
-  gas_decks::Deck d = gas_decks::quad_deck(
-      2 * nj, nj, [](double s, double t) { return std::array<double, 2>{4.0 * s, t}; },
-      {1, 0, 1, 0});
+  gas_decks::Deck d = gas_decks::quad_deck(2 * nj, nj,
+                                           [](double s, double t) {
+                                             return std::array<double, 2>{4.0 * s, t};
+                                           },
+                                           {1, 0, 1, 0});
   d.name = "channel";
   d.exec = {"loco = on"};
   if (dust) d.exec.push_back("soli = eu");
   d.prop = {"gam = 1.4", "visc = 1.8e-5"};
   d.flcn = {"iter = 1000000", "npri = 100000000", "redn = 1.16144", "repr = 100000.0",
-            "reft = 300.0", "refl = 1.0", "dt = 1.0e-6", "resi = -1.0"};
+            "reft = 300.0",   "refl = 1.0",       "dt = 1.0e-6",    "resi = -1.0"};
   const int nodes = static_cast<int>(d.nodes.size());
   const double u = 0.3 * std::sqrt(1.4 * 287.0 * 300.0);
   d.init = {gas_decks::init_line(1, nodes, 1.16144, u, 0, 0, 1.0e5)};

@@ -56,14 +56,20 @@ struct UserPlate : bench_grid::SquareGrid {
 
 void BM_UserSolve(benchmark::State& state) {
   UserPlate p(200, static_cast<int>(state.range(0)));
-  const FrontSystem sys{StoreArrays{p.coords, p.node_list, p.elem_table, p.yavg, p.store}, p.node_dof,
-                        p.node_last, p.eq_sol, p.front};
-  const HeatElementArrays ea{FaceInputs{{p.face_none, p.face_none, p.face_none}, p.face_val, p.node_list, p.coords},
-                             p.node_val, p.fixed, {}, {}, true};
+  const FrontSystem sys{StoreArrays{p.coords, p.node_list, p.elem_table, p.yavg, p.store},
+                        p.node_dof, p.node_last, p.eq_sol, p.front};
+  const HeatElementArrays ea{
+      FaceInputs{{p.face_none, p.face_none, p.face_none}, p.face_val, p.node_list, p.coords},
+      p.node_val,
+      p.fixed,
+      {},
+      {},
+      true};
   auto elem = [&](const ElementCall& c) { ELEM_HEAT(ea, c); };
   // the spill file of the eliminated equations, as the run opens it
   const bench_deck::ScratchDir dir;
-  rt::units::open(U.IFRNT, dir.file("front.tmp"), rt::units::Form::Unformatted, rt::units::Status::Unknown);
+  rt::units::open(U.IFRNT, dir.file("front.tmp"), rt::units::Form::Unformatted,
+                  rt::units::Status::Unknown);
   rt::units::set_scratch(U.IFRNT);
   for (auto _ : state) {
     rt::units::open_memory(6);
@@ -73,7 +79,8 @@ void BM_UserSolve(benchmark::State& state) {
     benchmark::DoNotOptimize(p.eq_sol.data());
   }
   state.counters["per_unknown"] = benchmark::Counter(
-      static_cast<double>(FR.NTDOF), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(FR.NTDOF),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["front"] = FR.MAXWAV - 1;
   rt::units::reset();
 }

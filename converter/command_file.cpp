@@ -157,8 +157,7 @@ int NAMFND(const std::string& word, const std::string& line) {
   if (code != 0) return code;
   static const rt::Format knum("(' in namfnd, ach = ',A20,1X,' knum=',I4)");
   rt::fatal({"Fatal error !", "The variable of following line is not defined !",
-             "Please check your input file",
-             rt::format_text(knum, {cut80(word), -100}),
+             "Please check your input file", rt::format_text(knum, {cut80(word), -100}),
              "in the line: " + trim_right(line) + " (" + command_lines().where() + ")",
              "Program will stop !"});
 }
@@ -286,7 +285,7 @@ const Key kDeckKeys[] = {
 };
 
 const Choice kConversions[] = {
-    {"cfdinp", 1}, {"nastin", 2},   {"nastre", 3},    {"cfdres", 4}, {"stares", 5}, {"post", 6},
+    {"cfdinp", 1}, {"nastin", 2},    {"nastre", 3},     {"cfdres", 4}, {"stares", 5}, {"post", 6},
     {"gmsh", 7},   {"gmsh_pre", 71}, {"gmsh_post", 72}, {"hype", 8},   {"hmas", 9},   {"ensi", 10},
 };
 
@@ -296,7 +295,8 @@ void write_nast(const std::string& line) { rt::units::write_line(INASTU, trim_ri
 // directory.
 std::string file_value(const std::string& line, const char* key) {
   const std::string name = name_value(line);
-  const std::string where = "in the line: " + trim_right(line) + " (" + command_lines().where() + ")";
+  const std::string where =
+      "in the line: " + trim_right(line) + " (" + command_lines().where() + ")";
   if (name.empty()) rt::fatal({std::string("The key ") + key + " names no file,", where});
   check_inside(name, where);
   return name;
@@ -454,7 +454,8 @@ std::string FIND_FILE() {
       rt::write_list(IOUT, {"id=", names[static_cast<std::size_t>(k - 1)]});
       return names[static_cast<std::size_t>(k - 1)];
     }
-    rt::say(" \"" + trim_right(reply) + "\" is not a file ID of the list: please give a number from 1 to " +
+    rt::say(" \"" + trim_right(reply) +
+            "\" is not a file ID of the list: please give a number from 1 to " +
             std::to_string(names.size()) + " or a file name.");
   }
 }

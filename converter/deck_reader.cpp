@@ -62,14 +62,17 @@ class DeckLines {
   void include(const std::string& line) {
     const std::string name = name_value(line);
     const std::string here = where();
-    if (name.empty()) rt::fatal({"The include line names no file, " + here + ":", trim_right(line)});
+    if (name.empty())
+      rt::fatal({"The include line names no file, " + here + ":", trim_right(line)});
     check_inside(name, "in the include line: " + trim_right(line) + " (" + here + ")");
     if (include_)
-      rt::fatal({"An include file may not name another include file, " + here + ":", trim_right(line)});
+      rt::fatal(
+          {"An include file may not name another include file, " + here + ":", trim_right(line)});
     include_unit_ = rt::units::next_free();
-    if (!rt::units::try_open(include_unit_, name, rt::units::Form::Formatted, rt::units::Status::Old))
-      rt::fatal({"The include file \"" + name + "\" named " + here + " can not be opened: " +
-                     rt::units::open_error(),
+    if (!rt::units::try_open(include_unit_, name, rt::units::Form::Formatted,
+                             rt::units::Status::Old))
+      rt::fatal({"The include file \"" + name + "\" named " + here +
+                     " can not be opened: " + rt::units::open_error(),
                  "Program will stop"});
     rt::say(" include file: " + name);
     include_ = true;
@@ -77,8 +80,9 @@ class DeckLines {
     include_line_ = 0;
   }
   std::string where() const {
-    return include_ ? "line " + std::to_string(include_line_) + " of " + include_name_ + " (included from line " +
-                          std::to_string(deck_line_) + " of " + R.input_file + ")"
+    return include_ ? "line " + std::to_string(include_line_) + " of " + include_name_ +
+                          " (included from line " + std::to_string(deck_line_) + " of " +
+                          R.input_file + ")"
                     : "line " + std::to_string(deck_line_) + " of " + R.input_file;
   }
   bool in_include() const { return include_; }
@@ -123,7 +127,8 @@ void key_line(const tharsil::ItegItems& it, int nw, DeckMesh& mesh) {
   if (nw < 2) return;
   const std::string key = it.WITEM[1].substr(0, 5), value = it.WITEM[2];
   if (key == "solve") {
-    static const char* kinds[] = {"inco", "comp", "scal", "heat", "inhe", "slar", "user", "grid", "mesh", "pote"};
+    static const char* kinds[] = {"inco", "comp", "scal", "heat", "inhe",
+                                  "slar", "user", "grid", "mesh", "pote"};
     for (int k = 0; k < 10; ++k)
       if (begins(value, kinds[k])) mesh.icomp = k + 1;
   } else if (key == "dimen") {
@@ -169,15 +174,21 @@ DeckMesh read_deck(const DeckHeaders& headers) {
     if (ni == 0 && nr == 0) continue;
     switch (sec) {
       case Section::Node: {
-        if (ni < 1 || nr < 2 || nr > 3) bad("A node line needs its number and 2 or 3 coordinates", src, line);
+        if (ni < 1 || nr < 2 || nr > 3)
+          bad("A node line needs its number and 2 or 3 coordinates", src, line);
         const int32_t id = it.IITEM[1];
         if (id <= 0) bad("Node numbers must be positive", src, line);
-        if (id > kLargestNumber) bad("Node numbers above " + std::to_string(kLargestNumber) + " do not fit the memory", src, line);
+        if (id > kLargestNumber)
+          bad("Node numbers above " + std::to_string(kLargestNumber) + " do not fit the memory",
+              src, line);
         DeckNode n{id, tiny_zero(it.RITEM[1]) / R.SCALAR, tiny_zero(it.RITEM[2]) / R.SCALAR,
                    nr == 3 ? tiny_zero(it.RITEM[3]) / R.SCALAR : 0.0};
         if (static_cast<std::size_t>(id) >= mesh.node_index.size())
-          mesh.node_index.resize(std::max<std::size_t>(static_cast<std::size_t>(id) + 1, 2 * mesh.node_index.size()), 0);
-        if (mesh.node_index[static_cast<std::size_t>(id)] != 0) bad("Node " + std::to_string(id) + " is given twice", src, line);
+          mesh.node_index.resize(
+              std::max<std::size_t>(static_cast<std::size_t>(id) + 1, 2 * mesh.node_index.size()),
+              0);
+        if (mesh.node_index[static_cast<std::size_t>(id)] != 0)
+          bad("Node " + std::to_string(id) + " is given twice", src, line);
         mesh.nodes.push_back(n);
         mesh.node_index[static_cast<std::size_t>(id)] = static_cast<int32_t>(mesh.nodes.size());
         if (id > mesh.max_node) mesh.max_node = id;
@@ -185,28 +196,35 @@ DeckMesh read_deck(const DeckHeaders& headers) {
       }
       case Section::Elem: {
         if (!have_header) {
-          if (ni < 2 || nr > 0) bad("An element header needs the element number and its material number", src, line);
+          if (ni < 2 || nr > 0)
+            bad("An element header needs the element number and its material number", src, line);
           head_id = it.IITEM[1];
           head_mat = it.IITEM[2];
           if (head_id <= 0) bad("Element numbers must be positive", src, line);
           if (head_id > kLargestNumber)
-            bad("Element numbers above " + std::to_string(kLargestNumber) + " do not fit the memory", src, line);
+            bad("Element numbers above " + std::to_string(kLargestNumber) +
+                    " do not fit the memory",
+                src, line);
           have_header = true;
           head_where = src.where();
           head_line = line;
           break;
         }
         have_header = false;
-        if (nr > 0 || ni < 2 || ni > 27) bad("An element's node line needs 2 to 27 node numbers", src, line);
+        if (nr > 0 || ni < 2 || ni > 27)
+          bad("An element's node line needs 2 to 27 node numbers", src, line);
         if (static_cast<std::size_t>(head_id) >= mesh.element_index.size())
-          mesh.element_index.resize(std::max<std::size_t>(static_cast<std::size_t>(head_id) + 1, 2 * mesh.element_index.size()), 0);
+          mesh.element_index.resize(std::max<std::size_t>(static_cast<std::size_t>(head_id) + 1,
+                                                          2 * mesh.element_index.size()),
+                                    0);
         if (mesh.element_index[static_cast<std::size_t>(head_id)] != 0)
-          rt::fatal({"Element " + std::to_string(head_id) + " is given twice, " + head_where + ":", trim_right(head_line),
-                     "Program will stop"});
+          rt::fatal({"Element " + std::to_string(head_id) + " is given twice, " + head_where + ":",
+                     trim_right(head_line), "Program will stop"});
         DeckElement e{head_id, head_mat, ni, static_cast<int64_t>(mesh.conn.size())};
         for (int k = 1; k <= ni; ++k) mesh.conn.push_back(it.IITEM[static_cast<std::size_t>(k)]);
         mesh.elements.push_back(e);
-        mesh.element_index[static_cast<std::size_t>(head_id)] = static_cast<int32_t>(mesh.elements.size());
+        mesh.element_index[static_cast<std::size_t>(head_id)] =
+            static_cast<int32_t>(mesh.elements.size());
         if (head_id > max_element) max_element = head_id;
         face_lines.push_back(src.where());  // node line of the element, checked below
         break;
@@ -234,26 +252,30 @@ DeckMesh read_deck(const DeckHeaders& headers) {
     }
   }
   if (mesh.nodes.empty())
-    rt::fatal({"The deck " + R.input_file + " has no node lines (a \"*node\" section).", "Program will stop"});
+    rt::fatal({"The deck " + R.input_file + " has no node lines (a \"*node\" section).",
+               "Program will stop"});
   if (mesh.elements.empty())
-    rt::fatal({"The deck " + R.input_file + " has no elements (a \"*elem\" section).", "Program will stop"});
+    rt::fatal({"The deck " + R.input_file + " has no elements (a \"*elem\" section).",
+               "Program will stop"});
   // Every element's nodes exist.
   for (std::size_t k = 0; k < mesh.elements.size(); ++k)
     for (int32_t n : mesh.nodes_of(mesh.elements[k]))
       if (mesh.node_position(n) < 0)
-        rt::fatal({"Element " + std::to_string(mesh.elements[k].id) + " names node " + std::to_string(n) +
-                       ", which the deck does not give, " + face_lines[k] + ".",
+        rt::fatal({"Element " + std::to_string(mesh.elements[k].id) + " names node " +
+                       std::to_string(n) + ", which the deck does not give, " + face_lines[k] + ".",
                    "Program will stop"});
   return mesh;
 }
 
-DeckFace deck_face(const DeckMesh& mesh, int32_t idim, const DeckFaceSet& set, const DeckElement& e) {
+DeckFace deck_face(const DeckMesh& mesh, int32_t idim, const DeckFaceSet& set,
+                   const DeckElement& e) {
   DeckFace f;
   f.set = &set;
   f.element = &e;
   const tharsil::topo::SideTable* t = tharsil::topo::side_table(idim, e.count);
   const auto nodes = mesh.nodes_of(e);
-  for (int32_t local : t->side(set.side)) f.nodes[f.count++] = nodes[static_cast<std::size_t>(local - 1)];
+  for (int32_t local : t->side(set.side))
+    f.nodes[f.count++] = nodes[static_cast<std::size_t>(local - 1)];
   return f;
 }
 
@@ -262,13 +284,15 @@ void check_faces(const DeckMesh& mesh, int32_t idim) {
     for (int32_t e = s.first; e <= s.last; e += s.step) {
       const DeckElement* el = mesh.element(e);
       if (el == nullptr)
-        rt::fatal({"The face set names element " + std::to_string(e) + ", which the deck does not give,",
-                   s.where, "Program will stop"});
+        rt::fatal(
+            {"The face set names element " + std::to_string(e) + ", which the deck does not give,",
+             s.where, "Program will stop"});
       const tharsil::topo::SideTable* t = tharsil::topo::side_table(idim, el->count);
       if (t == nullptr || s.side < 1 || s.side > t->NSIDE)
-        rt::fatal({"The face set names side " + std::to_string(s.side) + " of element " + std::to_string(e) +
-                       ", which has " + std::to_string(t ? t->NSIDE : 0) + " sides (" +
-                       std::to_string(el->count) + " nodes, " + std::to_string(idim) + "D),",
+        rt::fatal({"The face set names side " + std::to_string(s.side) + " of element " +
+                       std::to_string(e) + ", which has " + std::to_string(t ? t->NSIDE : 0) +
+                       " sides (" + std::to_string(el->count) + " nodes, " + std::to_string(idim) +
+                       "D),",
                    s.where, "Program will stop"});
     }
 }
@@ -276,8 +300,8 @@ void check_faces(const DeckMesh& mesh, int32_t idim) {
 void report_skipped(const std::vector<int64_t>& per_kind, const char* format) {
   for (std::size_t k = 0; k < per_kind.size(); ++k)
     if (per_kind[k] > 0)
-      rt::say(" " + std::to_string(per_kind[k]) + " faces of kind " + std::to_string(k) + " are not written to the " +
-              format + " file");
+      rt::say(" " + std::to_string(per_kind[k]) + " faces of kind " + std::to_string(k) +
+              " are not written to the " + format + " file");
 }
 
 void corners_first(const int32_t* nodes, int32_t n, int32_t idim, bool volume, int32_t* out) {
@@ -299,8 +323,9 @@ void corners_first(const int32_t* nodes, int32_t n, int32_t idim, bool volume, i
 int32_t export_dimension(const DeckMesh& mesh) {
   const int32_t d = R.idim != 0 ? R.idim : mesh.idim;
   if (d != 2 && d != 3)
-    rt::fatal({"The dimension of the mesh is not known: give the key dime = 2d or 3d in the \"*exect\" section",
-               "of the command file (or a line dimension = 2d or 3d in the deck).", "Program will stop"});
+    rt::fatal(
+        {"The dimension of the mesh is not known: give the key dime = 2d or 3d in the \"*exect\" section",
+         "of the command file (or a line dimension = 2d or 3d in the deck).", "Program will stop"});
   check_faces(mesh, d);
   return d;
 }
@@ -333,20 +358,30 @@ void say_element_counts(const DeckMesh& mesh, int32_t idim, bool named) {
     pen += n == 6 || (named && n == 15);
     hex += n == 8 || (named && n == 20);
   }
-  rt::say(rt::list_text({"Total number of elements, nem=", static_cast<int64_t>(mesh.elements.size())}));
-  rt::say(rt::list_text({named ? "Total number of tetra-elements, ntet=" : "Total number of tetra-elements, =", tet}));
-  rt::say(rt::list_text({named ? "Total number of pyram-elements, npyr=" : "Total number of pyram-elements, =", pyr}));
-  rt::say(rt::list_text({named ? "Total number of penta-elements, npen=" : "Total number of penta-elements, =", pen}));
-  rt::say(rt::list_text({named ? "Total number of hexa-elements, nche=" : "Total number of hexa-elements,  =", hex}));
+  rt::say(rt::list_text(
+      {"Total number of elements, nem=", static_cast<int64_t>(mesh.elements.size())}));
+  rt::say(rt::list_text(
+      {named ? "Total number of tetra-elements, ntet=" : "Total number of tetra-elements, =",
+       tet}));
+  rt::say(rt::list_text(
+      {named ? "Total number of pyram-elements, npyr=" : "Total number of pyram-elements, =",
+       pyr}));
+  rt::say(rt::list_text(
+      {named ? "Total number of penta-elements, npen=" : "Total number of penta-elements, =",
+       pen}));
+  rt::say(rt::list_text(
+      {named ? "Total number of hexa-elements, nche=" : "Total number of hexa-elements,  =", hex}));
   if (named) rt::say(rt::list_text({"Total space to store element, nodadr = ", space}));
 }
 
 void say_face_sets(const DeckMesh& mesh) {
-  rt::say(rt::list_text({"Total number of face sets, iface=", static_cast<int64_t>(mesh.faces.size())}));
+  rt::say(rt::list_text(
+      {"Total number of face sets, iface=", static_cast<int64_t>(mesh.faces.size())}));
 }
 
 void say_solid_progress(const DeckMesh& mesh, int parts) {
-  static const rt::Format total("(1X,'Process boundary element',/,1X,'Total number of solid elements = ',I9)");
+  static const rt::Format total(
+      "(1X,'Process boundary element',/,1X,'Total number of solid elements = ',I9)");
   static const rt::Format part("(1X,'Solid elements being processed = ',I9)");
   const auto nem = static_cast<int64_t>(mesh.elements.size());
   rt::say(rt::format_text(total, {nem}));

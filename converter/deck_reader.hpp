@@ -95,7 +95,8 @@ void for_each_face(const DeckMesh& mesh, int32_t idim, const char* format, Take 
       skipped[k] += s.last >= s.first ? (s.last - s.first) / s.step + 1 : 0;
       continue;
     }
-    for (int32_t e = s.first; e <= s.last; e += s.step) f(deck_face(mesh, idim, s, *mesh.element(e)));
+    for (int32_t e = s.first; e <= s.last; e += s.step)
+      f(deck_face(mesh, idim, s, *mesh.element(e)));
   }
   report_skipped(skipped, format);
 }

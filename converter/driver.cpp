@@ -19,7 +19,8 @@ namespace talvek {
 
 namespace {
 
-constexpr const char* kScratch[] = {"tmp.surf", "tmp.tet", "tmp.bcd", "tmp.cnt", "tmp.mat", "tmp.nast"};
+constexpr const char* kScratch[] = {"tmp.surf", "tmp.tet", "tmp.bcd",
+                                    "tmp.cnt",  "tmp.mat", "tmp.nast"};
 
 void banner() {
   const std::string dashes(58, '-');
@@ -48,8 +49,9 @@ void start_up() {
   const struct {
     int unit;
     const char* name;
-  } files[] = {{INASTU, "tmp.nast"}, {ILOG, "gap.log"},   {R.ISURFU, "tmp.surf"}, {R.ITETU, "tmp.tet"},
-               {R.IBCDU, "tmp.bcd"}, {R.IMATU, "tmp.mat"}, {R.ICNTU, "tmp.cnt"}};
+  } files[] = {{INASTU, "tmp.nast"}, {ILOG, "gap.log"},    {R.ISURFU, "tmp.surf"},
+               {R.ITETU, "tmp.tet"}, {R.IBCDU, "tmp.bcd"}, {R.IMATU, "tmp.mat"},
+               {R.ICNTU, "tmp.cnt"}};
   for (const auto& f : files) {
     rt::units::open(f.unit, f.name);
     if (f.unit != ILOG) rt::units::set_scratch(f.unit);
@@ -75,7 +77,8 @@ void refuse_output(const std::vector<const char*>& own) {
   std::vector<Named> taken = {{R.input_file, "the input file (key input)"},
                               {R.command_file, "the command file"},
                               {"gap.log", "the log of the run"}};
-  for (const std::string& f : R.read_files) taken.push_back({f, "an include file of the command file"});
+  for (const std::string& f : R.read_files)
+    taken.push_back({f, "an include file of the command file"});
   for (const char* f : own) taken.push_back({f, "a file this conversion writes"});
   for (const char* f : kScratch) taken.push_back({f, "a scratch file of the run"});
   taken.push_back({"tmp.chk", "a scratch file of the run"});
@@ -92,9 +95,10 @@ void open_files(const std::vector<const char*>& own);
 void refuse_input(const std::vector<const char*>& own) {
   for (const char* f : own)
     if (same_file(R.input_file, f))
-      rt::fatal({"The input file \"" + R.input_file + "\" (key input) is a file this conversion writes;",
-                 "the run would overwrite it.  Rename it and name the new name with the key input.",
-                 "Program will stop"});
+      rt::fatal(
+          {"The input file \"" + R.input_file + "\" (key input) is a file this conversion writes;",
+           "the run would overwrite it.  Rename it and name the new name with the key input.",
+           "Program will stop"});
 }
 
 std::vector<const char*> fixed(int ioptn) {
@@ -108,8 +112,9 @@ std::vector<const char*> fixed(int ioptn) {
 void open_export(bool output) {
   const std::vector<const char*> own = fixed(R.ioptn);
   if (R.input_file.empty())
-    rt::fatal({"The command file names no file to convert: its \"*exect\" section needs the key input.",
-               "Program will stop"});
+    rt::fatal(
+        {"The command file names no file to convert: its \"*exect\" section needs the key input.",
+         "Program will stop"});
   refuse_input(own);
   if (output) {
     open_files(own);
@@ -120,7 +125,8 @@ void open_export(bool output) {
 }
 
 void open_files(const std::vector<const char*>& own) {
-  for (const auto& [name, key] : {std::pair{&R.input_file, "input"}, std::pair{&R.output_file, "outpu"}})
+  for (const auto& [name, key] :
+       {std::pair{&R.input_file, "input"}, std::pair{&R.output_file, "outpu"}})
     if (name->empty())
       rt::fatal({std::string("The command file names no ") +
                      (key == std::string("input") ? "file to convert" : "file to write") +
@@ -181,22 +187,26 @@ void convert() {
       return;
     case 0:
       if (R.resu_value.empty())
-        rt::fatal({"The command file names no conversion: its \"*exect\" section needs the key resu",
-                   "(resu = cfdinp or hmas: a mesh to a deck; nastin, hype, ensi, gmsh: a deck to a mesh).",
-                   "Program will stop"});
-      rt::fatal({"resu = " + R.resu_value + " names no conversion",
-                 "(resu = cfdinp or hmas: a mesh to a deck; nastin, hype, ensi, gmsh: a deck to a mesh).",
-                 "Program will stop"});
+        rt::fatal(
+            {"The command file names no conversion: its \"*exect\" section needs the key resu",
+             "(resu = cfdinp or hmas: a mesh to a deck; nastin, hype, ensi, gmsh: a deck to a mesh).",
+             "Program will stop"});
+      rt::fatal(
+          {"resu = " + R.resu_value + " names no conversion",
+           "(resu = cfdinp or hmas: a mesh to a deck; nastin, hype, ensi, gmsh: a deck to a mesh).",
+           "Program will stop"});
     case 4:
-      rt::fatal({"resu = cfdres converts nothing: name the conversion to run",
-                 "(resu = cfdinp or hmas: a mesh to a deck; nastin, hype, ensi, gmsh: a deck to a mesh).",
-                 "Program will stop"});
+      rt::fatal(
+          {"resu = cfdres converts nothing: name the conversion to run",
+           "(resu = cfdinp or hmas: a mesh to a deck; nastin, hype, ensi, gmsh: a deck to a mesh).",
+           "Program will stop"});
     default:
-      rt::fatal({"The conversion resu = " + R.resu_value + " is not part of this program;",
-                 "it converts NASTRAN bulk data (resu = cfdinp) and HyperMesh files (resu = hmas)",
-                 "into decks, decks into NASTRAN (nastin), HyperMesh (hype), EnSight (ensi) and Gmsh",
-                 "(gmsh, gmsh_pre, gmsh_post) files, NASTRAN into EnSight (post) and node results",
-                 "into HyperMesh or EnSight files (nastre).", "Program will stop"});
+      rt::fatal(
+          {"The conversion resu = " + R.resu_value + " is not part of this program;",
+           "it converts NASTRAN bulk data (resu = cfdinp) and HyperMesh files (resu = hmas)",
+           "into decks, decks into NASTRAN (nastin), HyperMesh (hype), EnSight (ensi) and Gmsh",
+           "(gmsh, gmsh_pre, gmsh_post) files, NASTRAN into EnSight (post) and node results",
+           "into HyperMesh or EnSight files (nastre).", "Program will stop"});
   }
 }
 
@@ -212,9 +222,9 @@ void MAIN1() {
   banner();
   rt::say(" ");
   const std::string dashes(58, '-');
-  for (const std::string& l : {dashes, dashes,
-                               std::string("------------- Exit TALVEK.exe  -----------------------------"),
-                               dashes, dashes})
+  for (const std::string& l :
+       {dashes, dashes, std::string("------------- Exit TALVEK.exe  -----------------------------"),
+        dashes, dashes})
     rt::say(" " + l);
 }
 

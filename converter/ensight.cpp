@@ -40,7 +40,8 @@ struct Part {
   void add(const char* keyword, int32_t id, const int32_t* nodes, int32_t n) {
     if (blocks.empty() || blocks.back().keyword != keyword) {
       blocks.push_back({keyword, 0, {}});
-      if (blocks.size() > 100) rt::say(rt::list_text({"Warning !   icount = ", static_cast<int64_t>(blocks.size())}));
+      if (blocks.size() > 100)
+        rt::say(rt::list_text({"Warning !   icount = ", static_cast<int64_t>(blocks.size())}));
     }
     Block& b = blocks.back();
     b.data.push_back(id);
@@ -55,7 +56,8 @@ template <class Known>
 void name_parts(std::vector<Part>& parts, Known known, bool warn) {
   for (std::size_t k = 0; k < parts.size(); ++k) {
     if (known(parts[k].number, parts[k].name)) continue;
-    if (warn) rt::say(rt::list_text({"Warning ! Cannot find the component id, id = ", parts[k].number}));
+    if (warn)
+      rt::say(rt::list_text({"Warning ! Cannot find the component id, id = ", parts[k].number}));
     parts[k].name = k + 1 == parts.size() ? "solid elements" : "Unstructed elements";
   }
 }
@@ -66,26 +68,46 @@ const char* volume_keyword(int32_t idim, int32_t n, int32_t& kept) {
   kept = n;
   if (idim == 2) {
     switch (n) {
-      case 3: return "tria3";
-      case 4: return "quad4";
-      case 5: kept = 4; return "quad4";
-      case 6: return "tria6";
-      case 7: kept = 6; return "tria6";
-      case 8: return "quad8";
-      case 9: kept = 8; return "quad8";
-      default: return nullptr;
+      case 3:
+        return "tria3";
+      case 4:
+        return "quad4";
+      case 5:
+        kept = 4;
+        return "quad4";
+      case 6:
+        return "tria6";
+      case 7:
+        kept = 6;
+        return "tria6";
+      case 8:
+        return "quad8";
+      case 9:
+        kept = 8;
+        return "quad8";
+      default:
+        return nullptr;
     }
   }
   switch (n) {
-    case 4: return "tetra4";
-    case 5: return "pyramid5";
-    case 6: return "penta6";
-    case 8: return "hexa8";
-    case 10: return "tetra10";
-    case 13: return "pyramid13";
-    case 15: return "penta15";
-    case 20: return "hexa20";
-    default: return nullptr;
+    case 4:
+      return "tetra4";
+    case 5:
+      return "pyramid5";
+    case 6:
+      return "penta6";
+    case 8:
+      return "hexa8";
+    case 10:
+      return "tetra10";
+    case 13:
+      return "pyramid13";
+    case 15:
+      return "penta15";
+    case 20:
+      return "hexa20";
+    default:
+      return nullptr;
   }
 }
 
@@ -116,7 +138,8 @@ void write_part(int unit, const Part& p) {
   put("part " + int_field(p.number, 8));
   put(pad(p.name, 25));
   rt::say("part " + int_field(p.number, 8));
-  rt::say(pad(p.name, 25) + (p.echo == 1 ? " icont = " + int_field(static_cast<int64_t>(p.blocks.size()), 4) : ""));
+  rt::say(pad(p.name, 25) +
+          (p.echo == 1 ? " icont = " + int_field(static_cast<int64_t>(p.blocks.size()), 4) : ""));
   std::string l;
   for (const Block& b : p.blocks) {
     put(b.keyword);
@@ -144,12 +167,18 @@ void say_ensight_counts(const DeckMesh& mesh, int32_t idim) {
   static const struct {
     int32_t dim, nodes;
     const char* label;
-  } kinds[] = {{2, 4, "Total number of tetra-elements, nquad_4 ="},  {2, 8, "Total number of tetra-elements, nquad_8 ="},
-               {2, 3, "Total number of tetra-elements, ntria_3 ="},  {2, 6, "Total number of tetra-elements, ntria_6 ="},
-               {3, 4, "Total number of tetra-elements, ntet_4 ="},   {3, 10, "Total number of tetra-elements, ntet_10 ="},
-               {3, 5, "Total number of pyram-elements, npyr_5="},    {3, 13, "Total number of pyram-elements, npyr_13="},
-               {3, 6, "Total number of prism-elements, npen_6="},    {3, 15, "Total number of prism-elements, npen_15="},
-               {3, 8, "Total number of hexa-elements, nche_8="},     {3, 20, "Total number of hexa-elements, nche_20="}};
+  } kinds[] = {{2, 4, "Total number of tetra-elements, nquad_4 ="},
+               {2, 8, "Total number of tetra-elements, nquad_8 ="},
+               {2, 3, "Total number of tetra-elements, ntria_3 ="},
+               {2, 6, "Total number of tetra-elements, ntria_6 ="},
+               {3, 4, "Total number of tetra-elements, ntet_4 ="},
+               {3, 10, "Total number of tetra-elements, ntet_10 ="},
+               {3, 5, "Total number of pyram-elements, npyr_5="},
+               {3, 13, "Total number of pyram-elements, npyr_13="},
+               {3, 6, "Total number of prism-elements, npen_6="},
+               {3, 15, "Total number of prism-elements, npen_15="},
+               {3, 8, "Total number of hexa-elements, nche_8="},
+               {3, 20, "Total number of hexa-elements, nche_20="}};
   int64_t count[std::size(kinds)] = {}, space = 0;
   for (const DeckElement& e : mesh.elements) {
     space += e.count;
@@ -157,7 +186,8 @@ void say_ensight_counts(const DeckMesh& mesh, int32_t idim) {
       if (kinds[k].dim == idim && kinds[k].nodes == e.count) ++count[k];
   }
   rt::say(rt::list_text({"elem, idim=", idim}));
-  rt::say(rt::list_text({"Total number of elements, nem=", static_cast<int64_t>(mesh.elements.size())}));
+  rt::say(rt::list_text(
+      {"Total number of elements, nem=", static_cast<int64_t>(mesh.elements.size())}));
   for (std::size_t k = 0; k < std::size(kinds); ++k)
     if (count[k] != 0) rt::say(rt::list_text({kinds[k].label, count[k]}));
   rt::say(rt::list_text({"Total space to store element, nodadr = ", space}));
@@ -168,14 +198,16 @@ void say_ensight_counts(const DeckMesh& mesh, int32_t idim) {
 void ENSI_DECK() {
   const DeckMesh mesh = read_deck({.edge = false, .comp = true});
   const int32_t idim = export_dimension(mesh);
-  rt::say(rt::list_text({"Total number of nodes, INODE=", static_cast<int64_t>(mesh.nodes.size())}));
+  rt::say(
+      rt::list_text({"Total number of nodes, INODE=", static_cast<int64_t>(mesh.nodes.size())}));
   say_box(mesh);
   say_ensight_counts(mesh, idim);
   rt::say(rt::list_text({"into ensi_face"}));
   say_face_sets(mesh);
   if (!mesh.components.empty()) {
     rt::say(rt::list_text({"into ensi_part"}));
-    rt::say(rt::list_text({"Total number of components, jpart=", static_cast<int64_t>(mesh.components.size())}));
+    rt::say(rt::list_text(
+        {"Total number of components, jpart=", static_cast<int64_t>(mesh.components.size())}));
   }
   auto known = [&](int32_t number, std::string& name) {
     for (const DeckComponent& c : mesh.components)
@@ -205,12 +237,15 @@ void ENSI_DECK() {
       ++skipped;
       continue;
     }
-    const auto k = std::lower_bound(materials.begin(), materials.end(), e.material) - materials.begin();
+    const auto k =
+        std::lower_bound(materials.begin(), materials.end(), e.material) - materials.begin();
     int32_t ordered[27];
     corners_first(mesh.nodes_of(e).data(), kept, idim, true, ordered);
     parts[static_cast<std::size_t>(k)].add(keyword, e.id, ordered, kept);
   }
-  if (skipped > 0) rt::say(" " + std::to_string(skipped) + " elements of node counts without an EnSight keyword are not written");
+  if (skipped > 0)
+    rt::say(" " + std::to_string(skipped) +
+            " elements of node counts without an EnSight keyword are not written");
   name_parts(parts, known, true);
   if (!own_numbers)
     for (std::size_t k = 0; k < parts.size(); ++k) parts[k].number = static_cast<int32_t>(k + 1);
@@ -226,23 +261,27 @@ void ENSI_DECK() {
   rt::say(rt::list_text({"--------- in ensi_face_back -----------"}));
   rt::say("  face1     face2     face3     nsid      npa       npid");
   static const rt::Format record("(6(I9,1X))");
-  for (const DeckFaceSet& f : mesh.faces) rt::say(rt::format_text(record, {f.first, f.last, f.step, f.side, f.kind, f.set}));
+  for (const DeckFaceSet& f : mesh.faces)
+    rt::say(rt::format_text(record, {f.first, f.last, f.step, f.side, f.kind, f.set}));
   const int32_t last_volume = parts.back().number;
   std::vector<Part> boundary;
   std::vector<int32_t> sets;
-  for_each_face(mesh, idim, "EnSight", [](int32_t k) { return k == 0 || k == 1; }, [&](const DeckFace& f) {
-    const auto at = std::find(sets.begin(), sets.end(), f.set->set);
-    const std::size_t k = static_cast<std::size_t>(at - sets.begin());
-    if (at == sets.end()) {
-      sets.push_back(f.set->set);
-      boundary.emplace_back();
-      boundary.back().number = f.set->set;
-    }
-    ++max_id;
-    int32_t ordered[9];
-    corners_first(f.nodes, f.count, idim, false, ordered);
-    if (const char* keyword = face_keyword(idim, f.count)) boundary[k].add(keyword, max_id, ordered, f.count);
-  });
+  for_each_face(
+      mesh, idim, "EnSight", [](int32_t k) { return k == 0 || k == 1; },
+      [&](const DeckFace& f) {
+        const auto at = std::find(sets.begin(), sets.end(), f.set->set);
+        const std::size_t k = static_cast<std::size_t>(at - sets.begin());
+        if (at == sets.end()) {
+          sets.push_back(f.set->set);
+          boundary.emplace_back();
+          boundary.back().number = f.set->set;
+        }
+        ++max_id;
+        int32_t ordered[9];
+        corners_first(f.nodes, f.count, idim, false, ordered);
+        if (const char* keyword = face_keyword(idim, f.count))
+          boundary[k].add(keyword, max_id, ordered, f.count);
+      });
   std::erase_if(boundary, [](const Part& p) { return p.blocks.empty(); });
   name_parts(boundary, known, true);
   for (std::size_t k = 0; k < boundary.size(); ++k) {
@@ -263,7 +302,10 @@ bool SURTYP(int32_t pid, std::string& name) {
   const struct {
     const std::vector<int32_t>* list;
     const char* name;
-  } lists[] = {{&R.nfarsf, "farfields"}, {&R.nwalsf, "non-slip wall"}, {&R.nslip, "slip wall"}, {&R.ndrasf, "drag wall"}};
+  } lists[] = {{&R.nfarsf, "farfields"},
+               {&R.nwalsf, "non-slip wall"},
+               {&R.nslip, "slip wall"},
+               {&R.ndrasf, "drag wall"}};
   for (const auto& l : lists)
     if (std::find(l.list->begin(), l.list->end(), pid) != l.list->end()) {
       name = l.name;
@@ -280,8 +322,9 @@ struct NasElement {
 };
 
 constexpr NasElement kNasElements[] = {
-    {"CTETRA", false, 4}, {"CPYRAM", false, 5}, {"CPYRA", false, 5}, {"CPENTA", false, 6}, {"CHEXA", false, 8},
-    {"CTRIA3", true, 3},  {"CQUAD4", true, 4},  {"CTRIA6", true, 6},  {"CQUAD8", true, 8},
+    {"CTETRA", false, 4}, {"CPYRAM", false, 5}, {"CPYRA", false, 5},
+    {"CPENTA", false, 6}, {"CHEXA", false, 8},  {"CTRIA3", true, 3},
+    {"CQUAD4", true, 4},  {"CTRIA6", true, 6},  {"CQUAD8", true, 8},
 };
 
 }  // namespace
@@ -297,8 +340,8 @@ void ENSIGT() {
   Card card;
   while (cards.next(card)) {
     if (card.name == "GRID") {
-      nodes.push_back({int_value(card, 0, 0), real_value(card, 2) * R.SCALAR, real_value(card, 3) * R.SCALAR,
-                       real_value(card, 4) * R.SCALAR});
+      nodes.push_back({int_value(card, 0, 0), real_value(card, 2) * R.SCALAR,
+                       real_value(card, 3) * R.SCALAR, real_value(card, 4) * R.SCALAR});
       continue;
     }
     const NasElement* k = nullptr;
@@ -315,8 +358,9 @@ void ENSIGT() {
     int32_t kept = 0;
     const char* keyword = k->surface ? face_keyword(3, n) : volume_keyword(3, n, kept);
     if (keyword == nullptr) {
-      rt::fatal({"The " + card.name + " card in line " + std::to_string(card.line) + " of " + R.input_file + " has " +
-                     std::to_string(n) + " grid ids; this conversion reads cards of " + std::to_string(k->nodes) + ".",
+      rt::fatal({"The " + card.name + " card in line " + std::to_string(card.line) + " of " +
+                     R.input_file + " has " + std::to_string(n) +
+                     " grid ids; this conversion reads cards of " + std::to_string(k->nodes) + ".",
                  "Program will stop"});
     }
     auto it = part_of.find(pid);
@@ -329,7 +373,8 @@ void ENSIGT() {
     parts[it->second].add(keyword, eid, ids, n);
   }
   rt::say(rt::list_text({"Total number of nodes, INODE=", static_cast<int64_t>(nodes.size())}));
-  name_parts(parts, [](int32_t pid, std::string& name) { return SURTYP(pid, name); }, false);
+  name_parts(
+      parts, [](int32_t pid, std::string& name) { return SURTYP(pid, name); }, false);
   write_head(unit, nodes);
   for (const Part& p : parts) write_part(unit, p);
   rt::units::close(unit);

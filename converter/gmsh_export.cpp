@@ -37,7 +37,7 @@ std::string gmsh_number(double x) {
 
 struct View {
   int unit = 0;
-  int column = 0;     // the value shown (1-based column of the results), 0: velocity vector
+  int column = 0;  // the value shown (1-based column of the results), 0: velocity vector
   bool vector = false;
   bool magnitude = false;
 };
@@ -45,25 +45,33 @@ struct View {
 // Per-node values by node number.
 struct NodeValues {
   int32_t columns = 0;
-  std::vector<double> v;     // columns per node number
-  std::vector<char> given;   // a record for the node number
-  int vel[3] = {0, 0, 0};    // columns of the velocity components (0: zero)
+  std::vector<double> v;    // columns per node number
+  std::vector<char> given;  // a record for the node number
+  int vel[3] = {0, 0, 0};   // columns of the velocity components (0: zero)
 };
 
 void view_header(int unit, const std::string& title) {
   std::string t = title;
   t.resize(40, ' ');
-  const std::string lines[] = {"/" + std::string(53, '*'), "*" + std::string(53, ' '),
-                               [] { std::string s = "*  Gmsh Parsed format"; s.resize(54, ' '); return s; }(),
-                               "*" + std::string(53, ' '), t, "*" + std::string(53, ' '), std::string(53, '*') + "/"};
+  const std::string lines[] = {"/" + std::string(53, '*'),
+                               "*" + std::string(53, ' '),
+                               [] {
+                                 std::string s = "*  Gmsh Parsed format";
+                                 s.resize(54, ' ');
+                                 return s;
+                               }(),
+                               "*" + std::string(53, ' '),
+                               t,
+                               "*" + std::string(53, ' '),
+                               std::string(53, '*') + "/"};
   for (const std::string& l : lines) {
     rt::units::write_line(unit, l);
     rt::say(l);
   }
 }
 
-View open_view(const std::string& file, const std::string& title, const std::string& view_line, int column,
-               bool vector = false, bool magnitude = false) {
+View open_view(const std::string& file, const std::string& title, const std::string& view_line,
+               int column, bool vector = false, bool magnitude = false) {
   View v;
   v.unit = rt::units::next_free();
   rt::units::open(v.unit, file, rt::units::Form::Formatted, rt::units::Status::Replace);
@@ -78,13 +86,20 @@ View open_view(const std::string& file, const std::string& title, const std::str
 // The record key of n nodes (corner nodes only), volume or face.
 const char* key(int n, bool volume, int32_t idim, bool vector) {
   switch (n) {
-    case 2: return vector ? "VL" : "SL";
-    case 3: return vector ? "VT" : "ST";
-    case 4: return (volume && idim == 3) ? (vector ? "VS" : "SS") : (vector ? "VQ" : "SQ");
-    case 5: return vector ? "VY" : "SY";
-    case 6: return vector ? "VI" : "SI";
-    case 8: return vector ? "VH" : "SH";
-    default: return nullptr;
+    case 2:
+      return vector ? "VL" : "SL";
+    case 3:
+      return vector ? "VT" : "ST";
+    case 4:
+      return (volume && idim == 3) ? (vector ? "VS" : "SS") : (vector ? "VQ" : "SQ");
+    case 5:
+      return vector ? "VY" : "SY";
+    case 6:
+      return vector ? "VI" : "SI";
+    case 8:
+      return vector ? "VH" : "SH";
+    default:
+      return nullptr;
   }
 }
 
@@ -132,8 +147,10 @@ class Views {
     }
     for (int k = 0; k < n; ++k) {
       const int32_t id = nodes[k];
-      if (id < 0 || static_cast<std::size_t>(id) >= values.given.size() || !values.given[static_cast<std::size_t>(id)])
-        rt::fatal({"Node " + std::to_string(id) + " of " + what + " has no record in the node results file " + R.RESULT_FILE + ".",
+      if (id < 0 || static_cast<std::size_t>(id) >= values.given.size() ||
+          !values.given[static_cast<std::size_t>(id)])
+        rt::fatal({"Node " + std::to_string(id) + " of " + what +
+                       " has no record in the node results file " + R.RESULT_FILE + ".",
                    "Program will stop"});
     }
     coords_.clear();
@@ -149,10 +166,14 @@ class Views {
       rt::units::write_line(v.unit, line_);
       line_ = std::string(key(n, volume, idim, v.vector)) + " (" + coords_ + ") {";
       for (int k = 0; k < n; ++k) {
-        const std::size_t base = static_cast<std::size_t>(nodes[k]) * static_cast<std::size_t>(values.columns);
-        auto at = [&](int col) { return col == 0 ? 0.0 : values.v[base + static_cast<std::size_t>(col - 1)]; };
+        const std::size_t base =
+            static_cast<std::size_t>(nodes[k]) * static_cast<std::size_t>(values.columns);
+        auto at = [&](int col) {
+          return col == 0 ? 0.0 : values.v[base + static_cast<std::size_t>(col - 1)];
+        };
         if (v.vector) {
-          for (int c = 0; c < 3; ++c) line_ += (k + c > 0 ? "," : "") + gmsh_number(at(values.vel[c]));
+          for (int c = 0; c < 3; ++c)
+            line_ += (k + c > 0 ? "," : "") + gmsh_number(at(values.vel[c]));
         } else if (v.magnitude) {
           double s = 0;
           for (int c = 0; c < 3; ++c) s += at(values.vel[c]) * at(values.vel[c]);
@@ -171,7 +192,8 @@ class Views {
       rt::units::write_line(v.unit, "};");
       rt::units::close(v.unit);
     }
-    if (skipped_ > 0) rt::say(" " + std::to_string(skipped_) + " elements or faces of kinds without a view record");
+    if (skipped_ > 0)
+      rt::say(" " + std::to_string(skipped_) + " elements or faces of kinds without a view record");
   }
 
  private:
@@ -207,7 +229,8 @@ void GMSH_INIT(Views& views, const DeckMesh& mesh, int32_t idim) {
   } else if (R.ioptn == 72) {
     make = true;
     if (R.IRESULT != 1)
-      rt::fatal({"resu = gmsh_post converts node results: name their file with the key cfd_result.", "Program will stop"});
+      rt::fatal({"resu = gmsh_post converts node results: name their file with the key cfd_result.",
+                 "Program will stop"});
   }
   if (!make) return;
   R.RESULT_FILE = file;
@@ -217,7 +240,8 @@ void GMSH_INIT(Views& views, const DeckMesh& mesh, int32_t idim) {
   rt::units::close(unit);
   NodeValues& nv = views.values;
   nv.columns = r.columns;
-  nv.v.assign((static_cast<std::size_t>(mesh.max_node) + 1) * static_cast<std::size_t>(r.columns), 0.0);
+  nv.v.assign((static_cast<std::size_t>(mesh.max_node) + 1) * static_cast<std::size_t>(r.columns),
+              0.0);
   nv.given.assign(static_cast<std::size_t>(mesh.max_node) + 1, 0);
   for (std::size_t k = 0; k < r.node.size(); ++k) {
     const int32_t id = r.node[k];
@@ -225,9 +249,12 @@ void GMSH_INIT(Views& views, const DeckMesh& mesh, int32_t idim) {
       rt::fatal({"The node results file " + file + " holds a record of node " + std::to_string(id) +
                      ", which the mesh of " + R.input_file + " does not have.",
                  "Program will stop"});
-    std::copy(r.values.begin() + static_cast<std::ptrdiff_t>(k * static_cast<std::size_t>(r.columns)),
-              r.values.begin() + static_cast<std::ptrdiff_t>((k + 1) * static_cast<std::size_t>(r.columns)),
-              nv.v.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(id) * static_cast<std::size_t>(r.columns)));
+    std::copy(
+        r.values.begin() + static_cast<std::ptrdiff_t>(k * static_cast<std::size_t>(r.columns)),
+        r.values.begin() +
+            static_cast<std::ptrdiff_t>((k + 1) * static_cast<std::size_t>(r.columns)),
+        nv.v.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(id) *
+                                                   static_cast<std::size_t>(r.columns)));
     nv.given[static_cast<std::size_t>(id)] = 1;
   }
   auto col = [&](int c) { return c <= r.columns ? c : 0; };
@@ -247,25 +274,34 @@ void GMSH_INIT(Views& views, const DeckMesh& mesh, int32_t idim) {
       dnst = col(1);
       mach = col(c + 3);
     }
-    views.views.push_back(open_view("vel.pos", "*  Velocity Vector post-processing view ", "View \"velocity vector plot\" {", 0, true));
-    views.views.push_back(open_view("vmag.pos", "*  Velocity magnitude post-processing vi", "View \"velocity magnitude plot\" {", 0, false, true));
-    views.views.push_back(open_view("pres.pos", "*  Scalar pressure post-processing view ", "View \"Pressure contour\" {", pres));
-    views.views.push_back(open_view("temp.pos", "*  Scalar Temperature post-processing vi", "View \"Temperature contour\" {", temp));
+    views.views.push_back(open_view("vel.pos", "*  Velocity Vector post-processing view ",
+                                    "View \"velocity vector plot\" {", 0, true));
+    views.views.push_back(open_view("vmag.pos", "*  Velocity magnitude post-processing vi",
+                                    "View \"velocity magnitude plot\" {", 0, false, true));
+    views.views.push_back(open_view("pres.pos", "*  Scalar pressure post-processing view ",
+                                    "View \"Pressure contour\" {", pres));
+    views.views.push_back(open_view("temp.pos", "*  Scalar Temperature post-processing vi",
+                                    "View \"Temperature contour\" {", temp));
     if (R.icomp == 2) {
-      views.views.push_back(open_view("dnst.pos", "*  Scalar density post-processing view  ", "View \"Density  contour\" {", dnst));
-      views.views.push_back(open_view("mach.pos", "*  Scalar Mach number post-processing vi", "View \"Mach number contour\" {", mach));
+      views.views.push_back(open_view("dnst.pos", "*  Scalar density post-processing view  ",
+                                      "View \"Density  contour\" {", dnst));
+      views.views.push_back(open_view("mach.pos", "*  Scalar Mach number post-processing vi",
+                                      "View \"Mach number contour\" {", mach));
     }
   } else {
     // One view per value column, at most seven, named by the column titles.
     std::vector<std::string> taken = run_files();
-    for (const char* f : {"gmsh_farfield.geo", "gmsh_wall.geo", "gmsh_axis.geo"}) taken.emplace_back(f);
+    for (const char* f : {"gmsh_farfield.geo", "gmsh_wall.geo", "gmsh_axis.geo"})
+      taken.emplace_back(f);
     for (int k = 1; k <= std::min(7, r.columns); ++k) {
-      const std::string name = static_cast<std::size_t>(k) < r.titles.size() ? r.titles[static_cast<std::size_t>(k)]
-                                                                              : "icolum_" + std::to_string(k);
+      const std::string name = static_cast<std::size_t>(k) < r.titles.size()
+                                   ? r.titles[static_cast<std::size_t>(k)]
+                                   : "icolum_" + std::to_string(k);
       const std::string file_name = safe_file_name(name, ".pos", taken);
       const std::string stem = file_name.substr(0, file_name.size() - 4);
       rt::say(rt::list_text({"icolum_" + std::to_string(k) + " = ", " file_name=", file_name}));
-      views.views.push_back(open_view(file_name, "* " + stem + " post-processing view", "View \"" + stem + " plot\" {", k));
+      views.views.push_back(open_view(file_name, "* " + stem + " post-processing view",
+                                      "View \"" + stem + " plot\" {", k));
     }
   }
 }
@@ -275,15 +311,25 @@ void GMSH_INIT(Views& views, const DeckMesh& mesh, int32_t idim) {
 // The Gmsh type of a planar element (a 2D element or a 3D face) and its node
 // order (deck positions): corners first.
 int planar_type(int n, const int*& order) {
-  static const int tri6[] = {1, 3, 5, 2, 4, 6}, quad8[] = {1, 3, 5, 7, 2, 4, 6, 8}, quad9[] = {1, 3, 5, 7, 2, 4, 6, 8, 9};
+  static const int tri6[] = {1, 3, 5, 2, 4, 6}, quad8[] = {1, 3, 5, 7, 2, 4, 6, 8},
+                   quad9[] = {1, 3, 5, 7, 2, 4, 6, 8, 9};
   order = nullptr;
   switch (n) {
-    case 3: return 2;
-    case 4: return 3;
-    case 6: order = tri6; return 9;
-    case 8: order = quad8; return 16;
-    case 9: order = quad9; return 10;
-    default: return 0;
+    case 3:
+      return 2;
+    case 4:
+      return 3;
+    case 6:
+      order = tri6;
+      return 9;
+    case 8:
+      order = quad8;
+      return 16;
+    case 9:
+      order = quad9;
+      return 10;
+    default:
+      return 0;
   }
 }
 
@@ -301,9 +347,11 @@ int face_type(int32_t idim, int m, const int*& order) {
   return m == 2 ? 1 : m == 3 ? 8 : 0;
 }
 
-std::string element_line(int64_t id, int type, int physical, int elementary, const int32_t* nodes, int n, const int* order) {
-  std::string l = " " + std::to_string(id) + " " + std::to_string(type) + " " + std::to_string(physical) + " " +
-                  std::to_string(elementary) + " " + std::to_string(n);
+std::string element_line(int64_t id, int type, int physical, int elementary, const int32_t* nodes,
+                         int n, const int* order) {
+  std::string l = " " + std::to_string(id) + " " + std::to_string(type) + " " +
+                  std::to_string(physical) + " " + std::to_string(elementary) + " " +
+                  std::to_string(n);
   for (int k = 0; k < n; ++k) l += " " + std::to_string(nodes[order ? order[k] - 1 : k]);
   return l;
 }
@@ -317,7 +365,8 @@ void GMSH_DECK() {
   rt::say(" gmsh_deck, icomp = " + int_field(R.icomp, 2));
   const int32_t idim = export_dimension(mesh);
   const auto iface = static_cast<int64_t>(mesh.faces.size());
-  rt::say(rt::list_text({"Total number of nodes, INODE=", static_cast<int64_t>(mesh.nodes.size())}));
+  rt::say(
+      rt::list_text({"Total number of nodes, INODE=", static_cast<int64_t>(mesh.nodes.size())}));
   rt::say(rt::list_text({"Maximum node id = ", mesh.max_node}));
   say_box(mesh);
   rt::say(rt::list_text({"elem, idim=", idim}));
@@ -344,7 +393,8 @@ void GMSH_DECK() {
       if (!a.empty() && a[0] >= '1' && a[0] <= '3') plot = a[0] - '0';
     }
     static const char* const choice[] = {"\"1\" for boundary mesh only (default for 3d)",
-                                         "\"2\" for volume mesh only default for 2d)", "\"3\" for volume mesh + boundary mesh"};
+                                         "\"2\" for volume mesh only default for 2d)",
+                                         "\"3\" for volume mesh + boundary mesh"};
     rt::say(rt::list_text({choice[plot - 1]}));
     if (plot != 2) {
       if (R.mesh_far == 0) {
@@ -361,19 +411,23 @@ void GMSH_DECK() {
   if (R.mesh_wall != 0) wall = R.mesh_wall == 2;
   const int32_t i_far = far ? 0 : 5, i_solid = wall ? 1 : 0;
   rt::say(rt::list_text({"i_far =", i_far, " i_solid = ", i_solid}));
-  auto plotted = [&](int32_t kind) { return (kind == 0 && far) || (kind == 1 && wall) || kind == 7; };
+  auto plotted = [&](int32_t kind) {
+    return (kind == 0 && far) || (kind == 1 && wall) || kind == 7;
+  };
   int64_t per_kind[3] = {};  // far field, walls, axis
   for (const DeckFaceSet& f : mesh.faces)
-    if (plotted(f.kind)) per_kind[f.kind == 0 ? 0 : f.kind == 1 ? 1 : 2] += (f.last - f.first + f.step) / f.step;
+    if (plotted(f.kind))
+      per_kind[f.kind == 0 ? 0 : f.kind == 1 ? 1 : 2] += (f.last - f.first + f.step) / f.step;
   static const char* const key[] = {"", "not", "yes"};
-  rt::say(rt::list_text({"mesh_wall=", key[R.mesh_wall], " ielem_solid=", per_kind[1], " ielem_far=", per_kind[0],
-                         " ielem_ax_vy=", per_kind[2]}));
+  rt::say(rt::list_text({"mesh_wall=", key[R.mesh_wall], " ielem_solid=", per_kind[1],
+                         " ielem_far=", per_kind[0], " ielem_ax_vy=", per_kind[2]}));
 
   // Element lines first, so that every count is the number of lines written.
   std::vector<std::string> volume, boundary[3];
   int32_t max_id = 0;
   for (const DeckElement& e : mesh.elements) max_id = std::max(max_id, e.id);
-  static const int kPhysical2[] = {0, 0, 0, 1, 2, 0, 3, 0, 0, 4}, kPhysical3[] = {0, 0, 0, 0, 5, 6, 7, 0, 8};
+  static const int kPhysical2[] = {0, 0, 0, 1, 2, 0, 3, 0, 0, 4},
+                   kPhysical3[] = {0, 0, 0, 0, 5, 6, 7, 0, 8};
   int64_t skipped = 0;
   if (plot != 1)
     for (const DeckElement& e : mesh.elements) {
@@ -383,11 +437,14 @@ void GMSH_DECK() {
         ++skipped;
         continue;
       }
-      const int physical = idim == 2 ? (e.count == 8 ? 5 : kPhysical2[e.count]) : kPhysical3[e.count];
-      volume.push_back(element_line(e.id, type, physical, 1, mesh.nodes_of(e).data(), e.count, order));
+      const int physical =
+          idim == 2 ? (e.count == 8 ? 5 : kPhysical2[e.count]) : kPhysical3[e.count];
+      volume.push_back(
+          element_line(e.id, type, physical, 1, mesh.nodes_of(e).data(), e.count, order));
     }
   if (plot != 1)
-    for (const DeckElement& e : mesh.elements) views.record(mesh.nodes_of(e).data(), e.count, true, idim, "element " + std::to_string(e.id));
+    for (const DeckElement& e : mesh.elements)
+      views.record(mesh.nodes_of(e).data(), e.count, true, idim, "element " + std::to_string(e.id));
   say_solid_progress(mesh, 10);
   const bool views_made = views.made();
   if (plot == 2 && !views_made) {
@@ -412,16 +469,20 @@ void GMSH_DECK() {
       const int group = f.set->kind == 0 ? 1 : f.set->kind == 1 ? 2 : 3;
       const int* order = nullptr;
       const int type = face_type(idim, f.count, order);
-      views.record(f.nodes, f.count, false, idim, "a face of element " + std::to_string(f.element->id));
+      views.record(f.nodes, f.count, false, idim,
+                   "a face of element " + std::to_string(f.element->id));
       if (type == 0) {
         ++skipped;
         return;
       }
-      boundary[group - 1].push_back(element_line(++id, type, physical, group, f.nodes, f.count, order));
+      boundary[group - 1].push_back(
+          element_line(++id, type, physical, group, f.nodes, f.count, order));
     });
   }
   views.close();
-  if (skipped > 0) rt::say(" " + std::to_string(skipped) + " elements or faces of kinds without a Gmsh element type are not written");
+  if (skipped > 0)
+    rt::say(" " + std::to_string(skipped) +
+            " elements or faces of kinds without a Gmsh element type are not written");
 
   // The mesh and the three boundary files.
   int units[4] = {R.IOUTU, 0, 0, 0};
@@ -439,14 +500,17 @@ void GMSH_DECK() {
     rt::units::write_line(u, inode);
   }
   for (const DeckNode& n : mesh.nodes) {
-    l = " " + std::to_string(n.id) + " " + real_text(n.x) + " " + real_text(n.y) + " " + real_text(n.z);
+    l = " " + std::to_string(n.id) + " " + real_text(n.x) + " " + real_text(n.y) + " " +
+        real_text(n.z);
     for (int u : units) rt::units::write_line(u, l);
   }
-  const int64_t total = static_cast<int64_t>(volume.size() + boundary[0].size() + boundary[1].size() + boundary[2].size());
+  const int64_t total = static_cast<int64_t>(volume.size() + boundary[0].size() +
+                                             boundary[1].size() + boundary[2].size());
   for (int k = 0; k < 4; ++k) {
     rt::units::write_line(units[k], "$ENDNOD");
     rt::units::write_line(units[k], "$ELM");
-    rt::units::write_line(units[k], int_field(k == 0 ? total : static_cast<int64_t>(boundary[k - 1].size()), 8));
+    rt::units::write_line(
+        units[k], int_field(k == 0 ? total : static_cast<int64_t>(boundary[k - 1].size()), 8));
   }
   rt::say("$ENDNOD");
   rt::say("$ELM");
@@ -463,16 +527,25 @@ void GMSH_DECK() {
 
 const char* const* fixed_outputs(int ioptn) {
   static const char* const none[] = {nullptr};
-  static const char* const gmsh[] = {"gmsh_farfield.geo", "gmsh_wall.geo", "gmsh_axis.geo", "vel.pos", "vmag.pos",
-                                     "pres.pos", "temp.pos", "dnst.pos", "mach.pos", nullptr};
-  static const char* const results[] = {"tmp.vel", "tmp.mag", "tmp.pres", "tmp.temp", "tmp.dnst", "tmp.mach",
-                                        "ensight.vel", "ensight.pres", "ensight.dnst", "ensight.mach", "ensight.temp", nullptr};
+  static const char* const gmsh[] = {
+      "gmsh_farfield.geo", "gmsh_wall.geo", "gmsh_axis.geo", "vel.pos",  "vmag.pos",
+      "pres.pos",          "temp.pos",      "dnst.pos",      "mach.pos", nullptr};
+  static const char* const results[] = {
+      "tmp.vel",     "tmp.mag",      "tmp.pres",     "tmp.temp",     "tmp.dnst",     "tmp.mach",
+      "ensight.vel", "ensight.pres", "ensight.dnst", "ensight.mach", "ensight.temp", nullptr};
   static const char* const post[] = {"en6.geo", nullptr};
   switch (ioptn) {
-    case 7: case 71: case 72: return gmsh;
-    case 3: case 5: return results;
-    case 6: return post;
-    default: return none;
+    case 7:
+    case 71:
+    case 72:
+      return gmsh;
+    case 3:
+    case 5:
+      return results;
+    case 6:
+      return post;
+    default:
+      return none;
   }
 }
 

@@ -75,7 +75,8 @@ void HYP_IN() {
     if (begins(record, "*node")) {
       tharsil::conv::ITEG(record, it, ni, nr, nw);
       if (ni < 1 || nr < 3)
-        bad_record(record, line, "is a node record without its id and three coordinates (with a decimal point):");
+        bad_record(record, line,
+                   "is a node record without its id and three coordinates (with a decimal point):");
       imp.node(it.IITEM[1], it.RITEM[1], it.RITEM[2], it.RITEM[3], line, trim_right(record));
       continue;
     }
@@ -94,7 +95,8 @@ void HYP_IN() {
                    "has " + std::to_string(ni - (k.first - 1)) + " node ids; a " +
                        std::string(k.prefix.substr(k.prefix[0] == '*' ? 1 : 0)) + " record has " +
                        std::to_string(k.nodes) + ":");
-      const std::span<const int32_t> ids(it.IITEM.data() + k.first, static_cast<std::size_t>(k.nodes));
+      const std::span<const int32_t> ids(it.IITEM.data() + k.first,
+                                         static_cast<std::size_t>(k.nodes));
       if (k.surface) {
         imp.surface(it.IITEM[1], component, ids, line);
       } else {

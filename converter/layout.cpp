@@ -60,8 +60,8 @@ void ADRES_NEW() {
   Memend = IADR[ARRAYS + 1];
   MESAG1();
   rt::say_screen(rt::list_text({"jwrt=", IOUT, " jout=", ILOG}));
-  rt::say(" in adres_new  inode  = " + tharsil::int_field(R.inode, 8) + " nem    = " +
-          tharsil::int_field(R.nem, 8));
+  rt::say(" in adres_new  inode  = " + tharsil::int_field(R.inode, 8) +
+          " nem    = " + tharsil::int_field(R.nem, 8));
   static const rt::Format mb("(1X,' Total RAM memory needed is = ',F8.2,' Mega-Byte')");
   rt::say(" ");
   rt::say("  Total RAM memory needed is = " + tharsil::int_field(Memend, 8) + " words");
@@ -75,10 +75,11 @@ void MESAG1() {
     print_pointers(5, "", true);
   }
   if (Memend > R.Maxmem) {
-    rt::fatal({"Insufficient memory to run this problem !",
-               "Total memory assigned ------------------ Maxmem = " + tharsil::int_field(R.Maxmem, 8),
-               "Memory required for this run ----------- Memend = " + tharsil::int_field(Memend, 8),
-               "Program will stop"});
+    rt::fatal(
+        {"Insufficient memory to run this problem !",
+         "Total memory assigned ------------------ Maxmem = " + tharsil::int_field(R.Maxmem, 8),
+         "Memory required for this run ----------- Memend = " + tharsil::int_field(Memend, 8),
+         "Program will stop"});
   }
 }
 

@@ -77,8 +77,8 @@ void Import::volume(int32_t eid, int32_t pid, std::span<const int32_t> nodes, lo
   ++R.nem;
   R.nodadr += static_cast<int32_t>(nodes.size());
   write_element_record(R.ITETU, R.nem, eid, pid, nodes, line);
-  rt::units::write_line(elem_unit_, tharsil::int_field(R.nem, 8) + "," +
-                                        tharsil::int_field(pid, 2) + ", 1");
+  rt::units::write_line(elem_unit_,
+                        tharsil::int_field(R.nem, 8) + "," + tharsil::int_field(pid, 2) + ", 1");
   std::string ids;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     if (k > 0) ids += ',';

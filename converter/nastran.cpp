@@ -23,7 +23,9 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-bool free_field(const std::string& line) { return line.substr(0, 10).find(',') != std::string::npos; }
+bool free_field(const std::string& line) {
+  return line.substr(0, 10).find(',') != std::string::npos;
+}
 
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
@@ -102,8 +104,8 @@ bool CardReader::next(Card& card) {
   add_fields(card, true);
   while (read_line()) {
     const char c = line_[0];
-    const bool continues = c == '+' || c == '*' || c == ',' ||
-                           (!free_field(line_) && blank(line_.substr(0, 8)));
+    const bool continues =
+        c == '+' || c == '*' || c == ',' || (!free_field(line_) && blank(line_.substr(0, 8)));
     if (!continues) {
       pending_ = true;
       break;
@@ -170,11 +172,11 @@ namespace {
 
 struct ElementKind {
   std::string_view name;
-  int32_t dim;      // 3: a volume card, 2: a planar card in 2D
-  bool surface;     // a boundary element
-  int32_t first;    // field of the first grid id
-  int32_t nodes;    // the grid ids this program reads
-  int32_t fields;   // the grid fields the card may carry
+  int32_t dim;     // 3: a volume card, 2: a planar card in 2D
+  bool surface;    // a boundary element
+  int32_t first;   // field of the first grid id
+  int32_t nodes;   // the grid ids this program reads
+  int32_t fields;  // the grid fields the card may carry
 };
 
 // Cards by name and dimension: in 3D the quadrilateral and triangle cards
@@ -183,10 +185,9 @@ struct ElementKind {
 // name other writers give them, "CPYRA".
 constexpr ElementKind kKinds[] = {
     {"CTETRA", 3, false, 2, 4, 10}, {"CPYRAM", 3, false, 2, 5, 13}, {"CPYRA", 3, false, 2, 5, 13},
-    {"CPENTA", 3, false, 2, 6, 15},
-    {"CHEXA", 3, false, 2, 8, 20},  {"CQUAD4", 3, true, 2, 4, 4},    {"cquad4", 3, true, 2, 4, 4},
-    {"CTRIA3", 3, true, 2, 3, 3},   {"ctria3", 3, true, 2, 3, 3},    {"CTRIA3", 2, false, 2, 3, 3},
-    {"CQUAD4", 2, false, 2, 4, 4},  {"PLOTEL", 2, true, 1, 2, 2},
+    {"CPENTA", 3, false, 2, 6, 15}, {"CHEXA", 3, false, 2, 8, 20},  {"CQUAD4", 3, true, 2, 4, 4},
+    {"cquad4", 3, true, 2, 4, 4},   {"CTRIA3", 3, true, 2, 3, 3},   {"ctria3", 3, true, 2, 3, 3},
+    {"CTRIA3", 2, false, 2, 3, 3},  {"CQUAD4", 2, false, 2, 4, 4},  {"PLOTEL", 2, true, 1, 2, 2},
 };
 
 const ElementKind* kind_of(const std::string& name) {
@@ -226,7 +227,8 @@ void element(Import& imp, const Card& card, const ElementKind& k) {
 void CFDINP() {
   rt::say(rt::list_text({"--------- in cfdinp -----------"}));
   rt::say(rt::list_text({"Processing Nastran data, ifomt=", R.ifomt}));
-  Import imp({"nas.node", "nas.elem", " Processing grids (nodes)", " Processing element connectivity"});
+  Import imp(
+      {"nas.node", "nas.elem", " Processing grids (nodes)", " Processing element connectivity"});
   CardReader cards(R.INPU);
   Card card;
   while (cards.next(card)) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -49,7 +49,8 @@ bool real(std::string_view s, double& v) {
   std::size_t n = 0;
   for (std::size_t k = 0; k < s.size(); ++k) {
     const char c = s[k];
-    if ((c == '+' || c == '-') && k > 0 && std::isdigit(static_cast<unsigned char>(s[k - 1]))) buf[n++] = 'e';
+    if ((c == '+' || c == '-') && k > 0 && std::isdigit(static_cast<unsigned char>(s[k - 1])))
+      buf[n++] = 'e';
     buf[n++] = (c == 'D' || c == 'd') ? 'e' : c;
   }
   buf[n] = '\0';
@@ -60,11 +61,13 @@ bool real(std::string_view s, double& v) {
 
 // Reads `n` records of `columns` values from line `first` on; false when the
 // lines end or hold something else first.
-bool records(const std::vector<std::string>& lines, std::size_t& at, int32_t n, int32_t columns, NodeResults& out) {
+bool records(const std::vector<std::string>& lines, std::size_t& at, int32_t n, int32_t columns,
+             NodeResults& out) {
   out.node.clear();
   out.values.clear();
   // Each record takes a line at least: counts beyond the lines left are no snapshot.
-  if (static_cast<std::size_t>(n) > lines.size() - std::min(at, lines.size()) || columns > 1000000) return false;
+  if (static_cast<std::size_t>(n) > lines.size() - std::min(at, lines.size()) || columns > 1000000)
+    return false;
   out.node.reserve(static_cast<std::size_t>(n));
   out.values.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(columns));
   for (int32_t r = 0; r < n; ++r) {
@@ -91,7 +94,8 @@ bool records(const std::vector<std::string>& lines, std::size_t& at, int32_t n, 
 }
 
 [[noreturn]] void no_snapshot(const std::string& name) {
-  rt::fatal({"The node results file " + name + " holds no complete snapshot (a count line and one record a node).",
+  rt::fatal({"The node results file " + name +
+                 " holds no complete snapshot (a count line and one record a node).",
              "Program will stop"});
 }
 
@@ -125,7 +129,8 @@ NodeResults read_node_results(int unit, const std::string& name) {
     while (at + 4 <= lines.size()) {
       const auto c = words(lines[at + 3]);
       int32_t n = 0, columns = 0;
-      if (c.size() < 2 || !integer(c[0], n) || !integer(c[1], columns) || n < 1 || columns < 1) break;
+      if (c.size() < 2 || !integer(c[0], n) || !integer(c[1], columns) || n < 1 || columns < 1)
+        break;
       std::vector<std::string> titles;
       for (std::string_view w : words(lines[at + 2])) titles.emplace_back(w);
       const auto head = lines.begin() + static_cast<std::ptrdiff_t>(at);
@@ -146,10 +151,12 @@ NodeResults read_node_results(int unit, const std::string& name) {
   return best;
 }
 
-std::string safe_file_name(const std::string& word, const std::string& extension, std::vector<std::string>& taken) {
+std::string safe_file_name(const std::string& word, const std::string& extension,
+                           std::vector<std::string>& taken) {
   std::string base;
   for (char c : word)
-    base += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.') ? c : '_';
+    base +=
+        (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.') ? c : '_';
   if (base.empty() || base == "." || base == "..") base = "_" + base;
   std::string name = base + extension;
   for (int k = 2; std::find(taken.begin(), taken.end(), name) != taken.end(); ++k)
@@ -204,11 +211,13 @@ void check_columns(const Columns& c, const NodeResults& r) {
   for (int k : {c.vel[0], c.vel[1], c.vel[2], c.pres, c.dnst, c.mach, c.temp})
     if (k > r.columns)
       rt::fatal({"The node results file " + R.input_file + " holds " + std::to_string(r.columns) +
-                     " values a node; this result type and dimension need " + std::to_string(k) + ".",
+                     " values a node; this result type and dimension need " + std::to_string(k) +
+                     ".",
                  "Program will stop"});
 }
 
-const std::string kHyperHeader[] = {"$TITLE = ", "$SUBTITLE = ", "$LABEL = ", "$DISPLACEMENTS", "$REAL OUTPUT", "$SUBCASE ID = "};
+const std::string kHyperHeader[] = {
+    "$TITLE = ", "$SUBTITLE = ", "$LABEL = ", "$DISPLACEMENTS", "$REAL OUTPUT", "$SUBCASE ID = "};
 
 struct ResultFile {
   int unit = 0;
@@ -224,7 +233,8 @@ int open_result(const std::string& name) {
 }
 
 // The header block, then per node its value line and "-CONT-".
-void write_hypermesh(const std::vector<ResultFile>& files, const NodeResults& r, const char* number_form) {
+void write_hypermesh(const std::vector<ResultFile>& files, const NodeResults& r,
+                     const char* number_form) {
   for (const ResultFile& f : files)
     for (const std::string& h : kHyperHeader) rt::units::write_line(f.unit, h);
   for (const std::string& h : kHyperHeader) rt::say(h);
@@ -239,7 +249,8 @@ void write_hypermesh(const std::vector<ResultFile>& files, const NodeResults& r,
         for (int k = 0; k < f.n; ++k) s += r.value(rec, f.cols[k]) * r.value(rec, f.cols[k]);
         line += "     " + rt::format_text(e, {std::sqrt(s)});
       } else {
-        for (int k = 0; k < f.n; ++k) line += "     " + rt::format_text(e, {r.value(rec, f.cols[k])});
+        for (int k = 0; k < f.n; ++k)
+          line += "     " + rt::format_text(e, {r.value(rec, f.cols[k])});
       }
       rt::units::write_line(f.unit, line);
       rt::units::write_line(f.unit, "-CONT-");
@@ -263,8 +274,10 @@ void hypermesh_files(const NodeResults& r, int type, int idim) {
       names.push_back(s);
     }
     if (static_cast<int32_t>(names.size()) != r.columns)
-      rt::fatal({"icolum= " + std::to_string(r.columns) + " kff= " + std::to_string(names.size()),
-                 "The file holds " + std::to_string(r.columns) + " species; type one name for each.", "Program will stop"});
+      rt::fatal(
+          {"icolum= " + std::to_string(r.columns) + " kff= " + std::to_string(names.size()),
+           "The file holds " + std::to_string(r.columns) + " species; type one name for each.",
+           "Program will stop"});
     for (int k = 0; k < r.columns; ++k) {
       const std::string name = safe_file_name(names[static_cast<std::size_t>(k)], "", taken);
       files.push_back({open_result(name), {k + 1, 0, 0}, 1, false});
@@ -275,10 +288,13 @@ void hypermesh_files(const NodeResults& r, int type, int idim) {
     files.push_back({open_result("tmp.vel"), {c.vel[0], c.vel[1], c.vel[2]}, idim, false});
     files.push_back({open_result("tmp.mag"), {c.vel[0], c.vel[1], c.vel[2]}, idim, true});
     files.push_back({open_result("tmp.pres"), {c.pres, 0, 0}, 1, false});
-    if (yes_one("Please enter 1 for temperature output")) files.push_back({open_result("tmp.temp"), {c.temp, 0, 0}, type == 2 ? 1 : 0, false});
+    if (yes_one("Please enter 1 for temperature output"))
+      files.push_back({open_result("tmp.temp"), {c.temp, 0, 0}, type == 2 ? 1 : 0, false});
     if (type == 2) {
-      if (yes_one("Please enter 1 for density output")) files.push_back({open_result("tmp.dnst"), {c.dnst, 0, 0}, 1, false});
-      if (yes_one("Please enter 1 for mach number output")) files.push_back({open_result("tmp.mach"), {c.mach, 0, 0}, 1, false});
+      if (yes_one("Please enter 1 for density output"))
+        files.push_back({open_result("tmp.dnst"), {c.dnst, 0, 0}, 1, false});
+      if (yes_one("Please enter 1 for mach number output"))
+        files.push_back({open_result("tmp.mach"), {c.mach, 0, 0}, 1, false});
     }
   }
   write_hypermesh(files, r, "(E13.4)");
@@ -297,13 +313,17 @@ void ensight_files(const NodeResults& r, int type, int idim) {
     int cols[3];
     int n;
   };
-  std::vector<Var> vars = {{"ensight.vel", "Velocity vector plot", {c.vel[0], c.vel[1], c.vel[2]}, 3},
-                           {"ensight.pres", "Pressure plot", {c.pres, 0, 0}, 1}};
+  std::vector<Var> vars = {
+      {"ensight.vel", "Velocity vector plot", {c.vel[0], c.vel[1], c.vel[2]}, 3},
+      {"ensight.pres", "Pressure plot", {c.pres, 0, 0}, 1}};
   if (type == 2) {
-    if (yes_one("Please enter 1 for density output")) vars.push_back({"ensight.dnst", "Density plot", {c.dnst, 0, 0}, 1});
-    if (yes_one("Please enter 1 for mach number output")) vars.push_back({"ensight.mach", "Mach number", {c.mach, 0, 0}, 1});
+    if (yes_one("Please enter 1 for density output"))
+      vars.push_back({"ensight.dnst", "Density plot", {c.dnst, 0, 0}, 1});
+    if (yes_one("Please enter 1 for mach number output"))
+      vars.push_back({"ensight.mach", "Mach number", {c.mach, 0, 0}, 1});
   }
-  if (yes_one("Please enter 1 for temperature output")) vars.push_back({"ensight.temp", "Temperature plot", {c.temp, 0, 0}, type == 2 ? 1 : 0});
+  if (yes_one("Please enter 1 for temperature output"))
+    vars.push_back({"ensight.temp", "Temperature plot", {c.temp, 0, 0}, type == 2 ? 1 : 0});
   if (!r.node.empty()) rt::say(rt::list_text({"iopt=", type, " idim=", idim}));
   static const rt::Format e125("(ES12.5)");
   std::string line;
@@ -334,21 +354,27 @@ void ensight_files(const NodeResults& r, int type, int idim) {
 // its values, velocity first; "#" and "**" lines are comments.
 void STARES() {
   rt::say(" ");
-  for (const char* l : {" Please enter type of result ?", " Enter \"1\" for incompressible flow", " Enter \"2\" for compressible flow"})
+  for (const char* l : {" Please enter type of result ?", " Enter \"1\" for incompressible flow",
+                        " Enter \"2\" for compressible flow"})
     rt::say(l);
   const int type = digit_answer("the type of result");
   if (type != 1 && type != 2) rt::fatal({"Non defined result, program will stop !"});
   const int32_t idim = R.idim;
   if (idim != 2 && idim != 3)
-    rt::fatal({"The dimension of the results is not known: give the key dime = 2d or 3d in the \"*exect\" section.",
-               "Program will stop"});
+    rt::fatal(
+        {"The dimension of the results is not known: give the key dime = 2d or 3d in the \"*exect\" section.",
+         "Program will stop"});
   const int mach = idim == 2 ? 5 : 6, temp = idim == 2 ? 6 : 7;
-  std::vector<ResultFile> files = {{open_result("tmp.vel"), {1, 2, 3}, 3, false}, {open_result("tmp.pres"), {4, 0, 0}, 1, false}};
+  std::vector<ResultFile> files = {{open_result("tmp.vel"), {1, 2, 3}, 3, false},
+                                   {open_result("tmp.pres"), {4, 0, 0}, 1, false}};
   if (type == 2) {
-    if (yes_one("Please enter 1 for density output")) files.push_back({open_result("tmp.dnst"), {1, 0, 0}, 1, false});
-    if (yes_one("Please enter 1 for mach number output")) files.push_back({open_result("tmp.mach"), {mach, 0, 0}, 1, false});
+    if (yes_one("Please enter 1 for density output"))
+      files.push_back({open_result("tmp.dnst"), {1, 0, 0}, 1, false});
+    if (yes_one("Please enter 1 for mach number output"))
+      files.push_back({open_result("tmp.mach"), {mach, 0, 0}, 1, false});
   }
-  if (yes_one("Please enter 1 for temperature output")) files.push_back({open_result("tmp.temp"), {temp, 0, 0}, type == 2 ? 1 : 0, false});
+  if (yes_one("Please enter 1 for temperature output"))
+    files.push_back({open_result("tmp.temp"), {temp, 0, 0}, type == 2 ? 1 : 0, false});
   const int needed = type == 2 ? temp : 4;
   NodeResults r;
   r.columns = needed;
@@ -362,8 +388,8 @@ void STARES() {
     int ni = 0, nr = 0, nw = 0;
     tharsil::conv::ITEG(line, it, ni, nr, nw);
     if (ni < 1 || nr < needed)
-      rt::fatal({"Line " + std::to_string(number) + " of " + R.input_file + " is no node line (a node number and " +
-                     std::to_string(needed) + " values):",
+      rt::fatal({"Line " + std::to_string(number) + " of " + R.input_file +
+                     " is no node line (a node number and " + std::to_string(needed) + " values):",
                  trim_right(line), "Program will stop"});
     r.node.push_back(it.IITEM[1]);
     r.values.insert(r.values.end(), it.RITEM.begin() + 1, it.RITEM.begin() + 1 + needed);
@@ -390,17 +416,19 @@ void NASRES() {
     rt::say(rt::list_text({"itest=", 0}));
     rt::say(rt::list_text({nodes, r.columns}));
   }
-  rt::say(" Total nodes = " + std::to_string(r.node.size()) + " columns = " + std::to_string(r.columns));
+  rt::say(" Total nodes = " + std::to_string(r.node.size()) +
+          " columns = " + std::to_string(r.columns));
   rt::say(" ");
-  for (const char* l : {" Please enter type of result ?", " Enter \"1\" for incompressible flow", " Enter \"2\" for compressible flow",
-                        " Enter \"3\" for speciese "})
+  for (const char* l : {" Please enter type of result ?", " Enter \"1\" for incompressible flow",
+                        " Enter \"2\" for compressible flow", " Enter \"3\" for speciese "})
     rt::say(l);
   const int type = digit_answer("the type of result");
   rt::say(rt::list_text({"result type = ", type}));
   if (type < 1 || type > 3) rt::fatal({"Non defined result, program will stop !"});
   rt::say(" ");
-  for (const char* l : {" Please enter result format type ?", " Enter \"1\" for HyperMesh post-processor ",
-                        " Enter \"2\" for ENSIGHT post-processor", " Enter \"3\" for GMSH post-processor"})
+  for (const char* l :
+       {" Please enter result format type ?", " Enter \"1\" for HyperMesh post-processor ",
+        " Enter \"2\" for ENSIGHT post-processor", " Enter \"3\" for GMSH post-processor"})
     rt::say(l);
   const int format = digit_answer("the result format");
   rt::say("");
@@ -410,8 +438,9 @@ void NASRES() {
   if (format != 1 && format != 2) rt::fatal({"Non defined format, program will stop !"});
   const int32_t idim = R.idim;
   if (type != 3 && idim != 2 && idim != 3)
-    rt::fatal({"The dimension of the results is not known: give the key dime = 2d or 3d in the \"*exect\" section.",
-               "Program will stop"});
+    rt::fatal(
+        {"The dimension of the results is not known: give the key dime = 2d or 3d in the \"*exect\" section.",
+         "Program will stop"});
   if (format == 1) {
     rt::say(" The output file format is for HyperMesh");
     hypermesh_files(r, type, idim);

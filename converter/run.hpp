@@ -45,8 +45,8 @@ struct Run {
 
   // Counts of an import.
   int32_t inode = 0, nem = 0, nodadr = 0, isurf = 0, NSRFADR = 0, nface_vtx_max = 0;
-  int32_t nswitch = 0;  // property-id switches of the element cards
-  int32_t max_id = 0;   // largest grid id
+  int32_t nswitch = 0;            // property-id switches of the element cards
+  int32_t max_id = 0;             // largest grid id
   std::vector<int32_t> grid_ids;  // node ids in input order
   std::vector<long> grid_lines;   // and the input line of each
 

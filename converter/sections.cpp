@@ -88,26 +88,32 @@ bool include_line(const Line& l) {
   return true;
 }
 
-void write_unit(int unit, const std::string& line) { rt::units::write_line(unit, trim_right(line)); }
+void write_unit(int unit, const std::string& line) {
+  rt::units::write_line(unit, trim_right(line));
+}
 
 }  // namespace
 
 void TITLE(std::string& card) {
   write_unit(INASTU, card);
-  const Member m{"title section", nullptr,
+  const Member m{"title section",
+                 nullptr,
                  [](const Line& l) { return begins(l.raw, "**") || l.raw[0] == '#'; },
                  [](const Line& l) {
                    print_raw(l);
                    write_unit(INASTU, l.raw);
                    R.TITLE_TEXT = l.raw;
                  },
-                 nullptr, true};
+                 nullptr,
+                 true};
   read_section(card, m);
 }
 
 void FARSRF(std::string& card) {
   const Member m{"far-field section",
-                 [](const Line& l) { rt::write_list(IOUT, {"in farsrf;", trim_right(l.raw)}); },
+                 [](const Line& l) {
+                   rt::write_list(IOUT, {"in farsrf;", trim_right(l.raw)});
+                 },
                  skip_comment,
                  [](const Line& l) {
                    static const rt::Format f("(1X,'kfar=',I4,' nfarst=',I8)");
@@ -116,8 +122,8 @@ void FARSRF(std::string& card) {
                    });
                  },
                  [] {
-                   rt::say(rt::list_text(
-                       {"Total number of farfield property id = ", static_cast<int>(R.nfarsf.size())}));
+                   rt::say(rt::list_text({"Total number of farfield property id = ",
+                                          static_cast<int>(R.nfarsf.size())}));
                  }};
   read_section(card, m);
 }
@@ -131,7 +137,8 @@ void WALL(std::string& card) {
                  },
                  skip_empty,
                  [](const Line& l) {
-                   if (!include_line(l)) append_ids(R.nwalsf, "wall section (*wall)", l, [](int32_t) {});
+                   if (!include_line(l))
+                     append_ids(R.nwalsf, "wall section (*wall)", l, [](int32_t) {});
                  },
                  nullptr};
   read_section(card, m);
@@ -181,33 +188,32 @@ void INIFLO(std::string& card) {
 }
 
 void FORCE(std::string& card) {
-  const Member m{"force section", print_text, skip_empty,
-                 [](const Line& l) {
-                   append_ids(R.ndrasf, "force section (*drag)", l, [](int32_t id) {
-                     rt::say(rt::list_text(
-                         {" kdrag=", static_cast<int>(R.ndrasf.size()), " ndrasf=", id}));
-                   });
-                 },
-                 [] {
-                   static const rt::Format f(
-                       "(1X/1X,'Total number of surface used to estimate force = ',I3)");
-                   rt::say(f, {static_cast<int>(R.ndrasf.size())});
-                 }};
+  const Member m{
+      "force section", print_text, skip_empty,
+      [](const Line& l) {
+        append_ids(R.ndrasf, "force section (*drag)", l, [](int32_t id) {
+          rt::say(rt::list_text({" kdrag=", static_cast<int>(R.ndrasf.size()), " ndrasf=", id}));
+        });
+      },
+      [] {
+        static const rt::Format f("(1X/1X,'Total number of surface used to estimate force = ',I3)");
+        rt::say(f, {static_cast<int>(R.ndrasf.size())});
+      }};
   read_section(card, m);
 }
 
 void SLIP(std::string& card) {
-  const Member m{"slip section", print_text, skip_empty,
-                 [](const Line& l) {
-                   append_ids(R.nslip, "slip section (*slip)", l, [](int32_t id) {
-                     rt::say(rt::list_text(
-                         {" kslip=", static_cast<int>(R.nslip.size()), " nslip=", id}));
-                   });
-                 },
-                 [] {
-                   static const rt::Format f("(1X/1X,'Total number of slip surface = ',I3)");
-                   rt::say(f, {static_cast<int>(R.nslip.size())});
-                 }};
+  const Member m{
+      "slip section", print_text, skip_empty,
+      [](const Line& l) {
+        append_ids(R.nslip, "slip section (*slip)", l, [](int32_t id) {
+          rt::say(rt::list_text({" kslip=", static_cast<int>(R.nslip.size()), " nslip=", id}));
+        });
+      },
+      [] {
+        static const rt::Format f("(1X/1X,'Total number of slip surface = ',I3)");
+        rt::say(f, {static_cast<int>(R.nslip.size())});
+      }};
   read_section(card, m);
 }
 

@@ -21,9 +21,7 @@ namespace {
 
 using tharsil::int_field;
 
-std::string input_line(long line) {
-  return "line " + std::to_string(line) + " of " + R.input_file;
-}
+std::string input_line(long line) { return "line " + std::to_string(line) + " of " + R.input_file; }
 
 // The node index of every grid id, through an array sized by the largest id.
 class GridIndex {
@@ -92,9 +90,8 @@ struct Surfaces {
 };
 
 Surfaces surfaces() {
-  return {array(SURF_WORK), array(SURF_ID),   array(SURF_NPE),  array(SURF_NODES),
-          array(SURF_FAR),  array(SURF_WALL), array(SURF_DRAG), array(SURF_SLIP),
-          R.nface_vtx_max};
+  return {array(SURF_WORK), array(SURF_ID),   array(SURF_NPE),  array(SURF_NODES), array(SURF_FAR),
+          array(SURF_WALL), array(SURF_DRAG), array(SURF_SLIP), R.nface_vtx_max};
 }
 
 bool listed(const std::vector<int32_t>& table, int32_t id) {
@@ -124,8 +121,7 @@ void classify(const Surfaces& S, int32_t s, int32_t (&total)[4]) {
   }
 }
 
-void initial_values(const Surfaces& S, int32_t s, const std::vector<InitialLine>& lines,
-                    int unit) {
+void initial_values(const Surfaces& S, int32_t s, const std::vector<InitialLine>& lines, int unit) {
   for (const InitialLine& l : lines) {
     if (l.id != S.id[static_cast<std::size_t>(s - 1)]) continue;
     for (int32_t n : S.of(s)) {
@@ -227,7 +223,8 @@ void FIND_FACE(const Surfaces& S, int face_unit) {
     }
     if (carrier == 0) {
       std::string ids;
-      for (int32_t n : surf) ids += " " + std::to_string(R.grid_ids[static_cast<std::size_t>(n - 1)]);
+      for (int32_t n : surf)
+        ids += " " + std::to_string(R.grid_ids[static_cast<std::size_t>(n - 1)]);
       rt::fatal({"The surface element in " + input_line(S.line[static_cast<std::size_t>(s - 1)]) +
                      " (nodes" + ids + ")",
                  "lies on no face of a volume element: the surface is off the mesh.",
@@ -267,23 +264,26 @@ void VERTEX_ID() {
 }  // namespace
 
 void SRFCHK() {
-  rt::say(rt::list_text({"kfar=", static_cast<int>(R.nfarsf.size()), " kwall=",
-                         static_cast<int>(R.nwalsf.size()), " kbcd=", static_cast<int>(R.bcd.size())}));
+  rt::say(rt::list_text({"kfar=", static_cast<int>(R.nfarsf.size()),
+                         " kwall=", static_cast<int>(R.nwalsf.size()),
+                         " kbcd=", static_cast<int>(R.bcd.size())}));
   rt::say(rt::list_text({"nem=", R.nem, " inode=", R.inode}));
-  rt::say(rt::list_text({"kdrag=", static_cast<int>(R.ndrasf.size()), " kslip=",
-                         static_cast<int>(R.nslip.size())}));
+  rt::say(rt::list_text(
+      {"kdrag=", static_cast<int>(R.ndrasf.size()), " kslip=", static_cast<int>(R.nslip.size())}));
   rt::say(rt::list_text({"nface_vtx_max = ", R.nface_vtx_max}));
   rt::say(rt::list_text({"isurf = ", R.isurf}));
   const GridIndex index;
   const Surfaces S = surfaces();
-  for (std::span<int32_t> flag : {S.far, S.wall, S.drag, S.slip}) std::fill(flag.begin(), flag.end(), 0);
+  for (std::span<int32_t> flag : {S.far, S.wall, S.drag, S.slip})
+    std::fill(flag.begin(), flag.end(), 0);
 
   // The surface elements, their nodes as node indices.
   rt::units::rewind(R.ISURFU);
   ElementRecord rec;
   for (int32_t s = 1; s <= R.isurf; ++s) {
     if (!read_element_record(R.ISURFU, rec))
-      rt::fatal({"The scratch file \"tmp.surf\" ends before surface element " + std::to_string(s) + "."});
+      rt::fatal(
+          {"The scratch file \"tmp.surf\" ends before surface element " + std::to_string(s) + "."});
     const auto i = static_cast<std::size_t>(s - 1);
     S.line[i] = static_cast<int32_t>(rec.line);
     S.id[i] = rec.pid;
@@ -320,11 +320,11 @@ void SRFCHK() {
   const int face_unit = rt::units::next_free();
   rt::units::open(face_unit, "nas.face", rt::units::Form::Formatted, rt::units::Status::Replace);
   read_back_volumes(index);
-  tharsil::topo::CONECT(array(NODE_ELEM_PTR), array(ELEM_TABLE).first(static_cast<std::size_t>(R.nem)),
-                        array(ELEM_TABLE).subspan(2 * static_cast<std::size_t>(R.nem),
-                                                  static_cast<std::size_t>(R.nem)),
-                        array(ELEM_NODES), array(NODE_ELEM_LIST), R.inode,
-                        tharsil::topo::Block3::ElementCount);
+  tharsil::topo::CONECT(
+      array(NODE_ELEM_PTR), array(ELEM_TABLE).first(static_cast<std::size_t>(R.nem)),
+      array(ELEM_TABLE)
+          .subspan(2 * static_cast<std::size_t>(R.nem), static_cast<std::size_t>(R.nem)),
+      array(ELEM_NODES), array(NODE_ELEM_LIST), R.inode, tharsil::topo::Block3::ElementCount);
   FIND_FACE(S, face_unit);
   rt::units::close(face_unit);
 

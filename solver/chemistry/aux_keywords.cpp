@@ -62,7 +62,8 @@ void MECH_AUXKEY(std::span<const std::string> words, int nword, int r, MechTable
   static const rt::Format sri_line("(6X,'SRI centering:     ',5E13.5)");
   static const rt::Format rev_line(
       "(6X,'   Reverse Arrhenius coefficients:',T53,1PE8.2,2X,0PF5.1,2X,F9.1)");
-  static const rt::Format rlt_line("(9X,'Reverse Landau-Teller parameters: B=',E12.5,', C=',E12.5)");
+  static const rt::Format rlt_line(
+      "(9X,'Reverse Landau-Teller parameters: B=',E12.5,', C=',E12.5)");
   static const rt::Format lt_line("(9X,'Landau-Teller parameters: B=',E12.5,', C=',E12.5)");
   static const rt::Format hv_line("(9X,'Radiation wavelength (A): ',F10.2)");
   static const rt::Format eff_line("(9X,A16,' Enhanced by ',1PE12.3)");
@@ -159,7 +160,8 @@ void MECH_AUXKEY(std::span<const std::string> words, int nword, int r, MechTable
           fault(rev ? "Error...REV declared in fall-off reaction..."
                     : "Error...RLT declared in fall-off reaction...");
         if (declared)
-          fault(rev ? "Error...REV declared more than once..." : "Error...RLT declared more than once...");
+          fault(rev ? "Error...REV declared more than once..."
+                    : "Error...RLT declared more than once...");
         if (f.irreversible)
           fault(rev ? "Error...REV declared for irreversible reaction..."
                     : "Error...RLT declared in irreversible reaction...");

@@ -44,7 +44,8 @@ std::string key_of(std::string_view message) {
 }
 
 void screen(const rt::Format& f, std::initializer_list<rt::Item> items) {
-  for (const std::string& r : rt::format_records(f, std::span<const rt::Item>(items.begin(), items.size())))
+  for (const std::string& r :
+       rt::format_records(f, std::span<const rt::Item>(items.begin(), items.size())))
     rt::say_screen(r);
 }
 
@@ -63,8 +64,8 @@ void print_table() {
 }
 
 [[noreturn]] void stop_run(std::string_view message, int nerr) {
-  rt::fatal({"The least-squares fit stopped on error number " + std::to_string(nerr) + ":",
-             message});
+  rt::fatal(
+      {"The least-squares fit stopped on error number " + std::to_string(nerr) + ":", message});
 }
 
 }  // namespace
@@ -121,10 +122,18 @@ void XERROR(std::string_view message, int length, int nerr, int level, int ni, i
   const int k = std::abs(std::clamp(CONTROL, -2, 2));
   bool allowed = false;
   switch (level) {
-    case -1: allowed = count <= std::min(1, LIMIT); break;
-    case 0: allowed = count <= LIMIT; break;
-    case 1: allowed = count <= LIMIT || k != 1; break;
-    default: allowed = count <= std::max(1, LIMIT); break;
+    case -1:
+      allowed = count <= std::min(1, LIMIT);
+      break;
+    case 0:
+      allowed = count <= LIMIT;
+      break;
+    case 1:
+      allowed = count <= LIMIT || k != 1;
+      break;
+    default:
+      allowed = count <= std::max(1, LIMIT);
+      break;
   }
   if ((level == 2 || CONTROL != 0) && allowed) {
     if (CONTROL > 0) {

@@ -7,10 +7,10 @@
 namespace chem {
 
 // Levels of a report.
-inline constexpr int XERR_ONCE = -1;         // warning printed once
-inline constexpr int XERR_WARNING = 0;       // warning
-inline constexpr int XERR_RECOVERABLE = 1;   // recoverable error (ends the run here)
-inline constexpr int XERR_FATAL = 2;         // fatal error
+inline constexpr int XERR_ONCE = -1;        // warning printed once
+inline constexpr int XERR_WARNING = 0;      // warning
+inline constexpr int XERR_RECOVERABLE = 1;  // recoverable error (ends the run here)
+inline constexpr int XERR_FATAL = 2;        // fatal error
 
 // Reports the first `length` characters of `message` with error number `nerr`
 // (not 0) and `level` (-1..2), and `ni` (0..2) integer and `nr` (0..2) real

@@ -26,8 +26,7 @@ struct KinPointers {
   int32_t ELEM_COUNT = 0, SPEC_COUNT = 0, REAC_COUNT = 0;
   int32_t MAX_RSPEC = 0, MAXTB = 0, MAX_TBOUND = 0, N_CPCOEF = 0, N_CPCOEF1 = 0, N_THCOEF = 0,
           N_SPCOEF = 0, NARR_PAR = 0, NLT_PAR = 0, NFALL_PAR = 0;
-  int32_t LT_COUNT = 0, FALL_COUNT = 0, REV_COUNT = 0, TB_COUNT = 0, RLT_COUNT = 0,
-          HV_COUNT = 0;
+  int32_t LT_COUNT = 0, FALL_COUNT = 0, REV_COUNT = 0, TB_COUNT = 0, RLT_COUNT = 0, HV_COUNT = 0;
 
   // Names.
   int32_t ELEM_NAME = 0, SPEC_NAME = 0;
@@ -36,10 +35,10 @@ struct KinPointers {
           RX_NSPEC = 0, RX_NREAC = 0, LT_RX = 0, RLT_RX = 0, REV_RX = 0, HV_RX = 0, FALL_RX = 0,
           FALL_TYPE = 0, FALL_SPEC = 0, TB_RX = 0, TB_N = 0, TB_SPEC = 0;
   // Doubles.
-  int32_t ELEM_WT = 0, SPEC_WT = 0, SPEC_T = 0, SPEC_COEF = 0, RX_PAR = 0, REV_PAR = 0,
-          LT_PAR = 0, RLT_PAR = 0, FALL_PAR = 0, TB_EFF = 0, HV_WL = 0, GAS_R = 0, GAS_RC = 0,
-          P_ATM = 0, WK_KF = 0, WK_KR = 0, WK_SP1 = 0, WK_SP2 = 0, WK_SP3 = 0, WK_SP4 = 0,
-          WK_RX1 = 0, WK_RX2 = 0, WK_RX3 = 0, WK_RX4 = 0;
+  int32_t ELEM_WT = 0, SPEC_WT = 0, SPEC_T = 0, SPEC_COEF = 0, RX_PAR = 0, REV_PAR = 0, LT_PAR = 0,
+          RLT_PAR = 0, FALL_PAR = 0, TB_EFF = 0, HV_WL = 0, GAS_R = 0, GAS_RC = 0, P_ATM = 0,
+          WK_KF = 0, WK_KR = 0, WK_SP1 = 0, WK_SP2 = 0, WK_SP3 = 0, WK_SP4 = 0, WK_RX1 = 0,
+          WK_RX2 = 0, WK_RX3 = 0, WK_RX4 = 0;
 };
 
 extern KinPointers KNPTR;
@@ -59,10 +58,9 @@ void KIN_LENGTHS(int link, int out, int32_t& leni, int32_t& lenr, int32_t& lenc)
 void KIN_INIT(int32_t leni, int32_t lenr, int32_t lenc, int link, int out, int32_t* IKNWRK,
               double* RKNWRK, char* SKNWRK, int name_length = KIN_NAME_LENGTH);
 
-void KIN_SIZES(const int32_t* IKNWRK, const double* RKNWRK, int32_t& mm, int32_t& kk,
-               int32_t& ii, int32_t& nfit);
-void KIN_GASCON(const int32_t* IKNWRK, const double* RKNWRK, double& ru, double& ruc,
-                double& patm);
+void KIN_SIZES(const int32_t* IKNWRK, const double* RKNWRK, int32_t& mm, int32_t& kk, int32_t& ii,
+               int32_t& nfit);
+void KIN_GASCON(const int32_t* IKNWRK, const double* RKNWRK, double& ru, double& ruc, double& patm);
 void KIN_MOLWT(const int32_t* IKNWRK, const double* RKNWRK, double* wt);
 // Species names into `names` (entries of `length` characters, blank-padded);
 // a name longer than an entry leaves it blank, writes a line on `out` and
@@ -97,8 +95,8 @@ void KIN_Y_TO_X(const double* Y, const int32_t* IKNWRK, const double* RKNWRK, do
 
 // Forward, reverse and equilibrium (concentration units) constants of every
 // reaction at T; `g` receives S/R - H/(RT) of every species.
-void KIN_RATECON(const double* RKNWRK, const int32_t* IKNWRK, int32_t ii, int32_t nslot,
-                 double ru, double patm, double T, const int32_t* nspec, const int32_t* coef,
+void KIN_RATECON(const double* RKNWRK, const int32_t* IKNWRK, int32_t ii, int32_t nslot, double ru,
+                 double patm, double T, const int32_t* nspec, const int32_t* coef,
                  const int32_t* spec, int32_t npar, const double* par, int32_t nrev,
                  const int32_t* rev_rx, const double* rev_par, int32_t nlt, int32_t nltpar,
                  const int32_t* lt_rx, const double* lt_par, int32_t nrlt, const int32_t* rlt_rx,
@@ -106,13 +104,13 @@ void KIN_RATECON(const double* RKNWRK, const int32_t* IKNWRK, int32_t ii, int32_
 
 // Forward and reverse rates of progress and the third-body concentration of
 // every reaction from the concentrations c and the rate constants.
-void KIN_PROGRESS(int32_t ii, int32_t kk, int32_t nslot, int32_t maxtb, double T,
-                  const double* c, const int32_t* coef, const int32_t* spec, int32_t npar,
-                  const double* par, int32_t nfall, const int32_t* fall_rx,
-                  const int32_t* fall_type, const int32_t* fall_spec, int32_t nfpar,
-                  const double* fall_par, int32_t ntb, const int32_t* tb_rx, const int32_t* tb_n,
-                  const int32_t* tb_spec, const double* tb_eff, const double* kf,
-                  const double* kr, double* qf, double* qr, double* cm);
+void KIN_PROGRESS(int32_t ii, int32_t kk, int32_t nslot, int32_t maxtb, double T, const double* c,
+                  const int32_t* coef, const int32_t* spec, int32_t npar, const double* par,
+                  int32_t nfall, const int32_t* fall_rx, const int32_t* fall_type,
+                  const int32_t* fall_spec, int32_t nfpar, const double* fall_par, int32_t ntb,
+                  const int32_t* tb_rx, const int32_t* tb_n, const int32_t* tb_spec,
+                  const double* tb_eff, const double* kf, const double* kr, double* qf, double* qr,
+                  double* cm);
 
 // Molar production rates, mol/(cm3 s), from pressure (dyn/cm2), temperature
 // and mole or mass fractions.

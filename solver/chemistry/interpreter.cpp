@@ -103,7 +103,8 @@ void Interpreter::thermo(std::string& text, int nword) {
   MECH_THERMO(U.ICKSCR, t_, b_, text, log_);
   if (thermo_done_) MECH_SPTAB(t_, b_, log_);
   const int first = FIRST_NONBL(text);
-  if (first > 0 && keyword(std::string_view(text).substr(static_cast<std::size_t>(first - 1)), "REAC"))
+  if (first > 0 &&
+      keyword(std::string_view(text).substr(static_cast<std::size_t>(first - 1)), "REAC"))
     line(text);
 }
 
@@ -149,8 +150,9 @@ void Interpreter::line(std::string& text) {
 void Interpreter::content(std::span<const std::string> words, int nword, const std::string& text,
                           int ilen) {
   static const rt::Format rule("(26X,20('-'))");
-  static const rt::Format elem_head("(26X,20('-')/26X,'ELEMENTS',5X,'ATOMIC'/"
-                                    "26X,'CONSIDERED',3X,'WEIGHT'/26X,20('-'))");
+  static const rt::Format elem_head(
+      "(26X,20('-')/26X,'ELEMENTS',5X,'ATOMIC'/"
+      "26X,'CONSIDERED',3X,'WEIGHT'/26X,20('-'))");
   switch (section_) {
     case ELEMENTS: {
       if (t_.ELEM_COUNT == 0) rt::write(log_, elem_head, {});
@@ -229,9 +231,11 @@ void Interpreter::run() {
         "(/' WARNING...NO REACTION INPUT FOUND; '//' LINKING FILE HAS NO REACTION INFORMATION ON IT.')");
     rt::write(log_, none, {});
   }
-  static const rt::Format clean("(///' NO ERRORS FOUND ON INPUT...CHEMISTRY LINKING FILE WRITTEN.')");
-  static const rt::Format space("(/' WORKING SPACE REQUIREMENTS ARE'/'    INTEGER:   ',I6/"
-                                "'    REAL:      ',I6/'    CHARACTER: ',I6)");
+  static const rt::Format clean(
+      "(///' NO ERRORS FOUND ON INPUT...CHEMISTRY LINKING FILE WRITTEN.')");
+  static const rt::Format space(
+      "(/' WORKING SPACE REQUIREMENTS ARE'/'    INTEGER:   ',I6/"
+      "'    REAL:      ',I6/'    CHARACTER: ',I6)");
   rt::write(log_, clean, {});
   const WorkLengths w = work_lengths(t_);
   rt::write(log_, space, {w.integers, w.reals, w.names});

@@ -18,8 +18,7 @@ namespace tharsil {
 
 void CHEM_WORK_LENGTHS() { chem::TRN_LENGTHS(U.LINKTP, U.ILOG, C.LTPIWK, C.LTPRWK); }
 
-void CHEM_LIBINIT(int32_t* iknwrk, double* rknwrk, char* sknwrk, int32_t* itlwrk,
-                  double* rtlwrk) {
+void CHEM_LIBINIT(int32_t* iknwrk, double* rknwrk, char* sknwrk, int32_t* itlwrk, double* rtlwrk) {
   static const rt::Format rule("(/,/,1X,79('-'))");
   static const rt::Format banner(
       "(/,1X,'FOR CHEMICALLY REACTING FLOW, INITIALIZING THE',/,' GAS-PHASE AND TRANSPORT "

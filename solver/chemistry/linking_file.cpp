@@ -15,9 +15,26 @@ void write_chemlink(const MechTables& t, int unit) {
   Record().text16("3.1").text16("DOUBLE").logical(t.MECH_ERROR).write(unit);
   const WorkLengths w = work_lengths(t);
   Record sizes;
-  for (int v : {w.integers, w.reals, w.names, t.ELEM_COUNT, t.SPEC_COUNT, t.REAC_COUNT, MAX_RSPEC,
-                MAXTB, MAX_TBOUND, 5, 3, 2, 8, t.REV_COUNT, t.FALL_COUNT, t.TB_COUNT, t.LT_COUNT,
-                t.RLT_COUNT, t.HV_COUNT, t.ION_COUNT})
+  for (int v : {w.integers,
+                w.reals,
+                w.names,
+                t.ELEM_COUNT,
+                t.SPEC_COUNT,
+                t.REAC_COUNT,
+                MAX_RSPEC,
+                MAXTB,
+                MAX_TBOUND,
+                5,
+                3,
+                2,
+                8,
+                t.REV_COUNT,
+                t.FALL_COUNT,
+                t.TB_COUNT,
+                t.LT_COUNT,
+                t.RLT_COUNT,
+                t.HV_COUNT,
+                t.ION_COUNT})
     sizes.i4(v);
   sizes.write(unit);
   Record elements;

@@ -28,8 +28,26 @@ constexpr int SIZES_COUNT = 20;
 
 // Record 2 by field.
 enum Size {
-  LENI, LENR, LENC, MM, KK, II, NSLOT, NTB, NBOUND, NCP, NARR, NLT, NFALL, NREV, NFALLR, NTBR,
-  NLTR, NRLTR, NHV, NION
+  LENI,
+  LENR,
+  LENC,
+  MM,
+  KK,
+  II,
+  NSLOT,
+  NTB,
+  NBOUND,
+  NCP,
+  NARR,
+  NLT,
+  NFALL,
+  NREV,
+  NFALLR,
+  NTBR,
+  NLTR,
+  NRLTR,
+  NHV,
+  NION
 };
 
 [[noreturn]] void stop_load(int link, const std::string& cause) {
@@ -64,8 +82,8 @@ struct Extents {
 Extents extents(const int32_t (&z)[SIZES_COUNT]) {
   const wide mm = z[MM], kk = z[KK], ii = z[II];
   const wide nspc = wide(z[NCP] + 2) * (z[NBOUND] - 1), row = wide(z[NARR]) + 1;
-  return {1 + (mm + 3) * kk + (2 * wide(z[NSLOT]) + 2) * ii + z[NLTR] + z[NRLTR] + 3 * wide(z[NFALLR]) +
-              (2 + wide(z[NTB])) * z[NTBR] + z[NREV] + z[NHV],
+  return {1 + (mm + 3) * kk + (2 * wide(z[NSLOT]) + 2) * ii + z[NLTR] + z[NRLTR] +
+              3 * wide(z[NFALLR]) + (2 + wide(z[NTB])) * z[NTBR] + z[NREV] + z[NHV],
           mm + kk * (1 + wide(z[NBOUND]) + nspc + 4) + ii * (row + 6) + row * z[NREV] +
               wide(z[NLT]) * (wide(z[NLTR]) + z[NRLTR]) + wide(z[NFALL]) * z[NFALLR] +
               wide(z[NTB]) * z[NTBR] + z[NHV] + 3,
@@ -74,11 +92,22 @@ Extents extents(const int32_t (&z)[SIZES_COUNT]) {
 
 // What in record 2 the library can not take; empty when all is well.
 std::string sizes_fault(const int32_t (&z)[SIZES_COUNT]) {
-  static const char* const count_name[] = {
-      "elements", "species", "reactions", nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, nullptr, "explicit-reverse reactions", "fall-off reactions",
-      "third-body reactions", "Landau-Teller reactions", "reverse Landau-Teller reactions",
-      "radiation reactions"};
+  static const char* const count_name[] = {"elements",
+                                           "species",
+                                           "reactions",
+                                           nullptr,
+                                           nullptr,
+                                           nullptr,
+                                           nullptr,
+                                           nullptr,
+                                           nullptr,
+                                           nullptr,
+                                           "explicit-reverse reactions",
+                                           "fall-off reactions",
+                                           "third-body reactions",
+                                           "Landau-Teller reactions",
+                                           "reverse Landau-Teller reactions",
+                                           "radiation reactions"};
   for (int f = MM; f <= NHV; ++f)
     if (count_name[f - MM] && z[f] < 0)
       return "record 2 gives " + std::to_string(z[f]) + " " + count_name[f - MM] + ".";
@@ -97,17 +126,17 @@ std::string sizes_fault(const int32_t (&z)[SIZES_COUNT]) {
   for (const Dim& d : dims)
     if (z[d.field] < d.lo || z[d.field] > d.hi)
       return "record 2 gives " + std::to_string(z[d.field]) + " " + d.what +
-             (d.lo == d.hi ? ", the library takes " + std::to_string(d.lo)
-                           : ", the library takes " + std::to_string(d.lo) + " to " +
-                                 std::to_string(d.hi)) +
+             (d.lo == d.hi
+                  ? ", the library takes " + std::to_string(d.lo)
+                  : ", the library takes " + std::to_string(d.lo) + " to " + std::to_string(d.hi)) +
              ".";
   const Extents e = extents(z);
   const wide want[] = {e.ints, e.reals, e.names};
   const char* const kind[] = {"integer", "real", "character"};
   for (int n = 0; n < 3; ++n)
     if (want[n] != z[n])
-      return "record 2 gives the " + std::string(kind[n]) + " work length " +
-             std::to_string(z[n]) + " where its counts need " +
+      return "record 2 gives the " + std::string(kind[n]) + " work length " + std::to_string(z[n]) +
+             " where its counts need " +
              std::to_string(static_cast<long long>(std::min<wide>(want[n], INT64_MAX))) + ".";
   return {};
 }
@@ -116,8 +145,7 @@ bool accepted_version(const std::string& v) {
   static const char* const known[] = {"1.9", "2.0", "2.1", "2.2", "2.3", "2.4", "2.5",
                                       "2.6", "2.7", "2.8", "2.9", "3.0", "3.1"};
   const std::string_view t = trim_right(v);
-  return std::any_of(std::begin(known), std::end(known),
-                     [&](const char* k) { return t == k; });
+  return std::any_of(std::begin(known), std::end(known), [&](const char* k) { return t == k; });
 }
 
 // A table index outside 1..n (0..n when `zero` is allowed).
@@ -311,9 +339,9 @@ void KIN_INIT(int32_t leni, int32_t lenr, int32_t lenc, int link, int out, int32
     R[s.SPEC_WT + k] = sp.r8();
     const int32_t nt = I[s.SPEC_NT + k] = sp.i4();
     if (outside(nt, s.MAX_TBOUND))
-      bad(4, species_msg, "species " + std::to_string(k + 1) + " has " + std::to_string(nt) +
-                              " temperature bounds, room is for 1 to " +
-                              std::to_string(s.MAX_TBOUND) + ".");
+      bad(4, species_msg,
+          "species " + std::to_string(k + 1) + " has " + std::to_string(nt) +
+              " temperature bounds, room is for 1 to " + std::to_string(s.MAX_TBOUND) + ".");
     for (int32_t l = 0; l < s.MAX_TBOUND; ++l) R[s.SPEC_T + k * s.MAX_TBOUND + l] = sp.r8();
     for (int32_t n = 0; n < s.N_SPCOEF; ++n) R[s.SPEC_COEF + k * s.N_SPCOEF + n] = sp.r8();
   }
@@ -335,8 +363,9 @@ void KIN_INIT(int32_t leni, int32_t lenr, int32_t lenc, int link, int out, int32
       if (outside(k, kk, n != 0 && n != first_product))
         bad(5, reaction_msg,
             "reaction " + std::to_string(i + 1) + ", slot " + std::to_string(n + 1) +
-                (k == 0 ? ", holds no species." : ", names species " + std::to_string(k) +
-                                                       ", which the file does not hold."));
+                (k == 0
+                     ? ", holds no species."
+                     : ", names species " + std::to_string(k) + ", which the file does not hold."));
     }
   }
   auto reaction_number = [&](int number, const char* message, int32_t entry, int32_t v) {
@@ -371,8 +400,9 @@ void KIN_INIT(int32_t leni, int32_t lenr, int32_t lenc, int link, int out, int32
       I[s.TB_RX + n] = reaction_number(8, msg, n, f.i4());
       const int32_t used = I[s.TB_N + n] = f.i4();
       if (used < 0 || used > s.MAXTB)
-        bad(8, msg, "entry " + std::to_string(n + 1) + " has " + std::to_string(used) +
-                        " efficiencies, room is for " + std::to_string(s.MAXTB) + ".");
+        bad(8, msg,
+            "entry " + std::to_string(n + 1) + " has " + std::to_string(used) +
+                " efficiencies, room is for " + std::to_string(s.MAXTB) + ".");
       for (int32_t j = 0; j < s.MAXTB; ++j) {
         const int32_t k = I[s.TB_SPEC + n * s.MAXTB + j] = f.i4();
         R[s.TB_EFF + n * s.MAXTB + j] = f.r8();

@@ -5,8 +5,7 @@
 
 namespace chem {
 
-void MECH_LINE(std::string& line, std::span<std::string> words, int& nword, int ilen,
-               int wordlen) {
+void MECH_LINE(std::string& line, std::span<std::string> words, int& nword, int ilen, int wordlen) {
   nword = 0;
   const int n = std::min<int>(ilen, static_cast<int>(line.size()));
   if (n <= 0 || words.empty()) return;

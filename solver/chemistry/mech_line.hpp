@@ -9,7 +9,6 @@ namespace chem {
 // Words of the first `ilen` characters of `line` (tabs there become blanks;
 // "!" starts a comment), each cut to `wordlen`.  A value whose closing slash
 // is missing takes the rest of the line.
-void MECH_LINE(std::string& line, std::span<std::string> words, int& nword, int ilen,
-               int wordlen);
+void MECH_LINE(std::string& line, std::span<std::string> words, int& nword, int ilen, int wordlen);
 
 }  // namespace chem

@@ -65,8 +65,8 @@ struct MechTables {
   std::array<double, MAX_REAC> HV_WL{};
   std::array<bool, MAX_REAC> HV_GIVEN{};  // the wavelength of entry n has been given
 
-  int ELEM_COUNT = 0, SPEC_COUNT = 0, REAC_COUNT = 0, REV_COUNT = 0, FALL_COUNT = 0,
-      TB_COUNT = 0, LT_COUNT = 0, RLT_COUNT = 0, HV_COUNT = 0, ION_COUNT = 0;
+  int ELEM_COUNT = 0, SPEC_COUNT = 0, REAC_COUNT = 0, REV_COUNT = 0, FALL_COUNT = 0, TB_COUNT = 0,
+      LT_COUNT = 0, RLT_COUNT = 0, HV_COUNT = 0, ION_COUNT = 0;
   bool MECH_ERROR = false;
 };
 

@@ -65,7 +65,8 @@ void TRN_DIFBIN(double T, int32_t N, int32_t K, const double* X, const double* D
   for (std::size_t k = 0; k < kk; ++k) {
     double* col = DBIN + k * kk;
     const double* fits = DIFF + k * kk * static_cast<std::size_t>(N);
-    for (std::size_t j = 0; j < kk; ++j) col[j] = std::exp(fit_value(fits + j * static_cast<std::size_t>(N), N, x));
+    for (std::size_t j = 0; j < kk; ++j)
+      col[j] = std::exp(fit_value(fits + j * static_cast<std::size_t>(N), N, x));
     if (K == 1) {  // one species: its self-diffusion coefficient
       D[0] = col[0];
       return;
@@ -82,8 +83,8 @@ void TRN_DIFBIN(double T, int32_t N, int32_t K, const double* X, const double* D
 
 void TRN_DIFMIX(double P, double T, const double* X, double* RTLWRK, double* D) {
   const TransportPointers& t = TLPTR;
-  TRN_DIFBIN(T, t.TLNO, t.TLKK, X, RTLWRK + t.TLDIFF, RTLWRK + t.TLWT, t.TLSMAL,
-             RTLWRK + t.TLXS, RTLWRK + t.TLDBIN, D);
+  TRN_DIFBIN(T, t.TLNO, t.TLKK, X, RTLWRK + t.TLDIFF, RTLWRK + t.TLWT, t.TLSMAL, RTLWRK + t.TLXS,
+             RTLWRK + t.TLDBIN, D);
   const double scale = t.TLPATM / P;
   for (int k = 0; k < t.TLKK; ++k) D[k] *= scale;
 }

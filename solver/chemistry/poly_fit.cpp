@@ -30,8 +30,8 @@ struct Layout {
 
 }  // namespace
 
-void DPOLFT(int n, const double* x, const double* y, double* w, int maxdeg, int& ndeg,
-            double& eps, double* r, int& ierr, double* work) {
+void DPOLFT(int n, const double* x, const double* y, double* w, int maxdeg, int& ndeg, double& eps,
+            double* r, int& ierr, double* work) {
   bool valid = n > 0 && maxdeg >= 0 && maxdeg < n && !(eps < 0.0 && n == maxdeg + 1);
   work[0] = maxdeg;
   if (valid) {
@@ -100,17 +100,19 @@ void DPOLFT(int n, const double* x, const double* y, double* w, int maxdeg, int&
 
 void DP1VLU(int l, int nder, double x, double& yfit, double* yp, const double* work) {
   if (l < 0) {
-    XERROR("DP1VLU-INVALID INPUT PARAMETER.  ORDER OF POLYNOMIAL EVALUATION REQUESTED IS "
-           "NEGATIVE -- EXECUTION TERMINATED.",
-           110, 2, XERR_FATAL);
+    XERROR(
+        "DP1VLU-INVALID INPUT PARAMETER.  ORDER OF POLYNOMIAL EVALUATION REQUESTED IS "
+        "NEGATIVE -- EXECUTION TERMINATED.",
+        110, 2, XERR_FATAL);
     return;
   }
   const Layout at(static_cast<int>(work[0]));
   const int nord = static_cast<int>(work[at.c]);
   if (l > nord) {
-    XERROR("DP1VLU-THE ORDER OF POLYNOMIAL EVALUATION, L(I1), REQUESTED EXCEEDS THE HIGHEST "
-           "ORDER FIT, NORD(I2), COMPUTED BY POLFIT -- EXECUTION TERMINATED.",
-           144, 8, XERR_FATAL, 2, l, nord);
+    XERROR(
+        "DP1VLU-THE ORDER OF POLYNOMIAL EVALUATION, L(I1), REQUESTED EXCEEDS THE HIGHEST "
+        "ORDER FIT, NORD(I2), COMPUTED BY POLFIT -- EXECUTION TERMINATED.",
+        144, 8, XERR_FATAL, 2, l, nord);
     return;
   }
   const double* b = work + at.b;
@@ -121,12 +123,13 @@ void DP1VLU(int l, int nder, double x, double& yfit, double* yp, const double* w
   std::vector<double> pold(static_cast<std::size_t>(nd) + 1, 0.0), pcur(pold), sum(pold);
   pcur[0] = 1.0;
   for (int k = 0; k <= l; ++k) {
-    for (int d = 0; d <= nd; ++d) sum[static_cast<std::size_t>(d)] += a[k] * pcur[static_cast<std::size_t>(d)];
+    for (int d = 0; d <= nd; ++d)
+      sum[static_cast<std::size_t>(d)] += a[k] * pcur[static_cast<std::size_t>(d)];
     if (k == l) break;
     for (int d = nd; d >= 0; --d) {
       const auto u = static_cast<std::size_t>(d);
-      const double next = (x - b[k]) * pcur[u] + (d > 0 ? d * pcur[u - 1] : 0.0) -
-                         (k > 0 ? c[k] * pold[u] : 0.0);
+      const double next =
+          (x - b[k]) * pcur[u] + (d > 0 ? d * pcur[u - 1] : 0.0) - (k > 0 ? c[k] * pold[u] : 0.0);
       pold[u] = pcur[u];
       pcur[u] = next;
     }

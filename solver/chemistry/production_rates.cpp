@@ -41,8 +41,8 @@ class Powers {
 
 }  // namespace
 
-void KIN_RATECON(const double* RKNWRK, const int32_t* IKNWRK, int32_t ii, int32_t nslot,
-                 double ru, double patm, double T, const int32_t* nspec, const int32_t* coef,
+void KIN_RATECON(const double* RKNWRK, const int32_t* IKNWRK, int32_t ii, int32_t nslot, double ru,
+                 double patm, double T, const int32_t* nspec, const int32_t* coef,
                  const int32_t* spec, int32_t npar, const double* par, int32_t nrev,
                  const int32_t* rev_rx, const double* rev_par, int32_t nlt, int32_t nltpar,
                  const int32_t* lt_rx, const double* lt_par, int32_t nrlt, const int32_t* rlt_rx,
@@ -94,13 +94,13 @@ void KIN_RATECON(const double* RKNWRK, const int32_t* IKNWRK, int32_t ii, int32_
   }
 }
 
-void KIN_PROGRESS(int32_t ii, int32_t kk, int32_t nslot, int32_t maxtb, double T,
-                  const double* c, const int32_t* coef, const int32_t* spec, int32_t npar,
-                  const double* par, int32_t nfall, const int32_t* fall_rx,
-                  const int32_t* fall_type, const int32_t* fall_spec, int32_t nfpar,
-                  const double* fall_par, int32_t ntb, const int32_t* tb_rx, const int32_t* tb_n,
-                  const int32_t* tb_spec, const double* tb_eff, const double* kf,
-                  const double* kr, double* qf, double* qr, double* cm) {
+void KIN_PROGRESS(int32_t ii, int32_t kk, int32_t nslot, int32_t maxtb, double T, const double* c,
+                  const int32_t* coef, const int32_t* spec, int32_t npar, const double* par,
+                  int32_t nfall, const int32_t* fall_rx, const int32_t* fall_type,
+                  const int32_t* fall_spec, int32_t nfpar, const double* fall_par, int32_t ntb,
+                  const int32_t* tb_rx, const int32_t* tb_n, const int32_t* tb_spec,
+                  const double* tb_eff, const double* kf, const double* kr, double* qf, double* qr,
+                  double* cm) {
   for (int32_t i = 0; i < ii; ++i) {
     qf[i] = kf[i];
     qr[i] = kr[i];
@@ -185,15 +185,15 @@ void production(double T, const int32_t* IKNWRK, double* RKNWRK, double* wdot, F
   double* kr = R + s.WK_KR;
   double* qf = R + s.WK_RX1;
   double* qr = R + s.WK_RX2;
-  KIN_RATECON(RKNWRK, IKNWRK, s.REAC_COUNT, s.MAX_RSPEC, R[s.GAS_R], R[s.P_ATM], T,
-              I + s.RX_NSPEC, I + s.RX_COEF, I + s.RX_SPEC, row, R + s.RX_PAR, s.REV_COUNT,
-              I + s.REV_RX, R + s.REV_PAR, s.LT_COUNT, s.NLT_PAR, I + s.LT_RX, R + s.LT_PAR,
-              s.RLT_COUNT, I + s.RLT_RX, R + s.RLT_PAR, c, kf, kr, qf);
+  KIN_RATECON(RKNWRK, IKNWRK, s.REAC_COUNT, s.MAX_RSPEC, R[s.GAS_R], R[s.P_ATM], T, I + s.RX_NSPEC,
+              I + s.RX_COEF, I + s.RX_SPEC, row, R + s.RX_PAR, s.REV_COUNT, I + s.REV_RX,
+              R + s.REV_PAR, s.LT_COUNT, s.NLT_PAR, I + s.LT_RX, R + s.LT_PAR, s.RLT_COUNT,
+              I + s.RLT_RX, R + s.RLT_PAR, c, kf, kr, qf);
   fill(c, R[s.GAS_R]);
-  KIN_PROGRESS(s.REAC_COUNT, s.SPEC_COUNT, s.MAX_RSPEC, s.MAXTB, T, c, I + s.RX_COEF,
-               I + s.RX_SPEC, row, R + s.RX_PAR, s.FALL_COUNT, I + s.FALL_RX, I + s.FALL_TYPE,
-               I + s.FALL_SPEC, s.NFALL_PAR, R + s.FALL_PAR, s.TB_COUNT, I + s.TB_RX,
-               I + s.TB_N, I + s.TB_SPEC, R + s.TB_EFF, kf, kr, qf, qr, R + s.WK_RX3);
+  KIN_PROGRESS(s.REAC_COUNT, s.SPEC_COUNT, s.MAX_RSPEC, s.MAXTB, T, c, I + s.RX_COEF, I + s.RX_SPEC,
+               row, R + s.RX_PAR, s.FALL_COUNT, I + s.FALL_RX, I + s.FALL_TYPE, I + s.FALL_SPEC,
+               s.NFALL_PAR, R + s.FALL_PAR, s.TB_COUNT, I + s.TB_RX, I + s.TB_N, I + s.TB_SPEC,
+               R + s.TB_EFF, kf, kr, qf, qr, R + s.WK_RX3);
   std::fill_n(wdot, s.SPEC_COUNT, 0.0);
   const int32_t* nu = I + s.RX_COEF;
   const int32_t* sp = I + s.RX_SPEC;

@@ -19,8 +19,8 @@ struct EUnit {
   double factor;  // E in Kelvin per E as written
 };
 constexpr EUnit E_UNIT_TABLE[] = {
-    {"CAL/", "E units cal/mole", 1 / 1.987},       {"KCAL", "E units Kcal/mole", 1000 / 1.987},
-    {"JOUL", "E units Joules/mole", 1 / 8.314},    {"KJOU", "E units Kjoule/mole", 1000 / 8.314},
+    {"CAL/", "E units cal/mole", 1 / 1.987},    {"KCAL", "E units Kcal/mole", 1000 / 1.987},
+    {"JOUL", "E units Joules/mole", 1 / 8.314}, {"KJOU", "E units Kjoule/mole", 1000 / 8.314},
     {"KELV", "E units Kelvins", 1.0},
 };
 
@@ -142,7 +142,8 @@ void MECH_RXCHK(int i, MechTables& t, const MechUnits& u, int log) {
     } else if (third_body(j, t) != third_body(i, t)) {
       // The two differ by a third body.
     } else {
-      static const rt::Format undeclared("(6X,'Error...undeclared duplicate to reaction number ',I3)");
+      static const rt::Format undeclared(
+          "(6X,'Error...undeclared duplicate to reaction number ',I3)");
       rt::write(log, undeclared, {j});
       t.MECH_ERROR = true;
     }

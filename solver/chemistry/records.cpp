@@ -63,7 +63,8 @@ void check_header(std::string_view kind, int link, int out, const HeaderFaults& 
     rt::units::write_line(out, "");
     rt::units::write_line(out, texts.version_line);
     if (cause.empty())
-      cause = "its version \"" + std::string(trim_right(version)) + "\" is not one the library reads.";
+      cause =
+          "its version \"" + std::string(trim_right(version)) + "\" is not one the library reads.";
   }
   if (!precision_ok) {
     rt::units::write_line(out, "");

@@ -17,14 +17,12 @@ constexpr int MAX_FIELD = 22;
 const rt::Format& field_format(int width) {
   static const std::array<rt::Format, MAX_FIELD> formats = [] {
     std::array<rt::Format, MAX_FIELD> f{
-        rt::Format("(E1.0)"),  rt::Format("(E2.0)"),  rt::Format("(E3.0)"),
-        rt::Format("(E4.0)"),  rt::Format("(E5.0)"),  rt::Format("(E6.0)"),
-        rt::Format("(E7.0)"),  rt::Format("(E8.0)"),  rt::Format("(E9.0)"),
-        rt::Format("(E10.0)"), rt::Format("(E11.0)"), rt::Format("(E12.0)"),
-        rt::Format("(E13.0)"), rt::Format("(E14.0)"), rt::Format("(E15.0)"),
-        rt::Format("(E16.0)"), rt::Format("(E17.0)"), rt::Format("(E18.0)"),
-        rt::Format("(E19.0)"), rt::Format("(E20.0)"), rt::Format("(E21.0)"),
-        rt::Format("(E22.0)")};
+        rt::Format("(E1.0)"),  rt::Format("(E2.0)"),  rt::Format("(E3.0)"),  rt::Format("(E4.0)"),
+        rt::Format("(E5.0)"),  rt::Format("(E6.0)"),  rt::Format("(E7.0)"),  rt::Format("(E8.0)"),
+        rt::Format("(E9.0)"),  rt::Format("(E10.0)"), rt::Format("(E11.0)"), rt::Format("(E12.0)"),
+        rt::Format("(E13.0)"), rt::Format("(E14.0)"), rt::Format("(E15.0)"), rt::Format("(E16.0)"),
+        rt::Format("(E17.0)"), rt::Format("(E18.0)"), rt::Format("(E19.0)"), rt::Format("(E20.0)"),
+        rt::Format("(E21.0)"), rt::Format("(E22.0)")};
     return f;
   }();
   return formats[static_cast<std::size_t>(width - 1)];
@@ -88,9 +86,8 @@ int LAST_SIGCH(std::string_view line) {
 
 int NAME_LOOKUP(std::string_view name, std::span<const std::string> list, int count) {
   if (count > static_cast<int>(list.size())) count = static_cast<int>(list.size());
-  return lookup(name, count, [&](int i) {
-    return std::string_view(list[static_cast<std::size_t>(i - 1)]);
-  });
+  return lookup(name, count,
+                [&](int i) { return std::string_view(list[static_cast<std::size_t>(i - 1)]); });
 }
 
 int NAME_LOOKUP(std::string_view name, std::string_view packed, int width, int count) {
@@ -98,7 +95,8 @@ int NAME_LOOKUP(std::string_view name, std::string_view packed, int width, int c
   if (count > static_cast<int>(packed.size()) / width)
     count = static_cast<int>(packed.size()) / width;
   return lookup(name, count, [&](int i) {
-    return packed.substr(static_cast<std::size_t>((i - 1) * width), static_cast<std::size_t>(width));
+    return packed.substr(static_cast<std::size_t>((i - 1) * width),
+                         static_cast<std::size_t>(width));
   });
 }
 
@@ -126,8 +124,8 @@ void PARSE_REALS(std::string_view text, int statement, int expected, double* val
     while (end < last && text[static_cast<std::size_t>(end)] != ' ' &&
            text[static_cast<std::size_t>(end)] != ',')
       ++end;
-    const std::string_view item = text.substr(static_cast<std::size_t>(pos),
-                                              static_cast<std::size_t>(end - pos));
+    const std::string_view item =
+        text.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(end - pos));
     if (end < last) comma = text[static_cast<std::size_t>(end)] == ',';
     pos = end + 1;
     if (found >= n) {
@@ -149,7 +147,8 @@ void PARSE_REALS(std::string_view text, int statement, int expected, double* val
     rt::write(unit, head, {statement});
   }
   static const rt::Format syntax("('SYNTAX ERROR, OR ILLEGAL VALUE')");
-  static const rt::Format few("(' TOO FEW DATA ITEMS.  NUMBER FOUND = ',I2,'  NUMBER EXPECTED = ',I2)");
+  static const rt::Format few(
+      "(' TOO FEW DATA ITEMS.  NUMBER FOUND = ',I2,'  NUMBER EXPECTED = ',I2)");
   static const rt::Format many("(' TOO MANY DATA ITEMS.  NUMBER EXPECTED = ',I2)");
   if (code == PARSE_SYNTAX) rt::write(unit, syntax, {});
   if (code == PARSE_TOO_FEW) rt::write(unit, few, {found, expected});

@@ -41,7 +41,6 @@ void PARSE_REALS(std::string_view text, int statement, int expected, double* val
 // PARSE_REALS applied to the significant part of one data-file line ("!"
 // starts a comment) with messages of its own; `error` is set after any of
 // them.  The values are copied only when 1..|expected| of them were found.
-void KNXNUM(std::string_view line, int expected, int unit, int& found, double* values,
-            bool& error);
+void KNXNUM(std::string_view line, int expected, int unit, int& found, double* values, bool& error);
 
 }  // namespace chem

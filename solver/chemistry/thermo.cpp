@@ -59,13 +59,13 @@ void coefficients(int unit, long at, const std::string& line, int n, double* out
                   std::string_view species) {
   static const rt::Format five("(5E15.8)");
   double v[5] = {};
-  const rt::ReadStatus st = rt::read_text(std::string_view(line).substr(0, 75), five,
-                                          {rt::Ref(v[0]), rt::Ref(v[1]), rt::Ref(v[2]),
-                                           rt::Ref(v[3]), rt::Ref(v[4])});
+  const rt::ReadStatus st =
+      rt::read_text(std::string_view(line).substr(0, 75), five,
+                    {rt::Ref(v[0]), rt::Ref(v[1]), rt::Ref(v[2]), rt::Ref(v[3]), rt::Ref(v[4])});
   if (!st.ok())
-    rt::fatal({"Line " + std::to_string(at) + " of \"" +
-                   rt::units::file_name(unit) + "\" holds a coefficient of the species " +
-                   std::string(trim_right(species)) + " that is no number:",
+    rt::fatal({"Line " + std::to_string(at) + " of \"" + rt::units::file_name(unit) +
+                   "\" holds a coefficient of the species " + std::string(trim_right(species)) +
+                   " that is no number:",
                trim_right(line)});
   for (int i = 0; i < n; ++i) out[i] = v[i];
 }
@@ -166,8 +166,9 @@ void MECH_SPTAB(MechTables& t, const Bounds& b, int log) {
   static const rt::Format head(
       "(25X,'C'/23X,'P H'/23X,'H A'/23X,'A R'/"
       "1X,'SPECIES',T24,'S G',T28,'MOLECULAR',T38,'TEMPERATURE',T52,'ELEMENT COUNT')");
-  static const rt::Format head2("(1X,'CONSIDERED',T24,'E E',T28,'WEIGHT',T38,'LOW',T45,'HIGH',T52,"
-                                "15A3/(15A3))");
+  static const rt::Format head2(
+      "(1X,'CONSIDERED',T24,'E E',T28,'WEIGHT',T38,'LOW',T45,'HIGH',T52,"
+      "15A3/(15A3))");
   static const rt::Format row("(1X,I3,'. ',A16,1X,A1,1X,I1,1X,F9.5,1X,F6.1,1X,F6.1,15I3/(15I3))");
   rt::write(log, rule, {});
   rt::write(log, head, {});

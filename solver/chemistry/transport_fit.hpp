@@ -20,16 +20,16 @@ void OMEGXX(int selector, double tstar, double& out, double dstar, bool* reporte
 // asked for; out: the RMS error.  Status 1 normal, 2 invalid input (reported
 // through XERROR), 3 accuracy not met.  `work` holds at least
 // 3n + 3 maxdeg + 3 doubles.
-void DPOLFT(int n, const double* x, const double* y, double* w, int maxdeg, int& ndeg,
-            double& eps, double* r, int& ierr, double* work);
+void DPOLFT(int n, const double* x, const double* y, double* w, int maxdeg, int& ndeg, double& eps,
+            double* r, int& ierr, double* work);
 // Value and the first `nder` derivatives at x of the fit truncated to degree l.
 void DP1VLU(int l, int nder, double x, double& yfit, double* yp, const double* work);
 // Taylor coefficients about c of the degree-|l| fit, lowest power first
 // (highest first when l < 0).
 void POLY_TAYLOR(int l, double c, double* tc, const double* work);
 
-inline constexpr int TF_NPTS = 50;   // fit temperatures
-inline constexpr int TF_NCOEF = 4;   // coefficients of each fit
+inline constexpr int TF_NPTS = 50;    // fit temperatures
+inline constexpr int TF_NCOEF = 4;    // coefficients of each fit
 inline constexpr int TF_NWORK = 168;  // at least 3 npts + 3 (ncoef - 1) + 3
 
 // Species data, constants and fit tables of the fitter.  Pair tables are
@@ -62,8 +62,8 @@ void FIT_VISCON(TransportFit& f, CvFunction cvmol, const int32_t* iwork, const d
                 double* cv);
 void FIT_DIFF(TransportFit& f);
 void FIT_THDIFF(TransportFit& f);
-double FIT_DCORR(double wj, double wk, double t, double epsj, double epsk, double sigj,
-                 double sigk, double dst);
+double FIT_DCORR(double wj, double wk, double t, double epsj, double epsk, double sigj, double sigk,
+                 double dst);
 
 // Pure-species kinetic-theory values at T (CGS), the ordinates of the fits.
 double species_viscosity(const TransportFit& f, int k, double T, bool* reported = nullptr);

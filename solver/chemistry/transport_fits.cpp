@@ -19,7 +19,9 @@ double reduced_dipole(const TransportFit& f, int k) {
          (f.TF_EPS[at(k)] * f.BOLTZ * f.TF_SIG[at(k)] * f.TF_SIG[at(k)] * f.TF_SIG[at(k)]);
 }
 
-double parker(double x) { return 1.0 + 2.7842 * std::sqrt(x) + 4.4674 * x + 5.5683 * x * std::sqrt(x); }
+double parker(double x) {
+  return 1.0 + 2.7842 * std::sqrt(x) + 4.4674 * x + 5.5683 * x * std::sqrt(x);
+}
 
 // The standard fit of the 50 ordinates into coef (4 values, lowest power
 // first); raises the running maximum `err`; a failed fit stops the run.
@@ -142,8 +144,8 @@ double pair_thermal_diffusion(const TransportFit& f, int k, int j, double T) {
   return 7.5 * (wj - wk) * (2.0 * astar + 5.0) * bq / (astar * (wj + wk) * cq);
 }
 
-double FIT_DCORR(double w1, double w2, double t, double eps1, double eps2, double sig1,
-                 double sig2, double dst) {
+double FIT_DCORR(double w1, double w2, double t, double eps1, double eps2, double sig1, double sig2,
+                 double dst) {
   const double m = w1 + w2;
   const double s12 = 0.5 * (sig1 + sig2);
   const double t12 = t / std::sqrt(eps1 * eps2);
@@ -200,9 +202,9 @@ void FIT_DIFF(TransportFit& f) {
     for (int k = 0; k <= j; ++k) {
       for (int n = 1; n <= TF_NPTS; ++n)
         f.Y[n - 1] = std::log(pair_diffusion(f, j, k, f.temperature(n), &reported));
-      standard_fit(f, &f.TF_DIFF[TF_NCOEF * (at(k) + kk * at(j))], f.ERR_DIFF,
-                   "          ERROR IN FITTING" + i3(j + 1) + "," + i3(k + 1) +
-                       "DIFFUSION COEFFICIENT");
+      standard_fit(
+          f, &f.TF_DIFF[TF_NCOEF * (at(k) + kk * at(j))], f.ERR_DIFF,
+          "          ERROR IN FITTING" + i3(j + 1) + "," + i3(k + 1) + "DIFFUSION COEFFICIENT");
     }
   }
   for (std::size_t j = 0; j < kk; ++j)

@@ -55,7 +55,7 @@ class Fitter {
   std::vector<int32_t> iwork_;
   std::vector<double> rwork_;
   std::vector<char> cwork_;
-  std::string names_;    // 16 characters a species
+  std::string names_;     // 16 characters a species
   double field_[6] = {};  // the numbers of the last database line read
 };
 
@@ -94,8 +94,7 @@ void Fitter::fit_range() {
   std::vector<int32_t> nt(at(kk));
   std::vector<double> t(at(kk) * at(nb));
   std::vector<double> a(at(kk) * at(s.N_THCOEF) * at(std::max(nb - 1, 1)));
-  KIN_THERMO(s.N_THCOEF, nb - 1, iwork_.data(), rwork_.data(), nb, nt.data(), t.data(),
-             a.data());
+  KIN_THERMO(s.N_THCOEF, nb - 1, iwork_.data(), rwork_.data(), nb, nt.data(), t.data(), a.data());
   int low = -1, high = -1;
   double tlow = 0.0, thigh = 0.0;
   for (int k = 0; k < kk; ++k) {
@@ -105,7 +104,8 @@ void Fitter::fit_range() {
   }
   f_.TLOW = tlow;
   f_.DT = (thigh - tlow) * 0.02040816326530612;
-  static const rt::Format range("(/' DATA HAS BEEN FIT OVER THE RANGE:  TLOW=',F9.2,', THIGH=',F9.2)");
+  static const rt::Format range(
+      "(/' DATA HAS BEEN FIT OVER THE RANGE:  TLOW=',F9.2,', THIGH=',F9.2)");
   rt::write(log_, range, {tlow, thigh});
   if (kk > 0 && tlow >= thigh) {
     static const rt::Format none(
@@ -215,7 +215,8 @@ bool Fitter::run() {
   read_database(U.ITPOUT);
   check_species();
   if (error_) {
-    static const rt::Format flagged("(/' WARNING...THERE IS AN ERROR IN THE TRANSPORT LINKING FILE')");
+    static const rt::Format flagged(
+        "(/' WARNING...THERE IS AN ERROR IN THE TRANSPORT LINKING FILE')");
     rt::write(log_, flagged, {});
   } else {
     std::vector<double> cv(at(std::max(f_.KK, 1)));

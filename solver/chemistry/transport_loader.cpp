@@ -45,12 +45,10 @@ bool read_sizes(int link, Sizes& z, std::string& why) {
 // What in record 2 the library can not take; empty when all is well.
 std::string sizes_fault(const Sizes& z) {
   const std::string gives = "record 2 gives ";
-  if (z.N != 4)
-    return gives + std::to_string(z.N) + " coefficients per fit, the library takes 4.";
+  if (z.N != 4) return gives + std::to_string(z.N) + " coefficients per fit, the library takes 4.";
   if (z.K < 0) return gives + std::to_string(z.K) + " species.";
   if (z.L < 0 || z.L > z.K)
-    return gives + std::to_string(z.L) + " light species of " + std::to_string(z.K) +
-           " species.";
+    return gives + std::to_string(z.L) + " light species of " + std::to_string(z.K) + " species.";
   const wide K = z.K, L = z.L;
   const wide ints = 4 * K + L, reals = K * (19 * K + 4 * L + 27);
   if (ints != z.leni)
@@ -171,7 +169,7 @@ void TRN_INIT(int link, int out, int32_t leni, int32_t lenr, int32_t* ITLWRK, do
       RTLWRK[table + k] = f.r8();
     ITLWRK[s.TLGEOM + k] = f.i4();
   }
-  for (double* p = RTLWRK + s.TLCOND, *e = RTLWRK + s.TLTDIF; p < e; ++p) *p = f.r8();
+  for (double *p = RTLWRK + s.TLCOND, *e = RTLWRK + s.TLTDIF; p < e; ++p) *p = f.r8();
   for (int64_t l = 0; l < L; ++l) {
     const int32_t k = ITLWRK[s.TLLITE + l] = f.i4();
     if (k < 1 || k > K)
@@ -179,7 +177,7 @@ void TRN_INIT(int link, int out, int32_t leni, int32_t lenr, int32_t* ITLWRK, do
                  "record 3: light species " + std::to_string(l + 1) + " is species " +
                      std::to_string(k) + ", which the file does not hold.");
   }
-  for (double* p = RTLWRK + s.TLTDIF, *e = RTLWRK + s.TLXS; p < e; ++p) *p = f.r8();
+  for (double *p = RTLWRK + s.TLTDIF, *e = RTLWRK + s.TLXS; p < e; ++p) *p = f.r8();
   TRN_PAIRS(z.K, RTLWRK + s.TLEPS, RTLWRK + s.TLSIG, RTLWRK + s.TLDIP, RTLWRK + s.TLPOL,
             RTLWRK + s.TLEPSP, RTLWRK + s.TLSIGP);
 }
@@ -194,9 +192,10 @@ void TRN_PAIRS(int32_t K, const double* eps, const double* sig, const double* di
       bool corrected = false;
       auto polar_with = [&](std::size_t p, std::size_t n) {
         if (dip[p] > small && dip[n] < small) {
-          xi = 1.0 + (pol[n] / (sig[n] * sig[n] * sig[n])) *
-                         (1810.8596027799115 * dip[p] * dip[p] / (eps[p] * sig[p] * sig[p] * sig[p])) *
-                         std::sqrt(eps[p] / eps[n]);
+          xi = 1.0 +
+               (pol[n] / (sig[n] * sig[n] * sig[n])) *
+                   (1810.8596027799115 * dip[p] * dip[p] / (eps[p] * sig[p] * sig[p] * sig[p])) *
+                   std::sqrt(eps[p] / eps[n]);
           corrected = true;
         }
       };

@@ -21,8 +21,7 @@ void CHEM_WORK_LENGTHS();
 // Loads chemlink and tranlink into the gas-phase arrays (integers, reals,
 // 16-character names) and the transport arrays (integers, reals); then sets
 // the five library lengths to what the files need, Nspecs, KREACT and Kmix.
-void CHEM_LIBINIT(int32_t* iknwrk, double* rknwrk, char* sknwrk, int32_t* itlwrk,
-                  double* rtlwrk);
+void CHEM_LIBINIT(int32_t* iknwrk, double* rknwrk, char* sknwrk, int32_t* itlwrk, double* rtlwrk);
 void Adrcvt();
 void MESH_UTIL(const int64_t* starts);  // the first twenty IADR offsets
 

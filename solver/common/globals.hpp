@@ -19,7 +19,7 @@ constexpr double sp(float v) { return static_cast<double>(v); }
 struct Control {
   // --- run driver ---
   int32_t MAXWORDS = 400000000;
-  int32_t TSTART = 0;   // seconds since midnight at the start of the run
+  int32_t TSTART = 0;  // seconds since midnight at the start of the run
   int32_t NCARD = 50;
   int32_t ICARD1 = 51;
   int32_t LENIWK = 10000, LENRWK = 10000, LENCWK = 100, LTPIWK = 100, LTPRWK = 25000;

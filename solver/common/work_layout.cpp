@@ -22,8 +22,8 @@ void say_iadr(int width, bool lead_blank) {
 }
 
 void say_layout_trace(std::string_view routine, int width, bool lead_blank) {
-  rt::say(rt::list_text(
-      {std::string(routine) + ", NTOL=", C.NTOL, " NCON=", static_cast<long long>(C.NCON), " NLAST=", C.NLAST}));
+  rt::say(rt::list_text({std::string(routine) + ", NTOL=", C.NTOL,
+                         " NCON=", static_cast<long long>(C.NCON), " NLAST=", C.NLAST}));
   say_iadr(width, lead_blank);
 }
 

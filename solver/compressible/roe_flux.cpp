@@ -61,10 +61,10 @@ double gas::roe_flux(const double* UC, const Prim<NV>& sc, const RoeSide<NV>& L,
   return an;
 }
 
-#define THARSIL_ROE_FLUX(NV)                                                                     \
-  template double gas::roe_flux<NV>(const double*, const Prim<NV>&, const RoeSide<NV>&,         \
-                                    const RoeSide<NV>&, double*, double*, double*, double,      \
-                                    double, double, int32_t, int32_t);
+#define THARSIL_ROE_FLUX(NV)                                                                       \
+  template double gas::roe_flux<NV>(const double*, const Prim<NV>&, const RoeSide<NV>&,            \
+                                    const RoeSide<NV>&, double*, double*, double*, double, double, \
+                                    double, int32_t, int32_t);
 THARSIL_ROE_FLUX(1)
 THARSIL_ROE_FLUX(2)
 THARSIL_ROE_FLUX(3)

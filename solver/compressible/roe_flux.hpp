@@ -31,8 +31,8 @@ namespace gas {
 // vector; below MIN_FACE_VECTOR nothing is written.
 template <int NV>
 double roe_flux(const double* UC, const Prim<NV>& sc, const RoeSide<NV>& L, const RoeSide<NV>& R,
-                double* FOUT, double* FC, double* SW, double nx, double ny, double nz,
-                int32_t mode, int32_t node);
+                double* FOUT, double* FC, double* SW, double nx, double ny, double nz, int32_t mode,
+                int32_t node);
 
 extern template double roe_flux<1>(const double*, const Prim<1>&, const RoeSide<1>&,
                                    const RoeSide<1>&, double*, double*, double*, double, double,

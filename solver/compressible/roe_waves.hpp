@@ -79,9 +79,10 @@ inline RoeWaves<NV> roe_average(const RoeSide<NV>& L, const RoeSide<NV>& R, doub
 template <int NV>
 inline RoeWaves<NV> roe_average(const Prim<NV>& L, const Prim<NV>& R, double HL, double HR,
                                 double gam, bool arith_c) {
-  return roe_average(RoeSide<NV>{L, HL, std::sqrt(L.rho), arith_c ? std::sqrt(gam * L.p / L.rho) : 0.0},
-                     RoeSide<NV>{R, HR, std::sqrt(R.rho), arith_c ? std::sqrt(gam * R.p / R.rho) : 0.0},
-                     gam, arith_c);
+  return roe_average(
+      RoeSide<NV>{L, HL, std::sqrt(L.rho), arith_c ? std::sqrt(gam * L.p / L.rho) : 0.0},
+      RoeSide<NV>{R, HR, std::sqrt(R.rho), arith_c ? std::sqrt(gam * R.p / R.rho) : 0.0}, gam,
+      arith_c);
 }
 
 // Normal velocity, eigenvalues, jumps R - L and the amplitudes a1..a3.

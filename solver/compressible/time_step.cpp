@@ -135,8 +135,7 @@ double element_dt(std::span<const double> ucons, const double* uel, std::span<co
   one.U = uel;
   one.s = primitives<NV>(uel, gam);
   one.c = std::sqrt(gam * one.s.p / one.s.rho);
-  return element_dt<NV>([&](int, NodeState<NV>& st) { st = one; }, false, list, start, el,
-                        coords);
+  return element_dt<NV>([&](int, NodeState<NV>& st) { st = one; }, false, list, start, el, coords);
 }
 
 }  // namespace

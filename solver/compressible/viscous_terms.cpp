@@ -50,8 +50,8 @@ inline void clear_direction(const ElemMatrices& el, int32_t ifrac, int i, int j)
 }
 
 template <int IDIM, int NV>
-void visc_pl(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV, double* HV,
-             int stride, const ElemMatrices& el) {
+void visc_pl(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV, double* HV, int stride,
+             const ElemMatrices& el) {
   constexpr int idef = NV + 2;
   const int npe = el.NPE;
   require(el, {3});
@@ -150,8 +150,8 @@ void visc_pl(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV, dou
 }
 
 template <int IDIM, int NV>
-void visc_ax(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV, double* HV,
-             int stride, const ElemMatrices& el) {
+void visc_ax(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV, double* HV, int stride,
+             const ElemMatrices& el) {
   constexpr int idef = NV + 2;
   const int npe = el.NPE;
   require(el, {3, 9, 18});
@@ -238,15 +238,15 @@ void dispatch(K&& kernel) {
 
 }  // namespace
 
-void gas::planar_viscous(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV,
-                         double* HV, int stride, const ElemMatrices& el) {
+void gas::planar_viscous(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV, double* HV,
+                         int stride, const ElemMatrices& el) {
   if (el.NPE < 1) return;
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
   dispatch<3>([&]<int D, int NV>() { visc_pl<D, NV>(f, vc, FV, GV, HV, stride, el); });
 }
 
-void gas::axial_viscous(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV,
-                        double* HV, int stride, const ElemMatrices& el) {
+void gas::axial_viscous(const NodeFlow& f, const ViscCoefs& vc, double* FV, double* GV, double* HV,
+                        int stride, const ElemMatrices& el) {
   if (el.NPE < 1) return;
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
   dispatch<2>([&]<int D, int NV>() { visc_ax<D, NV>(f, vc, FV, GV, HV, stride, el); });
@@ -260,7 +260,8 @@ void VISC_PL(std::span<const double> U, std::span<double, MAXVISC> FV,
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
   NodeFlow f;
   ViscCoefs vc;
-  with_velocities(C.IDEF, [&](auto nv) { decode<decltype(nv)::value>(U, NODE_LIST, s, el.NPE, f); });
+  with_velocities(C.IDEF,
+                  [&](auto nv) { decode<decltype(nv)::value>(U, NODE_LIST, s, el.NPE, f); });
   const double S = C.TC2 / C.Reft;
   const double rl = C.Redn * C.Refu * C.Refl;
   const double cond = C.Reft * C.CP * C.CONDUT, cden = C.Refu * C.Refu * C.CP;
@@ -283,7 +284,8 @@ void VISC_AX(std::span<const double> U, std::span<double, MAXVISC> FV,
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
   NodeFlow f;
   ViscCoefs vc;
-  with_velocities(C.IDEF, [&](auto nv) { decode<decltype(nv)::value>(U, NODE_LIST, s, el.NPE, f); });
+  with_velocities(C.IDEF,
+                  [&](auto nv) { decode<decltype(nv)::value>(U, NODE_LIST, s, el.NPE, f); });
   const double S = C.TC2 / C.Reft;
   const double re = C.Redn * C.Refu * C.Refl / C.VISC;
   const double kap = C.Reft * C.CP * C.CONDUT / (C.Refu * C.Refu * C.VISC * C.CP * re);

@@ -25,8 +25,8 @@ using summary::say_rows;
 // unless a later line gives one.
 void steps_given(const keys::KeyLine& line) {
   if (C.ITER < 1)
-    keys::bad_value(line, "the number of time steps must be at least 1, not " +
-                              std::to_string(C.ITER) + ".");
+    keys::bad_value(
+        line, "the number of time steps must be at least 1, not " + std::to_string(C.ITER) + ".");
   C.NPRINT = C.ITER;
 }
 // Outputs come every NPRINT steps.

@@ -412,10 +412,11 @@ void build_store_noted(StoreFamily family, const StoreArrays& a, bool spaced) {
   rt::say_note({"Integration of finite element shape functions "});
   BUILD_STORE(family, a);
   if (spaced)
-    rt::say_note(
-        {"Finish finite element integration", "", "Handling boundary elements for normal direction"});
+    rt::say_note({"Finish finite element integration", "",
+                  "Handling boundary elements for normal direction"});
   else
-    rt::say_note({"Finish finite element integration", "Handling boundary elements for normal direction"});
+    rt::say_note(
+        {"Finish finite element integration", "Handling boundary elements for normal direction"});
 }
 
 }  // namespace tharsil

@@ -14,9 +14,10 @@ void ELEM_L4(const NodeVec& XX);    // four-node (cubic) line
 void LINE2_RAD(const NodeVec& XX);  // two-node line of cylindrical or spherical symmetry
 
 // ---------------------------------------------------- two-dimensional ---
-void ELEM_T3(const NodeVec& XX, const NodeVec& YY);   // three-node triangle
-void ELEM_T6(const NodeVec& XX, const NodeVec& YY);   // six-node (quadratic) triangle
-void ELEM_T7(const NodeVec& XX, const NodeVec& YY);   // seven-node triangle (six and a centre bubble)
+void ELEM_T3(const NodeVec& XX, const NodeVec& YY);  // three-node triangle
+void ELEM_T6(const NodeVec& XX, const NodeVec& YY);  // six-node (quadratic) triangle
+void ELEM_T7(const NodeVec& XX,
+             const NodeVec& YY);  // seven-node triangle (six and a centre bubble)
 void ELEM_T10(const NodeVec& XX, const NodeVec& YY);  // ten-node (cubic) triangle
 void ELEM_Q4(const NodeVec& XX, const NodeVec& YY);   // four-node quadrilateral
 void ELEM_Q5(const NodeVec& XX, const NodeVec& YY);   // five-node quadrilateral (four and a bubble)

@@ -319,8 +319,8 @@ bool element_derivatives(const char* who, std::span<const int32_t> node_list,
   const int32_t npe = C.NPE, ndim = C.NDIM1;
   const int64_t kmidef = C.KMIDEF;
   auto stop = [&](const std::string& why) {
-    rt::fatal({std::string(who) + " of element " + std::to_string(EW.IM) + ": " + why,
-               "Program stop"});
+    rt::fatal(
+        {std::string(who) + " of element " + std::to_string(EW.IM) + ": " + why, "Program stop"});
   };
   if (npe > MAXNPE) stop(std::to_string(npe) + " nodes");
   if (npe >= 1 && (p < 0 || static_cast<int64_t>(p) + npe > static_cast<int64_t>(node_list.size())))
@@ -403,7 +403,8 @@ void INCO_WALLFORCE(std::span<const int32_t> node_list, std::span<const double> 
     rt::fatal({"Wall force of element " + std::to_string(EW.IM) + ": " + std::to_string(ndim) +
                    " components in " + std::to_string(kmidef) + " values per node",
                "Program stop"});
-  for (int64_t k = 0; k < int64_t{ndim} * std::max(npe, 0); ++k) VFORCE[static_cast<std::size_t>(k)] = 0.0;
+  for (int64_t k = 0; k < int64_t{ndim} * std::max(npe, 0); ++k)
+    VFORCE[static_cast<std::size_t>(k)] = 0.0;
   int32_t m[MAXNPE];
   if (!element_derivatives("Wall force", node_list, U, X, p, m)) return;
   const double mu = 1.0 / C.Renold;
@@ -425,7 +426,8 @@ void INCO_WALLFORCE(std::span<const int32_t> node_list, std::span<const double> 
     }
     for (int a = 0; a < ndim; ++a) {
       double f = 0.0;
-      for (int b = 0; b < ndim; ++b) f += mu * (g[a][b] + g[b][a]) * W[k][static_cast<std::size_t>(b)];
+      for (int b = 0; b < ndim; ++b)
+        f += mu * (g[a][b] + g[b][a]) * W[k][static_cast<std::size_t>(b)];
       VFORCE[static_cast<std::size_t>((l - 1) * ndim + a)] = 2.0 * f;
     }
   }

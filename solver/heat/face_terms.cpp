@@ -72,8 +72,7 @@ void quad_fn(int n, Dual x, Dual y, Dual* N) {
   static constexpr int C8[9][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1},
                                    {1, 0},   {1, -1}, {0, -1}, {0, 0}};
   if (n == 4 || n == 5) {
-    for (int k = 0; k < 4; ++k)
-      N[k] = 0.25 * ((1.0 + C4[k][0] * x) * (1.0 + C4[k][1] * y));
+    for (int k = 0; k < 4; ++k) N[k] = 0.25 * ((1.0 + C4[k][0] * x) * (1.0 + C4[k][1] * y));
     if (n == 5) {
       const Dual c = (1.0 - x * x) * (1.0 - y * y);
       for (int k = 0; k < 4; ++k) N[k] = N[k] - 0.25 * c;
@@ -126,7 +125,9 @@ struct FaceSums {
   }
 };
 
-double coord(const NodeVec& x, std::span<const int32_t> local, int m) { return x(local[static_cast<std::size_t>(m)]); }
+double coord(const NodeVec& x, std::span<const int32_t> local, int m) {
+  return x(local[static_cast<std::size_t>(m)]);
+}
 
 void edge_sums(std::span<const int32_t> local, FaceSums& s) {
   const int n = static_cast<int>(local.size());

@@ -70,14 +70,16 @@ void GRID_ELMAT(const ElementCall& c, std::span<const int32_t> node_list) {
 
 // The solution into NODE_VAL, with the largest x and y movements since the
 // last copy.
-void GRID_COPY(std::span<double> node_val, std::span<const double> eq_sol, std::span<const int32_t> node_dof) {
+void GRID_COPY(std::span<double> node_val, std::span<const double> eq_sol,
+               std::span<const int32_t> node_dof) {
   const int32_t inode = C.INODE, idef = C.IDEF;
   C.QMAX = 0;
   C.RL2NRM = 0;
   for (int32_t i = 1; i <= inode; ++i) {
     const int32_t c = node_dof[static_cast<std::size_t>(i - 1)];
     if (c <= 0) continue;
-    const std::size_t s = i == 1 ? 0 : static_cast<std::size_t>(node_dof[static_cast<std::size_t>(inode + i - 2)]);
+    const std::size_t s =
+        i == 1 ? 0 : static_cast<std::size_t>(node_dof[static_cast<std::size_t>(inode + i - 2)]);
     const std::size_t v = static_cast<std::size_t>(i - 1) * idef;
     const double dx = std::abs(eq_sol[s] - node_val[v]);
     if (i == 1 || dx >= C.QMAX) C.QMAX = dx, NODQMX = i;
@@ -86,7 +88,8 @@ void GRID_COPY(std::span<double> node_val, std::span<const double> eq_sol, std::
       const double dy = std::abs(eq_sol[s + 1] - node_val[v + 1]);
       if (dy >= C.RL2NRM) C.RL2NRM = dy, C.NODL2 = i;
     }
-    for (int32_t k = 1; k < c && k < idef; ++k) node_val[v + static_cast<std::size_t>(k)] = eq_sol[s + static_cast<std::size_t>(k)];
+    for (int32_t k = 1; k < c && k < idef; ++k)
+      node_val[v + static_cast<std::size_t>(k)] = eq_sol[s + static_cast<std::size_t>(k)];
   }
 }
 
@@ -104,8 +107,8 @@ void GRID_PRINT(std::span<const double> node_val, std::span<const int32_t> node_
   rt::say_log(rt::format_text(fr, {"ARTIFICIAL VISCOSITY COEFFICIENT   BETA = ", C.BETA}));
   rt::say_log(rt::format_text(fi, {"DIMENSION  ---------------------  IDIM  = ", C.IDIM}));
   rt::say_log(rt::format_text(fi, {"AXISYMMETRY OR TWO-DIMENSION ---  IAXIAL= ", C.IAXIAL}) + " ");
-  const std::string title = std::string("  NODE") + "   " + "VAR1      " + " " + "VAR2      " + "  " + "VAR3      " + " " +
-                            "VAR4       " + " " + "VAR5     ";
+  const std::string title = std::string("  NODE") + "   " + "VAR1      " + " " + "VAR2      " +
+                            "  " + "VAR3      " + " " + "VAR4       " + " " + "VAR5     ";
   for (const char* l : {" ", " "}) rt::say_log(l), rt::say_screen(l);
   rt::say_log(title);
   rt::say_screen(title);
@@ -122,7 +125,8 @@ void GRID_PRINT(std::span<const double> node_val, std::span<const int32_t> node_
 
 void convergence_table() {
   static const rt::Format row("(1X,I5,1X,E10.4,1X,I5,1X,E10.4,1X,I5,1X,E10.4,1X,I5,1X,E10.4)");
-  const std::string head = std::string(" STEPS  ERP         LEP   ERU       LOU   ERV") + std::string(7, ' ') + "LOV     RESIDUE";
+  const std::string head = std::string(" STEPS  ERP         LEP   ERU       LOU   ERV") +
+                           std::string(7, ' ') + "LOV     RESIDUE";
   const std::string line =
       rt::format_text(row, {C.NDT, C.DRMAX, C.NODRMX, C.QMAX, NODQMX, C.RL2NRM, C.NODL2, C.RESMAX});
   rt::say_screen(head);
@@ -139,8 +143,8 @@ void GRID_LOOP(GridArrays a) {
   C.NDT = 1;
   const std::span<int32_t> node_last = a.node_use.first(static_cast<std::size_t>(C.INODE));
   DOF_USER(a.elem_table, a.node_list, a.node_dof);
-  const FrontArrays front = front_prepare(FrontFamily::Grid, a.elem_table, a.node_list, node_last, a.node_dof,
-                                          a.node_val, a.bc_fixed, a.eq_sol);
+  const FrontArrays front = front_prepare(FrontFamily::Grid, a.elem_table, a.node_list, node_last,
+                                          a.node_dof, a.node_val, a.bc_fixed, a.eq_sol);
   const FrontSystem sys{StoreArrays{a.coords, a.node_list, a.elem_table, a.yavg, a.store},
                         a.node_dof, node_last, a.eq_sol, front};
   auto elem = [&](const ElementCall& c) { GRID_ELMAT(c, a.node_list); };

@@ -91,11 +91,13 @@ void GRID_ADRS() {
   rt::say_screen(rt::list_text({"MEMORY SPACE USED =", static_cast<long long>(memuse), " WORDS"}));
   rt::say_log(rt::list_text({"NSTOR = ", C.NSTOR}));
   rt::say_log(rt::list_text({"MEMORY SPACE USED =", static_cast<long long>(memuse), " WORDS"}));
-  rt::say(rt::list_text({"MEMORY SPACE USED =", static_cast<float>(memuse) * 0x1p-18f, " MEGA BYTE"}));
+  rt::say(
+      rt::list_text({"MEMORY SPACE USED =", static_cast<float>(memuse) * 0x1p-18f, " MEGA BYTE"}));
   if (memuse >= C.MAXWORDS) stop_too_large(memuse, false);
 }
 
-void GRID_BCD(std::span<double> node_val, std::span<int32_t> bc_fixed, std::span<const int32_t> node_map) {
+void GRID_BCD(std::span<double> node_val, std::span<int32_t> bc_fixed,
+              std::span<const int32_t> node_map) {
   static const rt::Format head(
       "(//1X,'Total number of boundary conditions = ',I6//1X,'Normalization of boundary conditions'/)");
   rt::say(head, {C.NBCREC});
@@ -104,14 +106,15 @@ void GRID_BCD(std::span<double> node_val, std::span<int32_t> bc_fixed, std::span
     for (int32_t d = 0; d < idim; ++d) bc_fixed[static_cast<std::size_t>(i * idef + d)] = 0;
   if (C.NBCREC > 0) {
     if (!rt::units::is_open(U.IBCDU))
-      rt::fatal({"The grid-boundary records of the deck (\"bcds.tmp\") are not open.", "Program stop"});
+      rt::fatal(
+          {"The grid-boundary records of the deck (\"bcds.tmp\") are not open.", "Program stop"});
     rt::units::rewind(U.IBCDU);
     static const rt::Format echo("(I6,3E12.6)");
     for (int32_t r = 1; r <= C.NBCREC; ++r) {
       int32_t n = 0;
       double p[3] = {0, 0, 0};
-      readback::read_record(records::grid_format(), {n, p[0], p[1], p[2]}, "the grid-boundary records",
-                            U.IBCDU);
+      readback::read_record(records::grid_format(), {n, p[0], p[1], p[2]},
+                            "the grid-boundary records", U.IBCDU);
       rt::Items items{n};
       for (int32_t d = 0; d < idim; ++d) items.add(p[d]);
       rt::say(echo, items.span());
@@ -119,8 +122,8 @@ void GRID_BCD(std::span<double> node_val, std::span<int32_t> bc_fixed, std::span
                             ? node_map[static_cast<std::size_t>(n - 1)]
                             : 0;
       if (k < 1 || k > inode)
-        rt::fatal({"Record " + std::to_string(r) + " of the grid section (*grid) names node " + std::to_string(n) +
-                       ", which is no node of the mesh",
+        rt::fatal({"Record " + std::to_string(r) + " of the grid section (*grid) names node " +
+                       std::to_string(n) + ", which is no node of the mesh",
                    "Program stop"});
       for (int32_t d = 0; d < idim; ++d) {
         const std::size_t w = static_cast<std::size_t>((k - 1) * idef + d);
@@ -155,9 +158,12 @@ void GRID_SETUP(GridArrays a) {
   const BFaceList faces{a.face_elem, a.face_side, a.face_type};
   BND_FLAGS(a.coords, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.bc_fixed, a.node_num);
   if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
-  rt::say_note({"Finishing process of input data", "", "Integration of finite element shape functions "});
-  BUILD_STORE(StoreFamily::Field, StoreArrays{a.coords, a.node_list, a.elem_table, a.yavg, a.store});
-  rt::say_note({"Finish finite element integration", "", "Handling boundary elements for normal direction"});
+  rt::say_note(
+      {"Finishing process of input data", "", "Integration of finite element shape functions "});
+  BUILD_STORE(StoreFamily::Field,
+              StoreArrays{a.coords, a.node_list, a.elem_table, a.yavg, a.store});
+  rt::say_note(
+      {"Finish finite element integration", "", "Handling boundary elements for normal direction"});
   if (C.IREST == 1) {
     rt::say(rt::list_text({" READING DATA FROM PREVIOUS CALCULATION"}));
     RESTART_RD(a.node_val.first(static_cast<std::size_t>(C.NEQT)), a.node_num);

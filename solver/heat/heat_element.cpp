@@ -29,9 +29,9 @@ void load_material(const HeatElementArrays& a) {
   }
   if (EW.IM == 1) {
     static const rt::Format f("(1X,A,ES12.6)");
-    for (const auto& [label, value] : {std::pair{"dnsty=", C.DENP}, std::pair{"cp=", C.PARCPC},
-                                       std::pair{"visc=", C.VISC}, std::pair{"ckx=", C.CKX},
-                                       std::pair{"cky=", C.CKY}, std::pair{"ckz=", C.CKZ}})
+    for (const auto& [label, value] :
+         {std::pair{"dnsty=", C.DENP}, std::pair{"cp=", C.PARCPC}, std::pair{"visc=", C.VISC},
+          std::pair{"ckx=", C.CKX}, std::pair{"cky=", C.CKY}, std::pair{"ckz=", C.CKZ}})
       rt::say(f, {label, value});
   }
 }
@@ -70,7 +70,8 @@ void HEAT_ELMAT(const HeatElementArrays& a, const ElementCall& c) {
     for (int32_t j = 1; j <= npe; ++j) {
       double k = C.CKX * S3(i, j) + C.CKY * S4(i, j);
       if (solid) k += C.CKZ * S5(i, j);
-      const double aij = ce * M(i, j) + ca * k + cb * FEL[static_cast<std::size_t>(npe + (i - 1) * npe + j - 1)];
+      const double aij =
+          ce * M(i, j) + ca * k + cb * FEL[static_cast<std::size_t>(npe + (i - 1) * npe + j - 1)];
       const double* old = c.eq_sol.data() + static_cast<std::size_t>(nodes[j - 1] - 1) * maxdef;
       for (int32_t u = 0; u < nk; ++u) {
         c.elmat[static_cast<std::size_t>(((i - 1) * nk + u) * neq + (j - 1) * nk + u)] = aij;
@@ -80,11 +81,13 @@ void HEAT_ELMAT(const HeatElementArrays& a, const ElementCall& c) {
     const double face = cb * FEL[static_cast<std::size_t>(i - 1)] * face_scale;
     double q = 0.0;
     if (!a.user) {
-      const std::size_t src = static_cast<std::size_t>(inode) * idef + static_cast<std::size_t>(nodes[i - 1] - 1);
+      const std::size_t src =
+          static_cast<std::size_t>(inode) * idef + static_cast<std::size_t>(nodes[i - 1] - 1);
       if (a.bc_fixed[src] == SOURCE_VOLUME) q = EW.A1J(i) * a.node_val[src] / C.Reft;
     }
     for (int32_t u = 0; u < nk; ++u)
-      c.elrhs[static_cast<std::size_t>((i - 1) * maxdef + u)] = ce * rhs[static_cast<std::size_t>(u)] + cs * q + face;
+      c.elrhs[static_cast<std::size_t>((i - 1) * maxdef + u)] =
+          ce * rhs[static_cast<std::size_t>(u)] + cs * q + face;
   }
 }
 

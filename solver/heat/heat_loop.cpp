@@ -21,13 +21,16 @@ namespace tharsil {
 namespace {
 
 const post::ViewDef kVolume{"temperature", "Temperature", post::RecordKind::Scalar, "itemp = "};
-const post::ViewDef kSurface{"surf_temperature", "Temperature", post::RecordKind::Scalar, "itemp = "};
+const post::ViewDef kSurface{"surf_temperature", "Temperature", post::RecordKind::Scalar,
+                             "itemp = "};
 
 // The views of the user unknowns: "variable_<k>_<NDT>.pos".
-constexpr const char* kUserPrefix[9] = {"variable_1_", "variable_2_", "variable_3_", "variable_4_", "variable_5_",
-                                        "variable_6_", "variable_7_", "variable_8_", "variable_9_"};
-constexpr const char* kUserField[9] = {"variable_1", "variable_2", "variable_3", "variable_4", "variable_5",
-                                       "variable_6", "variable_7", "variable_8", "variable_9"};
+constexpr const char* kUserPrefix[9] = {"variable_1_", "variable_2_", "variable_3_",
+                                        "variable_4_", "variable_5_", "variable_6_",
+                                        "variable_7_", "variable_8_", "variable_9_"};
+constexpr const char* kUserField[9] = {"variable_1", "variable_2", "variable_3",
+                                       "variable_4", "variable_5", "variable_6",
+                                       "variable_7", "variable_8", "variable_9"};
 
 // Node results, views (heat: temperature times Reft, and the surface in
 // 3D; user: one view per unknown, as stored) and the restart file.
@@ -51,8 +54,10 @@ void outputs(const HeatArrays& a, Conduction kind) {
   post::view_step_line();
   for (v = 0; v < (user ? idef : 1); ++v) {
     const std::size_t u = static_cast<std::size_t>(v);
-    view.open(user ? post::ViewDef{kUserPrefix[u], kUserField[u], post::RecordKind::Scalar, "itemp = "} : kVolume,
-              C.NDT);
+    view.open(
+        user ? post::ViewDef{kUserPrefix[u], kUserField[u], post::RecordKind::Scalar, "itemp = "}
+             : kVolume,
+        C.NDT);
     post::volume_pass(mesh, coords, gather, write);
     view.close();
   }
@@ -84,8 +89,9 @@ void conduction_loop(HeatArrays a, Conduction kind) {
     DOF_USER(a.elem_table, a.node_list, a.node_dof);
   else
     DOF_HEAT(a.elem_table, a.node_list, a.node_dof);
-  const FrontArrays front = front_prepare(user ? FrontFamily::User : FrontFamily::Heat, a.elem_table, a.node_list,
-                                          node_last, a.node_dof, a.node_val, a.bc_fixed, a.eq_sol);
+  const FrontArrays front =
+      front_prepare(user ? FrontFamily::User : FrontFamily::Heat, a.elem_table, a.node_list,
+                    node_last, a.node_dof, a.node_val, a.bc_fixed, a.eq_sol);
 
   const std::string rule(51, '-');
   const std::string title = std::string(15, '-') + " Heat transfer " + std::string(21, '-');
@@ -95,7 +101,11 @@ void conduction_loop(HeatArrays a, Conduction kind) {
                         a.node_dof, node_last, a.eq_sol, front};
   const HeatElementArrays ea{
       FaceInputs{{a.face_elem, a.face_side, a.face_type}, a.face_val, a.node_list, a.coords},
-      a.node_val, a.bc_fixed, a.mat_id, a.mat_prop, user};
+      a.node_val,
+      a.bc_fixed,
+      a.mat_id,
+      a.mat_prop,
+      user};
   auto elem = [&](const ElementCall& c) { ELEM_HEAT(ea, c); };
   int32_t k = 1;
   for (C.NDT = 1; C.NDT <= C.ITER; ++C.NDT) {
@@ -113,7 +123,8 @@ void conduction_loop(HeatArrays a, Conduction kind) {
   copy_solution(a);
   outputs(a, kind);
   FRONT_FILE_CLOSE();
-  if (C.JPLOT > 0 && rt::units::is_open(U.IPLOTU)) rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
+  if (C.JPLOT > 0 && rt::units::is_open(U.IPLOTU))
+    rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ std::array<Slice<HeatArrays>, HEAT_SLICES - 1> heat_slices() {
   return {{
       ints(1, &V::ibn, (C.IBCD + 1) * n).room(flags),
       ints(2, &V::ifr, (C.IBCD + 1) * n).room(flags),
-      ints(3, &V::elem_table, 5 * e).room(5 * e + (5 * e) % 2),  // doubles stay on 8-byte boundaries
+      ints(3, &V::elem_table, 5 * e)
+          .room(5 * e + (5 * e) % 2),  // doubles stay on 8-byte boundaries
       ints(4, &V::face_elem, nf),
       ints(5, &V::face_side, nf),
       ints(6, &V::face_type, nf),
@@ -89,7 +90,8 @@ void lay_out_conduction(int iadr_width) {
   const int64_t start = lay_out<HeatArrays>(rows, kEntries);
   iadr(kEntries) = start + store_words(start);
   C.NLAST = kEntries;
-  C.LOFRNT = static_cast<int32_t>(std::min<int64_t>(iadr(kEntries), std::numeric_limits<int32_t>::max()));
+  C.LOFRNT =
+      static_cast<int32_t>(std::min<int64_t>(iadr(kEntries), std::numeric_limits<int32_t>::max()));
   const int64_t memuse = iadr(kEntries);
   C.MEMUSE = C.LOFRNT;
   if (C.IADPRT == 1) {

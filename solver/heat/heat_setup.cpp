@@ -32,7 +32,8 @@ int32_t deck_element(std::span<const int32_t> elem_map, int32_t e) {
 }
 
 void SOLPBAK(std::span<int32_t> mat_id, std::span<double> mat_prop) {
-  rt::say_note({"Reading solid material property from tempory unit", "matid,density,Cp,visc,ckx,cky,ckz"});
+  rt::say_note(
+      {"Reading solid material property from tempory unit", "matid,density,Cp,visc,ckx,cky,ckz"});
   const int32_t lm = C.LMATP;
   double buf[6] = {0, 0, 0, 0, 0, 0};
   static const rt::Format echo("(1X,'Matid= ',I4,2X,6E12.6)");
@@ -40,7 +41,8 @@ void SOLPBAK(std::span<int32_t> mat_id, std::span<double> mat_prop) {
   for (int32_t g = 0; g < C.NMATP; ++g) {
     int32_t id = 0, n = 0;
     double v[6] = {0, 0, 0, 0, 0, 0};
-    if (!rt::read(U.ISECT, records::solp_format(), {id, n, v[0], v[1], v[2], v[3], v[4], v[5]}).ok())
+    if (!rt::read(U.ISECT, records::solp_format(), {id, n, v[0], v[1], v[2], v[3], v[4], v[5]})
+             .ok())
       rt::fatal({"The material records of the section file end early or are damaged (group " +
                      std::to_string(g + 1) + " of " + std::to_string(C.NMATP) + ")",
                  "Program stop"});
@@ -57,8 +59,8 @@ void SOLPBAK(std::span<int32_t> mat_id, std::span<double> mat_prop) {
 }
 
 [[noreturn]] void bad_group(int32_t g, const std::string& why) {
-  rt::fatal({"Face group " + std::to_string(g) + " of the face section (*face): " + why,
-             "Program stop"});
+  rt::fatal(
+      {"Face group " + std::to_string(g) + " of the face section (*face): " + why, "Program stop"});
 }
 
 void LINTBAK_HT(const HeatArrays& a, MeshReadState& st) {
@@ -66,14 +68,17 @@ void LINTBAK_HT(const HeatArrays& a, MeshReadState& st) {
   rt::say(" Reading element face number,side,parameter");
   static const rt::Format count("(1X,'Total number of group for face number = ',I8)");
   rt::say(count, {C.NLNREC});
-  rt::say("       Begin        Last         Inc        Nsid        Npar        npid       Value         Coe");
+  rt::say(
+      "       Begin        Last         Inc        Nsid        Npar        npid       Value         Coe");
   static const rt::Format echo("(6I12,1X,E12.6,1X,E12.6)");
   const int32_t nface = C.NFACE, nemax = static_cast<int32_t>(a.elem_map.size());
   int32_t c = 0;
   for (int32_t g = 1; g <= C.NLNREC; ++g) {
     int32_t begin = 0, last = 0, inc = 0, nsid = 0, npar = 0, npid = 0;
     double value = 0, coe = 0;
-    if (!rt::read(U.ISECT, records::lint_heat_format(), {begin, last, inc, nsid, npar, npid, value, coe}).ok())
+    if (!rt::read(U.ISECT, records::lint_heat_format(),
+                  {begin, last, inc, nsid, npar, npid, value, coe})
+             .ok())
       bad_group(g, "its record in the section file ends early or is damaged");
     rt::say(echo, {begin, last, inc, nsid, npar, npid, value, coe});
     if (npar == 10)
@@ -95,7 +100,8 @@ void LINTBAK_HT(const HeatArrays& a, MeshReadState& st) {
                        std::to_string(nface) + " the face section counted");
     for (int32_t j = 0; j < n; ++j) {
       const int64_t deck = begin + int64_t{j} * inc;
-      const int32_t e = deck >= 1 && deck <= nemax ? a.elem_map[static_cast<std::size_t>(deck - 1)] : 0;
+      const int32_t e =
+          deck >= 1 && deck <= nemax ? a.elem_map[static_cast<std::size_t>(deck - 1)] : 0;
       if (e < 1) bad_group(g, "element " + std::to_string(deck) + " is not an element of the mesh");
       const std::size_t f = static_cast<std::size_t>(c + j);
       a.face_elem[f] = e;
@@ -126,9 +132,10 @@ void check_materials(const HeatArrays& a) {
   const bool transient = C.ISTEAD == 0;
   if (nm == 0) {
     if (transient && !(C.DENP > 0 && C.PARCPC > 0))
-      rt::fatal({"A transient heat run needs a positive density and specific heat; the deck gives",
-                 "density " + rt::list_text({C.DENP}) + " and specific heat " + rt::list_text({C.PARCPC}),
-                 "Program stop"});
+      rt::fatal(
+          {"A transient heat run needs a positive density and specific heat; the deck gives",
+           "density " + rt::list_text({C.DENP}) + " and specific heat " + rt::list_text({C.PARCPC}),
+           "Program stop"});
     return;
   }
   for (int32_t g = 0; g < nm; ++g) {

@@ -12,7 +12,8 @@ namespace tharsil {
 // Clears the first INODE x IDEF values, then gives the IDEF values of every
 // initial-value record (N1, N2, N3, u_1 .. u_IDEF, as given) to the nodes
 // N1, N1+N3, ... it covers; a number no active node carries is passed over.
-void XINIBAK_US(std::span<double> values, std::span<const int32_t> node_map, const MeshReadState& st);
+void XINIBAK_US(std::span<double> values, std::span<const int32_t> node_map,
+                const MeshReadState& st);
 
 // The mesh arrays of a heat, user or grid layout as the card replay fills them.
 template <class Arrays>
@@ -46,7 +47,8 @@ void GRID_ADRS();
 void GRID_SETUP(GridArrays a);
 // The grid-boundary records: every node with one is fixed at its position
 // (divided by Refl) in both coordinates.
-void GRID_BCD(std::span<double> node_val, std::span<int32_t> bc_fixed, std::span<const int32_t> node_map);
+void GRID_BCD(std::span<double> node_val, std::span<int32_t> bc_fixed,
+              std::span<const int32_t> node_map);
 // The iterations on the frontal solver and the outputs.
 void GRID_LOOP(GridArrays a);
 

@@ -12,18 +12,20 @@
 
 namespace tharsil {
 
-void XINIBAK_US(std::span<double> values, std::span<const int32_t> node_map, const MeshReadState& st) {
+void XINIBAK_US(std::span<double> values, std::span<const int32_t> node_map,
+                const MeshReadState& st) {
   const int32_t inode = C.INODE, idef = C.IDEF, records = C.NXINI;
   const int64_t slots = int64_t{inode} * idef;
   readback::need_size(values.size(), slots, "NODE_VAL", "XINIBAK_US");
   std::fill(values.begin(), values.begin() + slots, 0.0);
   if (records <= 0) return;
   if (!st.internal_nodes)
-    rt::fatal({"The initial-value section comes before the element and node sections (or the deck has none): "
-               "give the mesh first.",
-               "Program stop"});
-  rt::say(std::string("   ") + "N1 " + "  N2  " + " " + "N3 " + " " + "     Var1" + " " + "        Var2" + " " +
-          "        Var3");
+    rt::fatal(
+        {"The initial-value section comes before the element and node sections (or the deck has none): "
+         "give the mesh first.",
+         "Program stop"});
+  rt::say(std::string("   ") + "N1 " + "  N2  " + " " + "N3 " + " " + "     Var1" + " " +
+          "        Var2" + " " + "        Var3");
   static const rt::Format echo("(3I12,1X,5(E12.6,1X))");
   std::array<double, 9> u{};
   rt::Items items;
@@ -37,9 +39,9 @@ void XINIBAK_US(std::span<double> values, std::span<const int32_t> node_map, con
     items.add(n1).add(n2).add(n3);
     for (int32_t k = 0; k < idef; ++k) items.add(u[static_cast<std::size_t>(k)]);
     rt::say(echo, items.span());
-    const std::string group = "The initial-value group " + std::to_string(n1) + " " + std::to_string(n2) +
-                              " " + std::to_string(n3) + " (line " + std::to_string(r + 1) +
-                              " of the initial-value section)";
+    const std::string group = "The initial-value group " + std::to_string(n1) + " " +
+                              std::to_string(n2) + " " + std::to_string(n3) + " (line " +
+                              std::to_string(r + 1) + " of the initial-value section)";
     const int64_t c = readback::range_count(n1, n2, n3, group);
     for (int64_t k = 0; k < c; ++k) {
       const int64_t n = n1 + k * n3;

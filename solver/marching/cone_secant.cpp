@@ -48,8 +48,8 @@ void TM_DERIV(double theta, const Vec& y, Vec& dery) {
         "E12.6,/,1X,'CM2 = ',E12.6,/,1X,'At  = ',E12.6,/,1X,'Please check these two values ',/,1X,"
         "'Program stop')");
     rt::say(f, {theta * kDeg, t, y[1] * y[1] - a2, y[0], y[1], v2, a2});
-    rt::fatal({"The cone start meets a singular point of the Taylor-Maccoll equation.",
-               "Program stop"});
+    rt::fatal(
+        {"The cone start meets a singular point of the Taylor-Maccoll equation.", "Program stop"});
   }
   dery[1] = a2 * (y[1] / t + y[0]) / (y[1] * y[1] - a2) - y[0];
 }
@@ -244,7 +244,8 @@ void CONE_SECANT(double& cone, double mach, std::span<double> samples, int32_t& 
     prm.next = ts;
     Vec dery = {0.5, 0.5};
     out.count = 0;
-    rt::say(pass_block, {pass, prm.start * kDeg, prm.end * kDeg, prm.step * kDeg, shown_end, y[0], y[1]});
+    rt::say(pass_block,
+            {pass, prm.start * kDeg, prm.end * kDeg, prm.step * kDeg, shown_end, y[0], y[1]});
     const int code = RK_GILL(prm, y, dery, out);
     if (code > 10 || out.count < niy)
       rt::fatal({"The cone start's integration ends early (code " + std::to_string(code) + ", " +
@@ -308,8 +309,8 @@ void CONE_SECANT(double& cone, double mach, std::span<double> samples, int32_t& 
   for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
     const double th = samples[k], vr = samples[n + k], vt = samples[2 * n + k];
     const double v = std::sqrt(vr * vr + vt * vt);
-    const double phi =
-        std::atan((vr * std::sin(th) + vt * std::cos(th)) / (vr * std::cos(th) - vt * std::sin(th)));
+    const double phi = std::atan((vr * std::sin(th) + vt * std::cos(th)) /
+                                 (vr * std::cos(th) - vt * std::sin(th)));
     const double speed = ainf * m * v / mstar;
     const double tt0 = 1 - (g - 1) / (g + 1) * v * v;
     const double p = C.Repr * p2 * std::pow(tt0 / t2, g / (g - 1));
@@ -321,7 +322,8 @@ void CONE_SECANT(double& cone, double mach, std::span<double> samples, int32_t& 
     samples[3 * n + k] = rho;
     samples[4 * n + k] = g * p / rho;
     samples[5 * n + k] = mach_k;
-    rt::say(row, {static_cast<int>(k + 1), samples[k], samples[n + k], p, rho, mach_k, phi * kDegTable});
+    rt::say(row,
+            {static_cast<int>(k + 1), samples[k], samples[n + k], p, rho, mach_k, phi * kDegTable});
   }
 }
 

@@ -42,12 +42,14 @@ Ray rk4_step(double t, Ray y, double h, double g) {
 Ray merson_step(double t, Ray y, double h, double g) {
   const Ray k1 = taylor_maccoll(t, y, g);
   const Ray k2 = taylor_maccoll(t + h / 3, add(y, h / 3, k1), g);
-  const Ray k3 = taylor_maccoll(t + h / 3, {y.vr + h * (k1.vr + k2.vr) / 6, y.vt + h * (k1.vt + k2.vt) / 6}, g);
-  const Ray k4 =
-      taylor_maccoll(t + h / 2, {y.vr + h * (k1.vr + 3 * k3.vr) / 8, y.vt + h * (k1.vt + 3 * k3.vt) / 8}, g);
-  const Ray k5 = taylor_maccoll(
-      t + h, {y.vr + h * (k1.vr - 3 * k3.vr + 4 * k4.vr) / 2, y.vt + h * (k1.vt - 3 * k3.vt + 4 * k4.vt) / 2},
-      g);
+  const Ray k3 = taylor_maccoll(
+      t + h / 3, {y.vr + h * (k1.vr + k2.vr) / 6, y.vt + h * (k1.vt + k2.vt) / 6}, g);
+  const Ray k4 = taylor_maccoll(
+      t + h / 2, {y.vr + h * (k1.vr + 3 * k3.vr) / 8, y.vt + h * (k1.vt + 3 * k3.vt) / 8}, g);
+  const Ray k5 = taylor_maccoll(t + h,
+                                {y.vr + h * (k1.vr - 3 * k3.vr + 4 * k4.vr) / 2,
+                                 y.vt + h * (k1.vt - 3 * k3.vt + 4 * k4.vt) / 2},
+                                g);
   return {y.vr + h * (k1.vr + 4 * k4.vr + k5.vr) / 6, y.vt + h * (k1.vt + 4 * k4.vt + k5.vt) / 6};
 }
 
@@ -72,7 +74,8 @@ void cone_shooting(const char* name, Step step, std::span<double> vr, std::span<
 
   double mstar = 0, gam = 0, q2 = 0, delta = 0, p2 = 0, rho2 = 0;
   OBLQ_SHOCK(ts, mach, mstar, gam, q2, delta, p2, rho2);
-  static const rt::Format pass_line("(1X,'ITER=',I4,' FA1=',E10.3,' FA2=',E10.3,' EPS=',E10.3,' V=',E10.3)");
+  static const rt::Format pass_line(
+      "(1X,'ITER=',I4,' FA1=',E10.3,' FA2=',E10.3,' EPS=',E10.3,' V=',E10.3)");
   const double tol = double(1e-10f);
   double p0 = 0, rho0 = 0;
   for (int pass = 1;; ++pass) {
@@ -118,7 +121,8 @@ void cone_shooting(const char* name, Step step, std::span<double> vr, std::span<
     const double r = vr[k], t = vt[k], th = theta[k];
     const double v = std::sqrt(r * r + t * t);
     const double tt0 = 1 - (g - 1) / (g + 1) * v * v;
-    fang[k] = std::atan((r * std::sin(th) + t * std::cos(th)) / (r * std::cos(th) - t * std::sin(th)));
+    fang[k] =
+        std::atan((r * std::sin(th) + t * std::cos(th)) / (r * std::cos(th) - t * std::sin(th)));
     p[k] = p0 * std::pow(tt0, g / (g - 1));
     rho[k] = rho0 * std::pow(tt0, 1 / (g - 1));
     vel[k] = v / mstar;

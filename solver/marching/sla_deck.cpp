@@ -38,14 +38,17 @@ void SLA_DECK(std::span<int32_t> NOD, std::span<int32_t> IELTY, std::span<const 
   const int unit = U.ISLARU;
   rt::units::open(unit, "sla.nis", rt::units::Form::Formatted, rt::units::Status::Replace);
   auto line = [&](const std::string& s) { rt::units::write_line(unit, s); };
-  for (const char* s : {"**EXECUTIVE", "ANAL = COMP", "DIME = 2D", "NODE = OFF", "ELEM = OFF",
-                        "SAVE = 26,27", "REST = 0", "EXEC = GO", "LOCO = ON", "VSCO = OFF",
-                        "FILE = sla ", "*TITLE", "SUPERSONIC FLOW PAST CONE-SHAPE BODY OF REVOLUTION",
-                        "*ELTYPE", "1, 2, 1", "2, 2, 10", "*ELEMENT"})
+  for (const char* s :
+       {"**EXECUTIVE", "ANAL = COMP", "DIME = 2D", "NODE = OFF", "ELEM = OFF", "SAVE = 26,27",
+        "REST = 0", "EXEC = GO", "LOCO = ON", "VSCO = OFF", "FILE = sla ", "*TITLE",
+        "SUPERSONIC FLOW PAST CONE-SHAPE BODY OF REVOLUTION", "*ELTYPE", "1, 2, 1", "2, 2, 10",
+        "*ELEMENT"})
     line(s);
   for (int e = 1; e <= nem; ++e) {
     const int cnt = IELTY[static_cast<std::size_t>(e - 1)];
-    auto node = [&](int i) { return int_field(NOD[static_cast<std::size_t>((e - 1) * npe + i)], 6); };
+    auto node = [&](int i) {
+      return int_field(NOD[static_cast<std::size_t>((e - 1) * npe + i)], 6);
+    };
     if (cnt == 3) {
       line(int_field(e, 6) + ",1,2,1");
       line(node(0) + "," + node(1) + "," + node(2));
@@ -59,8 +62,9 @@ void SLA_DECK(std::span<int32_t> NOD, std::span<int32_t> IELTY, std::span<const 
     const auto at = static_cast<std::size_t>((i - 1) * dim);
     line(int_field(i, 6) + ",,,," + coord_field(XYZ[at]) + "," + coord_field(XYZ[at + 1]));
   }
-  for (const char* s : {"*MATF", "GAMMA  , 1,0,1.4", "CFLN   , 1,0,0.95", "**VISC   , 1,0, 1",
-                        "*FLCNTL", "1,1,1,1.E-4,0.0,1.0,0.5,0.0,1.0,1.0,1.0,0.714285,1.0,2", "*LINT"})
+  for (const char* s :
+       {"*MATF", "GAMMA  , 1,0,1.4", "CFLN   , 1,0,0.95", "**VISC   , 1,0, 1", "*FLCNTL",
+        "1,1,1,1.E-4,0.0,1.0,0.5,0.0,1.0,1.0,1.0,0.714285,1.0,2", "*LINT"})
     line(s);
   line("1," + int_field(nem - niy + 2, 5) + "," + int_field(niy - 1, 2) + " ,1,1");
   line(" ");

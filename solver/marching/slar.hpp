@@ -30,15 +30,15 @@ struct SlarArrays {
   std::span<double> XX;  // u, v, p, ρ of the last finished station (IDEF columns of NIY)
   // Coefficients of the line solve of one station, per cell or point.
   std::span<double> AOM, BOM, B1OM, B2OM, QOM, GOM, F4, FOM, UTE, B41, B42, A41, A42, A1, A2;
-  std::span<double> DATA;  // x, body and shock ordinate per station; the cone start's samples
-  std::span<double> SILO;  // drag integrand per station
-  std::span<double> CP;    // surface pressure coefficient per station
-  std::span<double> VTAL;  // surface speed per station
-  std::span<double> ROVS;  // 1.7894e-5 / body density per station
-  std::span<double> XYZ;   // node coordinates, IDIM per node
-  std::span<int32_t> NOD;    // element nodes, MAXNPE per element
-  std::span<int32_t> IELTY;  // node count per element
-  std::span<double> NTUU;    // ρ, ρu, ρv, E per node
+  std::span<double> DATA;     // x, body and shock ordinate per station; the cone start's samples
+  std::span<double> SILO;     // drag integrand per station
+  std::span<double> CP;       // surface pressure coefficient per station
+  std::span<double> VTAL;     // surface speed per station
+  std::span<double> ROVS;     // 1.7894e-5 / body density per station
+  std::span<double> XYZ;      // node coordinates, IDIM per node
+  std::span<int32_t> NOD;     // element nodes, MAXNPE per element
+  std::span<int32_t> IELTY;   // node count per element
+  std::span<double> NTUU;     // ρ, ρu, ρv, E per node
   std::span<int32_t> NODCH3;  // node numbers of the node results
   std::span<double> XYBODY;   // body points, IDIM coordinates each, in reference lengths
 };

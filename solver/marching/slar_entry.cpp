@@ -77,8 +77,8 @@ void refuse_deck() {
 
 [[noreturn]] void insufficient(int64_t need) {
   rt::fatal({"INSUFFICIENT MEMORY TO RUN THIS PROBLEM",
-             "the arrays of the march need " + std::to_string(need) + " words; the work array has " +
-                 std::to_string(C.MAXWORDS) + ".",
+             "the arrays of the march need " + std::to_string(need) +
+                 " words; the work array has " + std::to_string(C.MAXWORDS) + ".",
              "Program stop"});
 }
 

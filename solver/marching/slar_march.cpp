@@ -41,16 +41,18 @@ void say_entry(const SlarArrays& a, double ac) {
 
 [[noreturn]] void refuse_start(double mach) {
   rt::say_screen("Calculation of oblique shock angel is wrong !");
-  const char* what = mach > 1.0 ? "Mach number behind shock wave is higher than free stream Mach number"
-                                : "Mach number behind oblique shock is less than 1.0 space marching cannot be used";
+  const char* what =
+      mach > 1.0
+          ? "Mach number behind shock wave is higher than free stream Mach number"
+          : "Mach number behind oblique shock is less than 1.0 space marching cannot be used";
   rt::say_screen(rt::list_text({what}));
   rt::say_screen("Please change NIY number for better solution");
   rt::say_log("Calculation of oblique shock angel is wrong !");
   rt::say_log(rt::list_text({what}));
   rt::say_log("Please change NIY number for better solution");
-  rt::fatal({"The start solution at the apex has Mach number " + number_text(mach) +
-                 " behind the shock:",
-             "the space march needs a supersonic shock layer.", "Program stop"});
+  rt::fatal(
+      {"The start solution at the apex has Mach number " + number_text(mach) + " behind the shock:",
+       "the space march needs a supersonic shock layer.", "Program stop"});
 }
 
 // The cone starts sample the conical layer at equal steps of the ray angle,
@@ -104,13 +106,12 @@ double start_solution(const SlarArrays& a, const FreeStream& fs, double ac) {
   } else if (C.Nfar == 1 || C.Nfar == 2) {
     const std::span<double> c1 = a.UU.first(static_cast<std::size_t>(niy));
     auto first = [&](std::span<double> s) { return s.first(static_cast<std::size_t>(niy)); };
-    (C.Nfar == 1 ? TM : ODE6)(c1, first(a.VV), first(a.PP), first(a.RR), first(a.SS),
-                              first(a.AOM), first(a.BOM), cone, mach, shock);
+    (C.Nfar == 1 ? TM : ODE6)(c1, first(a.VV), first(a.PP), first(a.RR), first(a.SS), first(a.AOM),
+                              first(a.BOM), cone, mach, shock);
   } else {
     CONE_SECANT(cone, C.FMACH, a.DATA, count, shock);
   }
-  static const rt::Format head(
-      "(5X,'I',6X,'UU',8X,'VV',8X,'PP',8X,'RR',8X,'SS',8X,'MACH')");
+  static const rt::Format head("(5X,'I',6X,'UU',8X,'VV',8X,'PP',8X,'RR',8X,'SS',8X,'MACH')");
   static const rt::Format row("(1X,I5,2X,6(E9.3,1X))");
   rt::say(head, {});
   for (int i = 1; i <= count; ++i) {
@@ -217,8 +218,7 @@ void say_no_convergence(const Station& st, double fx, double dy, double err) {
 
 [[noreturn]] void refuse_non_finite(const Station& st, int icoun) {
   rt::fatal({"The march gives a non-finite state at station " + std::to_string(st.k) +
-                 " (x = " + number_text(st.xn1) + ", sub-iteration " +
-                 std::to_string(icoun) + ").",
+                 " (x = " + number_text(st.xn1) + ", sub-iteration " + std::to_string(icoun) + ").",
              "Program stop"});
 }
 
@@ -233,7 +233,8 @@ FreeStream FreeStream::from_control() {
   return f;
 }
 
-SlarMarch::SlarMarch(const SlarArrays& arrays) : a(arrays), out{arrays, FreeStream::from_control()} {}
+SlarMarch::SlarMarch(const SlarArrays& arrays)
+    : a(arrays), out{arrays, FreeStream::from_control()} {}
 
 void SlarMarch::start() {
   rt::say(rt::list_text({"enter slarax"}));
@@ -346,7 +347,9 @@ int SlarMarch::station(int k) {
           for (int j = 1; j <= 3; ++j)
             p2inv[static_cast<std::size_t>((j - 1) * 3 + (i - 1))] = at(P2, i, j);
         MAT_INVERT(p2inv.data(), 3);
-        auto inv = [&](int i, int j) { return p2inv[static_cast<std::size_t>((j - 1) * 3 + (i - 1))]; };
+        auto inv = [&](int i, int j) {
+          return p2inv[static_cast<std::size_t>((j - 1) * 3 + (i - 1))];
+        };
         double qy = 0;
         std::array<double, 3> t{};
         for (int i = 1; i <= 3; ++i) {
@@ -365,7 +368,8 @@ int SlarMarch::station(int k) {
         }
         const double tn = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
         gq = (qy - gq) / tn;
-        for (int i = 0; i < 3; ++i) q[static_cast<std::size_t>(i)] = t[static_cast<std::size_t>(i)] / tn;
+        for (int i = 0; i < 3; ++i)
+          q[static_cast<std::size_t>(i)] = t[static_cast<std::size_t>(i)] / tn;
       }
 
       // Shock closure at point n: λ = (p behind the shock - p∞)/ρ∞.
@@ -382,7 +386,8 @@ int SlarMarch::station(int k) {
       if (ier == 0)
         for (int i = 0; i < 3; ++i)
           if (std::abs(ri[static_cast<std::size_t>(i)]) >= double(1e-4f))
-            say_complex_roots(st, icoun, ier, st.dx * spmax / (st.yn1 - st.yn0), rr.data(), ri.data());
+            say_complex_roots(st, icoun, ier, st.dx * spmax / (st.yn1 - st.yn0), rr.data(),
+                              ri.data());
       double ra = m1, rb2 = m2;
       int found = 0;
       for (int i = 0; i < 3 && found < 2; ++i) {

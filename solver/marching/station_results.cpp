@@ -92,8 +92,7 @@ void StationResults::station2(double ys2) {
   a.DATA[n + 1] = y2;
   a.DATA[2 * n + 1] = ys2;
   const double chord = (y2 - body_y(a, 1)) / (x2 - x1);
-  const double slope2 =
-      nix >= 3 ? (body_y(a, 3) - body_y(a, 1)) / (body_x(a, 3) - x1) : chord;
+  const double slope2 = nix >= 3 ? (body_y(a, 3) - body_y(a, 1)) / (body_x(a, 3) - x1) : chord;
   surface(1, 1, chord);
   surface(2, 1, slope2);
 }

@@ -19,9 +19,9 @@ const double kDeg = double(57.295826f);        // radians to degrees
 // Wave angle of the largest deflection.
 double beta_max(double m, double g) {
   const double m2 = m * m;
-  const double s2 =
-      ((g + 1) / 4 * m2 - 1 + std::sqrt((g + 1) * ((g - 1) / 2 * m2 + 1 + (g + 1) / 16 * m2 * m2))) /
-      (g * m2);
+  const double s2 = ((g + 1) / 4 * m2 - 1 +
+                     std::sqrt((g + 1) * ((g - 1) / 2 * m2 + 1 + (g + 1) / 16 * m2 * m2))) /
+                    (g * m2);
   return std::asin(std::sqrt(s2));
 }
 

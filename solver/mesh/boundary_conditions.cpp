@@ -164,8 +164,8 @@ Effect effect_of(const std::string& label, double v) {
     if (t == 7 && k == 0)
       e.why = "the unknowns of a user run are named var1 .. var9";
     else if (t == 7 && k > idef)
-      e.why = "the run has " + std::to_string(idef) + " unknowns per node (equa = " +
-              std::to_string(idef) + ")";
+      e.why = "the run has " + std::to_string(idef) +
+              " unknowns per node (equa = " + std::to_string(idef) + ")";
     else if (t == 7)
       word(k, v, kValue);
   } else {

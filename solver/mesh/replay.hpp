@@ -32,8 +32,8 @@ struct ReplayArrays {
 // coordinates, the node-use words and the node states are named by each
 // family its own way and given apart.
 template <class Arrays>
-ReplayArrays mesh_replay_arrays(const Arrays& a, std::span<double> coord, std::span<int32_t> node_use,
-                                std::span<double> state) {
+ReplayArrays mesh_replay_arrays(const Arrays& a, std::span<double> coord,
+                                std::span<int32_t> node_use, std::span<double> state) {
   ReplayArrays r;
   r.elem_table = a.elem_table;
   r.node_list = a.node_list;

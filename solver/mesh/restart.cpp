@@ -76,8 +76,8 @@ void check_restart_record(const std::string& name, int32_t number, const double*
   if (!(p > 0)) fault("the pressure " + number_text(p));
 }
 
-void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number,
-                int32_t width, const RestartTail& tail) {
+void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number, int32_t width,
+                const RestartTail& tail) {
   static const rt::Format header("(A,1X,A)");
   const int32_t inode = C.INODE, idef = width > 0 ? width : C.IDEF;
   need_size(W, int64_t(inode) * idef, "RESTART_WR", "node solution");

@@ -19,16 +19,16 @@ using RestartTail = std::function<void(int unit, const std::string& name)>;
 
 // W: IDEF doubles per node (`width` when given: the records of a family
 // with more unknowns per node); node_number: input number of each node.
-void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number,
-                int32_t width = 0, const RestartTail& tail = {});
+void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number, int32_t width = 0,
+                const RestartTail& tail = {});
 
 // Fills W (IDEF doubles per node) from the restart file.  A file that is
 // missing, that holds another node count or value count than the run, that
 // ends early or (when node_number is given) numbers its nodes differently
 // stops the run with a message naming the file.
 // `width`, when given, is the count of values per node in place of IDEF.
-void RESTART_RD(std::span<double> W, std::span<const int32_t> node_number = {},
-                int32_t width = 0, const RestartTail& tail = {});
+void RESTART_RD(std::span<double> W, std::span<const int32_t> node_number = {}, int32_t width = 0,
+                const RestartTail& tail = {});
 
 // `name` as the name of a file the run writes (`what` names it in the
 // message): an empty name or one leading outside the working directory

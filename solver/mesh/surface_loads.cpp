@@ -244,7 +244,8 @@ SurfaceSums SURFLOAD(std::span<const double> U, std::span<const double> X, const
     const auto element_forces = [&] {
       if (incompressible)
         INCO_WALLFORCE(node_list, U, X, s, face.nodes,
-                       std::span<const std::array<double, 3>>(share.data(), face.nodes.size()), vforce);
+                       std::span<const std::array<double, 3>>(share.data(), face.nodes.size()),
+                       vforce);
       else
         ELMSTRESS(node_list, U, X, vforce, s, face, kernels);
     };

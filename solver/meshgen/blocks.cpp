@@ -80,18 +80,27 @@ std::pair<int, int32_t> edge_element(int nelty, int32_t p, int32_t q) {
 double wall(double x, double b, int32_t p, double s, double xc, double a, const char* name) {
   double v = 0;
   switch (p) {
-    case 0: v = b + s * (x - P.XMIN); break;
+    case 0:
+      v = b + s * (x - P.XMIN);
+      break;
     case 1:
-    case -1: v = b + p * s * std::sqrt(1 - (x - xc) * (x - xc) / (a * a)); break;
+    case -1:
+      v = b + p * s * std::sqrt(1 - (x - xc) * (x - xc) / (a * a));
+      break;
     case 2:
-    case -2: v = b * std::pow(x, s); break;
-    default: v = b + p * s * std::sqrt(1 + (x - xc) * (x - xc) / (a * a)); break;
+    case -2:
+      v = b * std::pow(x, s);
+      break;
+    default:
+      v = b + p * s * std::sqrt(1 + (x - xc) * (x - xc) / (a * a));
+      break;
   }
   if (!std::isfinite(v))
     rt::fatal({"Mesh section, " + patch_name() + ": the " + std::string(name) + " (wall kind " +
                    std::to_string(p) + ") has no real value at x = " + num(x) + ".",
-               p == 1 || p == -1 ? "An elliptic wall needs |x - its centre| at most its semi-axis over the block."
-                                 : "A power wall needs x > 0 unless its exponent is a whole number."});
+               p == 1 || p == -1
+                   ? "An elliptic wall needs |x - its centre| at most its semi-axis over the block."
+                   : "A power wall needs x > 0 unless its exponent is a whole number."});
   return v;
 }
 
@@ -131,20 +140,23 @@ void FAM_DUCT3D() {
   // Face lines: brick ranges counted within the block.
   const auto face = [&](int64_t first, int64_t last, int64_t step, int32_t f) {
     const int32_t lf = kLocalFace[f];
-    const auto b = static_cast<int32_t>(first), l = static_cast<int32_t>(last), s = static_cast<int32_t>(step);
+    const auto b = static_cast<int32_t>(first), l = static_cast<int32_t>(last),
+               s = static_cast<int32_t>(step);
     if (nelty == 8) {
       MBCD_RENUM(nem0 + b, nem0 + l, s, lf, f);
       return;
     }
     FaceGroup g[2];
     const int n = face_remap(nelty == 4 ? 4 : nelty == 5 ? 5 : 6, b, l, s, lf, g);
-    for (int k = 0; k < n; ++k) MBCD_RENUM(nem0 + g[k].first, nem0 + g[k].last, g[k].inc, g[k].nsid, f);
+    for (int k = 0; k < n; ++k)
+      MBCD_RENUM(nem0 + g[k].first, nem0 + g[k].last, g[k].inc, g[k].nsid, f);
   };
   face(1, cyz, 1, 3);
   face((ex - 1) * cyz + 1, ex * cyz, 1, 5);
   for (int64_t j = 1; j <= ey; ++j) face(j * ez, (ex - 1) * cyz + j * ez, cyz, 2);
   for (int64_t k = 1; k <= ez; ++k) face(k, (ex - 1) * cyz + k, cyz, 6);
-  for (int64_t k = 1; k <= ez; ++k) face((ey - 1) * ez + k, (ex - 1) * cyz + (ey - 1) * ez + k, cyz, 4);
+  for (int64_t k = 1; k <= ez; ++k)
+    face((ey - 1) * ez + k, (ex - 1) * cyz + (ey - 1) * ez + k, cyz, 4);
   for (int64_t j = 0; j < ey; ++j) face(j * ez + 1, (ex - 1) * cyz + j * ez + 1, cyz, 1);
 
   // Edge lines of the two z walls.
@@ -181,7 +193,8 @@ void FAM_DUCT3D() {
         const int64_t at = i * NY * NZ + j * NZ + k;
         coord[static_cast<std::size_t>(3 * at)] = x;
         coord[static_cast<std::size_t>(3 * at + 1)] = y;
-        coord[static_cast<std::size_t>(3 * at + 2)] = k == ez ? zu : zb + double(k) * (zu - zb) / double(ez);
+        coord[static_cast<std::size_t>(3 * at + 2)] =
+            k == ez ? zu : zb + double(k) * (zu - zb) / double(ez);
         numbers[static_cast<std::size_t>(at)] = inode0 + static_cast<int32_t>(at) + 1;
       }
     }

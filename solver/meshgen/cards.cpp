@@ -32,48 +32,62 @@ struct Key {
 // The keywords in table order; a word matches a keyword that it begins with,
 // and the largest matching code wins.
 constexpr Key kKeys[] = {
-    {"pat", 1},    {"mesh", 1},   {"set", 1},   {"grid", 1},   {"nex", 2},   {"elex", 2},
-    {"ney", 3},    {"eley", 3},   {"wal", 4},   {"sol", 4},    {"heat", 4},  {"flux", 4},
-    {"far", 5},    {"fre", 5},    {"adia", 5},  {"insu", 5},   {"xbo", 6},   {"xlo", 6},
-    {"xmin", 6},   {"x1", 6},     {"ybo", 7},   {"ylo", 7},    {"ymin", 7},  {"y1", 7},
-    {"xup", 8},    {"xto", 8},    {"xmax", 8},  {"x4", 8},     {"yup", 9},   {"yto", 9},
-    {"ymax", 9},   {"y4", 9},     {"typ", 10},  {"stre", 11},  {"stry", 11}, {"slpu", 12},
-    {"slopu", 12}, {"slpb", 13},  {"slopb", 13}, {"xce", 14},  {"yce", 15},  {"rad", 16},
-    {"leng", 16},  {"rat", 17},   {"a/b", 17},  {"ipb", 18},   {"arcb", 18}, {"ipu", 19},
-    {"arcu", 19},  {"ide", 20},   {"ang", 20},  {"hal", 21},   {"iha", 21},  {"rin", 22},
-    {"rou", 23},   {"thi", 24},   {"xin", 25},  {"loc", 25},   {"dym", 26},  {"yco", 27},
-    {"iyc", 27},   {"fac", 28},   {"ityu", 29}, {"itu", 29},   {"ityb", 30}, {"itb", 30},
-    {"xle", 31},   {"xri", 32},   {"kde", 33},  {"dx", 34},    {"dxl", 34},  {"lif", 35},
-    {"pre", 35},   {"conv", 35},  {"flui", 35}, {"ini", 36},   {"vel", 36},  {"nod", 37},
-    {"elm", 37},   {"esi", 38},   {"tol", 38},  {"slyu", 39},  {"slyb", 40}, {"slzu", 41},
-    {"slzb", 42},  {"xyu", 43},   {"xyb", 44},  {"xzu", 45},   {"xzb", 46},  {"ayu", 47},
-    {"ayb", 48},   {"azu", 49},   {"axu", 49},  {"azb", 50},   {"axb", 50},  {"ipyu", 51},
-    {"ipyb", 52},  {"ipzu", 53},  {"ipzb", 54}, {"zmin", 55},  {"zmax", 56}, {"elez", 57},
-    {"outp", 58},  {"boun", 59},  {"mome", 60}, {"visc", 61},  {"mass", 62}, {"temp", 63},
-    {"ebou", 64},  {"eout", 65},  {"mate", 66}, {"rot", 67},   {"x2", 68},   {"y2", 69},
-    {"x3", 70},    {"y3", 71},    {"strx", 72}, {"strl", 72},  {"strux", 73}, {"dxu", 74},
-    {"dxumin", 74}, {"var", 75},  {"par", 76},  {"spi", 77},   {"win", 78},  {"nwi", 79},
-    {"axi", 80},   {"3wi", 81},   {"loca", 81}, {"naca", 82},  {"mwing", 82}, {"thick", 83},
-    {"upper", 84}, {"lower", 85},
+    {"pat", 1},     {"mesh", 1},   {"set", 1},    {"grid", 1},  {"nex", 2},    {"elex", 2},
+    {"ney", 3},     {"eley", 3},   {"wal", 4},    {"sol", 4},   {"heat", 4},   {"flux", 4},
+    {"far", 5},     {"fre", 5},    {"adia", 5},   {"insu", 5},  {"xbo", 6},    {"xlo", 6},
+    {"xmin", 6},    {"x1", 6},     {"ybo", 7},    {"ylo", 7},   {"ymin", 7},   {"y1", 7},
+    {"xup", 8},     {"xto", 8},    {"xmax", 8},   {"x4", 8},    {"yup", 9},    {"yto", 9},
+    {"ymax", 9},    {"y4", 9},     {"typ", 10},   {"stre", 11}, {"stry", 11},  {"slpu", 12},
+    {"slopu", 12},  {"slpb", 13},  {"slopb", 13}, {"xce", 14},  {"yce", 15},   {"rad", 16},
+    {"leng", 16},   {"rat", 17},   {"a/b", 17},   {"ipb", 18},  {"arcb", 18},  {"ipu", 19},
+    {"arcu", 19},   {"ide", 20},   {"ang", 20},   {"hal", 21},  {"iha", 21},   {"rin", 22},
+    {"rou", 23},    {"thi", 24},   {"xin", 25},   {"loc", 25},  {"dym", 26},   {"yco", 27},
+    {"iyc", 27},    {"fac", 28},   {"ityu", 29},  {"itu", 29},  {"ityb", 30},  {"itb", 30},
+    {"xle", 31},    {"xri", 32},   {"kde", 33},   {"dx", 34},   {"dxl", 34},   {"lif", 35},
+    {"pre", 35},    {"conv", 35},  {"flui", 35},  {"ini", 36},  {"vel", 36},   {"nod", 37},
+    {"elm", 37},    {"esi", 38},   {"tol", 38},   {"slyu", 39}, {"slyb", 40},  {"slzu", 41},
+    {"slzb", 42},   {"xyu", 43},   {"xyb", 44},   {"xzu", 45},  {"xzb", 46},   {"ayu", 47},
+    {"ayb", 48},    {"azu", 49},   {"axu", 49},   {"azb", 50},  {"axb", 50},   {"ipyu", 51},
+    {"ipyb", 52},   {"ipzu", 53},  {"ipzb", 54},  {"zmin", 55}, {"zmax", 56},  {"elez", 57},
+    {"outp", 58},   {"boun", 59},  {"mome", 60},  {"visc", 61}, {"mass", 62},  {"temp", 63},
+    {"ebou", 64},   {"eout", 65},  {"mate", 66},  {"rot", 67},  {"x2", 68},    {"y2", 69},
+    {"x3", 70},     {"y3", 71},    {"strx", 72},  {"strl", 72}, {"strux", 73}, {"dxu", 74},
+    {"dxumin", 74}, {"var", 75},   {"par", 76},   {"spi", 77},  {"win", 78},   {"nwi", 79},
+    {"axi", 80},    {"3wi", 81},   {"loca", 81},  {"naca", 82}, {"mwing", 82}, {"thick", 83},
+    {"upper", 84},  {"lower", 85},
 };
 
 // Record kind of a boundary card's keyword code.
 int boundary_kind(int code) {
   switch (code) {
-    case 5: return 0;
-    case 4: return 1;
-    case 35: return 2;
-    case 60: return 3;
-    case 61: return 4;
-    case 62: return 5;
-    case 63: return 6;
-    case 80: return 7;
-    case 36: return 10;
-    case 59: return 11;
-    case 64: return 12;
-    case 58: return 13;
-    case 65: return 14;
-    default: return -1;
+    case 5:
+      return 0;
+    case 4:
+      return 1;
+    case 35:
+      return 2;
+    case 60:
+      return 3;
+    case 61:
+      return 4;
+    case 62:
+      return 5;
+    case 63:
+      return 6;
+    case 80:
+      return 7;
+    case 36:
+      return 10;
+    case 59:
+      return 11;
+    case 64:
+      return 12;
+    case 58:
+      return 13;
+    case 65:
+      return 14;
+    default:
+      return -1;
   }
 }
 
@@ -126,7 +140,9 @@ struct Card {
     if (nr == 0) bad_card("the card gives no real value (write it with a decimal point)", line);
     return it.RITEM[1];
   }
-  std::string word(int k) const { return k <= nw ? section_lines::trimmed(it.WITEM[static_cast<std::size_t>(k)]) : ""; }
+  std::string word(int k) const {
+    return k <= nw ? section_lines::trimmed(it.WITEM[static_cast<std::size_t>(k)]) : "";
+  }
 };
 
 // "wal", "var", ... as one record of bcds.tmp.
@@ -156,8 +172,8 @@ void boundary_card(const Card& c, int code) {
   const bool pairs = r.kind == 23 || r.kind == 24;
   if (pairs && c.nw - (r.kind == 24 ? 1 : 0) > 4)
     bad_card("a species card gives at most four name and value pairs", c.line);
-  const bool named = c.nw >= 2 && !pairs && r.kind != 21 && r.kind != 27 && r.kind != 20 &&
-                     r.kind != 26;
+  const bool named =
+      c.nw >= 2 && !pairs && r.kind != 21 && r.kind != 27 && r.kind != 20 && r.kind != 26;
   if (named && c.nr > 4) bad_card("a card with a name gives at most four values", c.line);
   if (c.nr > 5) bad_card("a boundary or variable card gives at most five values", c.line);
   MBCD_PUT(r);
@@ -246,8 +262,9 @@ void check_group(const std::string& end_line) {
   };
   const auto count = [&](int32_t v, const char* key) {
     code = key[0] == 'x' ? 2 : 3;
-    if (v < 1) refuse(std::string("the patch has ") + std::to_string(v) + " elements in " + key +
-                      ": give at least one");
+    if (v < 1)
+      refuse(std::string("the patch has ") + std::to_string(v) + " elements in " + key +
+             ": give at least one");
   };
   const auto flag = [&](int32_t v, const char* key) {
     code = key[0] == 's' ? 11 : 27;
@@ -282,7 +299,8 @@ void check_group(const std::string& end_line) {
       refuse("hal = " + std::to_string(P.IHALF) + " is not 0 (a closed ring) or 1 (a sector)");
     code = 37;
     if (P.NELTY < 3 || (P.NELTY > 9 && P.NELTY != 12))
-      refuse("nod = " + std::to_string(P.NELTY) + ": " + what + " is made of 3- to 9-node or 12-node elements");
+      refuse("nod = " + std::to_string(P.NELTY) + ": " + what +
+             " is made of 3- to 9-node or 12-node elements");
     if (circ) {
       code = 22;
       if (!(P.Riner >= 0)) refuse("rin = " + num(P.Riner) + ": the inner radius is negative");
@@ -297,7 +315,8 @@ void check_group(const std::string& end_line) {
       if (!(P.FACOUT > 0))
         refuse("fac = " + num(P.FACOUT) + ": the growth factor of the rows must be above 0");
       code = 22;
-      if (!(P.Riner > 0)) refuse("rin = " + num(P.Riner) + ": the body's x semi-axis must be above 0");
+      if (!(P.Riner > 0))
+        refuse("rin = " + num(P.Riner) + ": the body's x semi-axis must be above 0");
     }
   } else if (C.IDIM == 2 && P.IGTYPE == 7) {
     count(P.IEX, "x (nex)");
@@ -311,8 +330,9 @@ void check_group(const std::string& end_line) {
     for (auto [v, key] : {std::pair{P.Ityu, "ityu"}, std::pair{P.Ityb, "ityb"}}) {
       code = key[3] == 'u' ? 29 : 30;
       if (v < 0 || v > 10)
-        refuse(std::string(key) + " = " + std::to_string(v) +
-               " is no wall curve of a general patch (line 0, circ 1, para 2, elli 3, hype 4, 5 to 10)");
+        refuse(
+            std::string(key) + " = " + std::to_string(v) +
+            " is no wall curve of a general patch (line 0, circ 1, para 2, elli 3, hype 4, 5 to 10)");
     }
     code = 37;
     if (P.NELTY < 3 || (P.NELTY > 10 && P.NELTY != 12))
@@ -324,22 +344,26 @@ void check_group(const std::string& end_line) {
         refuse("nwi = " + std::to_string(P.NWING) +
                " is no wing section (arc 1, wedge 2, hexagon 3, naca 5, ellipse 6, tables 7)");
       if (P.NWING == 7)
-        for (auto [xs, key, c] : {std::tuple{&S.XWU, "upper", 84}, std::tuple{&S.XWL, "lower", 85}}) {
+        for (auto [xs, key, c] :
+             {std::tuple{&S.XWU, "upper", 84}, std::tuple{&S.XWL, "lower", 85}}) {
           code = c;
           if (xs->size() < 2)
-            refuse(std::string("the ") + key + " wing table (nwi = 7) holds " + std::to_string(xs->size()) +
-                   " points: give at least 2, after an " + key + " card");
+            refuse(std::string("the ") + key + " wing table (nwi = 7) holds " +
+                   std::to_string(xs->size()) + " points: give at least 2, after an " + key +
+                   " card");
           for (std::size_t k = 1; k < xs->size(); ++k)
             if (!((*xs)[k] > (*xs)[k - 1]))
               refuse(std::string("the ") + key + " wing table's x values do not ascend (point " +
-                     std::to_string(k + 1) + ": " + num((*xs)[k]) + " after " + num((*xs)[k - 1]) + ")");
+                     std::to_string(k + 1) + ": " + num((*xs)[k]) + " after " + num((*xs)[k - 1]) +
+                     ")");
         }
     }
   } else if (C.IDIM == 3 && P.IGTYPE == 2) {
     count(P.IEX, "x (nex)");
     count(P.IEY, "y (ney)");
     code = 57;
-    if (P.IEZ < 1) refuse("the patch has " + std::to_string(P.IEZ) + " elements in z (elez): give at least one");
+    if (P.IEZ < 1)
+      refuse("the patch has " + std::to_string(P.IEZ) + " elements in z (elez): give at least one");
     code = 37;
     if (P.NELTY != 4 && P.NELTY != 5 && P.NELTY != 6 && P.NELTY != 8)
       refuse("nod = " + std::to_string(P.NELTY) +
@@ -348,8 +372,9 @@ void check_group(const std::string& end_line) {
                              std::tuple{P.IPZU, 53, "ipzu"}, std::tuple{P.IPZB, 54, "ipzb"}}) {
       code = c;
       if (v < -3 || v > 3)
-        refuse(std::string(key) + " = " + std::to_string(v) +
-               " is no wall kind of a block (line 0, ellipse 1, power 2, hyperbola 3, or -1 to -3)");
+        refuse(
+            std::string(key) + " = " + std::to_string(v) +
+            " is no wall kind of a block (line 0, ellipse 1, power 2, hyperbola 3, or -1 to -3)");
     }
     code = 8;
     if (!(P.XMAX > P.XMIN)) refuse("xmax = " + num(P.XMAX) + " is not above xmin = " + num(P.XMIN));
@@ -399,14 +424,30 @@ void PATCH_READ(std::string& line) {
     const int code = PATCH_KEY(c.nw >= 1 ? c.it.WITEM[1] : std::string());
     given[static_cast<std::size_t>(code)] = line;
     switch (code) {
-      case 1: P.IPATCH = c.integer(); break;
-      case 2: P.IEX = c.integer(); break;
-      case 3: P.IEY = c.integer(); break;
-      case 57: P.IEZ = c.integer(); break;
-      case 6: P.XMIN = P.X1 = c.real(); break;
-      case 7: P.YMIN = P.Y1 = c.real(); break;
-      case 8: P.XMAX = P.X4 = c.real(); break;
-      case 9: P.YMAX = P.Y4 = c.real(); break;
+      case 1:
+        P.IPATCH = c.integer();
+        break;
+      case 2:
+        P.IEX = c.integer();
+        break;
+      case 3:
+        P.IEY = c.integer();
+        break;
+      case 57:
+        P.IEZ = c.integer();
+        break;
+      case 6:
+        P.XMIN = P.X1 = c.real();
+        break;
+      case 7:
+        P.YMIN = P.Y1 = c.real();
+        break;
+      case 8:
+        P.XMAX = P.X4 = c.real();
+        break;
+      case 9:
+        P.YMAX = P.Y4 = c.real();
+        break;
       case 10: {
         const std::string w = c.word(2);
         const auto is = [&](std::string_view g) { return w.compare(0, g.size(), g) == 0; };
@@ -419,25 +460,60 @@ void PATCH_READ(std::string& line) {
         if (is("pat")) P.IGTYPE = 7;
         break;
       }
-      case 11: P.ISTRTH = c.integer(); break;
-      case 12: P.SLOPU = c.real(); break;
-      case 13: P.SLOPB = c.real(); break;
-      case 14: P.Xcent = c.real(); break;
-      case 15: P.Ycent = c.real(); break;
-      case 16: break;
-      case 17: P.RATIO = c.real(); break;
-      case 18: P.IPB = c.integer(); break;
-      case 19: P.IPU = c.integer(); break;
-      case 20: P.IDEGRE = c.integer(); break;
-      case 21: P.IHALF = c.integer(); break;
-      case 22: P.Riner = c.real(); break;
-      case 23: P.Router = c.real(); break;
+      case 11:
+        P.ISTRTH = c.integer();
+        break;
+      case 12:
+        P.SLOPU = c.real();
+        break;
+      case 13:
+        P.SLOPB = c.real();
+        break;
+      case 14:
+        P.Xcent = c.real();
+        break;
+      case 15:
+        P.Ycent = c.real();
+        break;
+      case 16:
+        break;
+      case 17:
+        P.RATIO = c.real();
+        break;
+      case 18:
+        P.IPB = c.integer();
+        break;
+      case 19:
+        P.IPU = c.integer();
+        break;
+      case 20:
+        P.IDEGRE = c.integer();
+        break;
+      case 21:
+        P.IHALF = c.integer();
+        break;
+      case 22:
+        P.Riner = c.real();
+        break;
+      case 23:
+        P.Router = c.real();
+        break;
       case 24:
-      case 83: P.THICK = c.real(); break;
-      case 25: P.XINTL = c.real(); break;
-      case 26: P.DYMIN = c.real(); break;
-      case 27: P.IYCO = c.integer(); break;
-      case 28: P.FACOUT = c.real(); break;
+      case 83:
+        P.THICK = c.real();
+        break;
+      case 25:
+        P.XINTL = c.real();
+        break;
+      case 26:
+        P.DYMIN = c.real();
+        break;
+      case 27:
+        P.IYCO = c.integer();
+        break;
+      case 28:
+        P.FACOUT = c.real();
+        break;
       case 29:
       case 30: {
         int kind = -1;
@@ -449,41 +525,111 @@ void PATCH_READ(std::string& line) {
         (code == 29 ? P.Ityu : P.Ityb) = kind;
         break;
       }
-      case 31: P.Xleft = c.real(); break;
-      case 32: P.Xrigh = c.real(); break;
-      case 33: P.KDEGRE = c.integer(); break;
-      case 34: P.DXLMIN = c.real(); break;
-      case 74: P.DXUMIN = c.real(); break;
-      case 37: P.NELTY = c.integer(); break;
-      case 38: C.RESIDUE = c.real(); break;
-      case 39: P.Slyu = c.real(); break;
-      case 40: P.Slyb = c.real(); break;
-      case 41: P.SlZu = c.real(); break;
-      case 42: P.Slzb = c.real(); break;
-      case 43: P.Xyu = c.real(); break;
-      case 44: P.Xyb = c.real(); break;
-      case 45: P.Xzu = c.real(); break;
-      case 46: P.Xzb = c.real(); break;
-      case 47: P.ayu = c.real(); break;
-      case 48: P.ayb = c.real(); break;
-      case 49: P.azu = c.real(); break;
-      case 50: P.azb = c.real(); break;
-      case 51: P.IPYU = c.integer(); break;
-      case 52: P.IPYB = c.integer(); break;
-      case 53: P.IPZU = c.integer(); break;
-      case 54: P.IPZB = c.integer(); break;
-      case 55: P.ZMIN = c.real(); break;
-      case 56: P.ZMAX = c.real(); break;
-      case 66: P.MATID = c.integer(); break;
-      case 67: P.IROT = c.integer(); break;
-      case 68: P.X2 = c.real(); break;
-      case 69: P.Y2 = c.real(); break;
-      case 70: P.X3 = c.real(); break;
-      case 71: P.Y3 = c.real(); break;
-      case 72: P.ISTRXL = c.integer(); break;
-      case 73: P.ISTRXU = c.integer(); break;
-      case 78: P.IDWIN = c.integer(); break;
-      case 79: P.NWING = c.integer(); break;
+      case 31:
+        P.Xleft = c.real();
+        break;
+      case 32:
+        P.Xrigh = c.real();
+        break;
+      case 33:
+        P.KDEGRE = c.integer();
+        break;
+      case 34:
+        P.DXLMIN = c.real();
+        break;
+      case 74:
+        P.DXUMIN = c.real();
+        break;
+      case 37:
+        P.NELTY = c.integer();
+        break;
+      case 38:
+        C.RESIDUE = c.real();
+        break;
+      case 39:
+        P.Slyu = c.real();
+        break;
+      case 40:
+        P.Slyb = c.real();
+        break;
+      case 41:
+        P.SlZu = c.real();
+        break;
+      case 42:
+        P.Slzb = c.real();
+        break;
+      case 43:
+        P.Xyu = c.real();
+        break;
+      case 44:
+        P.Xyb = c.real();
+        break;
+      case 45:
+        P.Xzu = c.real();
+        break;
+      case 46:
+        P.Xzb = c.real();
+        break;
+      case 47:
+        P.ayu = c.real();
+        break;
+      case 48:
+        P.ayb = c.real();
+        break;
+      case 49:
+        P.azu = c.real();
+        break;
+      case 50:
+        P.azb = c.real();
+        break;
+      case 51:
+        P.IPYU = c.integer();
+        break;
+      case 52:
+        P.IPYB = c.integer();
+        break;
+      case 53:
+        P.IPZU = c.integer();
+        break;
+      case 54:
+        P.IPZB = c.integer();
+        break;
+      case 55:
+        P.ZMIN = c.real();
+        break;
+      case 56:
+        P.ZMAX = c.real();
+        break;
+      case 66:
+        P.MATID = c.integer();
+        break;
+      case 67:
+        P.IROT = c.integer();
+        break;
+      case 68:
+        P.X2 = c.real();
+        break;
+      case 69:
+        P.Y2 = c.real();
+        break;
+      case 70:
+        P.X3 = c.real();
+        break;
+      case 71:
+        P.Y3 = c.real();
+        break;
+      case 72:
+        P.ISTRXL = c.integer();
+        break;
+      case 73:
+        P.ISTRXU = c.integer();
+        break;
+      case 78:
+        P.IDWIN = c.integer();
+        break;
+      case 79:
+        P.NWING = c.integer();
+        break;
       case 81:
         P.MLOC = c.integer();
         rt::write_list(U.IOUT, {"81 MLOC = ", P.MLOC});
@@ -517,8 +663,22 @@ void PATCH_READ(std::string& line) {
         rt::write_list(U.IOUT, {"85 read lower wing coordinates = "});
         rt::write_list(U.ILOG, {"85 read lower wing coordinates = "});
         break;
-      case 4: case 5: case 35: case 36: case 58: case 59: case 60: case 61: case 62:
-      case 63: case 64: case 65: case 80: case 75: case 76: case 77:
+      case 4:
+      case 5:
+      case 35:
+      case 36:
+      case 58:
+      case 59:
+      case 60:
+      case 61:
+      case 62:
+      case 63:
+      case 64:
+      case 65:
+      case 80:
+      case 75:
+      case 76:
+      case 77:
         boundary_card(c, code);
         break;
       default:

@@ -1,13 +1,13 @@
 // The mesh sections of a converted deck: each element of the old mesh turned
 // into triangles, tetrahedra, pyramids or prisms (numbered by the old
 // element's position), or the 2D mesh rotated, written to the new deck.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <algorithm>
 
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
@@ -63,7 +63,8 @@ void type_section(const char* header, int32_t family, int32_t type) {
 // 2D type section: no type line for an IAXIAL other than 0 or 1.
 void type_2d(int32_t type) {
   deck("*elty");
-  if (C.IAXIAL == 0 || C.IAXIAL == 1) deck("1   ," + int_field(C.IAXIAL == 1 ? 3 : 2, 3) + "," + int_field(type, 2));
+  if (C.IAXIAL == 0 || C.IAXIAL == 1)
+    deck("1   ," + int_field(C.IAXIAL == 1 ? 3 : 2, 3) + "," + int_field(type, 2));
 }
 
 // Node lines 1..INODE, rotated by IROTA degrees in 2D.
@@ -125,8 +126,9 @@ void append_node_line(std::string& out, int32_t i, const double* x, int idim) {
 // triangle first.  Those on faces 2, 3 and 4 have their 2nd and 3rd nodes
 // swapped so that every tetrahedron has positive volume.
 void tet_nodes(const int32_t* n, int32_t centre, int32_t out[12][4]) {
-  static constexpr int T[12][3] = {{1, 2, 3}, {1, 3, 4}, {5, 7, 6}, {5, 8, 7}, {1, 6, 2}, {1, 5, 6},
-                                   {2, 7, 3}, {2, 6, 7}, {4, 3, 7}, {4, 7, 8}, {1, 4, 8}, {1, 8, 5}};
+  static constexpr int T[12][3] = {{1, 2, 3}, {1, 3, 4}, {5, 7, 6}, {5, 8, 7},
+                                   {1, 6, 2}, {1, 5, 6}, {2, 7, 3}, {2, 6, 7},
+                                   {4, 3, 7}, {4, 7, 8}, {1, 4, 8}, {1, 8, 5}};
   for (int t = 0; t < 12; ++t) {
     for (int k = 0; k < 3; ++k) out[t][k] = n[T[t][k] - 1];
     out[t][3] = centre;

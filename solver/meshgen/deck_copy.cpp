@@ -67,7 +67,8 @@ bool any_of(const std::string& key, std::initializer_list<std::string_view> keys
 // Sections of the mesh the new deck replaces, by every name the deck reader
 // knows ("*conv" is the sweep section).
 bool mesh_header(const std::string& k) {
-  return any_of(k, {"*swe", "*con", "*typ", "*pla", "*ele", "*elt", "*nod", "*coo", "*xyz", "*kin", "*cro"});
+  return any_of(
+      k, {"*swe", "*con", "*typ", "*pla", "*ele", "*elt", "*nod", "*coo", "*xyz", "*kin", "*cro"});
 }
 // The sections that come after the mesh.
 bool tail_header(const std::string& k) {
@@ -98,7 +99,8 @@ class InitialValues {
       rt::write(U.IGEOU, one, {nodes_, l.v[0], l.v[1], l.v[2], l.v[3], l.v[4]});
     } else if (lines_.size() > 1) {
       for (const Line& l : lines_)
-        rt::write(U.IGEOU, range, {l.first, l.last, l.step, l.v[0], l.v[1], l.v[2], l.v[3], l.v[4]});
+        rt::write(U.IGEOU, range,
+                  {l.first, l.last, l.step, l.v[0], l.v[1], l.v[2], l.v[3], l.v[4]});
       // A centre node takes the values of its element's first corner.
       if (nodes_ > m_.inode) {
         int32_t run_start = 0;
@@ -106,8 +108,9 @@ class InitialValues {
         const auto close_run = [&](int32_t e) {
           if (run_line < 0) return;
           const Line& l = lines_[static_cast<std::size_t>(run_line)];
-          rt::write(U.IGEOU, range,
-                    {m_.inode + run_start, m_.inode + e - 1, 1, l.v[0], l.v[1], l.v[2], l.v[3], l.v[4]});
+          rt::write(
+              U.IGEOU, range,
+              {m_.inode + run_start, m_.inode + e - 1, 1, l.v[0], l.v[1], l.v[2], l.v[3], l.v[4]});
         };
         for (int32_t e = 1; e <= m_.nem; ++e) {
           const int line = covering(m_.nodes(e)[0]);
@@ -166,7 +169,8 @@ std::string GEO_HEAD() {
     }
     deck(section_lines::trimmed(line));
   }
-  ends_early("before the sections that follow its mesh (*prop, *flcn, *face, *init, *bcds, *outp or *last)");
+  ends_early(
+      "before the sections that follow its mesh (*prop, *flcn, *face, *init, *bcds, *outp or *last)");
 }
 
 void GEO_TAIL(const std::string& head_stop, const UtilMesh& m, int32_t nodes) {

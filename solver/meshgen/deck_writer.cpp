@@ -46,8 +46,8 @@ std::string with_values(std::string prefix, const std::vector<double>& v, int ma
                         bool trailing = false) {
   const int n = static_cast<int>(v.size());
   if (n > 0) {
-    const int room = static_cast<int>(kDeckWidth) - static_cast<int>(prefix.size()) - n +
-                     (trailing ? 0 : 1);
+    const int room =
+        static_cast<int>(kDeckWidth) - static_cast<int>(prefix.size()) - n + (trailing ? 0 : 1);
     const int w = std::min(max_w, room / n);
     for (int k = 0; k < n; ++k) {
       prefix += real_field(v[static_cast<std::size_t>(k)], w);
@@ -61,24 +61,39 @@ int32_t type_number(int idim, int32_t n) {
   if (idim == 1) return n == 2 ? 1 : 0;
   if (idim == 3) {
     switch (n) {
-      case 4: return 20;
-      case 5: return 9;
-      case 6: return 10;
-      case 8: return 1;
-      case 15: return 11;
-      case 20: return 2;
-      default: return 0;
+      case 4:
+        return 20;
+      case 5:
+        return 9;
+      case 6:
+        return 10;
+      case 8:
+        return 1;
+      case 15:
+        return 11;
+      case 20:
+        return 2;
+      default:
+        return 0;
     }
   }
   switch (n) {
-    case 3: return 10;
-    case 4: return 1;
-    case 5: return 4;
-    case 6: return 11;
-    case 7: return 12;
-    case 8: return 2;
-    case 9: return 3;
-    default: return 0;
+    case 3:
+      return 10;
+    case 4:
+      return 1;
+    case 5:
+      return 4;
+    case 6:
+      return 11;
+    case 7:
+      return 12;
+    case 8:
+      return 2;
+    case 9:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -167,8 +182,8 @@ class Writer {
                             l.values, 10));
       const bool edge = kind == 12 || kind == 14;
       const std::vector<int32_t> nodes = nodes_of(l, true, edge);
-      deck_and_say("** set = " + int_field(++set, 4) + (edge ? ", edge number =" : ", face number =") +
-                   int_field(l.nsid, 2));
+      deck_and_say("** set = " + int_field(++set, 4) +
+                   (edge ? ", edge number =" : ", face number =") + int_field(l.nsid, 2));
       const std::string name = l.name.substr(0, 4);
       for (int32_t i : nodes) {
         if (kind == 11 && name.compare(0, 2, "xy") == 0) {
@@ -341,7 +356,8 @@ void GEO_WRITE(Mesh& m, const std::vector<int32_t>& sizes) {
     wing.assign(static_cast<std::size_t>(m.inode), {0.0, 0.0});
     double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
     for (int32_t i = 1; i <= m.inode; ++i)
-      for (int d = 0; d < 2; ++d) lo[d] = std::min(lo[d], m.xyz(i, 2)[d]), hi[d] = std::max(hi[d], m.xyz(i, 2)[d]);
+      for (int d = 0; d < 2; ++d)
+        lo[d] = std::min(lo[d], m.xyz(i, 2)[d]), hi[d] = std::max(hi[d], m.xyz(i, 2)[d]);
     const double tol = sp(1e-6f) * std::max(1.0, std::hypot(hi[0] - lo[0], hi[1] - lo[1]));
     for (const auto& r : S.wings) {
       const int32_t of = m.dup_of[static_cast<std::size_t>(r.node - 1)];
@@ -349,11 +365,13 @@ void GEO_WRITE(Mesh& m, const std::vector<int32_t>& sizes) {
       const double* x = m.xyz(node, 2);
       const double dist = std::hypot(r.x - x[0], r.y - x[1]);
       if (!(dist < tol))
-        rt::fatal({"Mesh section: the wing values of generated node " + std::to_string(r.node) + " at (" +
-                       real_field(r.x, 14) + ", " + real_field(r.y, 14) + ") find node " + std::to_string(node) +
-                       " at (" + real_field(x[0], 14) + ", " + real_field(x[1], 14) + "),",
-                   "at the distance " + real_field(dist, 12) + ", not below " + real_field(tol, 12) + ".",
-                   "No deck is written."});
+        rt::fatal(
+            {"Mesh section: the wing values of generated node " + std::to_string(r.node) + " at (" +
+                 real_field(r.x, 14) + ", " + real_field(r.y, 14) + ") find node " +
+                 std::to_string(node) + " at (" + real_field(x[0], 14) + ", " +
+                 real_field(x[1], 14) + "),",
+             "at the distance " + real_field(dist, 12) + ", not below " + real_field(tol, 12) + ".",
+             "No deck is written."});
       wing[static_cast<std::size_t>(node - 1)] = {r.w1, r.w2};
       m.dup_flag[static_cast<std::size_t>(node - 1)] = 1;
     }
@@ -362,7 +380,8 @@ void GEO_WRITE(Mesh& m, const std::vector<int32_t>& sizes) {
   for (int32_t i = 1; i <= m.inode; ++i) {
     if (!wing.empty() && m.dup_flag[static_cast<std::size_t>(i - 1)] == 1) {
       const double* x = m.xyz(i, 2);
-      const double v[4] = {x[0], x[1], wing[static_cast<std::size_t>(i - 1)][0], wing[static_cast<std::size_t>(i - 1)][1]};
+      const double v[4] = {x[0], x[1], wing[static_cast<std::size_t>(i - 1)][0],
+                           wing[static_cast<std::size_t>(i - 1)][1]};
       append_node_line(s, i, v, 4);
       m.dup_flag[static_cast<std::size_t>(i - 1)] = 0;
     } else {

@@ -64,7 +64,8 @@ void remap(int mode, int32_t b, int32_t l, int32_t i, int32_t nsid, int32_t npar
   FaceGroup g[2];
   const int n = face_remap(mode, b, l, i, nsid, g);
   if (C.IGEOF == 1 && mode != 3) {
-    for (int j = 0; j < n; ++j) face_range_sink(g[j].first + C.NEM, g[j].last + C.NEM, g[j].inc, g[j].nsid, nsid);
+    for (int j = 0; j < n; ++j)
+      face_range_sink(g[j].first + C.NEM, g[j].last + C.NEM, g[j].inc, g[j].nsid, nsid);
     return;
   }
   static const rt::Format line("(3(I12,','),I2,',',I2)");
@@ -80,9 +81,17 @@ void remap(int mode, int32_t b, int32_t l, int32_t i, int32_t nsid, int32_t npar
 
 }  // namespace
 
-void FACE_TRI(int32_t b, int32_t l, int32_t i, int32_t nsid, int32_t npar) { remap(3, b, l, i, nsid, npar); }
-void FACE_TET(int32_t b, int32_t l, int32_t i, int32_t nsid, int32_t npar) { remap(4, b, l, i, nsid, npar); }
-void FACE_PYR(int32_t b, int32_t l, int32_t i, int32_t nsid, int32_t npar) { remap(5, b, l, i, nsid, npar); }
-void FACE_PRI(int32_t b, int32_t l, int32_t i, int32_t nsid, int32_t npar) { remap(6, b, l, i, nsid, npar); }
+void FACE_TRI(int32_t b, int32_t l, int32_t i, int32_t nsid, int32_t npar) {
+  remap(3, b, l, i, nsid, npar);
+}
+void FACE_TET(int32_t b, int32_t l, int32_t i, int32_t nsid, int32_t npar) {
+  remap(4, b, l, i, nsid, npar);
+}
+void FACE_PYR(int32_t b, int32_t l, int32_t i, int32_t nsid, int32_t npar) {
+  remap(5, b, l, i, nsid, npar);
+}
+void FACE_PRI(int32_t b, int32_t l, int32_t i, int32_t nsid, int32_t npar) {
+  remap(6, b, l, i, nsid, npar);
+}
 
 }  // namespace tharsil::meshgen

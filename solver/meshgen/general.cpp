@@ -70,14 +70,16 @@ void centre(const Wall& w, const Conic& k, double& xc, double& yc) {
   const auto no_centre = [&](double D) {
     char v[40];
     std::snprintf(v, sizeof v, "%.6E", D);
-    const std::string what = k.type == 1 ? "Can not find the center from the given points and radius"
+    const std::string what = k.type == 1
+                                 ? "Can not find the center from the given points and radius"
                              : k.type == 3 ? "Can not find the cent for this elliptical curve !"
                                            : "Can not find the cent for this hyperbola";
-    const std::string check = k.type == 1 ? std::string("Please check your input radius (") + w.slope_key +
-                                                " = " + num(a) + ": at least half the chord)"
-                                          : "Please check your input AXU,AYU,AXB,AYB values";
-    rt::fatal({"Mesh section, " + patch_name() + ", " + w.name + " from (" + num(x1) + ", " + num(y1) +
-                   ") to (" + num(x2) + ", " + num(y2) + "):",
+    const std::string check = k.type == 1
+                                  ? std::string("Please check your input radius (") + w.slope_key +
+                                        " = " + num(a) + ": at least half the chord)"
+                                  : "Please check your input AXU,AYU,AXB,AYB values";
+    rt::fatal({"Mesh section, " + patch_name() + ", " + w.name + " from (" + num(x1) + ", " +
+                   num(y1) + ") to (" + num(x2) + ", " + num(y2) + "):",
                what, std::string("Determine DTER = ") + v, check, "program will stop"});
   };
   double P[2], Q[2];
@@ -113,17 +115,20 @@ void centre(const Wall& w, const Conic& k, double& xc, double& yc) {
   } else {
     const double d = y1 - y2, sg = k.type == 3 ? -1.0 : 1.0;
     const double m = sg * (x1 - x2) * b * b / (a * a * d);
-    const double c = (sg * (x2 * x2 - x1 * x1) * b * b + (y1 * y1 - y2 * y2) * a * a) / (2 * a * a * d);
+    const double c =
+        (sg * (x2 * x2 - x1 * x1) * b * b + (y1 * y1 - y2 * y2) * a * a) / (2 * a * a * d);
     const double e = y1 - c;
     const double al = k.type == 3 ? m * m * a * a + b * b : b * b - m * m * a * a;
-    const double be = k.type == 3 ? -2 * x1 * b * b - 2 * a * a * m * e : 2 * a * a * m * e - 2 * b * b * x1;
+    const double be =
+        k.type == 3 ? -2 * x1 * b * b - 2 * a * a * m * e : 2 * a * a * m * e - 2 * b * b * x1;
     const double g = k.type == 3 ? (e * e - b * b) * a * a + x1 * x1 * b * b
                                  : x1 * x1 * b * b - (e * e + b * b) * a * a;
     const double T = be * be - 4 * al * g;
     if (T < 0) no_centre(T);
     if (std::abs(al) < sp(1e-15f))
-      rt::fatal({"Mesh section, " + patch_name() + ", " + w.name + ": the hyperbola's centre line "
-                 "makes AA = BX**2-(AX*PX)**2 vanish (Divided by zero).",
+      rt::fatal({"Mesh section, " + patch_name() + ", " + w.name +
+                     ": the hyperbola's centre line "
+                     "makes AA = BX**2-(AX*PX)**2 vanish (Divided by zero).",
                  "Please check its axes (ayb, azb, ayu, azu)."});
     P[0] = (std::sqrt(T) - be) / (2 * al), Q[0] = -(std::sqrt(T) + be) / (2 * al);
     P[1] = m * P[0] + c, Q[1] = m * Q[0] + c;
@@ -134,20 +139,22 @@ void centre(const Wall& w, const Conic& k, double& xc, double& yc) {
   const double eP = err(P), eQ = err(Q);
   const double* z = eP < eQ ? P : Q;
   if (!(eP <= accept || eQ <= accept))
-    rt::fatal({"Mesh section, " + patch_name() + ", " + w.name + " from (" + num(x1) + ", " + num(y1) +
-                   ") to (" + num(x2) + ", " + num(y2) + "):",
-               std::string(k.type == 1 ? "Cannot find a circle satisfying both given points"
+    rt::fatal({"Mesh section, " + patch_name() + ", " + w.name + " from (" + num(x1) + ", " +
+                   num(y1) + ") to (" + num(x2) + ", " + num(y2) + "):",
+               std::string(k.type == 1   ? "Cannot find a circle satisfying both given points"
                            : k.type == 3 ? "Cannot find an elliptic curve to satisfy both points"
                                          : "Cannot find a hyperbola satisfying both given points"),
-               "on the branch of arc option " + num(s) + " (centres (" + num(P[0]) + ", " + num(P[1]) +
-                   ") and (" + num(Q[0]) + ", " + num(Q[1]) + ")); check ipb, ipu and the axes."});
+               "on the branch of arc option " + num(s) + " (centres (" + num(P[0]) + ", " +
+                   num(P[1]) + ") and (" + num(Q[0]) + ", " + num(Q[1]) +
+                   ")); check ipb, ipu and the axes."});
   xc = z[0], yc = z[1];
   rt::say(" ");
   if (k.type == 4)
     rt::say(kE2, {"Xcent=", xc, " Ycent=", yc});
   else
     rt::say(rt::Format("(1X,A,A,E12.6,A,E12.6,A)"),
-            {k.type == 1 ? "The circle center being found is (x,y)=" : "The ellipse center being found is (x,y)=",
+            {k.type == 1 ? "The circle center being found is (x,y)="
+                         : "The ellipse center being found is (x,y)=",
              "(", xc, ",", yc, ")"});
 }
 
@@ -178,14 +185,16 @@ double para_point(const Wall& w, double sigma) {
 
 [[noreturn]] void no_value(const Wall& w, double x) {
   rt::fatal({"Mesh section, " + patch_name() + ": the " + std::string(w.name) + " (curve kind " +
-                 std::to_string(w.kind) + ", " + w.slope_key + " = " + num(*w.S) + ") has no real height at x = " +
-                 num(x) + ".",
+                 std::to_string(w.kind) + ", " + w.slope_key + " = " + num(*w.S) +
+                 ") has no real height at x = " + num(x) + ".",
              "Check the wall's kind, corners and shape values."});
 }
 
 void curve_fit(Wall& w) {
   switch (w.kind) {
-    case 1: centre(w, {1, *w.S, *w.S}, w.xc, w.yc); break;
+    case 1:
+      centre(w, {1, *w.S, *w.S}, w.xc, w.yc);
+      break;
     case 2: {
       const double p = *w.S;
       w.B = (w.Ye - w.Ys) / (std::pow(w.Xe, p) - std::pow(w.Xs, p));
@@ -195,8 +204,12 @@ void curve_fit(Wall& w) {
       if (!std::isfinite(w.L)) no_value(w, w.Xs);
       break;
     }
-    case 3: centre(w, {3, w.a, w.b}, w.xc, w.yc); break;
-    case 4: centre(w, {4, w.a, w.b}, w.xc, w.yc); break;
+    case 3:
+      centre(w, {3, w.a, w.b}, w.xc, w.yc);
+      break;
+    case 4:
+      centre(w, {4, w.a, w.b}, w.xc, w.yc);
+      break;
     case 5:
     case 6: {
       const auto f = [&](double x) { return w.kind == 5 ? std::sin(x) : std::cos(x); };
@@ -210,7 +223,8 @@ void curve_fit(Wall& w) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -225,19 +239,35 @@ double curve_y(Wall& w, double& x) {
       y = w.Ys + (x - w.Xs) * m;
       break;
     }
-    case 1: y = Conic{1, *w.S, *w.S}.branch(x, w.xc, w.yc, w.s); break;
-    case 2: y = w.A + w.B * std::pow(x, *w.S); break;
-    case 3: y = Conic{3, w.a, w.b}.branch(x, w.xc, w.yc, w.s); break;
-    case 4: y = Conic{4, w.a, w.b}.branch(x, w.xc, w.yc, w.s); break;
-    case 5: y = w.A * std::sin(x - w.Xs) + w.B; break;
-    case 6: y = w.A * std::cos(x - w.Xs) + w.B; break;
+    case 1:
+      y = Conic{1, *w.S, *w.S}.branch(x, w.xc, w.yc, w.s);
+      break;
+    case 2:
+      y = w.A + w.B * std::pow(x, *w.S);
+      break;
+    case 3:
+      y = Conic{3, w.a, w.b}.branch(x, w.xc, w.yc, w.s);
+      break;
+    case 4:
+      y = Conic{4, w.a, w.b}.branch(x, w.xc, w.yc, w.s);
+      break;
+    case 5:
+      y = w.A * std::sin(x - w.Xs) + w.B;
+      break;
+    case 6:
+      y = w.A * std::cos(x - w.Xs) + w.B;
+      break;
     case 7:
       y = w.Ys + P.THICK * (1.4779155254364014 * std::sqrt(t) - 0.6244239807128906 * t -
                             1.7270159721374512 * t * t + 1.3840869665145874 * t * t * t -
                             0.48976901173591614 * t * t * t * t);
       break;
-    case 8: y = w.Ys + (w.Ye - w.Ys) * (2 * t - *w.S * t * t) / (2 - *w.S); break;
-    case 9: y = x * (w.b * x + w.a); break;
+    case 8:
+      y = w.Ys + (w.Ye - w.Ys) * (2 * t - *w.S * t * t) / (2 - *w.S);
+      break;
+    case 9:
+      y = x * (w.b * x + w.a);
+      break;
     default: {  // 10: a Haack-series body
       const double tt = 2 * (x - w.Xs) / (w.Xe - w.Xs);
       const double u = 2 - tt < sp(1e-20f) ? -1.0 : 1 - tt;
@@ -257,15 +287,18 @@ void wall_angle(Wall& w, bool top) {
   const double R = w.kind == 1 ? *w.S : w.a;
   const char* key = w.kind == 1 ? (top ? "slpu" : "slpb") : (top ? "axu" : "axb");
   if (std::abs(R) < sp(1e-15f))
-    rt::fatal({"Mesh section, " + patch_name() + ": the " + std::string(w.name) + " has a vanishing " +
-               (w.kind == 1 ? "circle radius " : "ellipse axis ") + key + " = " + num(R) + "."});
+    rt::fatal({"Mesh section, " + patch_name() + ": the " + std::string(w.name) +
+               " has a vanishing " + (w.kind == 1 ? "circle radius " : "ellipse axis ") + key +
+               " = " + num(R) + "."});
   const auto angle = [&](double X, const char* corner) {
     double q = (X - w.xc) / R;
     if (std::abs(q) - 1 > sp(1e-6f))
       rt::fatal({"Mesh section, " + patch_name() + ": the " + std::string(w.name) + "'s " + corner +
-                     " corner x = " + num(X) + " is not on its " + (w.kind == 1 ? "circle" : "ellipse") +
-                     " about x = " + num(w.xc) + " (" + key + " = " + num(R) + "):",
-                 "ERR = DABS(DX)-1.0 = " + num(std::abs(q) - 1) + ", undefined for DACOS. Program will stop !"});
+                     " corner x = " + num(X) + " is not on its " +
+                     (w.kind == 1 ? "circle" : "ellipse") + " about x = " + num(w.xc) + " (" + key +
+                     " = " + num(R) + "):",
+                 "ERR = DABS(DX)-1.0 = " + num(std::abs(q) - 1) +
+                     ", undefined for DACOS. Program will stop !"});
     q = std::max(-1.0, std::min(1.0, q));
     return std::acos(q);
   };
@@ -298,7 +331,8 @@ double wall_x(Wall& w, int64_t i, int64_t n) {
       if (i == 1) return n == 1 ? w.Xe : w.Xs;
       if (i == n) return w.Xe;
       return para_point(w, double(i - 1) * w.L / double(n - 1));
-    default: return i == n ? w.Xe : w.Xs + (i - 1) * (w.Xe - w.Xs) / double(n - 1);
+    default:
+      return i == n ? w.Xe : w.Xs + (i - 1) * (w.Xe - w.Xs) / double(n - 1);
   }
 }
 
@@ -320,7 +354,7 @@ std::pair<double, double> wing_sect(double x, double y) {
     }
     case 2:
     case 3: {
-      double h = P.NWING == 2 ? (t <= 0.5 ? 2 * T * t : 2 * T * (1 - t))
+      double h = P.NWING == 2              ? (t <= 0.5 ? 2 * T * t : 2 * T * (1 - t))
                  : t <= 0.3333333333333333 ? 3 * T * t
                  : t <= 0.6666666666666666 ? T
                                            : T + (0.6666666666666666 - t) * 3 * T;
@@ -328,8 +362,9 @@ std::pair<double, double> wing_sect(double x, double y) {
       return both(c * h);
     }
     case 5: {  // the four-digit sections
-      const double yt = 5 * T * (0.2969 * std::sqrt(t) - 0.1260 * t - 0.3516 * t * t +
-                                 0.2843 * t * t * t - 0.1015 * t * t * t * t);
+      const double yt = 5 * T *
+                        (0.2969 * std::sqrt(t) - 0.1260 * t - 0.3516 * t * t + 0.2843 * t * t * t -
+                         0.1015 * t * t * t * t);
       const double m = P.wingm, p = P.wingp;
       if (m > sp(1e-5f) || p > sp(1e-5f)) {
         const double den = t <= p ? p * p : (1 - p) * (1 - p);
@@ -354,9 +389,9 @@ std::pair<double, double> wing_sect(double x, double y) {
           if (xs[k] <= t && t <= xs[k + 1])
             return ys[k] + (ys[k + 1] - ys[k]) * (t - xs[k]) / (xs[k + 1] - xs[k]);
         }
-        bad_card(std::string("the ") + key + " wing table (x from " + num(xs.front()) + " to " + num(xs.back()) +
-                     ") does not reach the chord fraction " + num(t) + " of the bottom-wall point (" + num(x) +
-                     ", " + num(y) + ")",
+        bad_card(std::string("the ") + key + " wing table (x from " + num(xs.front()) + " to " +
+                     num(xs.back()) + ") does not reach the chord fraction " + num(t) +
+                     " of the bottom-wall point (" + num(x) + ", " + num(y) + ")",
                  card);
       };
       const double up = look(S.XWU, S.YWU, S.upper_card, "upper");
@@ -377,9 +412,9 @@ void say_both(std::initializer_list<rt::Item> items) {
 void pat_header(int64_t k2, int64_t k3, int64_t k4) {
   static const rt::Format i8("(1X,A,I8)"), f12("(1X,A,F12.6)"), i1("(1X,A,I1)"), i4("(1X,A,I4)");
   for (int unit : {U.IOUT, U.ILOG}) {
-    const std::pair<const char*, int64_t> ks[] = {{"k1   = ", 1}, {"k2   = ", k2}, {"k3   = ", k3},
-                                                   {"k4   = ", k4}, {"jnem = ", 0}, {"jnod = ", 0},
-                                                   {"ish  = ", S.NPEG}};
+    const std::pair<const char*, int64_t> ks[] = {
+        {"k1   = ", 1}, {"k2   = ", k2}, {"k3   = ", k3},    {"k4   = ", k4},
+        {"jnem = ", 0}, {"jnod = ", 0},  {"ish  = ", S.NPEG}};
     for (const auto& [l, v] : ks) rt::write(unit, i8, {l, v});
   }
   for (int unit : {U.IOUT, U.ILOG}) {
@@ -444,10 +479,10 @@ void FAM_PAT() {
   duct_sides(nem0, iex, iey, split || kind.per_cell == 2);
   if (P.IYCO == 1) read_rows(ycor, iey);
 
-  Wall bottom{"bottom wall", "slpb", P.X1, P.Y1, P.X2, P.Y2, P.Ityb, &P.SLOPB, double(P.IPB),
-              P.azb, P.ayb, P.ISTRXL, &P.DXLMIN};
-  Wall top{"top wall", "slpu", P.X4, P.Y4, P.X3, P.Y3, P.Ityu, &P.SLOPU, double(P.IPU),
-           P.azu, P.ayu, P.ISTRXU, &P.DXUMIN};
+  Wall bottom{"bottom wall", "slpb",        P.X1,  P.Y1,  P.X2,     P.Y2,     P.Ityb,
+              &P.SLOPB,      double(P.IPB), P.azb, P.ayb, P.ISTRXL, &P.DXLMIN};
+  Wall top{"top wall", "slpu",        P.X4,  P.Y4,  P.X3,     P.Y3,     P.Ityu,
+           &P.SLOPU,   double(P.IPU), P.azu, P.ayu, P.ISTRXU, &P.DXUMIN};
   curve_fit(top);
   curve_fit(bottom);
   static const rt::Format e4("(1X,A,E12.6)");
@@ -479,14 +514,16 @@ void FAM_PAT() {
       table_rows(ycor, iey, k, rows);
       const double span = rows[static_cast<std::size_t>(n)] - rows[0];
       for (int64_t q = 0; q <= n; ++q)
-        s[static_cast<std::size_t>(q)] =
-            span != 0 ? (rows[static_cast<std::size_t>(q)] - rows[0]) / span : double(q) / double(n);
+        s[static_cast<std::size_t>(q)] = span != 0
+                                             ? (rows[static_cast<std::size_t>(q)] - rows[0]) / span
+                                             : double(q) / double(n);
     } else if (!(L >= sp(1e-15f))) {
       if (k > 1 || !std::isfinite(L))
-        rt::fatal({"Mesh section, " + patch_name() + ": column " + std::to_string(c + 1) +
-                       " from (" + num(xl) + ", " + num(yb) + ") to (" + num(xu) + ", " + num(yu) +
-                       ") has length " + num(L) + " (The distance between two points is zero).",
-                   "A patch of higher-order elements needs its left and right sides of some length."});
+        rt::fatal(
+            {"Mesh section, " + patch_name() + ": column " + std::to_string(c + 1) + " from (" +
+                 num(xl) + ", " + num(yb) + ") to (" + num(xu) + ", " + num(yu) + ") has length " +
+                 num(L) + " (The distance between two points is zero).",
+             "A patch of higher-order elements needs its left and right sides of some length."});
       say_both({"Warning ! The distance between two points less than 1.0E-15, column", c + 1,
                 " No stretching in y-direction, ISRTHY = 0"});
       P.ISTRTH = 0;
@@ -499,14 +536,16 @@ void FAM_PAT() {
     for (int64_t q = 0; q < full; q += grid.holds(c, 1) ? 1 : k) {
       const double f = s[static_cast<std::size_t>(q)];
       const int64_t node = grid.local(c, q);
-      double x = xl + (xu - xl) * f, y = P.IYCO == 1 ? rows[static_cast<std::size_t>(q)] : yb + (yu - yb) * f;
+      double x = xl + (xu - xl) * f,
+             y = P.IYCO == 1 ? rows[static_cast<std::size_t>(q)] : yb + (yu - yb) * f;
       coord[static_cast<std::size_t>(idim * node)] = x;
       coord[static_cast<std::size_t>(idim * node + 1)] = y;
       numbers[static_cast<std::size_t>(node)] = inode0 + static_cast<int32_t>(node) + 1;
       if (P.IDWIN != 0) {  // full on the bottom wall, 0 on the top wall
         const double t = yu != yb ? (y - yb) / (yu - yb) : 0.0;
         rotated(x, y);
-        S.wings.push_back({numbers[static_cast<std::size_t>(node)], x, y, w1 * (1 - t), w2 * (1 - t)});
+        S.wings.push_back(
+            {numbers[static_cast<std::size_t>(node)], x, y, w1 * (1 - t), w2 * (1 - t)});
       }
     }
   }

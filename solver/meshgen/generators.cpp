@@ -57,7 +57,7 @@ namespace {
 
 [[noreturn]] void not_finite(const char* what, double x) {
   rt::fatal({"Mesh section, " + patch_name() + ": the " + std::string(what) + " at x = " + num(x) +
-             " is not a finite number.",
+                 " is not a finite number.",
              "Check the wall values of the patch (slpb, slpu, ayb, ayu, azb, azu)."});
 }
 
@@ -71,19 +71,30 @@ double wall_y(bool lower, double x) {
   const char* name = lower ? "lower wall" : "upper wall";
   const auto root = [&](double arg, double scale) {
     if (arg < -1e-12 * scale)
-      rt::fatal({"Mesh section, " + patch_name() + ": the " + name + " (" +
-                     (kind == 1 ? "a circle of radius " + num(s) : "an ellipse of x axis " + num(az)) +
-                     " about x = " + num(X) + ") does not reach x = " + num(x) + ".",
-                 "Make the patch lie within the curve (xin, dx, nex)."});
+      rt::fatal(
+          {"Mesh section, " + patch_name() + ": the " + name + " (" +
+               (kind == 1 ? "a circle of radius " + num(s) : "an ellipse of x axis " + num(az)) +
+               " about x = " + num(X) + ") does not reach x = " + num(x) + ".",
+           "Make the patch lie within the curve (xin, dx, nex)."});
     return std::sqrt(std::max(arg, 0.0));
   };
   double y = 0;
   switch (kind) {
-    case 0: y = (x - X) * s + Y; break;
-    case 1: y = ip * root(s * s - (x - X) * (x - X), s * s) + Y; break;
-    case 2: y = Y * std::pow(x, s) + X; break;
-    case 3: y = ip * ay * root(1 - (x - X) * (x - X) / (az * az), 1.0) + Y; break;
-    default: y = ip * ay * std::sqrt((x - X) * (x - X) / (az * az) + 1) + Y; break;
+    case 0:
+      y = (x - X) * s + Y;
+      break;
+    case 1:
+      y = ip * root(s * s - (x - X) * (x - X), s * s) + Y;
+      break;
+    case 2:
+      y = Y * std::pow(x, s) + X;
+      break;
+    case 3:
+      y = ip * ay * root(1 - (x - X) * (x - X) / (az * az), 1.0) + Y;
+      break;
+    default:
+      y = ip * ay * std::sqrt((x - X) * (x - X) / (az * az) + 1) + Y;
+      break;
   }
   if (!std::isfinite(y)) not_finite(name, x);
   return y;
@@ -152,7 +163,11 @@ void noewrt(std::span<const int32_t> conn, std::span<const double> coord,
 
   const bool split = idim == 2 && P.NELTY == 3 && npeg == 4;
   // Bricks into 12 tetrahedra or 6 pyramids about a centre node, or 2 prisms.
-  const int solid = idim == 3 && npeg == 8 ? (P.NELTY == 4 ? 12 : P.NELTY == 5 ? 6 : P.NELTY == 6 ? 2 : 1) : 1;
+  const int solid = idim == 3 && npeg == 8 ? (P.NELTY == 4   ? 12
+                                              : P.NELTY == 5 ? 6
+                                              : P.NELTY == 6 ? 2
+                                                             : 1)
+                                           : 1;
   const bool centre = (idim == 2 && ((P.NELTY == 5 && npeg == 4) || (P.NELTY == 7 && npeg == 6))) ||
                       solid == 12 || solid == 6;
   const int32_t generated = jnem;
@@ -160,8 +175,8 @@ void noewrt(std::span<const int32_t> conn, std::span<const double> coord,
   const int u = U.ISECT;
   const int32_t inode0 = jnod > 0 ? numbers[0] - 1 : C.INODE;
   const int32_t inode = C.INODE;  // counts the patch's own nodes
-  const std::string attrs = " " + std::to_string(P.MATID) + " " + std::to_string(P.IDWIN) + " " +
-                            std::to_string(P.MLOC);
+  const std::string attrs =
+      " " + std::to_string(P.MATID) + " " + std::to_string(P.IDWIN) + " " + std::to_string(P.MLOC);
 
   rt::units::write_line(u, "*elem");
   rt::units::write_line(u, std::to_string(e_lines));
@@ -221,15 +236,16 @@ void noewrt(std::span<const int32_t> conn, std::span<const double> coord,
   rt::units::write_line(u, std::to_string(jnod + (centre ? generated : 0)));
   for (int32_t h = 0; h < jnod; ++h) {
     const double* c = coord.data() + int64_t(h) * idim;
-    node_line(numbers[static_cast<std::size_t>(h)], c[0], idim > 1 ? c[1] : 0,
-              idim > 2 ? c[2] : 0, idim);
+    node_line(numbers[static_cast<std::size_t>(h)], c[0], idim > 1 ? c[1] : 0, idim > 2 ? c[2] : 0,
+              idim);
   }
   if (centre) {
     for (int32_t i = 0; i < generated; ++i) {
       const int32_t* n = conn.data() + int64_t(i) * npeg;
       double m[3] = {0, 0, 0};
       for (int k = 0; k < npeg; ++k)
-        for (int d = 0; d < idim; ++d) m[d] += coord[static_cast<std::size_t>(int64_t(n[k] - inode0 - 1) * idim + d)];
+        for (int d = 0; d < idim; ++d)
+          m[d] += coord[static_cast<std::size_t>(int64_t(n[k] - inode0 - 1) * idim + d)];
       for (double& v : m) v /= npeg;
       node_line(inode + i + 1, m[0], m[1], m[2], 3);
     }
@@ -319,7 +335,8 @@ void table_rows(std::span<const double> ycor, int32_t iey, int m, std::span<doub
     rows[static_cast<std::size_t>(m * q)] = y0;
     if (q < iey)
       for (int k = 1; k < m; ++k)
-        rows[static_cast<std::size_t>(m * q + k)] = y0 + k * (ycor[static_cast<std::size_t>(q + 1)] - y0) / m;
+        rows[static_cast<std::size_t>(m * q + k)] =
+            y0 + k * (ycor[static_cast<std::size_t>(q + 1)] - y0) / m;
   }
 }
 

@@ -52,14 +52,22 @@ void MBCD_RENUM(int32_t first, int32_t last, int32_t inc, int32_t nsid, int32_t 
       } else if (r.kind == 23) {
         for (int j = 0; j < nw; ++j) {
           l.pnames.push_back(r.words[static_cast<std::size_t>(j)].substr(0, 2));
-          l.values.push_back(j < static_cast<int>(r.reals.size()) ? r.reals[static_cast<std::size_t>(j)] : 0.0);
+          l.values.push_back(
+              j < static_cast<int>(r.reals.size()) ? r.reals[static_cast<std::size_t>(j)] : 0.0);
         }
         put(l);
       }
       continue;
     }
     switch (r.kind) {
-      case 12: case 14: case 20: case 22: case 23: case 25: case 26: case 28:
+      case 12:
+      case 14:
+      case 20:
+      case 22:
+      case 23:
+      case 25:
+      case 26:
+      case 28:
         continue;
       default:
         break;
@@ -78,7 +86,9 @@ void MBCD_RENUM(int32_t first, int32_t last, int32_t inc, int32_t nsid, int32_t 
         l.values.clear();
         for (int j = 1; j < nw; ++j) {
           l.pnames.push_back(r.words[static_cast<std::size_t>(j)].substr(0, 2));
-          l.values.push_back(j - 1 < static_cast<int>(r.reals.size()) ? r.reals[static_cast<std::size_t>(j - 1)] : 0.0);
+          l.values.push_back(j - 1 < static_cast<int>(r.reals.size())
+                                 ? r.reals[static_cast<std::size_t>(j - 1)]
+                                 : 0.0);
         }
         put(l);
       } else {

@@ -2,10 +2,10 @@
 // clean-up of the elements and the check that every element is the right
 // way round.
 #include <algorithm>
-#include <span>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,8 +13,8 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/meshgen/meshgen.hpp"
 #include "solver/mesh/int_field.hpp"
+#include "solver/meshgen/meshgen.hpp"
 
 namespace tharsil::meshgen {
 
@@ -275,7 +275,8 @@ void NODE_MERGE(Mesh& m) {
   }
   for (int32_t e = 1; e <= m.nem; ++e) {
     int32_t* v = m.nodes(e);
-    for (int32_t k = 0; k < m.count(e); ++k) v[k] = m.new_number[static_cast<std::size_t>(v[k] - 1)];
+    for (int32_t k = 0; k < m.count(e); ++k)
+      v[k] = m.new_number[static_cast<std::size_t>(v[k] - 1)];
   }
   rt::write_list(U.IOUT, {" AFTER MERGE, JNODE =", jnode});
   rt::write_list(U.ILOG, {" AFTER MERGE, JNODE =", jnode});
@@ -309,11 +310,16 @@ double solid_volume(Mesh& m, const int32_t* v, int32_t n) {
   static constexpr int kHex[][4] = {{0, 1, 2, 4}, {1, 2, 4, 5}, {2, 4, 5, 6},
                                     {0, 2, 3, 4}, {2, 3, 4, 6}, {3, 4, 6, 7}};
   std::span<const int[4]> t;
-  if (n == 4) t = kTet;
-  else if (n == 5) t = kPyr;
-  else if (n == 6) t = kPri;
-  else if (n == 8) t = kHex;
-  else return 1;  // no volume rule: passes
+  if (n == 4)
+    t = kTet;
+  else if (n == 5)
+    t = kPyr;
+  else if (n == 6)
+    t = kPri;
+  else if (n == 8)
+    t = kHex;
+  else
+    return 1;  // no volume rule: passes
   double vol = 0;
   for (const auto& q : t) {
     const double* a = m.xyz(v[q[0]], 3);
@@ -322,7 +328,8 @@ double solid_volume(Mesh& m, const int32_t* v, int32_t n) {
       for (int d = 0; d < 3; ++d) u[r][d] = m.xyz(v[q[r + 1]], 3)[d] - a[d];
     vol += (u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) -
             u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
-            u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0])) / 6.0;
+            u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0])) /
+           6.0;
   }
   return vol;
 }
@@ -342,7 +349,9 @@ void check_orientation(Mesh& m) {
     if (idim == 1) {
       size = n == 2 ? m.xyz(v[1], 1)[0] - m.xyz(v[0], 1)[0] : 0.0;
     } else if (idim == 2 && n >= 3) {
-      const int32_t corners = n == 5 ? 4 : n == 7 || n == 9 || n == 10 ? n - 1 : n;  // boundary nodes
+      const int32_t corners = n == 5                        ? 4
+                              : n == 7 || n == 9 || n == 10 ? n - 1
+                                                            : n;  // boundary nodes
       for (int32_t k = 0; k < corners; ++k) {
         const double* a = m.xyz(v[k], 2);
         const double* b = m.xyz(v[(k + 1) % corners], 2);
@@ -372,13 +381,17 @@ void check_orientation(Mesh& m) {
     std::snprintf(sz, sizeof sz, "%.6g", size);
     rt::fatal({"Mesh section: element " + std::to_string(e) + " of patch " + std::to_string(k) +
                    " (pat = " + std::to_string(k >= 1 ? S.patch_number[k - 1] : 0) + ") has " +
-                   (idim == 1 ? "length " : idim == 2 ? "signed area " : "volume ") + sz + ", not above 0:",
+                   (idim == 1   ? "length "
+                    : idim == 2 ? "signed area "
+                                : "volume ") +
+                   sz + ", not above 0:",
                "nodes" + nodes,
-               idim == 1   ? "The line must run from xle to a larger xri."
-               : idim == 3 ? "A block must have its upper walls above its lower walls (ymax > ymin, "
-                             "zmax > zmin) and xmax > xmin."
-                           : "A patch must run counterclockwise: a duct's upper wall above its "
-                             "lower wall, x growing (dx > 0); a ring's rows growing outward (fac > 1).",
+               idim == 1 ? "The line must run from xle to a larger xri."
+               : idim == 3
+                   ? "A block must have its upper walls above its lower walls (ymax > ymin, "
+                     "zmax > zmin) and xmax > xmin."
+                   : "A patch must run counterclockwise: a duct's upper wall above its "
+                     "lower wall, x growing (dx > 0); a ring's rows growing outward (fac > 1).",
                "No deck is written."});
   }
 }

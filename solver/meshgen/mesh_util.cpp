@@ -70,15 +70,19 @@ void check_kind(const meshgen::UtilMesh& m, std::span<const int32_t> elem_map) {
   if (mode < 3 || mode > 6) return;
   const int dim = mode == 3 ? 2 : 3;
   const int32_t npe = mode == 3 ? 4 : 8;
-  const std::string what = mode == 3 ? "4-node quadrilaterals of a 2D mesh" : "8-node hexahedra of a 3D mesh";
+  const std::string what =
+      mode == 3 ? "4-node quadrilaterals of a 2D mesh" : "8-node hexahedra of a 3D mesh";
   const std::string key = "The conversion conv = " + std::to_string(mode) + " takes " + what + ";";
   if (C.IDIM != dim)
-    rt::fatal({key, "the deck \"" + rt::units::file_name(U.INP) + "\" is " + std::to_string(C.IDIM) + "D.",
-               "No deck is written.", "Program stop"});
+    rt::fatal(
+        {key,
+         "the deck \"" + rt::units::file_name(U.INP) + "\" is " + std::to_string(C.IDIM) + "D.",
+         "No deck is written.", "Program stop"});
   for (int32_t e = 1; e <= m.nem; ++e)
     if (m.npe(e) != npe)
-      rt::fatal({key, "element " + std::to_string(deck_element(elem_map, e)) + " of the deck has " +
-                          std::to_string(m.npe(e)) + " nodes.",
+      rt::fatal({key,
+                 "element " + std::to_string(deck_element(elem_map, e)) + " of the deck has " +
+                     std::to_string(m.npe(e)) + " nodes.",
                  "No deck is written.", "Program stop"});
 }
 
@@ -93,17 +97,18 @@ void check_numbering(int32_t nem, int32_t nodes_read, std::span<const int32_t> e
   for (int32_t e = 1; e <= nem; ++e)
     if (elem_map[static_cast<std::size_t>(e - 1)] != e)
       rt::fatal({rule, rule2,
-                 "Element " + std::to_string(deck_element(elem_map, e)) + " stands on element line " +
-                     std::to_string(e) + ".",
+                 "Element " + std::to_string(deck_element(elem_map, e)) +
+                     " stands on element line " + std::to_string(e) + ".",
                  "No deck is written.", "Program stop"});
   for (int32_t k = 1; k <= nodes_read; ++k) {
     const int32_t n = node_inv[static_cast<std::size_t>(k - 1)];
     if (n != k)
-      rt::fatal({rule, rule2, "Node " + std::to_string(n) + " stands on node line " + std::to_string(k) + ".",
+      rt::fatal({rule, rule2,
+                 "Node " + std::to_string(n) + " stands on node line " + std::to_string(k) + ".",
                  "No deck is written.", "Program stop"});
     if (node_map[static_cast<std::size_t>(n - 1)] == 0)
-      rt::fatal({rule, rule2, "Node " + std::to_string(n) + " is used by no element.", "No deck is written.",
-                 "Program stop"});
+      rt::fatal({rule, rule2, "Node " + std::to_string(n) + " is used by no element.",
+                 "No deck is written.", "Program stop"});
   }
 }
 
@@ -116,16 +121,26 @@ void say_name_lines(const std::string& name) {
 void say_banner(int mode) {
   const char* third = nullptr;
   switch (mode) {
-    case 3: third = "******* Convert Quadrilateral into triangle  ******"; break;
-    case 4: third = "******** Convert Hexahedral into Tetrahedral ******"; break;
-    case 5: third = "********* Convert Hexahedral into Pyramin    ******"; break;
-    case 6: third = "********* Convert Hexahedral into Prism    ********"; break;
+    case 3:
+      third = "******* Convert Quadrilateral into triangle  ******";
+      break;
+    case 4:
+      third = "******** Convert Hexahedral into Tetrahedral ******";
+      break;
+    case 5:
+      third = "********* Convert Hexahedral into Pyramin    ******";
+      break;
+    case 6:
+      third = "********* Convert Hexahedral into Prism    ********";
+      break;
     case 100:
       third = C.IWING == 1 ? "** Creating 3D Wing-canard-body mesh with easy ****"
                            : "**** Creating 3D mesh for  body of revolution *****";
       break;
-    case 101: break;
-    default: return;
+    case 101:
+      break;
+    default:
+      return;
   }
   static constexpr const char* stars = "***************************************************";
   rt::say(" ");
@@ -157,13 +172,22 @@ void face_section(bool rotated) {
   for (int32_t g = 1; g <= C.NLNREC; ++g) {
     int32_t b = 0, l = 0, i = 0, nsid = 0, npar = 0;
     if (!rt::read(U.ILINTU, in, {b, l, i, nsid, npar}).ok())
-      rt::fatal({"Face group " + std::to_string(g) + " of \"lint.tmp\" does not read back.", "Program stop"});
+      rt::fatal({"Face group " + std::to_string(g) + " of \"lint.tmp\" does not read back.",
+                 "Program stop"});
     if (const char* h = meshgen::face_kind_comment(npar)) deck_say(h);
     switch (C.MESHKD) {
-      case 3: meshgen::FACE_TRI(b, l, i, nsid, npar); break;
-      case 4: meshgen::FACE_TET(b, l, i, nsid, npar); break;
-      case 5: meshgen::FACE_PYR(b, l, i, nsid, npar); break;
-      case 6: meshgen::FACE_PRI(b, l, i, nsid, npar); break;
+      case 3:
+        meshgen::FACE_TRI(b, l, i, nsid, npar);
+        break;
+      case 4:
+        meshgen::FACE_TET(b, l, i, nsid, npar);
+        break;
+      case 5:
+        meshgen::FACE_PYR(b, l, i, nsid, npar);
+        break;
+      case 6:
+        meshgen::FACE_PRI(b, l, i, nsid, npar);
+        break;
       default:
         // A rotation keeps the element numbers.
         if (rotated) {
@@ -177,8 +201,8 @@ void face_section(bool rotated) {
 
 bool rotates() { return C.IDIM == 2 && C.MESHKD != 3 && C.IROTA != 0; }
 
-void MESH_CONV(const meshgen::UtilMesh& m, const std::string& head_stop, std::span<const int32_t> node_map,
-               std::span<const double> node_coord) {
+void MESH_CONV(const meshgen::UtilMesh& m, const std::string& head_stop,
+               std::span<const int32_t> node_map, std::span<const double> node_coord) {
   if (C.MESHKD == 100) {
     if (C.IAXIAL != 1) {
       static const rt::Format f(
@@ -194,8 +218,10 @@ void MESH_CONV(const meshgen::UtilMesh& m, const std::string& head_stop, std::sp
     }
     if (C.IWING != 0) {
       const auto n = static_cast<std::size_t>(m.inode), e = static_cast<std::size_t>(m.nem);
-      meshgen::REVOLVE_WING(m, table_at, node_map, node_coord.subspan(static_cast<std::size_t>(m.idim) * n, 2 * n),
-                            m.elem_table.subspan(static_cast<std::size_t>(C.NEM4) + static_cast<std::size_t>(C.IELMAT) * e, 2 * e));
+      meshgen::REVOLVE_WING(
+          m, table_at, node_map, node_coord.subspan(static_cast<std::size_t>(m.idim) * n, 2 * n),
+          m.elem_table.subspan(
+              static_cast<std::size_t>(C.NEM4) + static_cast<std::size_t>(C.IELMAT) * e, 2 * e));
     } else {
       meshgen::REVOLVE(m, table_at, node_map);
     }
@@ -231,9 +257,11 @@ void Adrcvt() {
   IADR.assign(static_cast<std::size_t>(C.NLAST), 0);
   IADR[0] = 1;
   for (int k = 1; k <= kSlices; ++k)
-    IADR[static_cast<std::size_t>(k)] = IADR[static_cast<std::size_t>(k - 1)] + words[static_cast<std::size_t>(k - 1)];
+    IADR[static_cast<std::size_t>(k)] =
+        IADR[static_cast<std::size_t>(k - 1)] + words[static_cast<std::size_t>(k - 1)];
   if (C.IADPRT == 1) {
-    rt::say(rt::list_text({"Adrcvt, NTOL=", C.NTOL, " NCON=", static_cast<long long>(C.NCON), " NLAST=", C.NLAST}));
+    rt::say(rt::list_text(
+        {"Adrcvt, NTOL=", C.NTOL, " NCON=", static_cast<long long>(C.NCON), " NLAST=", C.NLAST}));
     say_iadr(12, true);
   }
   const int64_t last = IADR[static_cast<std::size_t>(kSlices)];
@@ -249,7 +277,8 @@ void MESH_UTIL(const int64_t* starts) {
     return rt::WORK.ints(starts[k - 1], std::min(n, words[static_cast<std::size_t>(k - 1)]));
   };
   const auto reals = [&](int k, int64_t n) {
-    return rt::WORK.doubles(starts[k - 1], std::min(n, words[static_cast<std::size_t>(k - 1)] / C.NDOUB));
+    return rt::WORK.doubles(starts[k - 1],
+                            std::min(n, words[static_cast<std::size_t>(k - 1)] / C.NDOUB));
   };
   const int32_t nodes_read = C.INODE;
   std::vector<double> plane_factor(static_cast<std::size_t>(std::max(C.NPLANE, 1))),
@@ -273,11 +302,14 @@ void MESH_UTIL(const int64_t* starts) {
   const MeshReadState st = replay_cards(r);
   if (rt::units::is_open(U.ILINTU)) rt::units::set_scratch(U.ILINTU);
   if (C.NEM > 0 && !st.internal_nodes)
-    rt::fatal({"The deck \"" + rt::units::file_name(U.INP) + "\" gives elements but no node section:",
-               "a mesh utility run needs both.", "Program stop"});
+    rt::fatal(
+        {"The deck \"" + rt::units::file_name(U.INP) + "\" gives elements but no node section:",
+         "a mesh utility run needs both.", "Program stop"});
 
-  const meshgen::UtilMesh m{r.elem_table, r.node_list, r.node_coord.first(static_cast<std::size_t>(C.IDIM) * C.INODE),
-                            C.NEM, C.INODE, C.IDIM, C.IELMAT == 1};
+  const meshgen::UtilMesh m{
+      r.elem_table, r.node_list, r.node_coord.first(static_cast<std::size_t>(C.IDIM) * C.INODE),
+      C.NEM,        C.INODE,     C.IDIM,
+      C.IELMAT == 1};
   check_kind(m, r.elem_map);
   const bool revolves = C.MESHKD == 100 && C.IAXIAL == 1;
   if ((C.MESHKD >= 3 && C.MESHKD <= 6) || rotates() || revolves)
@@ -300,7 +332,8 @@ void MESH_UTIL(const int64_t* starts) {
     IADR.push_back(at + IR(C.INODE));
     C.NLAST += 1;
     if (IADR.back() >= C.MAXWORDS) stop_too_large(IADR.back(), true);
-    meshgen::SURF_EXTRACT(m, {r.faces.elem.data(), r.faces.elem.size()}, {r.faces.side.data(), r.faces.side.size()},
+    meshgen::SURF_EXTRACT(m, {r.faces.elem.data(), r.faces.elem.size()},
+                          {r.faces.side.data(), r.faces.side.size()},
                           {r.faces.type.data(), r.faces.type.size()}, rt::WORK.ints(at, C.INODE));
   } else {
     MESH_CONV(m, head_stop, r.node_map, r.node_coord);
@@ -318,15 +351,24 @@ namespace meshgen {
 
 const char* face_kind_comment(int32_t npar) {
   switch (npar) {
-    case 0: return "** Farfield boundary";
-    case 1: return "** Solid wall";
-    case 2: return "** Integration of pressure force";
-    case 3: return "** Momentum flux ";
-    case 4: return "** Viscous stress ";
-    case 5: return "** Mass flux ";
-    case 6: return "** Temperature flux ";
-    case 10: return "** Set initial conditions on the wall surface";
-    default: return nullptr;
+    case 0:
+      return "** Farfield boundary";
+    case 1:
+      return "** Solid wall";
+    case 2:
+      return "** Integration of pressure force";
+    case 3:
+      return "** Momentum flux ";
+    case 4:
+      return "** Viscous stress ";
+    case 5:
+      return "** Mass flux ";
+    case 6:
+      return "** Temperature flux ";
+    case 10:
+      return "** Set initial conditions on the wall surface";
+    default:
+      return nullptr;
   }
 }
 

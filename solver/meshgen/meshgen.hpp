@@ -34,12 +34,12 @@ inline PatchParams P;
 
 // What the mesh run keeps between patches besides NEM, INODE and MAXNPE.
 struct RunState {
-  int32_t KTCON = 0;  // patches generated so far
-  int32_t NPEG = 0;   // nodes per generated element of the current patch
-  std::vector<double> XWU, YWU, XWL, YWL;  // wing tables, grown for the whole run
-  std::vector<int32_t> patch_first;        // first element of each patch, for messages
-  std::vector<int32_t> patch_number;       // its IPATCH
-  std::string upper_card, lower_card;      // the cards that began the wing tables
+  int32_t KTCON = 0;                            // patches generated so far
+  int32_t NPEG = 0;                             // nodes per generated element of the current patch
+  std::vector<double> XWU, YWU, XWL, YWL;       // wing tables, grown for the whole run
+  std::vector<int32_t> patch_first;             // first element of each patch, for messages
+  std::vector<int32_t> patch_number;            // its IPATCH
+  std::string upper_card, lower_card;           // the cards that began the wing tables
   bool upper_read = false, lower_read = false;  // in the current group
   // Wing values of the nodes of wing patches: node as generated, its (x, y)
   // as written, the two values.
@@ -72,9 +72,9 @@ std::vector<BcRecord> read_records();
 // One line of the line list "lint.tmp".
 struct LineRec {
   int32_t first = 0, last = 0, inc = 1, nsid = 0, kind = 0;
-  std::string name;                  // empty when the line carries none
-  std::vector<double> values;        // values of a value line
-  std::vector<std::string> pnames;   // names of the species pairs
+  std::string name;                 // empty when the line carries none
+  std::vector<double> values;       // values of a value line
+  std::vector<std::string> pnames;  // names of the species pairs
   // Elements of the range: (last - first + inc) / inc, none when not positive.
   int64_t count() const;
 };
@@ -214,9 +214,9 @@ void noewrt(std::span<const int32_t> conn, std::span<const double> coord,
 // The generated mesh after read-back (0-based arrays; node numbers 1-based).
 struct Mesh {
   int32_t maxnpe = 0;
-  std::span<int32_t> conn;    // maxnpe per element
-  std::span<double> coord;    // IDIM per node
-  std::span<int32_t> etab;    // 4 columns of NEM: count, MATID, IDWIN, MLOC
+  std::span<int32_t> conn;  // maxnpe per element
+  std::span<double> coord;  // IDIM per node
+  std::span<int32_t> etab;  // 4 columns of NEM: count, MATID, IDWIN, MLOC
   std::span<int32_t> dup_flag, dup_of, new_number;
   int32_t nem = 0, inode = 0;
   int32_t& count(int32_t e) { return etab[static_cast<std::size_t>(e - 1)]; }

@@ -35,12 +35,18 @@ struct GridKind {
 inline GridKind grid_kind(int nelty) {
   switch (nelty) {
     case 6:
-    case 7: return {2, false, 6, 2, kTri6};
-    case 8: return {2, true, 8, 1, kQuad8};
-    case 9: return {2, false, 9, 1, kQuad9};
-    case 10: return {3, false, 10, 2, kTri10};
-    case 12: return {3, true, 12, 1, kQuad12};
-    default: return {1, false, 4, 1, kQuad4};
+    case 7:
+      return {2, false, 6, 2, kTri6};
+    case 8:
+      return {2, true, 8, 1, kQuad8};
+    case 9:
+      return {2, false, 9, 1, kQuad9};
+    case 10:
+      return {3, false, 10, 2, kTri10};
+    case 12:
+      return {3, true, 12, 1, kQuad12};
+    default:
+      return {1, false, 4, 1, kQuad4};
   }
 }
 

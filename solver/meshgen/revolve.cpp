@@ -169,7 +169,6 @@ unsigned axis_mask(const UtilMesh& m, int32_t e, const auto& on_axis) {
   return mask;
 }
 
-
 // One group of "lint.tmp".
 struct Group {
   int32_t b = 0, l = 0, i = 1, nsid = 0, npar = 0;
@@ -186,7 +185,8 @@ void each_group(F&& f) {
   for (int32_t g = 1; g <= C.NLNREC; ++g) {
     Group r;
     if (!rt::read(U.ILINTU, in, {r.b, r.l, r.i, r.nsid, r.npar}).ok())
-      rt::fatal({"Face group " + std::to_string(g) + " of \"lint.tmp\" does not read back.", "Program stop"});
+      rt::fatal({"Face group " + std::to_string(g) + " of \"lint.tmp\" does not read back.",
+                 "Program stop"});
     f(g, r);
   }
 }
@@ -206,12 +206,13 @@ std::string element_name(std::span<const int32_t> elem_map, int32_t e) {
 void check_sweep() {
   if (C.NIX < 0)
     refuse("The number of sectors about the axis (thelm, nix) is " + std::to_string(C.NIX) +
-            "; it must be positive.");
+           "; it must be positive.");
   if (C.NIY != 0 && C.NIY != 1)
     refuse("The sweep is a full circle (circle = full, niy = 0) or a part of one (half, niy = 1);",
-            "the deck gives niy = " + std::to_string(C.NIY) + ".");
+           "the deck gives niy = " + std::to_string(C.NIY) + ".");
   if (C.NIY == 0 && C.NIX != 0 && C.NIX < 3)
-    refuse("A full circle of " + std::to_string(C.NIX) + " sectors has no volume: give three or more.");
+    refuse("A full circle of " + std::to_string(C.NIX) +
+           " sectors has no volume: give three or more.");
 }
 
 }  // namespace
@@ -219,32 +220,37 @@ void check_sweep() {
 void REV_CHECK(const UtilMesh& m, std::span<const int32_t> elem_map) {
   if (C.NIX != 0) check_sweep();
   if (C.NIY == 1 && (C.NKTE > 360 || C.NKTE < -360))
-    refuse("The sweep angle (degree, kte) is " + std::to_string(C.NKTE) + " degrees; a part of the circle",
-            "is at most 360 degrees.");
+    refuse("The sweep angle (degree, kte) is " + std::to_string(C.NKTE) +
+               " degrees; a part of the circle",
+           "is at most 360 degrees.");
   const auto on_axis = [&](int32_t n) { return m.xyz(n)[1] <= kAxis; };
   for (int32_t e = 1; e <= m.nem; ++e) {
-    const std::string name = "Element " + element_name(elem_map, e) + " of the deck \"" + deck_name() + "\"";
+    const std::string name =
+        "Element " + element_name(elem_map, e) + " of the deck \"" + deck_name() + "\"";
     const int p = m.npe(e);
     if (p != 3 && p != 4)
       refuse(name + " has " + std::to_string(p) + " nodes:",
-              "a body of revolution is made of 3-node triangles and 4-node quadrilaterals.");
+             "a body of revolution is made of 3-node triangles and 4-node quadrilaterals.");
     if (!config_of(p, axis_mask(m, e, on_axis)).valid)
-      refuse(name + " has " + (p == 4 ? "two opposite or three or more" : "three") + " corners on the axis",
-              "(y <= 1e-10): it sweeps no volume.");
+      refuse(name + " has " + (p == 4 ? "two opposite or three or more" : "three") +
+                 " corners on the axis",
+             "(y <= 1e-10): it sweeps no volume.");
     if (!(twice_area(m, e) > 0))
       refuse(name + " has an area of " + rt::list_text({0.5 * twice_area(m, e)}) + ":",
-              "its corners must run counter-clockwise in the x-y plane (y the radius).");
+             "its corners must run counter-clockwise in the x-y plane (y the radius).");
   }
   each_group([&](int32_t g, const Group& r) {
-    if (r.i < 1) refuse("Face group " + std::to_string(g) + " of the deck has the step " + std::to_string(r.i) + ".");
+    if (r.i < 1)
+      refuse("Face group " + std::to_string(g) + " of the deck has the step " +
+             std::to_string(r.i) + ".");
     for (int32_t e = r.b; e <= r.l; e += r.i) {
       if (e < 1 || e > m.nem)
-        refuse("Face group " + std::to_string(g) + " of the deck names element " + std::to_string(e) +
-                ", which the mesh does not hold.");
+        refuse("Face group " + std::to_string(g) + " of the deck names element " +
+               std::to_string(e) + ", which the mesh does not hold.");
       if (r.nsid < 1 || r.nsid > m.npe(e))
-        refuse("Face group " + std::to_string(g) + " of the deck names side " + std::to_string(r.nsid) +
-                    " of element " + element_name(elem_map, e) + ",",
-                "which has " + std::to_string(m.npe(e)) + " sides.");
+        refuse("Face group " + std::to_string(g) + " of the deck names side " +
+                   std::to_string(r.nsid) + " of element " + element_name(elem_map, e) + ",",
+               "which has " + std::to_string(m.npe(e)) + " sides.");
     }
   });
 }
@@ -256,22 +262,25 @@ void sweep_values(bool wing) {
     ask({"The default cross section shape to be generated is circl.",
          "If you want to generate ellipse cross section  ",
          "Please enter the ratio value of minor diameter to major diamete",
-         "The minor diameter is defined in y-z plane", "The major diameter is defined in x-y plane", "Or",
-         "Hit return key and use 1.0 as the default ratio value"});
+         "The minor diameter is defined in y-z plane", "The major diameter is defined in x-y plane",
+         "Or", "Hit return key and use 1.0 as the default ratio value"});
     C.RATIO = read_number<double>("(F12.4)", "the ratio of minor to major diameter",
                                   "Please enter a number, or hit return key");
     if (std::fabs(C.RATIO) < static_cast<double>(1.0e-10f)) C.RATIO = 1.0;
   }
   rt::say(rt::list_text({"Ratio of minor diameter to major diameter", "RATIO =", C.RATIO}));
   if (C.RATIO < 0)
-    refuse("The ratio of minor to major diameter is " + rt::list_text({C.RATIO}) + "; it must be positive.");
+    refuse("The ratio of minor to major diameter is " + rt::list_text({C.RATIO}) +
+           "; it must be positive.");
   static const rt::Format sectors("(1X,/,1X,'Number of elements in theta direction is = ',I3)");
   if (C.NIX == 0) {
     if (wing)
       ask({"Number of elements to be generated along the theta direction is zero ! ",
            "Please enter an integer number", "Or", "Hit return key to stop the program", " ",
-           "****** For half aircraft calculation ************", "Total number of elements must be an even number ",
-           " ", "****** For full aircraft calculation ************", "Total number of elements must be multiple of 4 "});
+           "****** For half aircraft calculation ************",
+           "Total number of elements must be an even number ", " ",
+           "****** For full aircraft calculation ************",
+           "Total number of elements must be multiple of 4 "});
     else
       ask({"Number of elements to be generated along the theta direction is zero ! ",
            "Please enter an integer number", "Or", "Hit return key to stop the program"});
@@ -286,7 +295,8 @@ void sweep_values(bool wing) {
     ask({"For default, the program will generate a full circle around the theat direction.",
          "If you want to change it into a half circle.", "Please enter 1 ", "Or",
          "Hit return key and use default option"});
-    C.NIY = read_number<int32_t>("(I4)", "1 for a half circle", "Please enter 1, or hit return key");
+    C.NIY =
+        read_number<int32_t>("(I4)", "1 for a half circle", "Please enter 1, or hit return key");
   }
   check_sweep();
   if (C.NIY == 0) {
@@ -296,8 +306,8 @@ void sweep_values(bool wing) {
     rt::say_screen(" ");
     rt::say_screen(" Genearting a half circle along the theta direction !");
     if (C.NKTE == 0) {
-      ask({"Total angle in theat direction for creating  3D elements is zero !", "Please enter an integer number",
-           "Or", "Hit return key to stop the program"});
+      ask({"Total angle in theat direction for creating  3D elements is zero !",
+           "Please enter an integer number", "Or", "Hit return key to stop the program"});
       C.NKTE = read_number<int32_t>("(I4)", "the total angle in the theta direction",
                                     "Please enter an integer number");
       if (C.NKTE == 0) {
@@ -345,7 +355,8 @@ int32_t RevTable::write_nodes(const UtilMesh& m, int unit) {
     first[static_cast<std::size_t>(i - 1)] = n;
     if (x[1] > kAxis) {
       for (int32_t j = 0; j < ring; ++j) {
-        const double p[3] = {x[0], x[1] * cs[static_cast<std::size_t>(j)], x[1] * sn[static_cast<std::size_t>(j)]};
+        const double p[3] = {x[0], x[1] * cs[static_cast<std::size_t>(j)],
+                             x[1] * sn[static_cast<std::size_t>(j)]};
         append_node_line(s, ++n, p, 3);
         rt::units::write_line(unit, s);
       }
@@ -359,7 +370,6 @@ int32_t RevTable::write_nodes(const UtilMesh& m, int unit) {
   }
   return n;
 }
-
 
 int j_last_snap(int32_t nkte) {
   if (C.NIY != 1) return 0;
@@ -384,7 +394,8 @@ void RevTable::number_second_pyramids(const UtilMesh& m) {
 
 int64_t RevTable::element(int32_t e, int solid, int32_t j) const {
   if (solid == 0) return int64_t(e - 1) * C.NIX + j + 1;
-  return int64_t(C.NIX) * C.NEM + int64_t(second_rank[static_cast<std::size_t>(e - 1)] - 1) * C.NIX + j + 1;
+  return int64_t(C.NIX) * C.NEM +
+         int64_t(second_rank[static_cast<std::size_t>(e - 1)] - 1) * C.NIX + j + 1;
 }
 
 int32_t RevTable::node(int32_t n, int32_t j, int level) const {
@@ -483,9 +494,10 @@ void RevTable::initial_cards(const std::vector<InitialLine>& lines, int32_t tota
   const int32_t inode = static_cast<int32_t>(first.size());
   for (const InitialLine& l : lines) {
     if (l.first < 1 || l.last > inode)
-      rt::fatal({"The initial-value line of nodes " + std::to_string(l.first) + " to " + std::to_string(l.last) +
-                     " of the deck \"" + deck_name() + "\"",
-                 "names a node the mesh does not hold (1 to " + std::to_string(inode) + ").", "Program stop"});
+      rt::fatal({"The initial-value line of nodes " + std::to_string(l.first) + " to " +
+                     std::to_string(l.last) + " of the deck \"" + deck_name() + "\"",
+                 "names a node the mesh does not hold (1 to " + std::to_string(inode) + ").",
+                 "Program stop"});
     // Runs of 2D nodes whose 3D nodes follow one another make one card.
     int32_t lo = 0, hi = -1;
     const auto flush = [&] {
@@ -493,7 +505,8 @@ void RevTable::initial_cards(const std::vector<InitialLine>& lines, int32_t tota
     };
     for (int32_t n = l.first; n <= l.last; n += l.step) {
       const int32_t a = first[static_cast<std::size_t>(n - 1)] + 1;
-      const int32_t b = first[static_cast<std::size_t>(n - 1)] + count[static_cast<std::size_t>(n - 1)];
+      const int32_t b =
+          first[static_cast<std::size_t>(n - 1)] + count[static_cast<std::size_t>(n - 1)];
       if (a != hi + 1) {
         flush();
         lo = a;
@@ -528,8 +541,8 @@ void RevTable::copy_sections(int32_t total) const {
     if (line.compare(0, 2, "**") == 0) continue;
     Sect now = section_of(key, st);
     // Another section's header ends the initial values instead of giving a card.
-    if (!key.empty() && now == st && (st == Sect::Initial || st == Sect::Particle) && key != "*ini" &&
-        key != "*xin" && key != "*par")
+    if (!key.empty() && now == st && (st == Sect::Initial || st == Sect::Particle) &&
+        key != "*ini" && key != "*xin" && key != "*par")
       now = Sect::Skip;
     if (!key.empty() && open != Sect::Skip) close();
     st = now;
@@ -557,7 +570,8 @@ void RevTable::faces(const UtilMesh& m) const {
     if (const char* h = face_kind_comment(g.npar)) deck_say(h);
     if (g.i < 1) return;
     for (int32_t e = g.b; e <= g.l; e += g.i) {
-      if (e < 1 || e > m.nem) rt::fatal({"A face group names element " + std::to_string(e) + ".", "Program stop"});
+      if (e < 1 || e > m.nem)
+        rt::fatal({"A face group names element " + std::to_string(e) + ".", "Program stop"});
       const Config& c = config(m, e);
       const int k = g.nsid - 1;
       if (k < 0 || k >= m.npe(e) || c.face[static_cast<std::size_t>(k)] == 0) continue;
@@ -590,7 +604,8 @@ void RevTable::symmetry_cards(const UtilMesh& m, bool wing) const {
                     : "** nodes on the Windward plane, x-z plane bottom half");
   for (int32_t i = 1; i <= m.inode; ++i) {
     if (skip(i)) continue;
-    const int32_t k = first[static_cast<std::size_t>(i - 1)] + count[static_cast<std::size_t>(i - 1)];
+    const int32_t k =
+        first[static_cast<std::size_t>(i - 1)] + count[static_cast<std::size_t>(i - 1)];
     const bool axis = count[static_cast<std::size_t>(i - 1)] == 1;
     if (end == 1) rt::write(U.IGEOU, vy, {k, k});
     if (end == 2 && !axis) rt::write(U.IGEOU, wz, {k, k});
@@ -608,20 +623,26 @@ void RevTable::boundary_cards(const UtilMesh& m, std::span<const int32_t> node_m
     double v = 0;
     std::string label;
     if (!rt::read(U.IBCDU, records::bcds_format(), {n1, n2, n3, v, rt::Ref(label, 16)}).ok())
-      rt::fatal({"Boundary condition " + std::to_string(r) + " of \"bcds.tmp\" does not read back.", "Program stop"});
+      rt::fatal({"Boundary condition " + std::to_string(r) + " of \"bcds.tmp\" does not read back.",
+                 "Program stop"});
     rt::say(echo, {n1, n2, n3, v, label});
-    const std::string name = "The boundary condition " + std::to_string(n1) + ", " + std::to_string(n2) + ", " +
-                             std::to_string(n3) + ", " + trimmed(label) + " of the deck \"" + deck_name() + "\"";
+    const std::string name = "The boundary condition " + std::to_string(n1) + ", " +
+                             std::to_string(n2) + ", " + std::to_string(n3) + ", " +
+                             trimmed(label) + " of the deck \"" + deck_name() + "\"";
     const bool radial = label.compare(0, 2, "vy") == 0;
     if (radial && v != 0.0)
-      rt::fatal({name, "gives the radial velocity " + rt::list_text({v}) +
-                           ": about the axis only vy = 0 has a meaning on the ring of a node.",
+      rt::fatal({name,
+                 "gives the radial velocity " + rt::list_text({v}) +
+                     ": about the axis only vy = 0 has a meaning on the ring of a node.",
                  "Program stop"});
     if (n3 == 0) continue;
     for (int64_t n = n1; (n3 > 0 ? n <= n2 : n >= n2); n += n3) {
-      const int32_t i = n >= 1 && n <= static_cast<int64_t>(node_map.size()) ? node_map[static_cast<std::size_t>(n - 1)] : 0;
+      const int32_t i = n >= 1 && n <= static_cast<int64_t>(node_map.size())
+                            ? node_map[static_cast<std::size_t>(n - 1)]
+                            : 0;
       if (i < 1 || i > m.inode)
-        rt::fatal({name, "names node " + std::to_string(n) + ", which the mesh does not hold.", "Program stop"});
+        rt::fatal({name, "names node " + std::to_string(n) + ", which the mesh does not hold.",
+                   "Program stop"});
       const int32_t c = count[static_cast<std::size_t>(i - 1)];
       if (c == 1) continue;  // on the axis
       const int32_t b = first[static_cast<std::size_t>(i - 1)];
@@ -665,7 +686,8 @@ void RevTable::output_cards() const {
       for (int32_t n = a; n <= b; n += d) {
         if (n < 1 || n > inode)
           rt::fatal({"The print line", "  " + trimmed(line),
-                     "names node " + std::to_string(n) + ", which the mesh does not hold.", "Program stop"});
+                     "names node " + std::to_string(n) + ", which the mesh does not hold.",
+                     "Program stop"});
         const int32_t k = first[static_cast<std::size_t>(n - 1)] +
                           (end_plane ? count[static_cast<std::size_t>(n - 1)] : 1);
         rt::Items items;
@@ -684,7 +706,8 @@ void RevTable::output_cards() const {
 }
 
 void write_type_block() {
-  for (const char* l : {"*type", "1   ,  4, 1", "2   ,  4, 4", "3   ,  4, 7", "4   ,  4, 9"}) deck(l);
+  for (const char* l : {"*type", "1   ,  4, 1", "2   ,  4, 4", "3   ,  4, 7", "4   ,  4, 9"})
+    deck(l);
 }
 
 void REVOLVE(const UtilMesh& m, int64_t table_at, std::span<const int32_t> node_map) {

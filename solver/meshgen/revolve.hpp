@@ -47,16 +47,18 @@ const Config& config_of(int corners, unsigned axis_mask);
 // writers derive from it.
 struct RevTable {
   std::span<int32_t> first, count, wings, loc;
-  std::span<int32_t> elem_nodes;    // REV_ELEM_NODES, NIX per 2D element
+  std::span<int32_t> elem_nodes;     // REV_ELEM_NODES, NIX per 2D element
   std::vector<int32_t> second_rank;  // rank among the two-pyramid elements, 0 none
   int32_t pairs = 0;
-  bool flipped = false;              // a sweep toward -z
-  std::span<const double> t1;        // wing thickness per 2D node (wing-body only)
+  bool flipped = false;                  // a sweep toward -z
+  std::span<const double> t1;            // wing thickness per 2D node (wing-body only)
   std::vector<int32_t> extra_at, extra;  // wing-surface nodes of each 2D node (CSR)
 
   void layout(int64_t at, int32_t inode);
   bool on_axis(int32_t n) const { return count[static_cast<std::size_t>(n - 1)] == 1; }
-  bool on_wing(int32_t n) const { return !t1.empty() && t1[static_cast<std::size_t>(n - 1)] > 1.0e-25; }
+  bool on_wing(int32_t n) const {
+    return !t1.empty() && t1[static_cast<std::size_t>(n - 1)] > 1.0e-25;
+  }
   std::span<const int32_t> extra_nodes(int32_t n) const {
     if (extra_at.empty()) return {};
     const auto a = static_cast<std::size_t>(extra_at[static_cast<std::size_t>(n - 1)]);

@@ -31,7 +31,9 @@ void deck_say(const std::string& s) {
 }
 
 // A quotient formed in single precision, as the wing tables take it.
-double sp_ratio(int32_t a, int32_t b) { return static_cast<double>(static_cast<float>(a) / static_cast<float>(b)); }
+double sp_ratio(int32_t a, int32_t b) {
+  return static_cast<double>(static_cast<float>(a) / static_cast<float>(b));
+}
 
 // One 2D node of the wing tables: its wing count and location, radius and
 // the half-angles of the wing at it.
@@ -77,29 +79,44 @@ void wing_sector(Sector& s, int32_t k, const WingNode& n) {
     if (w == 1) {
       set(a1, (2 * kPi - 2 * a1) / N, 0);
     } else if (w == 2 && L == 0) {
-      if (k <= N / 4 + 1) set(0, (kPi / 2 - a1) / (N / 4), 0);
-      else if (k <= 3 * N / 4 + 1) set(kPi / 2 + a2, (kPi - 2 * a2) / (3 * N / 4 - N / 4), N / 4);
-      else if (k <= N + 1) set(3 * kPi / 2 + a1, (kPi / 2 - a1) / (N - 3 * N / 4), 3 * N / 4);
+      if (k <= N / 4 + 1)
+        set(0, (kPi / 2 - a1) / (N / 4), 0);
+      else if (k <= 3 * N / 4 + 1)
+        set(kPi / 2 + a2, (kPi - 2 * a2) / (3 * N / 4 - N / 4), N / 4);
+      else if (k <= N + 1)
+        set(3 * kPi / 2 + a1, (kPi / 2 - a1) / (N - 3 * N / 4), 3 * N / 4);
     } else if (w == 2) {
-      if (k <= N / 2 + 1 - L) set(0, (f1 - a1) / (N / 2 - L), 0);
-      else if (k <= N / 2 + 1 + L) set(f1 + a2, (f2 - f1 - 2 * a2) / (2 * L), N / 2 - L);
-      else set(f2 + a1, (2 * kPi - f2 - a1) / (N / 2 - L), N / 2 + L);
+      if (k <= N / 2 + 1 - L)
+        set(0, (f1 - a1) / (N / 2 - L), 0);
+      else if (k <= N / 2 + 1 + L)
+        set(f1 + a2, (f2 - f1 - 2 * a2) / (2 * L), N / 2 - L);
+      else
+        set(f2 + a1, (2 * kPi - f2 - a1) / (N / 2 - L), N / 2 + L);
     } else if (w == 3) {
-      if (k <= N / 2 + 1 - L) set(a1, (f1 - 2 * a1) / (N / 2 - L), 0);
-      else if (k <= N / 2 + 1 + L) set(f1 + a1, (f2 - f1 - 2 * a1) / (2 * L), N / 2 - L);
-      else set(f2 + a1, (2 * kPi - f2 - 2 * a1) / (N / 2 - L), N / 2 + L);
+      if (k <= N / 2 + 1 - L)
+        set(a1, (f1 - 2 * a1) / (N / 2 - L), 0);
+      else if (k <= N / 2 + 1 + L)
+        set(f1 + a1, (f2 - f1 - 2 * a1) / (2 * L), N / 2 - L);
+      else
+        set(f2 + a1, (2 * kPi - f2 - 2 * a1) / (N / 2 - L), N / 2 + L);
     } else if (w == 4) {
-      if (k <= N / 4 + 1) set(a1, (kPi / 2 - 2 * a1) / (N / 4), 0);
-      else if (k <= N / 2 + 1) set(kPi / 2 + a1, (kPi / 2 - 2 * a1) / (N / 2 - N / 4), N / 4);
-      else if (k <= 3 * N / 4 + 1) set(kPi + a1, (kPi / 2 - 2 * a1) / (3 * N / 4 - N / 2), N / 2);
-      else set(3 * kPi / 2 + a1, (kPi / 2 - 2 * a1) / (N - 3 * N / 4), 3 * N / 4);
+      if (k <= N / 4 + 1)
+        set(a1, (kPi / 2 - 2 * a1) / (N / 4), 0);
+      else if (k <= N / 2 + 1)
+        set(kPi / 2 + a1, (kPi / 2 - 2 * a1) / (N / 2 - N / 4), N / 4);
+      else if (k <= 3 * N / 4 + 1)
+        set(kPi + a1, (kPi / 2 - 2 * a1) / (3 * N / 4 - N / 2), N / 2);
+      else
+        set(3 * kPi / 2 + a1, (kPi / 2 - 2 * a1) / (N - 3 * N / 4), 3 * N / 4);
     } else if (w >= 5) {
       const auto T1 = [&](int32_t i) { return (i - 1) * N / w + 1; };
       const auto T2 = [&](int32_t i) { return 2.0 * i * kPi / w; };
       for (int32_t j = 1; j <= w - 1; ++j)
         if (T1(j) <= k && k <= T1(j + 1)) {
-          if (j == 1) set(a1, (T2(1) - 2 * a1) / (N / w), 0);
-          else set(T2(j - 1) + a1, (T2(j) - T2(j - 1) - 2 * a1) / (N / w), T1(j) - 1);
+          if (j == 1)
+            set(a1, (T2(1) - 2 * a1) / (N / w), 0);
+          else
+            set(T2(j - 1) + a1, (T2(j) - T2(j - 1) - 2 * a1) / (N / w), T1(j) - 1);
           return;
         }
       if (k > T1(w)) set(T2(w - 1) + a1, (2 * kPi - T2(w - 1) - 2 * a1) / (N / w), T1(w) - 1);
@@ -110,15 +127,21 @@ void wing_sector(Sector& s, int32_t k, const WingNode& n) {
   if (w == 1) {
     set(a1, (kPi - a1) / N, 0);
   } else if (w == 2) {
-    if (k <= N / 2 + 1) set(0, (kPi / 2 - a1) / (N / 2), 0);
-    else set(kPi / 2 + a2, (kPi / 2 - a2) / (N - N / 2), N / 2);
+    if (k <= N / 2 + 1)
+      set(0, (kPi / 2 - a1) / (N / 2), 0);
+    else
+      set(kPi / 2 + a2, (kPi / 2 - a2) / (N - N / 2), N / 2);
   } else if (w == 3) {
     const double f = kPi * sp_ratio(N - L, N);
-    if (k <= N + 1 - L) set(a1, (f - 2 * a1) / (N - L), 0);
-    else if (k <= N + 1) set(f + a2, (kPi - f - a2) / L, N - L);
+    if (k <= N + 1 - L)
+      set(a1, (f - 2 * a1) / (N - L), 0);
+    else if (k <= N + 1)
+      set(f + a2, (kPi - f - a2) / L, N - L);
   } else if (w == 4) {
-    if (k <= N / 2 + 1) set(a1, (kPi / 2 - 2 * a1) / (N / 2), 0);
-    else set(kPi / 2 + a2, (kPi / 2 - 2 * a2) / (N - N / 2), N / 2);
+    if (k <= N / 2 + 1)
+      set(a1, (kPi / 2 - 2 * a1) / (N / 2), 0);
+    else
+      set(kPi / 2 + a2, (kPi / 2 - 2 * a2) / (N - N / 2), N / 2);
   } else if (w >= 5) {
     // WING_SECTOR_HALF
     const HalfRoots h(w, N);
@@ -203,13 +226,19 @@ RootSectors root_sectors(int32_t w, int32_t L) {
   RootSectors r;
   if (w == 0) return r;
   if (C.NIY == 0) {
-    if (w == 1) r = {{N}, {1}, {N}};
-    else if (w == 2 && L == 0) r = {{N / 4, 3 * N / 4}, {N / 4 + 1, 3 * N / 4 + 1}, {N / 4 + 1, 3 * N / 4 + 1}};
-    else if (w == 2) r = {{N / 2 - L, N / 2 + L}, {N / 2 - L + 1, N / 2 + L + 1}, {N / 2 - L + 1, N / 2 + L + 1}};
+    if (w == 1)
+      r = {{N}, {1}, {N}};
+    else if (w == 2 && L == 0)
+      r = {{N / 4, 3 * N / 4}, {N / 4 + 1, 3 * N / 4 + 1}, {N / 4 + 1, 3 * N / 4 + 1}};
+    else if (w == 2)
+      r = {{N / 2 - L, N / 2 + L}, {N / 2 - L + 1, N / 2 + L + 1}, {N / 2 - L + 1, N / 2 + L + 1}};
     else if (w == 3)
-      r = {{N / 2 - L, N / 2 + L, N}, {1, N / 2 - L + 1, N / 2 + L + 1}, {N, N / 2 - L + 1, N / 2 + L + 1}};
+      r = {{N / 2 - L, N / 2 + L, N},
+           {1, N / 2 - L + 1, N / 2 + L + 1},
+           {N, N / 2 - L + 1, N / 2 + L + 1}};
     else if (w == 4)
-      r = {{N / 4, N / 2, 3 * N / 4, N}, {1, N / 4 + 1, N / 2 + 1, 3 * N / 4 + 1},
+      r = {{N / 4, N / 2, 3 * N / 4, N},
+           {1, N / 4 + 1, N / 2 + 1, 3 * N / 4 + 1},
            {N / 4 + 1, N / 2 + 1, 3 * N / 4 + 1, N}};
     else {
       r = {{N}, {1}, {N}};
@@ -222,10 +251,14 @@ RootSectors root_sectors(int32_t w, int32_t L) {
     }
     return r;
   }
-  if (w == 1) r = {{}, {1}, {N / 2 + 1}};
-  else if (w == 2) r = {{N / 2}, {N / 2 + 1}, {N / 2 + 1}};
-  else if (w == 3) r = {{N - L}, {1, N - L + 1}, {N - L + 1}};
-  else if (w == 4) r = {{N / 2, N}, {1, N / 2 + 1}, {N / 2 + 1}};
+  if (w == 1)
+    r = {{}, {1}, {N / 2 + 1}};
+  else if (w == 2)
+    r = {{N / 2}, {N / 2 + 1}, {N / 2 + 1}};
+  else if (w == 3)
+    r = {{N - L}, {1, N - L + 1}, {N - L + 1}};
+  else if (w == 4)
+    r = {{N / 2, N}, {1, N / 2 + 1}, {N / 2 + 1}};
   else {
     r.above.push_back(1);
     r.far.push_back(N);
@@ -275,7 +308,8 @@ void check_angle() {
       "50('*'),/,1X,'Please enter a new theta degree ',/,1X,'or hit return key to use ',I3,' as new angle',/,1X,"
       "50('*'))");
   rt::say(f, {C.NKTE, C.NIX, P});
-  const int32_t v = read_number<int32_t>("(I4)", "the total angle in the theta direction", "Please enter an integer number");
+  const int32_t v = read_number<int32_t>("(I4)", "the total angle in the theta direction",
+                                         "Please enter an integer number");
   C.NKTE = v == 0 ? P : v;
   static const rt::Format g("(1X,/,1X,'Total angle in theta direction is = ',I3,' degrees')");
   rt::say(g, {C.NKTE});
@@ -283,13 +317,15 @@ void check_angle() {
 
 class WingBody {
  public:
-  WingBody(const UtilMesh& m, std::span<const double> wing_thickness, std::span<const int32_t> elem_wings)
+  WingBody(const UtilMesh& m, std::span<const double> wing_thickness,
+           std::span<const int32_t> elem_wings)
       : m_(m), thick_(wing_thickness), ewing_(elem_wings) {}
 
   void run(int64_t table_at, std::span<const int32_t> node_map) {
     sweep_values(true);
     if (C.NIY == 1 && C.NKTE < 0)
-      rt::fatal({"A body with wings sweeps a positive angle; the deck gives " + std::to_string(C.NKTE) + " degrees.",
+      rt::fatal({"A body with wings sweeps a positive angle; the deck gives " +
+                     std::to_string(C.NKTE) + " degrees.",
                  "Program stop"});
     check_sector_count();
     if (C.NIX < 4)
@@ -361,7 +397,9 @@ class WingBody {
     if (n.a2 < static_cast<double>(1.0e-7f)) n.a2 = n.a1;
     return n;
   }
-  bool on_wing(int32_t i) const { return t_.wings[static_cast<std::size_t>(i - 1)] != 0 && t1(i) > 1.0e-25; }
+  bool on_wing(int32_t i) const {
+    return t_.wings[static_cast<std::size_t>(i - 1)] != 0 && t1(i) > 1.0e-25;
+  }
 
   // WB_NODES: the station nodes to zelkor.node, then the additional nodes
   // of the wing roots; `knod` comes in as the station count.
@@ -398,9 +436,10 @@ class WingBody {
           if (!(sec.step >= 0) || !std::isfinite(sec.step)) {
             rt::say(rt::list_text({"nh=", k, " dth=", sec.step, " th1=", sec.start}));
             rt::say(rt::list_text({"yold=", n.r, " zold=", n.t1}));
-            rt::fatal({"The wing at node " + std::to_string(i) + " is too thick for its sector at the radius " +
-                           rt::list_text({n.r}) + ":",
-                       "its stations can not run from one wing surface to the next.", "Program stop"});
+            rt::fatal(
+                {"The wing at node " + std::to_string(i) +
+                     " is too thick for its sector at the radius " + rt::list_text({n.r}) + ":",
+                 "its stations can not run from one wing surface to the next.", "Program stop"});
           }
         }
         const double th = sec.start + (k - 1 - sec.offset) * sec.step;
@@ -418,7 +457,8 @@ class WingBody {
 
     // The additional nodes, numbered after the stations.
     t_.extra_at.assign(static_cast<std::size_t>(m_.inode) + 1, 0);
-    static const rt::Format set_line("('** wing_set_number = ',I3,', number of wings = ',I2,', kwin_th = ',I2)");
+    static const rt::Format set_line(
+        "('** wing_set_number = ',I3,', number of wings = ',I2,', kwin_th = ',I2)");
     static const rt::Format node_fmt("(I12,1X,2(E12.6,1X),E12.6)");
     int32_t p = 0, wing_set = 0, last_w = 0;
     for (int32_t i = 1; i <= m_.inode; ++i) {
@@ -439,7 +479,8 @@ class WingBody {
         ++knod;
         map_[static_cast<std::size_t>(p - 1)] = knod;
         t_.extra.push_back(knod);
-        const double q[3] = {m_.xyz(i)[0], n.r * std::cos(root.angle), C.RATIO * n.r * std::sin(root.angle)};
+        const double q[3] = {m_.xyz(i)[0], n.r * std::cos(root.angle),
+                             C.RATIO * n.r * std::sin(root.angle)};
         const std::string head = "** Additional nodes on lower surface of wings";
         const std::string set = rt::format_text(set_line, {wing_set, n.w, root.printed});
         rt::units::write_line(unit, head);
@@ -458,9 +499,11 @@ class WingBody {
     rt::say(totals, {knod, knod - jnod});
     if (knod == jnod) {
       ask({"Warning ! ", "Total number of new nodes on wing surface is zero !",
-           "Please check the z-coordinate of each wing surface", "Do you want to continue this run ?",
-           "Please enter \"1\" for \"yes\"  ", "or hit return key to stop "});
-      if (read_number<int32_t>("(I4)", "1 to go on without wing nodes", "Please enter 1, or hit return key") != 1)
+           "Please check the z-coordinate of each wing surface",
+           "Do you want to continue this run ?", "Please enter \"1\" for \"yes\"  ",
+           "or hit return key to stop "});
+      if (read_number<int32_t>("(I4)", "1 to go on without wing nodes",
+                               "Please enter 1, or hit return key") != 1)
         rt::stop(1);
     }
   }
@@ -489,7 +532,8 @@ class WingBody {
         for (int K = 1; K <= 2; ++K) {
           if (!holds(K == 1 ? r.above : r.below, J)) continue;
           for (int k = 0; k < c.solids; ++k) {
-            const int8_t f = c.station_face[static_cast<std::size_t>(k)][static_cast<std::size_t>(K - 1)];
+            const int8_t f =
+                c.station_face[static_cast<std::size_t>(k)][static_cast<std::size_t>(K - 1)];
             if (f != 0) wall_.push_back({t_.element(e, k, J - 1), f});
           }
         }
@@ -497,7 +541,9 @@ class WingBody {
     }
     t_.write_elements(m_, unit, &wing);
     rt::units::close(unit);
-    rt::say(rt::list_text({"Total number of elements = ", static_cast<long long>(int64_t(C.NIX) * m_.nem + int64_t(C.NIX) * t_.pairs)}));
+    rt::say(rt::list_text(
+        {"Total number of elements = ",
+         static_cast<long long>(int64_t(C.NIX) * m_.nem + int64_t(C.NIX) * t_.pairs)}));
   }
 
   // WING_CARDS: the wing faces as walls, force faces, wall initial values

@@ -75,9 +75,9 @@ void ring_patch(bool ellipse) {
     static const rt::Format ik("(1X,A,I12)");
     for (int unit : {U.IOUT, U.ILOG}) {
       rt::units::write_line(unit, " ");
-      const std::pair<const char*, int64_t> ks[] = {{"K1   = ", 1}, {"K2   = ", K2}, {"K3   = ", K3},
-                                                     {"K4   = ", K4}, {"K5   = ", K5}, {"Knod = ", N},
-                                                     {"nod  = ", Q}};
+      const std::pair<const char*, int64_t> ks[] = {
+          {"K1   = ", 1},  {"K2   = ", K2}, {"K3   = ", K3}, {"K4   = ", K4},
+          {"K5   = ", K5}, {"Knod = ", N},  {"nod  = ", Q}};
       for (const auto& [l, v] : ks) rt::write(unit, ik, {l, v});
     }
   }

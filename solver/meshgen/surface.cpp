@@ -36,8 +36,12 @@ class Dialogue {
   Dialogue(const UtilMesh& m, std::span<const int32_t> fe, std::span<const int32_t> fs,
            std::span<const int32_t> ft, std::span<int32_t> flags)
       : m_(m), fe_(fe), fs_(fs), ft_(ft), flags_(flags) {
-    taken_ = {rt::units::file_name(U.INP), rt::units::file_name(U.IGEOU), "outp.log", "lint.tmp",
-              "bcds.tmp", trimmed(card(11))};
+    taken_ = {rt::units::file_name(U.INP),
+              rt::units::file_name(U.IGEOU),
+              "outp.log",
+              "lint.tmp",
+              "bcds.tmp",
+              trimmed(card(11))};
   }
 
   void run() {
@@ -57,10 +61,11 @@ class Dialogue {
     for (;;) {
       ask(prompt);
       const std::string name = trimmed(answer(what));
-      const char* why = name.empty()                                                  ? "names no file"
-                        : rt::leads_outside(name)                                     ? "lies outside the working directory"
-                        : std::find(taken_.begin(), taken_.end(), name) != taken_.end() ? "is a file of this run"
-                                                                                       : nullptr;
+      const char* why = name.empty()              ? "names no file"
+                        : rt::leads_outside(name) ? "lies outside the working directory"
+                        : std::find(taken_.begin(), taken_.end(), name) != taken_.end()
+                            ? "is a file of this run"
+                            : nullptr;
       if (!why) {
         taken_.push_back(name);
         return name;
@@ -70,7 +75,8 @@ class Dialogue {
   }
 
   void session() {
-    const std::string name = new_name({"Please enter the new surface mesh file name"}, "the surface mesh file name");
+    const std::string name =
+        new_name({"Please enter the new surface mesh file name"}, "the surface mesh file name");
     const int unit = rt::units::next_free();
     rt::units::open(unit, name, rt::units::Form::Formatted, rt::units::Status::Atomic);
     nodes_ = 0;
@@ -80,10 +86,13 @@ class Dialogue {
     for (;;) {
       ask({"Please enter following numbers ", "Enter 0 for generating farfield surface",
            "Enter 1 for generating solid surface", "Enter 2 for generating pressure force surface",
-           "Enter 3 for generating momemtum flux surface", "Enter 4 for generating viscous stress surface",
-           "Enter 5 for generating mass flux surface", "Enter 6 for generating temperature flux surface",
-           "Enter 20 for cutting plane surface", "Enter 100 for ending current session"});
-      const int32_t n = read_number<int32_t>("(I3)", "the surface menu", "Please enter integer value");
+           "Enter 3 for generating momemtum flux surface",
+           "Enter 4 for generating viscous stress surface",
+           "Enter 5 for generating mass flux surface",
+           "Enter 6 for generating temperature flux surface", "Enter 20 for cutting plane surface",
+           "Enter 100 for ending current session"});
+      const int32_t n =
+          read_number<int32_t>("(I3)", "the surface menu", "Please enter integer value");
       if (n < 7)
         by_kind(n);
       else if (n == 20)
@@ -98,7 +107,8 @@ class Dialogue {
     }
     write_mesh(unit);
     rt::units::close(unit);
-    ask({"Do you want to write out flow variables on this surface ?", "Please enter \"Yes\" or Not\""});
+    ask({"Do you want to write out flow variables on this surface ?",
+         "Please enter \"Yes\" or Not\""});
     if (yes(answer("the answer to the flow variables"))) flow_variables();
   }
 
@@ -130,9 +140,9 @@ class Dialogue {
       const int32_t e = fe_[i];
       const SideTable& t = table(e);
       if (fs_[i] < 1 || fs_[i] > t.NSIDE)
-        rt::fatal({"Boundary face " + std::to_string(i + 1) + " names face " + std::to_string(fs_[i]) +
-                       " of element " + std::to_string(e) + ", which has faces 1 to " + std::to_string(t.NSIDE) +
-                       ".",
+        rt::fatal({"Boundary face " + std::to_string(i + 1) + " names face " +
+                       std::to_string(fs_[i]) + " of element " + std::to_string(e) +
+                       ", which has faces 1 to " + std::to_string(t.NSIDE) + ".",
                    "Program stop"});
       take(e, t, fs_[i]);
       ++taken;
@@ -144,26 +154,30 @@ class Dialogue {
   void by_plane() {
     int32_t code = -1;
     for (;;) {
-      ask({"Please enter following value", "Enter \"1\" for cutting xy-plane", "Enter \"2\" for cutting yz-plane",
-           "Enter \"3\" for cutting xz-plane", "Enter \"0\" for exiting"});
+      ask({"Please enter following value", "Enter \"1\" for cutting xy-plane",
+           "Enter \"2\" for cutting yz-plane", "Enter \"3\" for cutting xz-plane",
+           "Enter \"0\" for exiting"});
       code = read_number<int32_t>("(I2)", "the plane code", "Please enter integer value");
       if (code >= 0 && code <= 3) break;
       rt::say(" The plane code is 0, 1, 2 or 3.");
     }
     int32_t taken = 0;
     if (code != 0) {
-      static constexpr const char* prompt[4] = {"", "Please enter z-coordinate", "Please enter x-coordinate",
+      static constexpr const char* prompt[4] = {"", "Please enter z-coordinate",
+                                                "Please enter x-coordinate",
                                                 "Please enter y-coordinate"};
       static constexpr int axis[4] = {0, 2, 0, 1};
       ask({prompt[code]});
-      const double value = read_number<double>("(F12.6)", "the plane coordinate", "Please enter real value");
+      const double value =
+          read_number<double>("(F12.6)", "the plane coordinate", "Please enter real value");
       const int c = axis[code];
       for (int32_t e = 1; e <= m_.nem; ++e) {
         const SideTable& t = table(e);
         const int32_t* v = m_.nodes(e);
         for (int s = 1; s <= t.NSIDE; ++s) {
           bool in = true;
-          for (int32_t local : t.side(s)) in = in && std::abs(m_.xyz(v[local - 1])[c] - value) <= C.RESIDUE;
+          for (int32_t local : t.side(s))
+            in = in && std::abs(m_.xyz(v[local - 1])[c] - value) <= C.RESIDUE;
           if (!in) continue;
           take(e, t, s);
           ++taken;
@@ -208,26 +222,29 @@ class Dialogue {
         ask({"Please enter the old file name which contains all flow variables"});
         name = trimmed(answer("the flow-variable file name"));
         if (!name.empty() && !rt::leads_outside(name)) break;
-        rt::say(" The file \"" + name + "\" lies outside the working directory: give another name.");
+        rt::say(" The file \"" + name +
+                "\" lies outside the working directory: give another name.");
       }
       flow_unit_ = rt::units::next_free();
       rt::units::open(flow_unit_, name, rt::units::Form::Formatted, rt::units::Status::Old);
       taken_.push_back(name);
     }
     rt::units::rewind(flow_unit_);
-    const std::string name = new_name({"Please enter the new file name for storing flow variables on this surface mesh"},
-                                      "the new flow-variable file name");
+    const std::string name =
+        new_name({"Please enter the new file name for storing flow variables on this surface mesh"},
+                 "the new flow-variable file name");
     const int out = rt::units::next_free();
     rt::units::open(out, name, rt::units::Form::Formatted, rt::units::Status::Atomic);
     const std::string old = rt::units::file_name(flow_unit_);
     const auto bad = [&](const std::string& why) {
-      rt::fatal({"The flow-variable file \"" + old + "\", line " + std::to_string(rt::units::record_number(flow_unit_)) +
-                     ": " + why,
+      rt::fatal({"The flow-variable file \"" + old + "\", line " +
+                     std::to_string(rt::units::record_number(flow_unit_)) + ": " + why,
                  "Program stop"});
     };
     std::string line;
     for (int k = 0; k < 3; ++k) {
-      if (rt::units::read_line(flow_unit_, line) != rt::units::Result::Ok) bad("the file ends in its title lines.");
+      if (rt::units::read_line(flow_unit_, line) != rt::units::Result::Ok)
+        bad("the file ends in its title lines.");
       rt::units::write_line(out, line.substr(0, std::min<std::size_t>(8, line.size())));
     }
     static const rt::Format count_f("(2I8)");
@@ -241,12 +258,14 @@ class Dialogue {
     const int lines = values > 5 ? (values - 1) / 5 : 0;
     for (int32_t r = 0; r < records; ++r) {
       int32_t node = 0;
-      if (rt::units::read_line(flow_unit_, line) != rt::units::Result::Ok) bad("the file ends before its last node.");
+      if (rt::units::read_line(flow_unit_, line) != rt::units::Result::Ok)
+        bad("the file ends before its last node.");
       std::vector<rt::Ref> refs{node};
       for (int k = 0; k < first; ++k) refs.emplace_back(v[k]);
       if (!rt::read_text(line, rec, refs).ok()) bad("a node record does not read.");
       if (node < 1 || node > m_.inode)
-        bad("node " + std::to_string(node) + " is no node of the mesh (1 to " + std::to_string(m_.inode) + ").");
+        bad("node " + std::to_string(node) + " is no node of the mesh (1 to " +
+            std::to_string(m_.inode) + ").");
       const bool keep = flags_[static_cast<std::size_t>(node - 1)] == 1;
       if (keep) {
         rt::Items items{node};
@@ -254,7 +273,8 @@ class Dialogue {
         rt::write(out, rec, items.span());
       }
       for (int c = 0; c < lines; ++c) {
-        if (rt::units::read_line(flow_unit_, line) != rt::units::Result::Ok) bad("the file ends inside a node record.");
+        if (rt::units::read_line(flow_unit_, line) != rt::units::Result::Ok)
+          bad("the file ends inside a node record.");
         const int n = std::min(5, values - 5 * (c + 1));
         std::vector<rt::Ref> more_refs;
         for (int k = 0; k < n; ++k) more_refs.emplace_back(v[k]);
@@ -280,9 +300,11 @@ class Dialogue {
 
 }  // namespace
 
-void SURF_EXTRACT(const UtilMesh& m, std::span<const int32_t> face_elem, std::span<const int32_t> face_side,
-                  std::span<const int32_t> face_type, std::span<int32_t> flags) {
-  Dialogue(m, face_elem.first(static_cast<std::size_t>(C.NFACE)), face_side.first(static_cast<std::size_t>(C.NFACE)),
+void SURF_EXTRACT(const UtilMesh& m, std::span<const int32_t> face_elem,
+                  std::span<const int32_t> face_side, std::span<const int32_t> face_type,
+                  std::span<int32_t> flags) {
+  Dialogue(m, face_elem.first(static_cast<std::size_t>(C.NFACE)),
+           face_side.first(static_cast<std::size_t>(C.NFACE)),
            face_type.first(static_cast<std::size_t>(C.NFACE)), flags)
       .run();
 }

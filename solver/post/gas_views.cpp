@@ -71,8 +71,8 @@ void gather_gas_node(const GasScales& g, std::span<const double> state, int32_t 
 
 void GasViewSet::open(const std::array<ViewDef, GAS_VIEWS>& defs, int32_t ndt, NotFinite bad) {
   for (int v = 0; v < GAS_VIEWS; ++v)
-    files_[static_cast<std::size_t>(v)].open(defs[static_cast<std::size_t>(v)], ndt,
-                                             NumberForm::E, bad);
+    files_[static_cast<std::size_t>(v)].open(defs[static_cast<std::size_t>(v)], ndt, NumberForm::E,
+                                             bad);
 }
 
 void GasViewSet::write(const RecordNodes& r, const ViewBuffers& b) {

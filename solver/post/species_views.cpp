@@ -36,8 +36,7 @@ struct SpeciesView {
 // opened, its screen line, its heading, one pass `pass(file, s)` and the
 // closing.
 template <class Pass>
-void write_species_views(std::span<const std::string> names, std::string_view infix,
-                         Pass&& pass) {
+void write_species_views(std::span<const std::string> names, std::string_view infix, Pass&& pass) {
   static const rt::Format screen_line("('file number = ',I3,' file name=',A30)");
   static ViewFile file;
   view_step_line();

@@ -160,7 +160,8 @@ void ViewFile::record(const RecordNodes& r, std::span<const double> xyz,
     bool copied = false;
     for (int j = 0; j < given; ++j)
       for (int c = 0; c < m; ++c) {
-        const std::size_t at = static_cast<std::size_t>(m * (r.pos[static_cast<std::size_t>(j)] - 1) + c);
+        const std::size_t at =
+            static_cast<std::size_t>(m * (r.pos[static_cast<std::size_t>(j)] - 1) + c);
         if (std::isfinite(values[at])) continue;
         if (!copied) {
           const std::size_t len = std::min(values.size(), finite.size());

@@ -14,7 +14,7 @@ namespace tharsil {
 namespace {
 
 constexpr int MAX_SECANT = 100;
-const double TOL = sp(0.1f);      // kelvin
+const double TOL = sp(0.1f);  // kelvin
 const double SMALL_RHO = sp(1e-6f);
 
 struct Flow {
@@ -105,7 +105,8 @@ void elmdco(const int32_t* ikn, double* rkn, double* elmdo, double* elmdo1, cons
       m.ITFAIL = 1;
       return;
     }
-    for (int k = 0; k < ns; ++k) m.YMASS[static_cast<std::size_t>(k)] = std::max(0.0, rhoy[k]) / sum;
+    for (int k = 0; k < ns; ++k)
+      m.YMASS[static_cast<std::size_t>(k)] = std::max(0.0, rhoy[k]) / sum;
   }
   if (f.rho < SMALL_RHO) {
     rt::say(rt::list_text({"In elmdco, IM=", im, " RE=", f.rho}));
@@ -132,7 +133,8 @@ void noddco(const int32_t* ikn, double* rkn, const double* state, double t0) {
   MixtureState& m = MIX;
   const Flow f = flow_of(state);
   if (C.Kmix == 1)
-    for (int k = 0; k < C.Nspecs; ++k) m.YMASS[static_cast<std::size_t>(k)] = state[C.IDEF + k] / f.rho;
+    for (int k = 0; k < C.Nspecs; ++k)
+      m.YMASS[static_cast<std::size_t>(k)] = state[C.IDEF + k] / f.rho;
   if (f.rho < SMALL_RHO) {
     rt::say_screen(rt::list_text({"In noddco, Lnod=", C.LNOD, " RE=", f.rho}));
     rt::say_log(rt::list_text({"In noddco, LNOD=", C.LNOD, " RE=", f.rho}));

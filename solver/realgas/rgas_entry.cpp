@@ -84,8 +84,8 @@ void CHK3D_RG() {
   C.KMIDEF = C.IDEF + C.Kmix * C.Nspecs;
   C.NEQT = static_cast<int64_t>(C.INODE) * C.KMIDEF;
   RGS.Lelmdo = C.KMIDEF + 2;
-  RGS.LUOLD = C.KMIDEF + 2 * C.IVSCO + 3 +
-              (C.Kmix == 1 ? C.Nspecs * (C.KREACT + C.Kduff + C.Kenduf) : 0);
+  RGS.LUOLD =
+      C.KMIDEF + 2 * C.IVSCO + 3 + (C.Kmix == 1 ? C.Nspecs * (C.KREACT + C.Kduff + C.Kenduf) : 0);
   const auto rows = rgas_slices();
   const int64_t start = lay_out<RgasArrays>(rows, kEntries);  // IADR(37), the store
   C.NCON = C.MEMTOL;
@@ -102,8 +102,8 @@ void CHK4D_RG() {
 RgasArrays rgas_arrays() {
   RgasArrays a;
   take_views<RgasArrays>(rgas_slices(), a);
-  a.store = rt::WORK.doubles(iadr(kStore),
-                             std::max<int64_t>((iadr(kLayout) - iadr(kStore)) / 2, 0));
+  a.store =
+      rt::WORK.doubles(iadr(kStore), std::max<int64_t>((iadr(kLayout) - iadr(kStore)) / 2, 0));
   if (C.NLAST >= kLayout + 5) {
     a.far_list = rt::WORK.ints(C.LOFR, 2 * static_cast<int64_t>(C.NFRNOD));
     a.wall_list = rt::WORK.ints(C.LOBC, 2 * static_cast<int64_t>(C.NBCNOD));

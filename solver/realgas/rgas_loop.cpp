@@ -66,9 +66,9 @@ void open_species_files() {
       if (unit == 0) unit = rt::units::next_free();
       const std::string name = key + run;
       if (name.find('/') != std::string::npos)
-        rt::fatal({"The species x-y file \"" + name +
-                       "\" names a path outside the working directory.",
-                   "Program stop"});
+        rt::fatal(
+            {"The species x-y file \"" + name + "\" names a path outside the working directory.",
+             "Program stop"});
       if (!rt::units::is_open(unit))
         rt::units::open(unit, name, rt::units::Form::Formatted, rt::units::Status::Replace);
     }
@@ -196,8 +196,8 @@ void SUMMARY_RG() {
       "',E12.6)");
   rt::say(b7, {C.Refu, C.Refl, C.Redn, C.Repr, C.Reft, C.VISC, C.CV, C.TC1, C.TC2, C.CONDUT});
   rt::say(b8, {C.RESIDUE, C.Alpha, C.Renold, C.Prndtl, C.BETA, C.FMACH});
-  rt::say(b9, {C.GAM, C.DLAMDA, C.GLX, C.GLY, C.GLZ, C.GRAV, C.GBETA,
-               C.ITER * C.Refl * C.DT / C.Refu});
+  rt::say(b9,
+          {C.GAM, C.DLAMDA, C.GLX, C.GLY, C.GLZ, C.GRAV, C.GBETA, C.ITER * C.Refl * C.DT / C.Refu});
   rt::say(" ");
   static const rt::Format b11(
       "(1X,'Total time steps -------------------------  Iter   = ',I6,/,1X,'Number of time step "
@@ -234,8 +234,8 @@ void RGAS_MARCH(RgasArrays a) {
   topo::CONECT(a.adj_ptr, elem, a.node_list, a.adj_elems, C.INODE);
   CHK4D_RG();
   a = rgas_arrays();
-  BND_LISTS(a.ibn, a.ifr, elem, a.coord, a.node_list, a.normals, a.adj_ptr, a.adj_elems,
-            a.far_list, a.wall_list, a.node_num);
+  BND_LISTS(a.ibn, a.ifr, elem, a.coord, a.node_list, a.normals, a.adj_ptr, a.adj_elems, a.far_list,
+            a.wall_list, a.node_num);
   pgas::build_element_blocks(a.elem_table, a.node_list);  // the stages' element loops in threads
   if (C.Iupwin == 1) {
     C.Q1ST = 0.0;

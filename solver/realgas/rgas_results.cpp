@@ -121,8 +121,8 @@ void RSTRD_RG(const RgasArrays& a) {
   const int64_t km = C.KMIDEF, want = km + 2;  // node number, KMIDEF values, T / Reft
   if (v[0] != C.INODE)
     bad_restart(name,
-                "holds " + number_text(v[0]) + " nodes; this run has " +
-                    std::to_string(C.INODE) + " nodes.",
+                "holds " + number_text(v[0]) + " nodes; this run has " + std::to_string(C.INODE) +
+                    " nodes.",
                 "It was not written for this mesh.");
   for (int32_t i = 1; i <= C.INODE; ++i) {
     v.clear();
@@ -138,8 +138,8 @@ void RSTRD_RG(const RgasArrays& a) {
     if (static_cast<int64_t>(v.size()) != want)
       bad_restart(name,
                   "holds " + std::to_string(v.size() - 1) + " values for node " +
-                      number_text(v[0]) + "; this run has " + std::to_string(want - 1) +
-                      " (" + std::to_string(km) + " unknowns and the temperature).",
+                      number_text(v[0]) + "; this run has " + std::to_string(want - 1) + " (" +
+                      std::to_string(km) + " unknowns and the temperature).",
                   "It was not written for this mesh and mechanism.");
     if (v[0] != number)
       bad_restart(name,
@@ -182,11 +182,16 @@ void NODRES_RG(const RgasArrays& a) {
   rt::write(unit, counts, {C.INODE, 0, 0.0, C.INODE, nval});
   rt::write(unit, text, {pad("flow variables format is : (I8,1x,7(E13.7,1x))")});
   if (idef == 3)
-    rt::units::write_line(unit, "       I       density    x-velocity      pressure   mach number   temperature");
+    rt::units::write_line(
+        unit, "       I       density    x-velocity      pressure   mach number   temperature");
   else if (idef == 4)
-    rt::units::write_line(unit, "       I       density    x-velocity    y-velocity      pressure   mach number   temperature");
+    rt::units::write_line(
+        unit,
+        "       I       density    x-velocity    y-velocity      pressure   mach number   temperature");
   else
-    rt::units::write_line(unit, "       I       density    x-velocity    y-velocity    z-velocity      pressure   mach number   temperature");
+    rt::units::write_line(
+        unit,
+        "       I       density    x-velocity    y-velocity    z-velocity      pressure   mach number   temperature");
   static rt::Items items, names;
   if (species) {
     rt::write(RGF.spies, text, {pad("NODE RESULTS FILE")});
@@ -343,11 +348,11 @@ void XYPLOT_RG(const RgasArrays& a) {
                             ? a.node_map[static_cast<std::size_t>(number - 1)]
                             : 0;
       if (i < 1 || i > C.INODE)
-        rt::fatal({"Node " + std::to_string(number) +
-                       " of the x-y request is not a node of the mesh:",
-                   first_word(request.substr(0, request.find_last_not_of(' ') + 1)) + " ... (" +
-                       request.substr(0, request.find_last_not_of(' ') + 1) + ")",
-                   "Program stop"});
+        rt::fatal(
+            {"Node " + std::to_string(number) + " of the x-y request is not a node of the mesh:",
+             first_word(request.substr(0, request.find_last_not_of(' ') + 1)) + " ... (" +
+                 request.substr(0, request.find_last_not_of(' ') + 1) + ")",
+             "Program stop"});
       const NodeValues v = node_values(a, i);
       const double* x = a.coord.data() + int64_t(i - 1) * C.IDIM;
       const double* r = a.uold.data() + int64_t(i - 1) * RGS.LUOLD;

@@ -136,8 +136,8 @@ void bndnorm(const double* E1, const double* O, double* out, const double* N, do
     X1[0] = T * D;
     X1[1] = (w.du[0] * g * w.rho + w.u[0] * T) * D;
     if (NV >= 2) X1[2] = (g * w.rho * dvr + T * vrt) * D;
-    X1[idef - 1] = (vrt * w.rho * c[0] * (w.dH - dvr * vrt) - g * w.dp +
-                    Pp * (w.c * vrt + w.H) + g * ent * w.H + Pm * (w.H - w.c * vrt)) *
+    X1[idef - 1] = (vrt * w.rho * c[0] * (w.dH - dvr * vrt) - g * w.dp + Pp * (w.c * vrt + w.H) +
+                    g * ent * w.H + Pm * (w.H - w.c * vrt)) *
                    D;
     for (int k = 0; k < idef; ++k) out[k] += (X1[k] - X2[k]) * kt;
   }
@@ -281,9 +281,7 @@ void RGAS_FARFLD(const double* E1, const double* F, const double* O, const doubl
 
 void RGAS_SLIP1D(const double* E1, const double* O, const double* N, double* out, double wx,
                  double wy, double wz) {
-  with_velocities(C.IDEF, [&](auto nv) {
-    slip1d<decltype(nv)::value>(E1, O, N, out, wx, wy, wz);
-  });
+  with_velocities(C.IDEF, [&](auto nv) { slip1d<decltype(nv)::value>(E1, O, N, out, wx, wy, wz); });
 }
 
 }  // namespace tharsil

@@ -60,8 +60,8 @@ void check_run() {
            "dt = (a positive number) in its flow-control section (*flcn).");
   if (C.IDEF != C.IDIM + 2)
     refuse("The reacting-flow solver carries " + std::to_string(C.IDIM + 2) +
-           " flow variables per node in " + std::to_string(C.IDIM) + "D; this run has IDEF = " +
-           std::to_string(C.IDEF) + ".");
+           " flow variables per node in " + std::to_string(C.IDIM) +
+           "D; this run has IDEF = " + std::to_string(C.IDEF) + ".");
 }
 
 std::string group_text(int32_t n1, int32_t n2, int32_t n3) {
@@ -97,8 +97,7 @@ int species_of(const std::string& key) {
 // one, molecular weights; then the linking files and the mechanism copy go.
 void start_libraries(const RgasArrays& a) {
   SKNWRK.assign(static_cast<std::size_t>(std::max(C.LENCWK, 1)) * 16, ' ');
-  CHEM_LIBINIT(a.iknwrk.data(), a.rknwrk.data(), SKNWRK.data(), a.itlwrk.data(),
-               a.rtlwrk.data());
+  CHEM_LIBINIT(a.iknwrk.data(), a.rknwrk.data(), SKNWRK.data(), a.itlwrk.data(), a.rtlwrk.data());
   chem::KIN_MOLWT(a.iknwrk.data(), a.rknwrk.data(), MIX.WTMOL.data());
   fill_species_names();
   rt::units::delete_if_open(U.LINKKN);
@@ -172,8 +171,7 @@ void RGAS_CKXI(std::span<double> state, std::span<const int32_t> node_map,
       double v = 0.0;
       readback::read_record(records::ckxi_name_format(), {rt::Ref(name, 80)},
                             "the species initial-value records");
-      readback::read_record(records::ckxi_value_format(), {v},
-                            "the species initial-value records");
+      readback::read_record(records::ckxi_value_format(), {v}, "the species initial-value records");
       const std::string key = species_key(name.substr(0, std::min<std::size_t>(16, name.size())));
       if (v < 0)
         refuse("The mole fraction value is negative ! (" + group + ", species " + key + " = " +
@@ -260,8 +258,9 @@ RgasArrays rgas_prepare(RgasArrays a) {
       [&](const CardBlock& b, MeshReadState& s) {
         if (b.name == "CKXI") {
           if (!s.internal_nodes)
-            refuse("The species initial-value section comes before the element and node "
-                   "sections (or the deck has none): give the mesh first.");
+            refuse(
+                "The species initial-value section comes before the element and node "
+                "sections (or the deck has none): give the mesh first.");
           RGAS_CKXI(a.state, a.node_map, a.node_num, a.iknwrk.data(), a.rknwrk.data(),
                     b.records >= 0 ? static_cast<int32_t>(b.records) : C.NCKXI);
           return true;

@@ -49,7 +49,8 @@ void element_sums(const RgasArrays& a, int32_t start, int32_t npe, ElementSums& 
     const double ci = idim >= 2 ? EW.C1J(i) : 0.0, di = idim == 3 ? EW.D1J(i) : 0.0;
     for (int k = 1; k <= idef; ++k) {
       s.A[k - 1] += ai * EMATK(i, k, 1);
-      s.F[k - 1] += bi * EMATK(i, k, 2) + ci * EMATK(i, k, 3) + di * (EMATK(i, k, 4) + kt * EMATK(i, k, 6));
+      s.F[k - 1] +=
+          bi * EMATK(i, k, 2) + ci * EMATK(i, k, 3) + di * (EMATK(i, k, 4) + kt * EMATK(i, k, 6));
     }
     const double* r = node_row(a.uold, n, lu, lu, i);
     tsum += r[q.T];
@@ -73,9 +74,9 @@ void species_limit(const ElementSums& s, double& dt) {
   const double e = sp(1e-10f), cfl = C.CFL;
   const bool local = C.ITLOCA == 1;
   for (int j = idef; j < km; ++j) {
-    const double dtc = s.F[j] > 0.0
-                           ? cfl * (std::abs(s.A[j]) + e) / (std::abs(s.F[j]) + e)
-                           : cfl * (std::abs(s.A[0] - s.A[j]) + e) / (std::abs(s.F[0] - s.F[j]) + e);
+    const double dtc =
+        s.F[j] > 0.0 ? cfl * (std::abs(s.A[j]) + e) / (std::abs(s.F[j]) + e)
+                     : cfl * (std::abs(s.A[0] - s.A[j]) + e) / (std::abs(s.F[0] - s.F[j]) + e);
     if (local) {
       if (dt >= dtc) dt = dtc;
       if (C.DTALLOW >= dt) C.DTALLOW = dt;
@@ -193,8 +194,7 @@ void RGAS_STAGE1(const RgasArrays& a) {
         }
         if (!failed) break;
         if (cuts >= kMaxCuts)
-          RGAS_NEGSTOP(pgas::input_element(a.elem_map, e), cuts, dt,
-                       MIX.ITFAIL == 1 ? s.Te : W[0]);
+          RGAS_NEGSTOP(pgas::input_element(a.elem_map, e), cuts, dt, MIX.ITFAIL == 1 ? s.Te : W[0]);
         dt *= cut;
         any_cut = true;
       }
@@ -249,7 +249,8 @@ void RGAS_STAGE1(const RgasArrays& a) {
 
   if (sums) DISS_POW(a.sw_b, a.sw_a, a.sw_s);
   if (local) NODE_DT(a.dt_elem, a.dt_node, a.adj_ptr, a.adj_elems);
-  if (C.NDT == 1) rt::say(rt::list_text({"Maximum allowed DT_real = ", C.DTALLOW * C.Refl / C.Refu}));
+  if (C.NDT == 1)
+    rt::say(rt::list_text({"Maximum allowed DT_real = ", C.DTALLOW * C.Refl / C.Refu}));
 }
 
 }  // namespace tharsil

@@ -81,11 +81,20 @@ void RGAS_NODWGT(std::span<const int32_t> elem_table, std::span<const int32_t> n
   const UoldPos q = uold_positions();
   int at = -1;
   switch (C.NART) {
-    case 1: at = q.rho; break;
-    case 5: at = q.H; break;
-    case 6: at = q.p; break;
-    case 7: at = q.T; break;
-    default: break;
+    case 1:
+      at = q.rho;
+      break;
+    case 5:
+      at = q.H;
+      break;
+    case 6:
+      at = q.p;
+      break;
+    case 7:
+      at = q.T;
+      break;
+    default:
+      break;
   }
   if (at >= 0) {
     for (int32_t e = 1; e <= nem; ++e) {
@@ -124,7 +133,8 @@ void RGAS_NEGSTOP(int32_t number, int32_t cuts, double dt, double value, const c
   static const rt::Format d3("(1X,'Time step,       DTM     = ',E12.6)");
   static const rt::Format d4("(1X,'Mixtured gas density     = ',E12.6)");
   rt::say(" ");
-  rt::say(temp ? " After 1st step, temperature is negative" : " After 1st step, density is negative");
+  rt::say(temp ? " After 1st step, temperature is negative"
+               : " After 1st step, density is negative");
   rt::say(temp ? t1 : d1, {number});
   rt::say(temp ? t2 : d2, {cuts});
   rt::say(temp ? t3 : d3, {dt});

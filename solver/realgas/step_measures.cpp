@@ -47,8 +47,8 @@ void reslcr(const RgasArrays& a) {
           "('PROBLEM NODE=',I4,1X,'P1=',E10.4,1X,'R1=',E10.4,/,1X,'U1=',E10.4,1X,'V1=',E10.4,1X,"
           "'W1=',E10.4)");
       rt::say(rt::list_text({"In reslcr"}));
-      rt::say(f, {pgas::input_number(a.node_num, n), p, rho, r[q.u],
-                  idim >= 2 ? r[q.u + 1] : 0.0, idim >= 3 ? r[q.u + 2] : 0.0});
+      rt::say(f, {pgas::input_number(a.node_num, n), p, rho, r[q.u], idim >= 2 ? r[q.u + 1] : 0.0,
+                  idim >= 3 ? r[q.u + 2] : 0.0});
     }
     const double mach = std::sqrt(v2) / r[q.c];
     if (mach >= C.QMAX) {
@@ -91,8 +91,8 @@ void FACR3D(const RgasArrays& a) {
     for (int d = 0; d < idim; ++d) uinf[d] = fr[1 + d];
     for (int32_t k = 0; k < ns; ++k) m.YMASS[static_cast<std::size_t>(k)] = fr[le - ns + k];
     if (rinf < SMALL_FAR_RHO) {
-      rt::say(rt::list_text({"INO=", pgas::input_number(a.node_num, f), " INT=",
-                             pgas::input_number(a.node_num, b)}));
+      rt::say(rt::list_text(
+          {"INO=", pgas::input_number(a.node_num, f), " INT=", pgas::input_number(a.node_num, b)}));
       rt::say(rt::list_text({" RF=", rinf}));
       rt::fatal({"The far-field density of node " +
                      std::to_string(pgas::input_number(a.node_num, f)) + " is below 1e-16.",
@@ -107,10 +107,10 @@ void FACR3D(const RgasArrays& a) {
       static const rt::Format fl(
           "(1X,'I=',I5,1X,'R1=',E9.3,1X,'U1=',E9.3,1X,'V1=',E9.3,1X,'W1=',E9.3,1X,'P1=',E9.3)");
       rt::say(rt::list_text({"IN SUB.FACR3D"}));
-      rt::say_screen(rt::format_text(fl, {pgas::input_number(a.node_num, b), rhob, ub[0], ub[1],
-                                          ub[2], pb}));
-      rt::say_screen(rt::format_text(fl, {pgas::input_number(a.node_num, f), rinf, uinf[0],
-                                          uinf[1], uinf[2], pinf}));
+      rt::say_screen(
+          rt::format_text(fl, {pgas::input_number(a.node_num, b), rhob, ub[0], ub[1], ub[2], pb}));
+      rt::say_screen(rt::format_text(
+          fl, {pgas::input_number(a.node_num, f), rinf, uinf[0], uinf[1], uinf[2], pinf}));
       rt::fatal({"The interior partner " + std::to_string(pgas::input_number(a.node_num, b)) +
                      " of far-field node " + std::to_string(pgas::input_number(a.node_num, f)) +
                      " has a negative density or pressure.",

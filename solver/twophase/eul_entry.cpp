@@ -100,8 +100,8 @@ PgasArrays eul_arrays() {
 }
 
 void store_and_lists(PgasArrays& a, int store, int layout_end) {
-  a.store = rt::WORK.doubles(iadr(store),
-                             std::max<int64_t>((iadr(layout_end) - iadr(store)) / 2, 0));
+  a.store =
+      rt::WORK.doubles(iadr(store), std::max<int64_t>((iadr(layout_end) - iadr(store)) / 2, 0));
   if (C.NLAST >= layout_end + 2) {
     a.far_list = rt::WORK.ints(C.LOFR, 2 * static_cast<int64_t>(C.NFRNOD));
     a.wall_list = rt::WORK.ints(C.LOBC, 2 * static_cast<int64_t>(C.NBCNOD));

@@ -164,8 +164,7 @@ void eul_outputs(const PgasArrays& a, bool final) {
 
 void EUL_LOOP(PgasArrays a) {
   solid_unit = rt::units::next_free();
-  rt::units::open(solid_unit, solid_name(), rt::units::Form::Formatted,
-                  rt::units::Status::Replace);
+  rt::units::open(solid_unit, solid_name(), rt::units::Form::Formatted, rt::units::Status::Replace);
   PG = PgasRun{};
   C.NDT = 1;
   C.DRMAX = 1.0e6;

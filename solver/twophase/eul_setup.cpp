@@ -31,8 +31,7 @@ void check_run() {
   if (C.ITLOCA == 0 && !(C.DT > 0))
     rt::fatal({"The deck gives no time step: a run without local time steps (loco = on) needs",
                "dt = (a positive number) in its flow-control section (*flcn).", "Program stop"});
-  if (C.IDEF != C.IDIM + 2 || C.ISPIE != C.IDEF + (C.IBURN == 1 ? 1 : 0) ||
-      C.KMIDEF != 2 * C.ISPIE)
+  if (C.IDEF != C.IDIM + 2 || C.ISPIE != C.IDEF + (C.IBURN == 1 ? 1 : 0) || C.KMIDEF != 2 * C.ISPIE)
     refuse("The two-fluid solver carries " + std::to_string(2 * (C.IDIM + 2 + C.IBURN)) +
            " unknowns per node in " + std::to_string(C.IDIM) + "D; this run has IDEF = " +
            std::to_string(C.IDEF) + ", ISPIE = " + std::to_string(C.ISPIE) +
@@ -50,7 +49,6 @@ void check_elements(const PgasArrays& a) {
                "Program stop"});
   }
 }
-
 
 }  // namespace
 
@@ -88,17 +86,19 @@ void PWALL_FIX(std::span<double> state, std::span<int32_t> fixed, std::span<cons
 
 PgasArrays eul_prepare(PgasArrays a) {
   check_run();
-  MeshReadState st = replay_cards(pgas::replay_arrays(a), [&](const CardBlock& b, MeshReadState& s) {
-    if (b.name == "TWOX") {
-      if (!s.internal_nodes)
-        rt::fatal({"The particle section comes before the element and node sections (or the "
-                   "deck has none): give the mesh first.",
-                   "Program stop"});
-      TWOXBAK_EU(a.state, a.node_map, b.records >= 0 ? int32_t(b.records) : C.NTWOX);
-      return true;
-    }
-    return b.name == "PBCD";  // no periodic pairs in this model: passed over
-  });
+  MeshReadState st =
+      replay_cards(pgas::replay_arrays(a), [&](const CardBlock& b, MeshReadState& s) {
+        if (b.name == "TWOX") {
+          if (!s.internal_nodes)
+            rt::fatal(
+                {"The particle section comes before the element and node sections (or the "
+                 "deck has none): give the mesh first.",
+                 "Program stop"});
+          TWOXBAK_EU(a.state, a.node_map, b.records >= 0 ? int32_t(b.records) : C.NTWOX);
+          return true;
+        }
+        return b.name == "PBCD";  // no periodic pairs in this model: passed over
+      });
   a = eul_arrays();  // INODE is the active node count now
   C.NEQT = static_cast<int64_t>(C.IDEF) * C.INODE;
   check_elements(a);

@@ -71,8 +71,7 @@ Particles particles_of(const double* U) {
 
 // The predicted element states of the rows beyond IDEF: the particle block
 // (and oxygen) carried with its own velocity (the gas's for oxygen).
-void particle_rows(const PgasArrays& a, double* P1, double* P2, double dt, int32_t p,
-                   int32_t npe) {
+void particle_rows(const PgasArrays& a, double* P1, double* P2, double dt, int32_t p, int32_t npe) {
   const int32_t km = C.KMIDEF, idef = C.IDEF, sp = C.ISPIE, idim = C.IDIM;
   const double q1 = C.Q1ST, q2 = C.Q2ND, vol = EW.VOLUME;
   double P[kMaxK] = {}, R[kMaxK] = {};
@@ -133,8 +132,8 @@ GasFace gas_face(const double* UE, const double* UL, const double* UR, const dou
       const double vr = w.u[r], dvr = w.du[r], c2 = 2.0 * w.c * w.c;
       const double Bp = (w.rho * w.c * dvr + w.dp) * (vr + w.c) / c2;
       const double Bm = (w.dp - w.rho * w.c * dvr) * (vr - w.c) / c2;
-      out.oxygen += C.ITYPGE * dr *
-                    (Y * (Bp + vr * w.a1 + Bm) + vr * w.rho * dY - f.L.u[r] * UL[0] * YL);
+      out.oxygen +=
+          C.ITYPGE * dr * (Y * (Bp + vr * w.a1 + Bm) + vr * w.rho * dY - f.L.u[r] * UL[0] * YL);
     }
     return out;
   });
@@ -213,8 +212,8 @@ void particle_wall_1d(const double* UE, const double* UL, const double* UR, doub
   const double VE = E.u[0] * wx, VR = R.u[0] * wx, VM = -L.u[0] * wx;  // mirrored
   for (int k = 0; k < km - sp; ++k) {
     const int j = sp + k;
-    out[j] = VE <= 0 ? UL[j] * VM - (UE[j] * VE + UR[j] * VR)
-                     : UR[j] * VR - (UE[j] * VE + UL[j] * VM);
+    out[j] =
+        VE <= 0 ? UL[j] * VM - (UE[j] * VE + UR[j] * VR) : UR[j] * VR - (UE[j] * VE + UL[j] * VM);
   }
 }
 

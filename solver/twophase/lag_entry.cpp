@@ -96,8 +96,7 @@ std::array<Slice<L>, LAG_ARRAYS> lag_slices() {
       ints<L>(31, &L::part_node, np),
       ints<L>(32, &L::node_part, n),
       ints<L>(33, &L::trac_list, nt),
-      reals<L>(34, &L::traj_hist, steps * (2 * dim + 1) * nt)
-          .room(steps * (4 * dim + 2) * IR(nt)),
+      reals<L>(34, &L::traj_hist, steps * (2 * dim + 1) * nt).room(steps * (4 * dim + 2) * IR(nt)),
   }};
 }
 

@@ -138,7 +138,8 @@ void TRACBAK(std::span<const int32_t> node_map, std::span<const double> coord,
   static const rt::Format none("(1X,/,1X,'Non-existing particle, node number = ',I8,' ,ignored')");
   static const rt::Format totals(
       "(1X,/,1X,'Total traced particles                          = ',I8,/,1X,'Total traced particles estimeted from input     = ',I8,/,1X,'Final total number of particles had been traced = ',I8)");
-  static const rt::Format table("(1X,/,1X,' Marked   Grobal       x-coor       y-coor       z-coor',/)");
+  static const rt::Format table(
+      "(1X,/,1X,' Marked   Grobal       x-coor       y-coor       z-coor',/)");
   static const rt::Format row("(I8,1X,I8,1X,E12.6,1X,E12.6,1X,E12.6)");
   const int32_t inode = C.INODE, idim = C.IDIM;
   const int64_t cap = std::min<int64_t>(C.NTRAC, static_cast<int64_t>(trac_list.size()));

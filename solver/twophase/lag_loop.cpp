@@ -91,8 +91,7 @@ void TRAJ_RECORD(const LagArrays& a) {
   const int32_t idim = C.IDIM, nt = C.NTRAC;
   const int64_t entry = 2 * idim + 1;
   const int64_t block = int64_t(C.NDT) * nt * entry;
-  if (nt == 0 || C.NDT < 0 || block + nt * entry > static_cast<int64_t>(a.traj_hist.size()))
-    return;
+  if (nt == 0 || C.NDT < 0 || block + nt * entry > static_cast<int64_t>(a.traj_hist.size())) return;
   const PartRecord R = part_record();
   for (int32_t j = 1; j <= nt; ++j) {
     const int32_t k = a.trac_list[static_cast<std::size_t>(j - 1)];
@@ -109,7 +108,8 @@ void TRAJ_RECORD(const LagArrays& a) {
 void TRAJ_WRITE(const LagArrays& a, int solid) {
   static const rt::Format unit_line("('file number = ',I3,' file name=',A30)");
   static const rt::Format count("(I8)");
-  static const rt::Format head("('*** Traced particle number = ',I6,', Grobal particle number = ',I6,' **')");
+  static const rt::Format head(
+      "('*** Traced particle number = ',I6,', Grobal particle number = ',I6,' **')");
   static const rt::Format p3("(E12.6,1X,E12.6,1X,E12.6)");
   static const rt::Format p2("(E12.6,1X,E12.6)");
   static const rt::Format p1("(E12.6)");
@@ -121,8 +121,8 @@ void TRAJ_WRITE(const LagArrays& a, int solid) {
   const int64_t entry = 2 * idim + 1;
   const std::string stars(71, '*');
   const char* columns =
-      idim == 3 ? "  time           xp           yp           zp           up           vp"
-                  "           wp           tp"
+      idim == 3   ? "  time           xp           yp           zp           up           vp"
+                    "           wp           tp"
       : idim == 2 ? "  time           xp           yp           up           vp           tp"
                   : "  time           xp           up           tp";
   const rt::Format& pos = idim == 3 ? p3 : idim == 2 ? p2 : p1;
@@ -180,8 +180,7 @@ void TRAJ_WRITE(const LagArrays& a, int solid) {
 
 void LAG_LOOP(LagArrays a) {
   solid_unit = rt::units::next_free();
-  rt::units::open(solid_unit, solid_name(), rt::units::Form::Formatted,
-                  rt::units::Status::Replace);
+  rt::units::open(solid_unit, solid_name(), rt::units::Form::Formatted, rt::units::Status::Replace);
   C.NDT = 0;
   if (C.NTRAC != 0) TRAJ_RECORD(a);
   PG = PgasRun{};

@@ -208,7 +208,8 @@ void PART_MOVE(const LagArrays& a) {
     // position and the search goes on from the nearest node found.
     for (int hop = 0; !f.inside && hop < 64; ++hop) {
       const int32_t m = f.node;
-      if (a.ibn[static_cast<std::size_t>(m - 1)] == 1 || a.ifr[static_cast<std::size_t>(m - 1)] == 1)
+      if (a.ibn[static_cast<std::size_t>(m - 1)] == 1 ||
+          a.ifr[static_cast<std::size_t>(m - 1)] == 1)
         break;
       const Found g = nearest(a, m, x);
       if (g.node == 0 || g.node == m) break;

@@ -67,8 +67,9 @@ void read_particles(const LagArrays& a, int unit, const std::string& name) {
   int32_t m = 0, len = 0;
   if (rt::units::read_line(unit, line) != rt::units::Result::Ok ||
       !rt::read_list_text(line, {m, len}).ok())
-    bad_restart(name, "holds no particle line (particle count and record length) after its "
-                      "node records.",
+    bad_restart(name,
+                "holds no particle line (particle count and record length) after its "
+                "node records.",
                 "It was not written by a Lagrangian gas-particle run.");
   if (len != C.NPREC)
     bad_restart(name,
@@ -76,10 +77,10 @@ void read_particles(const LagArrays& a, int unit, const std::string& name) {
                     std::to_string(C.NPREC) + ".",
                 "Its particle groups give other values (radius, density, specific heat).");
   if (m != C.NPART)
-    bad_restart(name,
-                "holds " + std::to_string(m) + " particles; this run has " +
-                    std::to_string(C.NPART) + ".",
-                "It was not written for these particle groups.");
+    bad_restart(
+        name,
+        "holds " + std::to_string(m) + " particles; this run has " + std::to_string(C.NPART) + ".",
+        "It was not written for these particle groups.");
   std::vector<rt::Ref> refs;
   for (int32_t i = 1; i <= m; ++i) {
     refs.clear();
@@ -134,7 +135,8 @@ void PART_WALLFIX(const LagArrays& a) {
 }
 
 void LAG_RESTWR(const LagArrays& a) {
-  RESTART_WR(a.state, a.node_num, 0, [&](int unit, const std::string&) { write_particles(a, unit); });
+  RESTART_WR(a.state, a.node_num, 0,
+             [&](int unit, const std::string&) { write_particles(a, unit); });
 }
 
 void LAG_RESTRD(const LagArrays& a) {
@@ -164,10 +166,11 @@ LagArrays lag_prepare(LagArrays a) {
       groups = true;
     } else {
       if (!groups)
-        rt::fatal({"The tracing section comes before the particle section: the traced "
-                   "particles are those the particle groups create, so give the particle "
-                   "section (*part) first.",
-                   "Program stop"});
+        rt::fatal(
+            {"The tracing section comes before the particle section: the traced "
+             "particles are those the particle groups create, so give the particle "
+             "section (*part) first.",
+             "Program stop"});
       TRACBAK(v.node_map, v.coord, v.trac_list, v.traj_hist, v.node_part,
               b.records >= 0 ? int32_t(b.records) : C.NTRGRP);
     }

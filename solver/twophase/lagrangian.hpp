@@ -28,11 +28,11 @@
 namespace tharsil {
 
 struct LagArrays : PgasArrays {
-  std::span<double> part_rec;     // 30 PART_REC
-  std::span<int32_t> part_node;   // 31 PART_NODE
-  std::span<int32_t> node_part;   // 32 NODE_PART
-  std::span<int32_t> trac_list;   // 33 TRAC_LIST
-  std::span<double> traj_hist;    // 34 TRAJ_HIST
+  std::span<double> part_rec;    // 30 PART_REC
+  std::span<int32_t> part_node;  // 31 PART_NODE
+  std::span<int32_t> node_part;  // 32 NODE_PART
+  std::span<int32_t> trac_list;  // 33 TRAC_LIST
+  std::span<double> traj_hist;   // 34 TRAJ_HIST
 };
 
 // Positions in a particle record (0-based), from IDIM and the group flags.

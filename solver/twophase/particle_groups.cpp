@@ -51,9 +51,9 @@ void TWOXBAK_EU(std::span<double> state, std::span<const int32_t> node_map, int3
                  "Program stop"});
     const double rad = nval == 6 ? v[5] : C.DREF * 0.5;
     if (!(rad > 0))
-      rt::fatal({what + " gives the particle radius " + std::to_string(rad) +
-                     "; a radius is positive.",
-                 "Program stop"});
+      rt::fatal(
+          {what + " gives the particle radius " + std::to_string(rad) + "; a radius is positive.",
+           "Program stop"});
     const double n = v[0] / (C.DENP * 4.188790128294329 * rad * rad * rad * C.REFCON);
     const double up = v[1] / C.Refu, vp = v[2] / C.Refu, wp = v[3] / C.Refu, tp = v[4] / C.Reft;
     const double rr = C.IBURN == 1 ? rad / C.DREF : rad;
@@ -69,9 +69,9 @@ void TWOXBAK_EU(std::span<double> state, std::span<const int32_t> node_map, int3
       const int64_t i = node_map[static_cast<std::size_t>(nd - 1)];
       if (i == 0) continue;  // a number no active node carries
       if (i < 1 || i > inode)
-        rt::fatal({"TWOXBAK_EU: node " + std::to_string(nd) + " leads to row " +
-                       std::to_string(i) + ".",
-                   "Program stop"});
+        rt::fatal(
+            {"TWOXBAK_EU: node " + std::to_string(nd) + " leads to row " + std::to_string(i) + ".",
+             "Program stop"});
       at(i, sp + 1) = n;
       at(i, sp + 2) = n * up;
       if (idef >= 4) at(i, sp + 3) = n * vp;

@@ -57,10 +57,11 @@ TEST(Declarations, ElementWeightsAndRows) {
   EXPECT_EQ(d.values[1], 15.9994);
   EXPECT_EQ(d.values[2], 14.0067);
   EXPECT_EQ(d.values[3], 39.948);
-  EXPECT_EQ(d.log, "                           1. H       1.00797    \n"
-                   "                           2. O       15.9994    \n"
-                   "                           3. N       14.0067    \n"
-                   "                           4. AR      39.9480    \n");
+  EXPECT_EQ(d.log,
+            "                           1. H       1.00797    \n"
+            "                           2. O       15.9994    \n"
+            "                           3. N       14.0067    \n"
+            "                           4. AR      39.9480    \n");
 }
 
 TEST(Declarations, SymbolTable) {
@@ -68,10 +69,10 @@ TEST(Declarations, SymbolTable) {
     const char* name;
     double weight;
   };
-  const Case cases[] = {{"H", 1.00797},  {"he", 4.0026},   {"CL35", 35.453}, {"E", 0.000545},
-                        {"D", 2.0141},   {"ER", 167.26},   {"ES", 254},      {"EU", 151.96},
-                        {"W", 183.85},   {"U", 238.03},    {"PA", 231},      {"TM", 168.934},
-                        {"FM", 253},     {"I", 126.9044},  {"XY", 0},        {"", 0}};
+  const Case cases[] = {{"H", 1.00797}, {"he", 4.0026},  {"CL35", 35.453}, {"E", 0.000545},
+                        {"D", 2.0141},  {"ER", 167.26},  {"ES", 254},      {"EU", 151.96},
+                        {"W", 183.85},  {"U", 238.03},   {"PA", 231},      {"TM", 168.934},
+                        {"FM", 253},    {"I", 126.9044}, {"XY", 0},        {"", 0}};
   for (const Case& c : cases) EXPECT_EQ(table_weight(c.name), c.weight) << c.name;
 }
 
@@ -86,23 +87,53 @@ TEST(Declarations, NameListFaults) {
     std::string log;
   };
   const Case cases[] = {
-      {{{"O/16.0/", "N/0/", "h"}}, true, 3, false, {"O", "N", "h"}, {16.0, 14.0067, 1.00797},
+      {{{"O/16.0/", "N/0/", "h"}},
+       true,
+       3,
+       false,
+       {"O", "N", "h"},
+       {16.0, 14.0067, 1.00797},
        "                           1. O       16.0000    \n"
        "                           2. N       14.0067    \n"
        "                           3. h       1.00797    \n"},
-      {{{"XY"}}, true, 1, true, {"XY"}, {0.0},
+      {{{"XY"}},
+       true,
+       1,
+       true,
+       {"XY"},
+       {0.0},
        "                           1. XY      0.00000    \n"
        "      Error...no atomic weight for element XY              \n"},
-      {{{"O/abc/"}}, true, 1, true, {"O"}, {15.9994},
+      {{{"O/abc/"}},
+       true,
+       1,
+       true,
+       {"O"},
+       {15.9994},
        "abc\n!! ERROR IN DATA STATEMENT NUMBER  1\nSYNTAX ERROR, OR ILLEGAL VALUE\n"
        "                           1. O       15.9994    \n"},
-      {{{"H2", "O2", "H2"}}, false, 2, false, {"H2", "O2"}, {0, 0},
+      {{{"H2", "O2", "H2"}},
+       false,
+       2,
+       false,
+       {"H2", "O2"},
+       {0, 0},
        "      Warning...duplicate array element ignored...H2\n"},
       {{{"H2", "O2", "END", "N2"}, {"N2"}}, false, 3, false, {"H2", "O2", "N2"}, {0, 0, 0}, ""},
       {{{"/16.0/"}}, false, 0, true, {}, {}, "      Error...misplaced value.../16.0/\n"},
-      {{{"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP"}}, false, 1, true, {"ABCDEFGHIJKLMNOP"}, {0},
+      {{{"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP"}},
+       false,
+       1,
+       true,
+       {"ABCDEFGHIJKLMNOP"},
+       {0},
        "      Error...character array element name too long...ABCDEFGHIJKLMNOPQ\n"},
-      {{{"A", "B", "C"}}, false, 2, true, {"A", "B"}, {0, 0},
+      {{{"A", "B", "C"}},
+       false,
+       2,
+       true,
+       {"A", "B"},
+       {0, 0},
        "      Error...character array size too small for  ...C\n"},
   };
   for (const Case& c : cases) {

@@ -5,15 +5,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
-#include "solver/common/globals.hpp"
 #include "solver/chemistry/gas_library.hpp"
+#include "solver/common/globals.hpp"
 #include "tests/chemistry/mech_fixture.hpp"
 
 namespace chem_test {
@@ -30,9 +30,7 @@ int32_t int_at(const std::string& r, std::size_t field) {
 
 void set_int(std::string& r, std::size_t byte, int32_t v) { std::memcpy(r.data() + byte, &v, 4); }
 
-std::string h2o2_mechanism() {
-  return deck_mechanism(source_file("examples/h2o2/h2o2.thr"));
-}
+std::string h2o2_mechanism() { return deck_mechanism(source_file("examples/h2o2/h2o2.thr")); }
 
 class GasLibrary : public KinTest {};
 
@@ -41,9 +39,9 @@ TEST_F(GasLibrary, HydrogenOxygenMechanismReadsCleanAndLoads) {
   ASSERT_NE(mech.find("REACTIONS"), std::string::npos);
   Library& lib = load_mechanism(mech);
   const auto l = lines_of(log());
-  EXPECT_NE(std::find(l.begin(), l.end(),
-                      " NO ERRORS FOUND ON INPUT...CHEMISTRY LINKING FILE WRITTEN."),
-            l.end());
+  EXPECT_NE(
+      std::find(l.begin(), l.end(), " NO ERRORS FOUND ON INPUT...CHEMISTRY LINKING FILE WRITTEN."),
+      l.end());
 
   // Record 2's work lengths are those of its counts.
   const auto recs = chemlink_records();
@@ -63,8 +61,8 @@ TEST_F(GasLibrary, HydrogenOxygenMechanismReadsCleanAndLoads) {
   // The banner, the queries and what the loader sets itself.
   const std::vector<std::string> banner(l.end() - 4, l.end());
   EXPECT_EQ(banner, (std::vector<std::string>{"", "  KINLIB:  Chemical Kinetics Library",
-                                               "          Version 4.2, Jan. 2025",
-                                               "          DOUBLE PRECISION"}));
+                                              "          Version 4.2, Jan. 2025",
+                                              "          DOUBLE PRECISION"}));
   int32_t mm, kk, ii, nfit;
   chem::KIN_SIZES(lib.i.data(), lib.r.data(), mm, kk, ii, nfit);
   EXPECT_EQ(std::vector<int32_t>({mm, kk, ii, nfit}), std::vector<int32_t>({5, 10, 27, 7}));
@@ -96,8 +94,8 @@ TEST_F(GasLibrary, HydrogenOxygenMechanismReadsCleanAndLoads) {
   EXPECT_EQ(tb[7 * 3 + 0], 200.0);
   EXPECT_EQ(tb[7 * 3 + 1], 1000.0);
   EXPECT_EQ(tb[7 * 3 + 2], 3500.0);
-  EXPECT_DOUBLE_EQ(a[7 * 14 + 0], 4.19864056);        // range 1, a1 (lower range first)
-  EXPECT_DOUBLE_EQ(a[7 * 14 + 7 + 0], 3.03399249);    // range 2, a1
+  EXPECT_DOUBLE_EQ(a[7 * 14 + 0], 4.19864056);      // range 1, a1 (lower range first)
+  EXPECT_DOUBLE_EQ(a[7 * 14 + 7 + 0], 3.03399249);  // range 2, a1
 }
 
 // A file with records 1 and 2 only: `ii` reactions, one reverse and three
@@ -107,8 +105,26 @@ std::vector<std::string> header_only(int32_t ii) {
   std::memcpy(r1.data(), "3.1", 3);
   std::memcpy(r1.data() + 16, "DOUBLE", 6);
   set_int(r1, 32, 0);
-  const int32_t z[20] = {1 + 14 * ii + 1 + 3, 3 + 10 * ii + 4 + 3, 0, 0, 0, ii, 6, 10, 3, 5,
-                         3, 2, 8, 1, 0, 0, 0, 0, 3, 0};
+  const int32_t z[20] = {1 + 14 * ii + 1 + 3,
+                         3 + 10 * ii + 4 + 3,
+                         0,
+                         0,
+                         0,
+                         ii,
+                         6,
+                         10,
+                         3,
+                         5,
+                         3,
+                         2,
+                         8,
+                         1,
+                         0,
+                         0,
+                         0,
+                         0,
+                         3,
+                         0};
   return {r1, std::string(reinterpret_cast<const char*>(z), sizeof z)};
 }
 
@@ -122,38 +138,56 @@ TEST_F(GasLibrary, DamagedOrForeignLinkingFilesStopTheLoad) {
     int name_length = chem::KIN_NAME_LENGTH;
   };
   const std::vector<Case> cases = {
-      {"version 3.2", [](auto& r) { std::memcpy(r[0].data(), "3.2", 3); },
+      {"version 3.2",
+       [](auto& r) { std::memcpy(r[0].data(), "3.2", 3); },
        {"", " Chemistry linking file is incompatible with Kinetics Library Version 4.2"},
        "its version \"3.2\""},
-      {"precision SINGLE", [](auto& r) { std::memcpy(r[0].data() + 16, "SINGLE", 6); },
-       {"", " Precision of chemistry linking file does not agree with precision of kinetics"
-            " library"},
+      {"precision SINGLE",
+       [](auto& r) { std::memcpy(r[0].data() + 16, "SINGLE", 6); },
+       {"",
+        " Precision of chemistry linking file does not agree with precision of kinetics"
+        " library"},
        "its precision \"SINGLE\""},
-      {"10000 reals for 12000", [](auto& r) { r = header_only(1199); },
+      {"10000 reals for 12000",
+       [](auto& r) { r = header_only(1199); },
        {"          RKNWRK MUST BE DIMENSIONED AT LEAST 12000"},
-       "it needs RKNWRK of 12000 entries, 10000 are given.", 10000},
-      {"a length of six digits", [](auto& r) { r = header_only(12000); },
+       "it needs RKNWRK of 12000 entries, 10000 are given.",
+       10000},
+      {"a length of six digits",
+       [](auto& r) { r = header_only(12000); },
        {"          RKNWRK MUST BE DIMENSIONED AT LEAST 120010"},
-       "it needs RKNWRK of 120010 entries, 10000 are given.", 10000},
-      {"cut after record 4", [](auto& r) { r.resize(4); },
-       {"  Error reading reaction data..."}, "the file ends where record 5 should begin."},
-      {"species 99 in record 5", [](auto& r) { set_int(r[4], 8 + 24 + 4, 99); },
+       "it needs RKNWRK of 120010 entries, 10000 are given.",
+       10000},
+      {"cut after record 4",
+       [](auto& r) { r.resize(4); },
+       {"  Error reading reaction data..."},
+       "the file ends where record 5 should begin."},
+      {"species 99 in record 5",
+       [](auto& r) { set_int(r[4], 8 + 24 + 4, 99); },
        {"  Error reading reaction data..."},
        "record 5: reaction 1, slot 1, names species 99, which the file does not hold."},
-      {"stored integer length one short", [](auto& r) { set_int(r[1], 0, int_at(r[1], 0) - 1); },
-       {" Error reading chemistry linking file."}, "record 2 gives the integer work length 545 where its counts need 546."},
-      {"a negative species count", [](auto& r) { set_int(r[1], 16, -1); },
-       {" Error reading chemistry linking file."}, "record 2 gives -1 species."},
-      {"eleven heat-capacity coefficients", [](auto& r) { set_int(r[1], 36, 11); },
+      {"stored integer length one short",
+       [](auto& r) { set_int(r[1], 0, int_at(r[1], 0) - 1); },
+       {" Error reading chemistry linking file."},
+       "record 2 gives the integer work length 545 where its counts need 546."},
+      {"a negative species count",
+       [](auto& r) { set_int(r[1], 16, -1); },
+       {" Error reading chemistry linking file."},
+       "record 2 gives -1 species."},
+      {"eleven heat-capacity coefficients",
+       [](auto& r) { set_int(r[1], 36, 11); },
        {" Error reading chemistry linking file."},
        "record 2 gives 11 heat-capacity coefficients, the library takes 1 to 10."},
       {"third-body entry naming reaction 28",
        [](auto& r) { set_int(r[6], 0, 28); },
        {"  Error reading third-body data..."},
        "record 8: entry 1 names reaction 28, which the file does not hold."},
-      {"names of 8 characters", [](auto&) {},
+      {"names of 8 characters",
+       [](auto&) {},
        {"          CHARACTER LENGTH OF SKNWRK MUST BE AT LEAST 16"},
-       "its names are 16 characters long, the caller's entries 8.", -1, 8},
+       "its names are 16 characters long, the caller's entries 8.",
+       -1,
+       8},
   };
   const std::string mech = h2o2_mechanism();
   for (const Case& c : cases) {
@@ -168,8 +202,8 @@ TEST_F(GasLibrary, DamagedOrForeignLinkingFilesStopTheLoad) {
       std::vector<int32_t> i(1000);
       std::vector<double> d(1000);
       std::vector<char> s(1000);
-      EXPECT_THROW(chem::KIN_INIT(1000, 1000, 100, tharsil::U.LINKKN, rt::LOG, i.data(),
-                                  d.data(), s.data(), c.name_length),
+      EXPECT_THROW(chem::KIN_INIT(1000, 1000, 100, tharsil::U.LINKKN, rt::LOG, i.data(), d.data(),
+                                  s.data(), c.name_length),
                    rt::Stop)
           << c.what;
     } else {

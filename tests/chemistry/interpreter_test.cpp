@@ -83,11 +83,11 @@ TEST_F(Interpreter, FallOffReactionGivesReactionFallOffAndThirdBodyRecords) {
   const auto r = chemlink_records();
   // Header, sizes, elements, species, reactions, fall-off, third bodies.
   ASSERT_EQ(sizes(r), (std::vector<std::size_t>{36, 80, 4 * 24, 9 * (172 + 16), 80, 76, 128}));
-  EXPECT_EQ(int_at(r[5], 0), 1);   // reaction
-  EXPECT_EQ(int_at(r[5], 4), 1);   // Lindemann
-  EXPECT_EQ(int_at(r[5], 8), 0);   // mixture bath
+  EXPECT_EQ(int_at(r[5], 0), 1);  // reaction
+  EXPECT_EQ(int_at(r[5], 4), 1);  // Lindemann
+  EXPECT_EQ(int_at(r[5], 8), 0);  // mixture bath
   EXPECT_DOUBLE_EQ(real_at(r[5], 12), 1.05E19);
-  EXPECT_EQ(int_at(r[6], 4), 2);   // two efficiencies, then species 0 and -1.0
+  EXPECT_EQ(int_at(r[6], 4), 2);  // two efficiencies, then species 0 and -1.0
   EXPECT_EQ(int_at(r[6], 8), 7);
   EXPECT_DOUBLE_EQ(real_at(r[6], 12), 10.0);
   EXPECT_EQ(int_at(r[6], 8 + 2 * 12), 0);
@@ -104,7 +104,8 @@ TEST_F(Interpreter, SizesRecordFollowsTheCounts) {
   const auto r = chemlink_records();
   const int MM = 4, KK = 9, II = 4, R = 1, F = 1, T = 2, L = 1, Q = 0, H = 0;
   EXPECT_EQ(int_at(r[1], 0), 1 + KK * (MM + 3) + 14 * II + R + 3 * F + 12 * T + L + Q + H);
-  EXPECT_EQ(int_at(r[1], 4), 3 + MM + 22 * KK + 10 * II + 4 * R + 8 * F + 10 * T + 2 * L + 2 * Q + H);
+  EXPECT_EQ(int_at(r[1], 4),
+            3 + MM + 22 * KK + 10 * II + 4 * R + 8 * F + 10 * T + 2 * L + 2 * Q + H);
   EXPECT_EQ(int_at(r[1], 8), MM + KK);
   EXPECT_EQ(sizes(r), (std::vector<std::size_t>{36, 80, 96, 9 * 188, 320, 28, 76, 256, 20}));
 }
@@ -138,8 +139,10 @@ TEST_F(Interpreter, ThermoSectionAndDatabase) {
   const std::string own =
       record("H2O", {{"H", 2}, {"O", 1}}, "   250.000                   ");  // blank high, common
   {
-    const auto t = interpret("ELEMENTS H O END\nSPECIES H2O OH END\nTHERMO ALL\n"
-                             "  100.0 900.0 4000.0\n" + own + "END\n");
+    const auto t = interpret(
+        "ELEMENTS H O END\nSPECIES H2O OH END\nTHERMO ALL\n"
+        "  100.0 900.0 4000.0\n" +
+        own + "END\n");
     EXPECT_TRUE(t->MECH_ERROR);  // OH has no record, and the database is not read
     EXPECT_EQ(t->SPEC_T[0][0], 250.0);
     EXPECT_EQ(t->SPEC_T[0][1], 900.0);
@@ -155,8 +158,8 @@ TEST_F(Interpreter, ThermoSectionAndDatabase) {
     EXPECT_EQ(t->SPEC_T[0][0], 250.0);   // the section's record wins
     EXPECT_EQ(t->SPEC_T[0][1], 1000.0);  // blank fields: the database's bounds
     EXPECT_EQ(t->SPEC_T[0][2], 5000.0);
-    EXPECT_EQ(t->SPEC_T[1][0], 200.0);   // from the database
-    EXPECT_EQ(t->REAC_COUNT, 1);         // the REACTIONS line ended the section
+    EXPECT_EQ(t->SPEC_T[1][0], 200.0);  // from the database
+    EXPECT_EQ(t->REAC_COUNT, 1);        // the REACTIONS line ended the section
   }
   fresh();
   {
@@ -166,16 +169,17 @@ TEST_F(Interpreter, ThermoSectionAndDatabase) {
   }
   fresh();
   {
-    const auto t = interpret("ELEMENTS H O E ER END\nSPECIES E H2O+ ERH END\nTHERMO ALL\n"
-                             "300 1000 5000\n" + record("E", {{"E", 1}}) +
-                             record("H2O+", {{"H", 2}, {"O", 1}, {"E", -1}}) +
-                             record("ERH", {{"ER", 1}, {"H", 1}, {"H", 1}}) + "END\n");
+    const auto t = interpret(
+        "ELEMENTS H O E ER END\nSPECIES E H2O+ ERH END\nTHERMO ALL\n"
+        "300 1000 5000\n" +
+        record("E", {{"E", 1}}) + record("H2O+", {{"H", 2}, {"O", 1}, {"E", -1}}) +
+        record("ERH", {{"ER", 1}, {"H", 1}, {"H", 1}}) + "END\n");
     EXPECT_FALSE(t->MECH_ERROR) << log();
     EXPECT_EQ(t->SPEC_CHARGE[0], -1);
     EXPECT_EQ(t->SPEC_CHARGE[1], 1);
     EXPECT_EQ(t->SPEC_NCF[1][2], -1);
-    EXPECT_EQ(t->SPEC_CHARGE[2], 0);   // ER is an element, not the electron
-    EXPECT_EQ(t->SPEC_NCF[2][0], 2);   // H given twice: the counts add up
+    EXPECT_EQ(t->SPEC_CHARGE[2], 0);  // ER is an element, not the electron
+    EXPECT_EQ(t->SPEC_NCF[2][0], 2);  // H given twice: the counts add up
     EXPECT_NEAR(t->SPEC_WT[2], 167.26 + 2 * 1.00797, 1e-9);
     EXPECT_EQ(t->ION_COUNT, 2);
   }
@@ -194,9 +198,12 @@ TEST_F(Interpreter, ActivationEnergyUnits) {
     const char* units;
     double factor;
   };
-  const Case cases[] = {{"", 1 / 1.987},          {"CAL/MOLE", 1 / 1.987},
-                        {"KCAL/MOLE", 1000 / 1.987}, {"JOULES/MOLE", 1 / 8.314},
-                        {"KJOULES/MOLE", 1000 / 8.314}, {"KELVINS", 1.0}};
+  const Case cases[] = {{"", 1 / 1.987},
+                        {"CAL/MOLE", 1 / 1.987},
+                        {"KCAL/MOLE", 1000 / 1.987},
+                        {"JOULES/MOLE", 1 / 8.314},
+                        {"KJOULES/MOLE", 1000 / 8.314},
+                        {"KELVINS", 1.0}};
   for (const Case& c : cases) {
     fresh();
     const auto t = interpret(std::string(kPrologue) + "REACTIONS " + c.units +
@@ -214,10 +221,10 @@ TEST_F(Interpreter, MoleculeUnitsScaleA) {
   const double NA = 6.023E23;
   const auto t = interpret(std::string(kPrologue) +
                            "REACTIONS MOLECULES\n"
-                           "H+O2=OH+O 1 0 0\n"          // bimolecular
-                           "H+O+M=OH+M 1 0 0\n"         // third-body recombination
-                           "HO2=H+O2 1 0 0\nDUP\n"      // unimolecular
-                           "H+O2=HO2 1 0 0\nDUP\n"      // its declared reverse duplicate
+                           "H+O2=OH+O 1 0 0\n"      // bimolecular
+                           "H+O+M=OH+M 1 0 0\n"     // third-body recombination
+                           "HO2=H+O2 1 0 0\nDUP\n"  // unimolecular
+                           "H+O2=HO2 1 0 0\nDUP\n"  // its declared reverse duplicate
                            "H+O2(+M)=HO2(+M) 1 0 0\nLOW/1 0 0/\n");
   EXPECT_FALSE(t->MECH_ERROR) << log();
   EXPECT_NEAR(t->RX_PAR[0][0], NA, 1e-6 * NA);
@@ -236,8 +243,8 @@ TEST_F(Interpreter, MoleculeUnitsScaleA) {
 // still written with the flag in its first record.
 TEST_F(Interpreter, FaultsAreFlaggedWithTheirMessage) {
   std::string elements21 = "ELEMENTS";
-  for (const char* e : {"H", "O", "N", "AR", "C", "HE", "NE", "F", "CL", "S", "P", "B", "LI",
-                        "NA", "K", "MG", "CA", "FE", "SI", "AL", "XE"})
+  for (const char* e : {"H", "O",  "N",  "AR", "C",  "HE", "NE", "F",  "CL", "S", "P",
+                        "B", "LI", "NA", "K",  "MG", "CA", "FE", "SI", "AL", "XE"})
     elements21 += std::string(" ") + e;
   struct Case {
     std::string mech, message;
@@ -251,7 +258,8 @@ TEST_F(Interpreter, FaultsAreFlaggedWithTheirMessage) {
        "      Error...no duplicate declared for reaction no.  1"},
       {P + "REACTIONS\nH+O2(+M)=HO2(+M) 1 0 0\n",
        "      Error...no LOW parameters given for fall-off..."},
-      {P + "REACTIONS\nH+O2=HO2 1 0 0\nREV/1 0 0/ RLT/1 2/\n", "      Error...forward T-L required..."},
+      {P + "REACTIONS\nH+O2=HO2 1 0 0\nREV/1 0 0/ RLT/1 2/\n",
+       "      Error...forward T-L required..."},
       {P + "REACTIONS\nH+O+OH+H2=H2O+HO2 1 0 0\n", "      Error...more than 3 reactants..."},
       {P + "REACTIONS\nH+XX=OH 1 0 0\n", "      Error...undeclared species...XX"},
       {P + "SPECIES\n/16.0/\n", "      Error...misplaced value.../16.0/"},
@@ -267,10 +275,13 @@ TEST_F(Interpreter, FaultsAreFlaggedWithTheirMessage) {
       {P + "REACTIONS\nH+O2=HO2 1 0 0\nLOW/1 2 3/\n",
        "      Error...this is not a fall-off reaction...LOW/1 2 3/"},
       {P + "REACTIONS\n=>HO2 1 0 0\n", "      Error...no reactants in reaction..."},
-      {"ELEMENTS H O END\nSPECIES OH\nTHERMO ALL\n300 1000 5000\n" + record("OH", {{"O", 1}, {"H", 1}}).substr(0, 162),
+      {"ELEMENTS H O END\nSPECIES OH\nTHERMO ALL\n300 1000 5000\n" +
+           record("OH", {{"O", 1}, {"H", 1}}).substr(0, 162),
        "      Error...incomplete thermodynamic record for species OH"},
-      {"ELEMENTS H O END\nSPECIES OH\nTHERMO ALL\n300 1000\n", "      Error...no TLO,TMID,THI given for THERMO ALL..."},
-      {"ELEMENTS H END\nSPECIES OH\nTHERMO ALL\n300 1000 5000\n" + record("OH", {{"O", 1}, {"H", 1}}),
+      {"ELEMENTS H O END\nSPECIES OH\nTHERMO ALL\n300 1000\n",
+       "      Error...no TLO,TMID,THI given for THERMO ALL..."},
+      {"ELEMENTS H END\nSPECIES OH\nTHERMO ALL\n300 1000 5000\n" +
+           record("OH", {{"O", 1}, {"H", 1}}),
        "      Error...element...O               not declared for...OH"},
   };
   for (const Case& c : cases) {
@@ -302,8 +313,7 @@ TEST_F(Interpreter, DeclaredPairsAndThirdBodyVariantsAreNoDuplicates) {
 
 TEST_F(Interpreter, TwoHundredAndFirstReactionIsRefused) {
   std::string mech = std::string(kPrologue) + "REACTIONS\n";
-  for (int i = 0; i < 201; ++i)
-    mech += "H+O2=OH+O " + std::to_string(i + 1) + " 0 0\nDUP\n";
+  for (int i = 0; i < 201; ++i) mech += "H+O2=OH+O " + std::to_string(i + 1) + " 0 0\nDUP\n";
   const auto t = interpret(mech);
   EXPECT_EQ(t->REAC_COUNT, 200);
   EXPECT_TRUE(has_line(log(), "      Error...more than IDIM reactions..."));

@@ -57,8 +57,8 @@ std::string record(const std::string& name, const std::vector<Element>& elements
     l1 += f + c;
   }
   l1.resize(79, ' ');
-  return l1 + "1\n" + coefficients({21, 22, 23, 24, 25}, 2) + coefficients({26, 27, 11, 12, 13}, 3) +
-         coefficients({14, 15, 16, 17}, 4);
+  return l1 + "1\n" + coefficients({21, 22, 23, 24, 25}, 2) +
+         coefficients({26, 27, 11, 12, 13}, 3) + coefficients({14, 15, 16, 17}, 4);
 }
 
 std::string database() {
@@ -72,7 +72,7 @@ std::string database() {
 }
 
 std::unique_ptr<chem::MechTables> MechTest::interpret(const std::string& mech,
-                                                       const std::string& db) {
+                                                      const std::string& db) {
   using tharsil::U;
   write_file("thermdat", db);
   tharsil::set_card(25, dir_ + "/thermdat");

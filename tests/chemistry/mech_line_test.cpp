@@ -25,7 +25,7 @@ TEST(MechLine, WordsAndSlashValues) {
       {"LOW /1.0 2.0 3.0/", {"LOW/1.0 2.0 3.0/"}},
       {"H2 + O2 = 2OH", {"H2", "+", "O2", "=", "2OH"}},
       {"H2/2.5/ H2O/ 12.0 /AR/0.7/", {"H2/2.5/", "H2O/ 12.0 /", "AR/0.7/"}},
-      {"LOW /1.0 2.0", {"LOW/1.0 2.0"}},     // an open value takes the rest
+      {"LOW /1.0 2.0", {"LOW/1.0 2.0"}},  // an open value takes the rest
       {"O/ 16.0 H", {"O/ 16.0 H"}},
       {"DUP", {"DUP"}},
   };

@@ -101,7 +101,7 @@ TEST_F(ProductionRates, EquilibriumConstantAgreesWithJanaf) {
 TEST_F(ProductionRates, GuardsAndEdgeReactions) {
   load_mechanism(std::string(kSpecies) +
                  "H2+O2=OH+OH 1.0E13 0.0 0.0\nREV / 0.0 0.0 0.0 /\n"  // reverse given as 0
-                 "H+O2=>HO2 1.0E13 0.0 0.0\n"                          // irreversible
+                 "H+O2=>HO2 1.0E13 0.0 0.0\n"                         // irreversible
                  "H+O2(+M)=HO2(+M) 0.0 0.0 0.0\nLOW / 1.0E19 -1.0 0.0 /\n"
                  "H+OH+M=H2O+M 2.2E22 -2.0 0.0\nH2O/0.0/\n"
                  "O+H2=H+OH 5.06E4 2.67 6290.0\nEND\n");
@@ -116,8 +116,8 @@ TEST_F(ProductionRates, GuardsAndEdgeReactions) {
   chem::KIN_GIBBS(T, lib_.i.data(), lib_.r.data(), g.data());
   EXPECT_NEAR(k.kc[4], std::exp(g[H] + g[OH] - g[O] - g[H2]), 1e-12 * k.kc[4]);
 
-  const Vec X = mole_fractions({{H, 1}, {O, 1}, {H2, 1}, {O2, 1}, {OH, 1}, {HO2, 1}, {H2O, 2},
-                                {H2O2, 1}, {AR, 1}});
+  const Vec X = mole_fractions(
+      {{H, 1}, {O, 1}, {H2, 1}, {O2, 1}, {OH, 1}, {HO2, 1}, {H2O, 2}, {H2O2, 1}, {AR, 1}});
   const Progress p = from_x(PATM, T, X);
   for (double v : p.wdot) EXPECT_TRUE(std::isfinite(v));
   EXPECT_EQ(p.wdot[N2], 0.0) << "in no reaction, and not present";
@@ -154,8 +154,8 @@ TEST_F(ProductionRates, LandauTellerAndExplicitReverse) {
   const Constants k = constants(T);
   const double lt = std::exp(10.0 * t1 - 50.0 * t2);
   const double kf = 1e13 * std::pow(T, 0.5) * std::exp(-1000.0 / 1.987 / T) * lt;
-  const double kr = 2e12 * std::pow(T, 0.3) * std::exp(-500.0 / 1.987 / T) *
-                    std::exp(5.0 * t1 - 20.0 * t2);
+  const double kr =
+      2e12 * std::pow(T, 0.3) * std::exp(-500.0 / 1.987 / T) * std::exp(5.0 * t1 - 20.0 * t2);
   EXPECT_NEAR(k.kf[0], kf, 1e-13 * kf);
   EXPECT_NEAR(k.kr[0], kr, 1e-13 * kr);
   EXPECT_NEAR(k.kc[0], kf / kr, 1e-12 * kf / kr);

@@ -45,18 +45,21 @@ TEST_F(ThermoProperties, ShippedDatabaseAgreesWithJanaf) {
     EXPECT_NEAR(cp, c.janaf, 0.005 * c.janaf) << c.k << " at " << c.T;
   }
   // h(N2, 1000 K) - h(N2, 298.15 K) = 21.46 kJ/mol.
-  const double dh = (per_species(chem::KIN_HSPEC, 1000.0)[N2] -
-                     per_species(chem::KIN_HSPEC, 298.15)[N2]) * weight(N2) * 1e-10;
+  const double dh =
+      (per_species(chem::KIN_HSPEC, 1000.0)[N2] - per_species(chem::KIN_HSPEC, 298.15)[N2]) *
+      weight(N2) * 1e-10;
   EXPECT_NEAR(dh, 21.46, 0.005 * 21.46);
   // S(H2O, 298.15 K) = 188.83 J/(mol K): S/R = (S/R - H/RT) + H/RT.
   const double T = 298.15;
   const double s = (per_species(chem::KIN_GIBBS, T)[H2O] +
-                    per_species(chem::KIN_HSPEC, T)[H2O] * weight(H2O) / (RU * T)) * RU * 1e-7;
+                    per_species(chem::KIN_HSPEC, T)[H2O] * weight(H2O) / (RU * T)) *
+                   RU * 1e-7;
   EXPECT_NEAR(s, 188.83, 0.005 * 188.83);
 }
 
 TEST_F(ThermoProperties, MixtureCvIsTheTemperatureDerivativeOfTheInternalEnergy) {
-  Library& lib = load_mechanism("ELEMENTS H O N AR END\nSPECIES H2 H O2 O OH HO2 H2O2 H2O AR N2 END\n");
+  Library& lib =
+      load_mechanism("ELEMENTS H O N AR END\nSPECIES H2 H O2 O OH HO2 H2O2 H2O AR N2 END\n");
   std::mt19937 gen(7);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   for (double T : {400.0, 900.0, 1500.0, 2800.0}) {
@@ -86,8 +89,8 @@ TEST_F(ThermoProperties, RangeChoiceAndMixtureSums) {
   };
   // At the common bound the lower range; past it, and past the outer
   // bounds, the nearest range extrapolated.
-  for (const Range& c : {Range{1000.0, 11}, Range{1000.0 * (1 + 1e-12), 21}, Range{100.0, 11},
-                         Range{5000.0, 21}}) {
+  for (const Range& c :
+       {Range{1000.0, 11}, Range{1000.0 * (1 + 1e-12), 21}, Range{100.0, 11}, Range{5000.0, 21}}) {
     const double cp = per_species(chem::KIN_CPMOL, c.T)[k];
     EXPECT_NEAR(cp / RU, cp_over_r(c.T, c.a0), 1e-12 * cp_over_r(c.T, c.a0)) << c.T;
   }
@@ -99,8 +102,8 @@ TEST_F(ThermoProperties, RangeChoiceAndMixtureSums) {
     EXPECT_NEAR(cps[n] * weight(n), cp[n], 1e-14 * cp[n]);
   }
   // h/(RT) = a1 + a2 T/2 + ... + a5 T^4/5 + a6/T of the upper range.
-  const double hrt = 21 + 22 * T / 2 + 23 * T * T / 3 + 24 * std::pow(T, 3) / 4 +
-                     25 * std::pow(T, 4) / 5 + 26 / T;
+  const double hrt =
+      21 + 22 * T / 2 + 23 * T * T / 3 + 24 * std::pow(T, 3) / 4 + 25 * std::pow(T, 4) / 5 + 26 / T;
   EXPECT_NEAR(h[k] * weight(k) / (RU * T), hrt, 1e-13 * hrt);
   // One species alone, twice the fractions, none.
   std::vector<double> Y(static_cast<std::size_t>(KNPTR.SPEC_COUNT), 0.0);

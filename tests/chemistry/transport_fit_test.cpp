@@ -52,13 +52,19 @@ TEST_F(CollisionIntegrals, GridPointsCubicAndOmegxx) {
     int sel;
     double t, d, value, tol;
   } cases[] = {
-      {1, 1.0, 0.0, 1.44, 1e-12},     {2, 1.0, 0.0, 1.593, 1e-12},
-      {1, 1.0, 0.25, 1.45, 1e-12},    {2, 0.1, 2.5, 11.89, 1e-12},
-      {1, 0.6, 2.5, 3.477, 1e-12},    {1, 50.0, 1.5, 0.5775, 1e-12},
-      {2, 75.0, 0.0, 0.614, 1e-12},   {1, 100.0, 0.0, 0.623 - 0.136 + 0.0346 - 0.00343, 1e-12},
+      {1, 1.0, 0.0, 1.44, 1e-12},
+      {2, 1.0, 0.0, 1.593, 1e-12},
+      {1, 1.0, 0.25, 1.45, 1e-12},
+      {2, 0.1, 2.5, 11.89, 1e-12},
+      {1, 0.6, 2.5, 3.477, 1e-12},
+      {1, 50.0, 1.5, 0.5775, 1e-12},
+      {2, 75.0, 0.0, 0.614, 1e-12},
+      {1, 100.0, 0.0, 0.623 - 0.136 + 0.0346 - 0.00343, 1e-12},
       {1, 80.0, 0.0, 0.623 - 0.1088 + 0.022144 - 0.00175616, 1e-12},
-      {3, 5.0, 0.0, 1.085, 1e-12},    {3, 5.01, 0.0, 1.095, 0},
-      {4, 5.01, 0.7, 0.9483, 0},      {4, 1.0, 0.0, 0.823 + 0.0128 + 0.0112 - 0.00193, 1e-15},
+      {3, 5.0, 0.0, 1.085, 1e-12},
+      {3, 5.01, 0.0, 1.095, 0},
+      {4, 5.01, 0.7, 0.9483, 0},
+      {4, 1.0, 0.0, 0.823 + 0.0128 + 0.0112 - 0.00193, 1e-15},
   };
   for (const Case& c : cases) {
     double out = -1;
@@ -155,7 +161,10 @@ TEST_F(PolyFit, InvalidInputStopsThroughTheHandler) {
   struct Case {
     int n, maxdeg;
     double w0, w5;
-  } cases[] = {{3, 3, -1.0, 1.0}, {0, 0, -1.0, 1.0}, {-50, 3, -1.0, 1.0}, {50, -1, -1.0, 1.0},
+  } cases[] = {{3, 3, -1.0, 1.0},
+               {0, 0, -1.0, 1.0},
+               {-50, 3, -1.0, 1.0},
+               {50, -1, -1.0, 1.0},
                {50, 3, 1.0, 0.0}};
   for (const Case& c : cases) {
     w[0] = c.w0;
@@ -220,7 +229,9 @@ class TransportFits : public KinTest {
   }
   double conductivity(int k, double T) { return chem::species_conductivity(f, k, T, cv(T)[k]); }
   // A fit of ln(property) against ln T, evaluated.
-  static double fitted(const double* c, double x) { return c[0] + x * (c[1] + x * (c[2] + x * c[3])); }
+  static double fitted(const double* c, double x) {
+    return c[0] + x * (c[1] + x * (c[2] + x * c[3]));
+  }
   chem::TransportFit f;
 };
 
@@ -256,7 +267,8 @@ TEST_F(TransportFits, FitsFollowTheKineticTheory) {
     const double x = std::log(T);
     for (int k = 0; k < KK; ++k) {
       EXPECT_NEAR(std::exp(fitted(&f.TF_VISC[4 * k], x)) / chem::species_viscosity(f, k, T), 1.0,
-                  0.01) << k << " " << T;
+                  0.01)
+          << k << " " << T;
       EXPECT_NEAR(std::exp(fitted(&f.TF_COND[4 * k], x)) / conductivity(k, T), 1.0, 0.02)
           << k << " " << T;
       for (int j = 0; j < KK; ++j) {

@@ -174,8 +174,9 @@ std::string ranged_database(const std::string& h2, const std::string& n2) {
 }
 
 TEST_F(TransportTest, FitRangeIsTheCommonPartOfTheSpeciesRanges) {
-  ASSERT_FALSE(fit("ELEMENTS H N END\nSPECIES H2 N2 END\n", source_file("data/trandat"),
-                   ranged_database("   300.000  5000.000  1000.00", "   200.000  3500.000  1000.00")))
+  ASSERT_FALSE(
+      fit("ELEMENTS H N END\nSPECIES H2 N2 END\n", source_file("data/trandat"),
+          ranged_database("   300.000  5000.000  1000.00", "   200.000  3500.000  1000.00")))
       << log();
   EXPECT_EQ(fit_->TLOW, 300.0);
   EXPECT_DOUBLE_EQ(fit_->temperature(2), 300.0 + 3200.0 / 49.0);
@@ -193,18 +194,29 @@ TEST_F(TransportTest, FaultsFlagTheLinkingFile) {
     std::string trandat, db;
     std::vector<std::string> says;
   } cases[] = {
-      {"no line for N2", h2 + h, "",
+      {"no line for N2",
+       h2 + h,
+       "",
        {"\n          ERROR...TRANSPORT DATA NOT GIVEN FOR N2\n\n WARNING...THERE IS AN ERROR"}},
-      {"two species without lines, in species order", h, "",
+      {"two species without lines, in species order",
+       h,
+       "",
        {"\n          ERROR...TRANSPORT DATA NOT GIVEN FOR H2\n"
         "          ERROR...TRANSPORT DATA NOT GIVEN FOR N2\n\n WARNING"}},
-      {"five numbers", h2 + "N2 1 97.53 3.621 0.0 1.76\n" + h, "",
+      {"five numbers",
+       h2 + "N2 1 97.53 3.621 0.0 1.76\n" + h,
+       "",
        {"          ERROR IN KNXNUM READING FROM TRANSPORT DATA BASE\n N2 1 97.53"}},
-      {"geometry 3", h2 + "N2 3 97.53 3.621 0.0 1.76 4.0\n" + h, "",
+      {"geometry 3",
+       h2 + "N2 3 97.53 3.621 0.0 1.76 4.0\n" + h,
+       "",
        {"          ERROR...GEOMETRY INDEX OF N2 IS 3, NOT 0, 1 OR 2\n"}},
-      {"a zero diameter", h2 + "N2 1 97.53 0.0 0.0 1.76 4.0\n" + h, "",
+      {"a zero diameter",
+       h2 + "N2 1 97.53 0.0 0.0 1.76 4.0\n" + h,
+       "",
        {"          ERROR...WELL DEPTH AND COLLISION DIAMETER OF N2 MUST BE POSITIVE\n"}},
-      {"no common range", h2 + n2 + h,
+      {"no common range",
+       h2 + n2 + h,
        ranged_database("   300.000   800.000   500.00", "  1000.000  3000.000  2000.00"),
        {" DATA HAS BEEN FIT OVER THE RANGE:  TLOW=  1000.00, THIGH=   800.00\n"
         "          ERROR...NO COMMON TEMPERATURE RANGE: TLOW=  1000.00 OF N2 IS NOT BELOW "
@@ -214,10 +226,12 @@ TEST_F(TransportTest, FaultsFlagTheLinkingFile) {
     fresh();
     const bool ranged = !c.db.empty();
     std::string db = c.db;
-    if (ranged) db.insert(db.find("END\n"), record("H", {{"H", 1}}, "   300.000   800.000   500.00"));
+    if (ranged)
+      db.insert(db.find("END\n"), record("H", {{"H", 1}}, "   300.000   800.000   500.00"));
     EXPECT_TRUE(fit(both, c.trandat, ranged ? db : source_file("data/thermdat"))) << c.what;
     const std::string l = log();
-    for (const std::string& s : c.says) EXPECT_NE(l.find(s), std::string::npos) << c.what << "\n" << l;
+    for (const std::string& s : c.says)
+      EXPECT_NE(l.find(s), std::string::npos) << c.what << "\n" << l;
     EXPECT_NE(l.find("\n\n WARNING...THERE IS AN ERROR IN THE TRANSPORT LINKING FILE\n"),
               std::string::npos)
         << c.what;
@@ -268,19 +282,20 @@ TEST_F(TransportTest, LinkingFileLayout) {
   EXPECT_EQ(rec[0].substr(0, 32), "1.9             DOUBLE          ");
   EXPECT_EQ(i4(rec[0], 32), 0);
   ASSERT_EQ(rec[1].size(), 20u);
-  EXPECT_EQ(std::vector<int32_t>({i4(rec[1], 0), i4(rec[1], 4), i4(rec[1], 8), i4(rec[1], 12),
-                                  i4(rec[1], 16)}),
+  EXPECT_EQ(std::vector<int32_t>(
+                {i4(rec[1], 0), i4(rec[1], 4), i4(rec[1], 8), i4(rec[1], 12), i4(rec[1], 16)}),
             std::vector<int32_t>({13, 264, 4, 3, 1}));
   ASSERT_EQ(rec[2].size(), 744u);
   EXPECT_EQ(r8(rec[2], 0), 1013250.0);
-  EXPECT_EQ(i4(rec[2], 8 + 48), 1);            // geometry of N2
-  EXPECT_EQ(r8(rec[2], 8 + 52 + 16), 2.92);    // sigma of H2
+  EXPECT_EQ(i4(rec[2], 8 + 48), 1);          // geometry of N2
+  EXPECT_EQ(r8(rec[2], 8 + 52 + 16), 2.92);  // sigma of H2
   const std::size_t diff = 8 + 3 * 52 + 2 * 8 * 4 * 3;
   for (int j = 0; j < 3; ++j)
     for (int k = 0; k < 3; ++k)
       for (int n = 0; n < 4; ++n)
-        EXPECT_EQ(r8(rec[2], diff + 8 * (n + 4 * j + 12 * k)), r8(rec[2], diff + 8 * (n + 4 * k + 12 * j)));
-  EXPECT_EQ(i4(rec[2], diff + 8 * 36), 2);     // the light species H2
+        EXPECT_EQ(r8(rec[2], diff + 8 * (n + 4 * j + 12 * k)),
+                  r8(rec[2], diff + 8 * (n + 4 * k + 12 * j)));
+  EXPECT_EQ(i4(rec[2], diff + 8 * 36), 2);  // the light species H2
   load();
   const chem::TransportPointers& t = chem::TLPTR;
   EXPECT_EQ(t.TLLENI, 13);
@@ -328,11 +343,18 @@ TEST_F(TransportLoader, HeaderChecks) {
       {"1.8", "DOUBLE", 0, {}},
       {"1.7", "DOUBLE", 0, {}},
       {"1.9", "xxDOUBxx", 2, {}},  // the lowest bit is the flag
-      {" 1.9", "DOUBLE", 0, {"\n\n Transport Linking File is incompatible with Transport Library Version 1.7\n"}},
+      {" 1.9",
+       "DOUBLE",
+       0,
+       {"\n\n Transport Linking File is incompatible with Transport Library Version 1.7\n"}},
       {"1.91", "DOUBLE", 0, {"incompatible"}},
-      {"1.9", "SINGLE", 0,
+      {"1.9",
+       "SINGLE",
+       0,
        {"\n\n Precision of Transport Linking File does not agree with precision of Transport Library\n"}},
-      {"2.0", "SINGLE", 1,
+      {"2.0",
+       "SINGLE",
+       1,
        {"\n\n There is an error in the transport linking file...\n Check FITTER output for error "
         "conditions.\n\n Transport Linking File is incompatible with Transport Library Version 1.7\n\n"
         " Precision of Transport Linking File does not agree"}},
@@ -351,7 +373,8 @@ TEST_F(TransportLoader, HeaderChecks) {
       EXPECT_EQ(chem::TLPTR.TLKK, 2);
     } else {
       EXPECT_THROW(load(), rt::Stop) << c.version;
-      for (const char* s : c.says) EXPECT_NE(log().find(s), std::string::npos) << c.version << "\n" << log();
+      for (const char* s : c.says)
+        EXPECT_NE(log().find(s), std::string::npos) << c.version << "\n" << log();
     }
     fresh();
   }
@@ -364,8 +387,10 @@ TEST_F(TransportLoader, SizesAndDataChecked) {
     int32_t value;
     const char* says;
   } cases[] = {
-      {"three coefficients", 1, 8, 3, "record 2 gives 3 coefficients per fit, the library takes 4."},
-      {"an integer length off by one", 1, 0, 10, "record 2 gives the integer work length 10 where its counts need 9."},
+      {"three coefficients", 1, 8, 3,
+       "record 2 gives 3 coefficients per fit, the library takes 4."},
+      {"an integer length off by one", 1, 0, 10,
+       "record 2 gives the integer work length 10 where its counts need 9."},
       {"a real length off by one", 1, 4, 1, "where its counts need"},
       {"more light species than species", 1, 16, 3, "record 2 gives 3 light species of 2 species."},
       {"a light species 0", 2, 8 + 104 + 8 * 4 * 8, 0, "light species 1 is species 0"},
@@ -399,7 +424,9 @@ TEST_F(TransportLoader, ArrayLengths) {
   } cases[] = {
       {8, 138, {"\n          ITLWRK MUST BE DIMENSIONED AT LEAST     9\n"}},
       {9, 137, {"\n          RTLWRK MUST BE DIMENSIONED AT LEAST   138\n"}},
-      {0, 0, {"ITLWRK MUST BE DIMENSIONED AT LEAST     9\n          RTLWRK MUST BE DIMENSIONED AT LEAST   138\n"}},
+      {0,
+       0,
+       {"ITLWRK MUST BE DIMENSIONED AT LEAST     9\n          RTLWRK MUST BE DIMENSIONED AT LEAST   138\n"}},
   };
   for (const Case& c : cases) {
     fresh();
@@ -494,10 +521,11 @@ TEST_F(TransportTest, StartUpOfFiftySpecies) {
   const chem::TransportPointers& t = chem::TLPTR;
   ASSERT_EQ(t.TLKK, 50);
   ASSERT_EQ(t.TLNLIT, 2);
-  EXPECT_EQ(it[static_cast<std::size_t>(t.TLLITE)], 3);  // H
+  EXPECT_EQ(it[static_cast<std::size_t>(t.TLLITE)], 3);      // H
   EXPECT_EQ(it[static_cast<std::size_t>(t.TLLITE) + 1], 4);  // H2
   for (int k = 0; k < 50; ++k) {
-    EXPECT_EQ(it[static_cast<std::size_t>(t.TLGEOM + k)], fit_->TF_GEOM[static_cast<std::size_t>(k)]);
+    EXPECT_EQ(it[static_cast<std::size_t>(t.TLGEOM + k)],
+              fit_->TF_GEOM[static_cast<std::size_t>(k)]);
     EXPECT_EQ(rt[static_cast<std::size_t>(t.TLWT + k)], fit_->TF_WT[static_cast<std::size_t>(k)]);
   }
   EXPECT_EQ(rt[static_cast<std::size_t>(t.TLDIFF + 4 * 50 * 50 - 1)], fit_->TF_DIFF.back());

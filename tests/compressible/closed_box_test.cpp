@@ -17,8 +17,8 @@
 namespace tharsil {
 namespace {
 
-using gas_decks::Deck;
 using gas_decks::blast_cylinder;
+using gas_decks::Deck;
 using gas_decks::stirred_box;
 
 class ClosedBox : public pgas_test::PgasCase {

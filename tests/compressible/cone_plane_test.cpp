@@ -32,7 +32,9 @@ class ConePlane : public PgasCase {
   }
   void cone_step() { gas_decks::cone_section_step(a); }
   // Entry k of node n (IDEF values per node).
-  double Q(int n, int k) const { return a.state[static_cast<std::size_t>((n - 1) * C.IDEF + k - 1)]; }
+  double Q(int n, int k) const {
+    return a.state[static_cast<std::size_t>((n - 1) * C.IDEF + k - 1)];
+  }
   double speed2(int n) const {
     return (Q(n, 2) * Q(n, 2) + Q(n, 3) * Q(n, 3) + Q(n, 4) * Q(n, 4)) / (Q(n, 1) * Q(n, 1));
   }
@@ -85,7 +87,8 @@ TEST_F(ConePlane, GuardKeepsThePlanePhysicalUnderLocalAndGlobalSteps) {
     for (int s = 0; s < 10; ++s) cone_step();
     for (int n = 1; n <= C.INODE; ++n) {
       const double rho = Q(n, 1), p = 0.4 * (Q(n, 5) - 0.5 * rho * speed2(n));
-      ASSERT_TRUE(std::isfinite(rho) && std::isfinite(p)) << (local ? "local" : "global") << " node " << n;
+      ASSERT_TRUE(std::isfinite(rho) && std::isfinite(p))
+          << (local ? "local" : "global") << " node " << n;
       EXPECT_GT(rho, 0) << (local ? "local" : "global") << " node " << n;
       EXPECT_GT(p, 0) << (local ? "local" : "global") << " node " << n;
     }

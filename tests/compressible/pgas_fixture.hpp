@@ -18,9 +18,7 @@ namespace tharsil::pgas_test {
 
 class PgasCase : public testing_support::RunFixture {
  protected:
-  void SetUp() override {
-    RunFixture::SetUp();
-  }
+  void SetUp() override { RunFixture::SetUp(); }
 
   // Reads the deck and runs the set-up up to the first step.
   void set_up(const gas_decks::Deck& d) {

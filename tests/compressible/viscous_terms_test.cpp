@@ -125,9 +125,7 @@ TEST_F(ViscousTerms, StressMovesMomentumAndEnergyBetweenTheNodesAndMakesNone) {
   // stress carries energy from node to node.  With each node's own velocity
   // in the work, the energy sum was the element's dissipation, taken out of
   // the energy instead of turned into heat.
-  const struct {
-    int idim, npe;
-  } kinds[] = {{2, 3}, {2, 4}, {3, 8}};
+  const struct { int idim, npe; } kinds[] = {{2, 3}, {2, 4}, {3, 8}};
   for (const auto& k : kinds) {
     element(k.idim, k.npe);
     for (int n = 1; n <= p.nodes(); ++n) {

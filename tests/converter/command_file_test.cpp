@@ -25,27 +25,54 @@ TEST_F(Talvek, SectionsFillTheirTablesAndEndWhereTheirRulesSay) {
     void (*check)();
   };
   const std::vector<Case> cases = {
-      {"far-field ids over two lines", command(kKeys, "*farfield\n 12 13\n14\n"), 0,
+      {"far-field ids over two lines",
+       command(kKeys, "*farfield\n 12 13\n14\n"),
+       0,
        {" kfar=   3 nfarst=      14", "Total number of farfield property id =            3"},
-       [] { EXPECT_EQ(R.nfarsf, (std::vector<int32_t>{12, 13, 14})); }},
-      {"two title lines keep the second", "*title\nfirst\nsecond\n*exect\n" + std::string(kKeys) + "*end\n",
-       0, {}, [] { EXPECT_EQ(talvek::trim_right(R.TITLE_TEXT), "second"); }},
+       [] {
+         EXPECT_EQ(R.nfarsf, (std::vector<int32_t>{12, 13, 14}));
+       }},
+      {"two title lines keep the second",
+       "*title\nfirst\nsecond\n*exect\n" + std::string(kKeys) + "*end\n",
+       0,
+       {},
+       [] { EXPECT_EQ(talvek::trim_right(R.TITLE_TEXT), "second"); }},
       {"a ** line ends a wall section; the ids after it are no label",
-       command(kKeys, "*wall\n3\n** walls\n4\n"), 1,
-       {"in namfnd, ach = ", "(line 11 of cmd.msh)"}, [] {}},
-      {"*END in capitals is no end label", command(kKeys).substr(0, command(kKeys).size() - 5) + "*END\n",
-       1, {"The variable of following line is not defined !", " in namfnd, ach = *end"}, [] {}},
-      {"*ENDDATA ends the command file", command(kKeys, "*farfi\n3\n").substr(0, 0) +
-       "*exect\n" + kKeys + "*ENDDATA\n*farfi\n3\n", 0, {}, [] { EXPECT_TRUE(R.nfarsf.empty()); }},
-      {"the end of the file ends it as *end does", "*exect\n" + std::string(kKeys) + "*slip\n7\n", 0,
-       {"Total number of slip surface =   1"}, [] { EXPECT_EQ(R.nslip, (std::vector<int32_t>{7})); }},
-      {"a slip section without data", command(kKeys, "*slip\n*wall\n3\n"), 0,
-       {"Total number of slip surface =   0"}, [] { EXPECT_EQ(R.nwalsf, (std::vector<int32_t>{3})); }},
-      {"*visc passes over its lines", command(kKeys, "*visc\n1 2 3\nmu = 1.0\n*drag\n3 4\n"), 0,
+       command(kKeys, "*wall\n3\n** walls\n4\n"),
+       1,
+       {"in namfnd, ach = ", "(line 11 of cmd.msh)"},
+       [] {}},
+      {"*END in capitals is no end label",
+       command(kKeys).substr(0, command(kKeys).size() - 5) + "*END\n",
+       1,
+       {"The variable of following line is not defined !", " in namfnd, ach = *end"},
+       [] {}},
+      {"*ENDDATA ends the command file",
+       command(kKeys, "*farfi\n3\n").substr(0, 0) + "*exect\n" + kKeys + "*ENDDATA\n*farfi\n3\n",
+       0,
+       {},
+       [] { EXPECT_TRUE(R.nfarsf.empty()); }},
+      {"the end of the file ends it as *end does",
+       "*exect\n" + std::string(kKeys) + "*slip\n7\n",
+       0,
+       {"Total number of slip surface =   1"},
+       [] { EXPECT_EQ(R.nslip, (std::vector<int32_t>{7})); }},
+      {"a slip section without data",
+       command(kKeys, "*slip\n*wall\n3\n"),
+       0,
+       {"Total number of slip surface =   0"},
+       [] { EXPECT_EQ(R.nwalsf, (std::vector<int32_t>{3})); }},
+      {"*visc passes over its lines",
+       command(kKeys, "*visc\n1 2 3\nmu = 1.0\n*drag\n3 4\n"),
+       0,
        {" kdrag=           2  ndrasf=           4"},
-       [] { EXPECT_EQ(R.ndrasf, (std::vector<int32_t>{3, 4})); }},
+       [] {
+         EXPECT_EQ(R.ndrasf, (std::vector<int32_t>{3, 4}));
+       }},
       {"boundary-condition triples, names cut to 8 characters",
-       command(kKeys, "*bcdsrf\nTemperature 3 300.0 u 4 0.0\n"), 0, {},
+       command(kKeys, "*bcdsrf\nTemperature 3 300.0 u 4 0.0\n"),
+       0,
+       {},
        [] {
          ASSERT_EQ(R.bcd.size(), 2u);
          EXPECT_EQ(R.bcd[0].name, "temperat");
@@ -53,21 +80,31 @@ TEST_F(Talvek, SectionsFillTheirTablesAndEndWhereTheirRulesSay) {
          EXPECT_EQ(R.bcd[0].value, 300.0);
          EXPECT_EQ(R.bcd[1].name, "u");
        }},
-      {"a triple without its value", command(kKeys, "*bcdsrf\nu 3 0\n"), 1,
+      {"a triple without its value",
+       command(kKeys, "*bcdsrf\nu 3 0\n"),
+       1,
        {"A boundary-condition line gives a name, a surface id and a value", "(line 9 of cmd.msh)"},
        [] {}},
       {"an include line ends the wall section; the next line is a label",
-       command(kKeys, "*wall\n5\ninclude = Walls.dat\n*slip\n8\n"), 0, {},
+       command(kKeys, "*wall\n5\ninclude = Walls.dat\n*slip\n8\n"),
+       0,
+       {},
        [] {
          EXPECT_EQ(R.nwalsf, (std::vector<int32_t>{5, 6, 7}));
          EXPECT_EQ(R.nslip, (std::vector<int32_t>{8}));
        }},
       {"an include file without its end line goes back to the command file",
-       command(kKeys, "*wall\ninclude = open.dat\n9\n"), 0, {},
-       [] { EXPECT_EQ(R.nwalsf, (std::vector<int32_t>{6, 9})); }},
+       command(kKeys, "*wall\ninclude = open.dat\n9\n"),
+       0,
+       {},
+       [] {
+         EXPECT_EQ(R.nwalsf, (std::vector<int32_t>{6, 9}));
+       }},
       {"an include file outside the working directory",
-       command(kKeys, "*wall\ninclude = ../walls.dat\n"), 1,
-       {"The file name \"../walls.dat\" leads outside the working directory"}, [] {}},
+       command(kKeys, "*wall\ninclude = ../walls.dat\n"),
+       1,
+       {"The file name \"../walls.dat\" leads outside the working directory"},
+       [] {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -77,8 +114,10 @@ TEST_F(Talvek, SectionsFillTheirTablesAndEndWhereTheirRulesSay) {
     write_file("Walls.dat", "6\n7\n*\n");
     write_file("open.dat", "6\n");
     const auto out = run();
-    EXPECT_EQ(out.status, c.status) << out.screen.substr(out.screen.size() > 2000 ? out.screen.size() - 2000 : 0);
-    for (const std::string& s : c.screen) EXPECT_TRUE(has(out.screen, s)) << s << "\n" << out.screen;
+    EXPECT_EQ(out.status, c.status)
+        << out.screen.substr(out.screen.size() > 2000 ? out.screen.size() - 2000 : 0);
+    for (const std::string& s : c.screen)
+      EXPECT_TRUE(has(out.screen, s)) << s << "\n" << out.screen;
     c.check();
   }
 }
@@ -172,7 +211,8 @@ TEST_F(Talvek, RunsThatConvertNothingOrWouldOverwriteAFileAreRefused) {
   const std::string in = "input = tet.nas\n", out = "outpu = tet.thr\n";
   const std::vector<Case> cases = {
       {"no resu", in + out, "1\n", "its \"*exect\" section needs the key resu"},
-      {"an unknown resu", in + out + "resu = nastranx\n", "1\n", "resu = nastranx names no conversion"},
+      {"an unknown resu", in + out + "resu = nastranx\n", "1\n",
+       "resu = nastranx names no conversion"},
       {"cfdres", in + out + "resu = cfdres\n", "1\n", "resu = cfdres converts nothing"},
       {"no input", out + "resu = cfdinp\n", "1\n", "needs the key input."},
       {"no outpu", in + "resu = cfdinp\n", "1\n", "needs the key outpu."},
@@ -199,7 +239,8 @@ TEST_F(Talvek, RunsThatConvertNothingOrWouldOverwriteAFileAreRefused) {
     write_file("tet.nas", kTet);
     const auto o = run(c.keyboard);
     EXPECT_EQ(o.status, 1);
-    EXPECT_TRUE(has(o.screen, c.message)) << o.screen.substr(o.screen.size() > 1500 ? o.screen.size() - 1500 : 0);
+    EXPECT_TRUE(has(o.screen, c.message))
+        << o.screen.substr(o.screen.size() > 1500 ? o.screen.size() - 1500 : 0);
     EXPECT_EQ(read_file("tet.nas"), kTet);
     EXPECT_FALSE(exists("tet.thr"));
     EXPECT_FALSE(exists("nas.node"));

@@ -46,8 +46,9 @@ inline std::string real(double v) {
 }
 
 inline std::string Deck::text(bool with_faces) const {
-  std::string t = "**begin\nsolver = compressible flow\ndimension = " + std::string(dim == 3 ? "3d" : "2d") +
-                  "\n*node coordinates\n";
+  std::string t =
+      "**begin\nsolver = compressible flow\ndimension = " + std::string(dim == 3 ? "3d" : "2d") +
+      "\n*node coordinates\n";
   for (const auto& n : nodes) {
     t += std::to_string(static_cast<int>(n[0])) + ", " + real(n[1]) + ", " + real(n[2]);
     if (dim == 3) t += ", " + real(n[3]);
@@ -56,14 +57,15 @@ inline std::string Deck::text(bool with_faces) const {
   t += "*element connectivity\n";
   for (const Element& e : elements) {
     t += std::to_string(e.id) + " " + std::to_string(e.material) + " 1 1\n";
-    for (std::size_t k = 0; k < e.nodes.size(); ++k) t += (k ? " " : "") + std::to_string(e.nodes[k]);
+    for (std::size_t k = 0; k < e.nodes.size(); ++k)
+      t += (k ? " " : "") + std::to_string(e.nodes[k]);
     t += "\n";
   }
   if (with_faces) {
     t += "*face of boundary\n";
     for (const Face& f : faces)
-      t += std::to_string(f.element) + " " + std::to_string(f.element) + " 1 " + std::to_string(f.side) + " " +
-           std::to_string(f.kind) + "\n";
+      t += std::to_string(f.element) + " " + std::to_string(f.element) + " 1 " +
+           std::to_string(f.side) + " " + std::to_string(f.kind) + "\n";
   }
   return t + "*enddata\n";
 }
@@ -71,7 +73,8 @@ inline std::string Deck::text(bool with_faces) const {
 using P = std::array<double, 3>;
 inline P sub(P a, P b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 inline double triple(P a, P b, P c) {
-  return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
+  return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+         a[2] * (b[0] * c[1] - b[1] * c[0]);
 }
 
 // The mixed 3D deck.  Node (ix, iy, iz) of the 4 x 2 x 2 grid has the number
@@ -82,7 +85,8 @@ inline Deck mixed_3d() {
   auto id = [](int ix, int iy, int iz) { return 10 * (1 + ix + 4 * iy + 8 * iz); };
   for (int iz = 0; iz < 2; ++iz)
     for (int iy = 0; iy < 2; ++iy)
-      for (int ix = 0; ix < 4; ++ix) d.nodes.push_back({double(id(ix, iy, iz)), x0 + h * ix, y0 + h * iy, z0 + h * iz});
+      for (int ix = 0; ix < 4; ++ix)
+        d.nodes.push_back({double(id(ix, iy, iz)), x0 + h * ix, y0 + h * iy, z0 + h * iz});
   d.nodes.push_back({170, x0 + 1.5 * h, y0 + 0.5 * h, z0 + 0.5 * h});
   auto p = [&](int n) {
     const auto& q = d.node(n);
@@ -90,17 +94,22 @@ inline Deck mixed_3d() {
   };
   int eid = 0;
   // A hexahedron, bottom face counter-clockwise seen from the top.
-  d.elements.push_back({++eid, 1, {id(0, 0, 0), id(1, 0, 0), id(1, 1, 0), id(0, 1, 0), id(0, 0, 1), id(1, 0, 1), id(1, 1, 1), id(0, 1, 1)}});
+  d.elements.push_back({++eid,
+                        1,
+                        {id(0, 0, 0), id(1, 0, 0), id(1, 1, 0), id(0, 1, 0), id(0, 0, 1),
+                         id(1, 0, 1), id(1, 1, 1), id(0, 1, 1)}});
   // Six pyramids on the faces of the second cube, apex at its centre; the
   // one on x = 2 split into two tetrahedra along the diagonal (0,0)-(1,1).
   const int c = 170;
-  const std::array<std::array<int, 4>, 5> bases = {{{id(1, 0, 0), id(1, 1, 0), id(1, 1, 1), id(1, 0, 1)},
-                                                     {id(1, 0, 0), id(2, 0, 0), id(2, 1, 0), id(1, 1, 0)},
-                                                     {id(1, 0, 1), id(1, 1, 1), id(2, 1, 1), id(2, 0, 1)},
-                                                     {id(1, 0, 0), id(1, 0, 1), id(2, 0, 1), id(2, 0, 0)},
-                                                     {id(1, 1, 0), id(2, 1, 0), id(2, 1, 1), id(1, 1, 1)}}};
+  const std::array<std::array<int, 4>, 5> bases = {
+      {{id(1, 0, 0), id(1, 1, 0), id(1, 1, 1), id(1, 0, 1)},
+       {id(1, 0, 0), id(2, 0, 0), id(2, 1, 0), id(1, 1, 0)},
+       {id(1, 0, 1), id(1, 1, 1), id(2, 1, 1), id(2, 0, 1)},
+       {id(1, 0, 0), id(1, 0, 1), id(2, 0, 1), id(2, 0, 0)},
+       {id(1, 1, 0), id(2, 1, 0), id(2, 1, 1), id(1, 1, 1)}}};
   for (auto b : bases) {
-    if (triple(sub(p(b[1]), p(b[0])), sub(p(b[3]), p(b[0])), sub(p(c), p(b[0]))) < 0) std::swap(b[1], b[3]);
+    if (triple(sub(p(b[1]), p(b[0])), sub(p(b[3]), p(b[0])), sub(p(c), p(b[0]))) < 0)
+      std::swap(b[1], b[3]);
     d.elements.push_back({++eid, 2, {b[0], b[1], b[2], b[3], c}});
   }
   auto tet = [&](int a, int b, int e) {
@@ -149,7 +158,8 @@ inline Deck planar() {
   // Corner nodes of columns x = 0, 1, 2, 3 at y = 0, 1: 1 + ix + 4 iy;
   // the mid-side nodes of the 8-node element 9 to 12.
   for (int iy = 0; iy < 2; ++iy)
-    for (int ix = 0; ix < 4; ++ix) d.nodes.push_back({double(1 + ix + 4 * iy), double(ix), double(iy), 0});
+    for (int ix = 0; ix < 4; ++ix)
+      d.nodes.push_back({double(1 + ix + 4 * iy), double(ix), double(iy), 0});
   d.nodes.push_back({9, 2.5, 0, 0});
   d.nodes.push_back({10, 3, 0.5, 0});
   d.nodes.push_back({11, 2.5, 1, 0});

@@ -17,8 +17,8 @@ std::string two_hexahedra() {
   for (int iz = 0; iz < 2; ++iz)
     for (int iy = 0; iy < 2; ++iy)
       for (int ix = 0; ix < 3; ++ix)
-        t += "*node(" + std::to_string(1 + ix + 3 * iy + 6 * iz) + "," + std::to_string(ix) + ".0," +
-             std::to_string(iy) + ".0," + std::to_string(iz) + ".0,0,0,0,0,0)\n";
+        t += "*node(" + std::to_string(1 + ix + 3 * iy + 6 * iz) + "," + std::to_string(ix) +
+             ".0," + std::to_string(iy) + ".0," + std::to_string(iz) + ".0,0,0,0,0,0)\n";
   return t +
          "END NODES\nBEGIN COMPONENTS\n*component(5,\"left\",0,11)\n*hexa8(1,208,1,2,5,4,7,8,11,10)\n"
          "*component(7,\"right\",0,11)\n*hexa8(2,208,2,3,6,5,8,9,12,11)\n*quad4(3,1,3,6,12,9)\n"
@@ -33,15 +33,17 @@ TEST_F(Talvek, ComponentsBecomeMaterialsAndSurfaceIds) {
   const auto out = run();
   ASSERT_EQ(out.status, 0) << out.screen;
   const std::string elem = read_file("hyp.elem");
-  EXPECT_TRUE(has(elem, "**component(5,\"left\",0,11)\n       1, 5, 1\n       1,       2,       5,"))
+  EXPECT_TRUE(
+      has(elem, "**component(5,\"left\",0,11)\n       1, 5, 1\n       1,       2,       5,"))
       << elem;
   EXPECT_TRUE(has(elem, "**component(7,\"right\",0,11)\n       2, 7, 1\n")) << elem;
   EXPECT_TRUE(has(read_file("hyp.node"), "      12,2.0,1.0,1.0\n"));
   EXPECT_EQ(read_file("nas.face"), "       2,,, 4, 1\n");
   const std::string deck = read_file("mesh.thr");
   EXPECT_EQ(deck.substr(0, 52), "**begin \nsolver = compressible flow\ndimension = 3d \n");
-  EXPECT_TRUE(has(deck, "*type \n1   ,  4, 1\n2   ,  4, 4\n3   ,  4, 7\n4   ,  4, 9\n*node coordinates \n"
-                        "include = hyp.node\n"))
+  EXPECT_TRUE(has(deck,
+                  "*type \n1   ,  4, 1\n2   ,  4, 4\n3   ,  4, 7\n4   ,  4, 9\n*node coordinates \n"
+                  "include = hyp.node\n"))
       << deck;
   EXPECT_TRUE(has(deck, "*face of boundary\ninclude = nas.face\n*enddata\n")) << deck;
 }

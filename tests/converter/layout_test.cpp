@@ -14,7 +14,8 @@ using talvek_test::Talvek;
 TEST_F(Talvek, AnEmptyImportStillReservesTwoWordsAnArray) {
   talvek::reset_run();
   talvek::ADRES_NEW();
-  const std::vector<int64_t> want = {1, 11, 13, 15, 17, 19, 19, 21, 23, 25, 27, 33, 35, 37, 39, 41, 43, 45};
+  const std::vector<int64_t> want = {1,  11, 13, 15, 17, 19, 19, 21, 23,
+                                     25, 27, 33, 35, 37, 39, 41, 43, 45};
   EXPECT_EQ(std::vector<int64_t>(IADR.begin() + 1, IADR.end()), want);
   EXPECT_EQ(talvek::Memend, 45);
   EXPECT_TRUE(has(screen(), "  Total RAM memory needed is =       45 words")) << screen();
@@ -22,16 +23,16 @@ TEST_F(Talvek, AnEmptyImportStillReservesTwoWordsAnArray) {
 
 TEST_F(Talvek, CountsSizeTheArraysAndTheLargestGridIdTheIndex) {
   talvek::reset_run();
-  R.nem = 3;           // 5 x 4
-  R.nodadr = 12;       // 14
-  R.isurf = 5;         // 6 each, 6 x 4 node slots
+  R.nem = 3;      // 5 x 4
+  R.nodadr = 12;  // 14
+  R.isurf = 5;    // 6 each, 6 x 4 node slots
   R.nface_vtx_max = 4;
-  R.inode = 9;         // 3 x 10 and 10
-  R.nswitch = 1;       // 2 each
-  R.max_id = 90;       // 92
+  R.inode = 9;    // 3 x 10 and 10
+  R.nswitch = 1;  // 2 each
+  R.max_id = 90;  // 92
   talvek::ADRES_NEW();
-  const std::vector<int64_t> want = {1,   21,  35,  41,  47,  53,  77,  83,  89,
-                                     95,  101, 131, 145, 155, 157, 159, 161, 253};
+  const std::vector<int64_t> want = {1,  21,  35,  41,  47,  53,  77,  83,  89,
+                                     95, 101, 131, 145, 155, 157, 159, 161, 253};
   EXPECT_EQ(std::vector<int64_t>(IADR.begin() + 1, IADR.end()), want);
 }
 

@@ -30,7 +30,10 @@ std::string plres(int complete, int nodes = 12, const char* titles = nullptr) {
   std::string t;
   for (int s = 1; s <= complete + 1; ++s) {
     t += "NODE RESULTS FILE\n1ST RESULT\n";
-    t += titles ? titles : "       I       density    x-velocity    y-velocity      pressure   Mach number   temperature";
+    t +=
+        titles
+            ? titles
+            : "       I       density    x-velocity    y-velocity      pressure   Mach number   temperature";
     t += "\n      " + std::to_string(nodes) + "       6\n";
     for (int n = 1; n <= (s > complete ? 3 : nodes); ++n) {
       char b[16];
@@ -61,7 +64,8 @@ TEST_F(Results, TheLastCompleteSnapshotAsHyperMeshFiles) {
   write_file("pl.res", plres(2));
   const auto out = convert("input = pl.res\nresu = nastre\ndime = 2d\n", "1\n2\n1\n1\n1\n1\n");
   ASSERT_EQ(out.status, 0) << out.screen;
-  EXPECT_TRUE(has(read_file("gap.log"), "Node results of pl.res: snapshot 2 of 2, 12 nodes of 6 values"));
+  EXPECT_TRUE(
+      has(read_file("gap.log"), "Node results of pl.res: snapshot 2 of 2, 12 nodes of 6 values"));
   const auto vel = lines(read_file("tmp.vel"));
   ASSERT_EQ(vel.size(), 6u + 2 * 12);
   EXPECT_EQ(vel[0], "$TITLE = ");
@@ -74,10 +78,12 @@ TEST_F(Results, TheLastCompleteSnapshotAsHyperMeshFiles) {
   std::snprintf(want, sizeof want, "         4       G        0.%04dE+03",
                 static_cast<int>(std::lround(std::hypot(value(2, 4, 2), value(2, 4, 3)) * 10)));
   EXPECT_EQ(mag[6 + 2 * 3], want);
-  for (const auto& [file, column] : {std::pair{"tmp.pres", 4}, {"tmp.dnst", 1}, {"tmp.mach", 5}, {"tmp.temp", 6}}) {
+  for (const auto& [file, column] :
+       {std::pair{"tmp.pres", 4}, {"tmp.dnst", 1}, {"tmp.mach", 5}, {"tmp.temp", 6}}) {
     const auto l = lines(read_file(file));
     ASSERT_EQ(l.size(), 30u) << file;
-    std::snprintf(want, sizeof want, "        12       G        0.%04dE+03", static_cast<int>(std::lround(value(2, 12, column) * 10)));
+    std::snprintf(want, sizeof want, "        12       G        0.%04dE+03",
+                  static_cast<int>(std::lround(value(2, 12, column) * 10)));
     EXPECT_EQ(l[6 + 2 * 11], want) << file;
   }
 }
@@ -94,7 +100,8 @@ TEST_F(Results, NodeResultsFilesOfBothLayouts) {
     return t + "\n";
   };
   // Node 1 has the velocity (3, 4).
-  std::string current = "run title\n       3       1       0       6\n\n   I  density  u  v  p  Mach  T\n";
+  std::string current =
+      "run title\n       3       1       0       6\n\n   I  density  u  v  p  Mach  T\n";
   for (int n = 1; n <= 3; ++n) current += record(n, {1.0 * n, 3.0 * n, 4.0 * n, 5.0, 6.0, 7.0}, 7);
   std::string older = "NODE RESULTS FILE\n1ST RESULT\n titles\n     125       9\n";
   for (int n = 1; n <= 125; ++n) older += record(n, {1, 3, 4, 5, 6, 7, 8, 9, 10.0 * n}, 5);
@@ -104,8 +111,10 @@ TEST_F(Results, NodeResultsFilesOfBothLayouts) {
     std::vector<std::string> said;
     const char* knode;
   } cases[] = {
-      {"counts on line 2", current,
-       {"line=       3       1       0       6", "jjt= 4", "node = 3  icolum= 6", "itest= 1", "   I  density  u  v  p  Mach  T"},
+      {"counts on line 2",
+       current,
+       {"line=       3       1       0       6", "jjt= 4", "node = 3  icolum= 6", "itest= 1",
+        "   I  density  u  v  p  Mach  T"},
        "knode = 3"},
       {"counts on line 4", older, {"itest= 0", "125 9"}, "knode = 125"},
   };
@@ -124,7 +133,9 @@ TEST_F(Results, NodeResultsFilesOfBothLayouts) {
     };
     const std::string log = squeezed(read_file("gap.log"));
     for (const std::string& l : c.said)
-      EXPECT_TRUE(has(log, "\n" + squeezed(l) + "\n") || has(log, "\n " + squeezed(l) + "\n")) << l << "\n" << log;
+      EXPECT_TRUE(has(log, "\n" + squeezed(l) + "\n") || has(log, "\n " + squeezed(l) + "\n"))
+          << l << "\n"
+          << log;
     EXPECT_TRUE(has(log, c.knode)) << log;
     EXPECT_TRUE(has(log, "\n$DISPLACEMENTS\n")) << log;
     EXPECT_EQ(lines(read_file("tmp.mag"))[6], "         1       G        0.5000E+01");
@@ -134,7 +145,9 @@ TEST_F(Results, NodeResultsFilesOfBothLayouts) {
 
 // A free-format table of node lines, comments and blank lines between them.
 TEST_F(Results, ANodeTableAsHyperMeshFiles) {
-  write_file("table.txt", "# node rho u v w p mach T\n\n1 1.0 2.0 3.0 4.0 5.0 6.0 7.0\n** two\n  2, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5\n");
+  write_file(
+      "table.txt",
+      "# node rho u v w p mach T\n\n1 1.0 2.0 3.0 4.0 5.0 6.0 7.0\n** two\n  2, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5\n");
   auto out = convert("input = table.txt\nresu = stares\ndime = 3d\n", "1\n2\n1\n1\n1\n");
   ASSERT_EQ(out.status, 0) << out.screen;
   const auto vel = lines(read_file("tmp.vel"));
@@ -147,7 +160,8 @@ TEST_F(Results, ANodeTableAsHyperMeshFiles) {
   write_file("table.txt", "1 1.0 2.0 3.0 4.0\nvalues at the wall\n");
   out = convert("input = table.txt\nresu = stares\ndime = 2d\n", "1\n1\n0\n");
   EXPECT_EQ(out.status, 1);
-  EXPECT_TRUE(has(out.screen, "Line 2 of table.txt is no node line (a node number and 4 values):")) << out.screen;
+  EXPECT_TRUE(has(out.screen, "Line 2 of table.txt is no node line (a node number and 4 values):"))
+      << out.screen;
 }
 
 TEST_F(Results, EnsightVariablesListEveryNodeSixValuesALine) {
@@ -172,9 +186,10 @@ TEST_F(Results, GmshViewsHoldARecordPerElementAndFace) {
   const export_test::Deck d = export_test::planar();
   write_file("deck.thr", d.text());
   write_file("pl.res", plres(2));
-  const auto out = convert("input = deck.thr\noutpu = out.msh\nresu = gmsh_post\ncfd_result = pl.res\ndime = 2d\n"
-                           "mesh_plot = vol_bcd\nmesh_far = yes\nmesh_wall = yes\n",
-                           "1\n");
+  const auto out = convert(
+      "input = deck.thr\noutpu = out.msh\nresu = gmsh_post\ncfd_result = pl.res\ndime = 2d\n"
+      "mesh_plot = vol_bcd\nmesh_far = yes\nmesh_wall = yes\n",
+      "1\n");
   ASSERT_EQ(out.status, 0) << out.screen;
   for (const char* view : {"vel.pos", "vmag.pos", "pres.pos", "temp.pos", "dnst.pos", "mach.pos"}) {
     const std::string text = read_file(view);
@@ -187,10 +202,15 @@ TEST_F(Results, GmshViewsHoldARecordPerElementAndFace) {
   const std::string mach = read_file("mach.pos");
   // The far-field side of the quadrilateral; the 8-node quadrilateral by
   // its corners with Mach (column 5) of snapshot 2 at nodes 3, 4, 8, 7.
-  EXPECT_TRUE(has(mach, "\nSL (0.000000E+00,0.100000E+01,0.000000E+00,0.000000E+00,0.000000E+00,0.000000E+00) {")) << mach;
-  EXPECT_TRUE(has(mach, "SQ (0.200000E+01,0.000000E+00,0.000000E+00,0.300000E+01,0.000000E+00,0.000000E+00,"
-                        "0.300000E+01,0.100000E+01,0.000000E+00,0.200000E+01,0.100000E+01,0.000000E+00) {"
-                        "0.203500E+03,0.204500E+03,0.208500E+03,0.207500E+03};"))
+  EXPECT_TRUE(
+      has(mach,
+          "\nSL (0.000000E+00,0.100000E+01,0.000000E+00,0.000000E+00,0.000000E+00,0.000000E+00) {"))
+      << mach;
+  EXPECT_TRUE(
+      has(mach,
+          "SQ (0.200000E+01,0.000000E+00,0.000000E+00,0.300000E+01,0.000000E+00,0.000000E+00,"
+          "0.300000E+01,0.100000E+01,0.000000E+00,0.200000E+01,0.100000E+01,0.000000E+00) {"
+          "0.203500E+03,0.204500E+03,0.208500E+03,0.207500E+03};"))
       << mach;
 }
 
@@ -200,16 +220,19 @@ TEST_F(Results, ColumnViewsAndSpeciesFilesAreNamedInTheWorkingDirectory) {
   deck.replace(deck.find("compressible flow"), 17, "scalar");
   write_file("deck.thr", deck);
   write_file("pl.res", plres(1, 12, "   I  ../x  /etc/y  a b  a  deck.thr"));
-  auto out = convert("input = deck.thr\noutpu = out.msh\nresu = gmsh_post\ncfd_result = pl.res\ndime = 2d\n",
-                     "1\n");
+  auto out = convert(
+      "input = deck.thr\noutpu = out.msh\nresu = gmsh_post\ncfd_result = pl.res\ndime = 2d\n",
+      "1\n");
   ASSERT_EQ(out.status, 0) << out.screen;
   for (const char* view : {".._x.pos", "_etc_y.pos", "a.pos", "b.pos", "a_2.pos", "deck.thr.pos"})
     EXPECT_TRUE(exists(view)) << view;
   fresh();
   write_file("pl.res", plres(1));
-  out = convert("input = pl.res\nresu = nastre\ndime = 2d\n", "1\n3\n1\nCO2 ../h2o ar pl.res . co2\n");
+  out = convert("input = pl.res\nresu = nastre\ndime = 2d\n",
+                "1\n3\n1\nCO2 ../h2o ar pl.res . co2\n");
   ASSERT_EQ(out.status, 0) << out.screen;
-  for (const char* file : {"co2", ".._h2o", "ar", "pl.res_2", "_.", "co2_2"}) EXPECT_TRUE(exists(file)) << file;
+  for (const char* file : {"co2", ".._h2o", "ar", "pl.res_2", "_.", "co2_2"})
+    EXPECT_TRUE(exists(file)) << file;
   EXPECT_EQ(read_file("pl.res"), plres(1));
 }
 
@@ -218,14 +241,17 @@ TEST_F(Results, ResultsThatDoNotFitAreRefused) {
     const char* name;
     std::string keys, keyboard, plres, message;
   } cases[] = {
-      {"format 3", "input = pl.res\nresu = nastre\ndime = 2d\n", "1\n2\n3\n", plres(1), "convert the deck with resu = gmsh_post"},
+      {"format 3", "input = pl.res\nresu = nastre\ndime = 2d\n", "1\n2\n3\n", plres(1),
+       "convert the deck with resu = gmsh_post"},
       {"no complete snapshot", "input = pl.res\nresu = nastre\ndime = 2d\n", "1\n2\n1\n", plres(0),
        "holds no complete snapshot"},
-      {"too few species names", "input = pl.res\nresu = nastre\ndime = 2d\n", "1\n3\n1\nco2 h2o\n", plres(1),
-       "icolum= 6 kff= 2"},
-      {"a node the mesh lacks", "input = deck.thr\noutpu = out.msh\nresu = gmsh_post\ncfd_result = pl.res\ndime = 2d\n", "1\n",
-       plres(1, 13), "holds a record of node 13, which the mesh of deck.thr does not have"},
-      {"gmsh_post without results", "input = deck.thr\noutpu = out.msh\nresu = gmsh_post\ndime = 2d\n", "1\n", plres(1),
+      {"too few species names", "input = pl.res\nresu = nastre\ndime = 2d\n", "1\n3\n1\nco2 h2o\n",
+       plres(1), "icolum= 6 kff= 2"},
+      {"a node the mesh lacks",
+       "input = deck.thr\noutpu = out.msh\nresu = gmsh_post\ncfd_result = pl.res\ndime = 2d\n",
+       "1\n", plres(1, 13), "holds a record of node 13, which the mesh of deck.thr does not have"},
+      {"gmsh_post without results",
+       "input = deck.thr\noutpu = out.msh\nresu = gmsh_post\ndime = 2d\n", "1\n", plres(1),
        "name their file with the key cfd_result"},
   };
   for (const auto& c : cases) {

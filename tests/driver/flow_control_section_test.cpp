@@ -410,7 +410,8 @@ TEST_F(FlowControl, ValuesNoRunCanTakeStopWithTheirLine) {
 // With local time steps (loco = on) each node takes its own: a zero dt, as
 // the generated compressible decks carry it, is taken; a negative one is not.
 TEST_F(FlowControl, ZeroTimeStepWithLocalStepsIsTaken) {
-  for (const char* body : {"dt = 0.0\n", "1,1,1,1.E-4,0.0,1.0,0.5,0.0,1.0,1.0,1.0,0.714285,1.0,2\n"}) {
+  for (const char* body :
+       {"dt = 0.0\n", "1,1,1,1.E-4,0.0,1.0,0.5,0.0,1.0,1.0,1.0,0.714285,1.0,2\n"}) {
     SCOPED_TRACE(body);
     fresh();
     C.ITYPE = 2;

@@ -50,8 +50,7 @@ std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.siz
 // These decks hold a mechanism and no mesh: the run writes and loads both
 // linking files, then the reacting-flow solver stops for want of a mesh.
 bool stopped_for_mesh(const RunResult& r) {
-  return r.status == 1 &&
-         r.screen.find("The reacting-flow run has no mesh") != std::string::npos;
+  return r.status == 1 && r.screen.find("The reacting-flow run has no mesh") != std::string::npos;
 }
 
 TEST(ChemistryRuns, HydrogenOxygenExampleWritesAndLoadsItsLinkingFile) {
@@ -66,10 +65,10 @@ TEST(ChemistryRuns, HydrogenOxygenExampleWritesAndLoadsItsLinkingFile) {
   EXPECT_NE(log.find("  KINLIB:  Chemical Kinetics Library"), std::string::npos);
   EXPECT_TRUE(box.exists("chemlink"));
   // The transport fitter's listing and tranlink, loaded by the start-up.
-  for (const char* line : {" FITTER:  Transport property fitting,",
-                           " DATA HAS BEEN FIT OVER THE RANGE:  TLOW=   200.00, THIGH=  3500.00",
-                           " COEFFICIENTS FOR THERMAL DIFFUSION RATIOS",
-                           " MTLIB:  Multicomponent transport library,"})
+  for (const char* line :
+       {" FITTER:  Transport property fitting,",
+        " DATA HAS BEEN FIT OVER THE RANGE:  TLOW=   200.00, THIGH=  3500.00",
+        " COEFFICIENTS FOR THERMAL DIFFUSION RATIOS", " MTLIB:  Multicomponent transport library,"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
   EXPECT_TRUE(box.exists("tranlink"));
   EXPECT_NE(r.screen.find(" FOR CHEMICALLY REACTING FLOW, INITIALIZING THE"), std::string::npos);
@@ -97,11 +96,15 @@ TEST(ChemistryRuns, FaultyMechanismOrDatabaseStopsTheRun) {
   std::string elsewhere = example_deck();
   elsewhere.replace(elsewhere.find("file = h2o2"), 11, "file = h2o2\nther = no/such/thermdat");
   const std::vector<Case> cases = {
-      {"an unbalanced reaction", unbalanced, db,
+      {"an unbalanced reaction",
+       unbalanced,
+       db,
        {"The chemistry linking file \"chemlink\" can not be loaded:",
         "the mechanism interpreter found errors"}},
       {"a ther path that does not exist", elsewhere, db, {"no/such/thermdat\" can not be read"}},
-      {"a one-line database", example_deck(), "THERMO\n",
+      {"a one-line database",
+       example_deck(),
+       "THERMO\n",
        {"thermdat\" ends at line 1, before its line of temperature bounds"}},
       {"a coefficient 1.2.3", example_deck(), bad_coefficient, {"Line 9 of", "thermdat"}},
   };
@@ -138,7 +141,8 @@ TEST(ChemistryRuns, TransportDatabaseFaultsStopTheRun) {
   const std::vector<Case> cases = {
       {"trandat missing", "", "", "/inst/trandat\" can not be read: No such file or directory."},
       {"a species without a line", without_n2, "ERROR...TRANSPORT DATA NOT GIVEN FOR N2", flagged},
-      {"a line with five numbers", five, "ERROR IN KNXNUM READING FROM TRANSPORT DATA BASE", flagged},
+      {"a line with five numbers", five, "ERROR IN KNXNUM READING FROM TRANSPORT DATA BASE",
+       flagged},
       {"geometry 3", geometry, "ERROR...GEOMETRY INDEX OF N2 IS 3, NOT 0, 1 OR 2", flagged},
   };
   for (const Case& c : cases) {
@@ -163,8 +167,8 @@ TEST(ChemistryRuns, TransportDatabaseFaultsStopTheRun) {
 // A deck of the mechanism given, run with the shipped thermdat.
 RunResult run_mechanism(const Sandbox& box, const std::string& mech) {
   install(box, e2e::read_text(e2e::source_dir() + "/data/thermdat"));
-  return run(box, "*titl\nMechanism\n*exec\nanal = comp\nchem = on\nfile = m\n*reac\n" + mech +
-                      "*endd\n");
+  return run(
+      box, "*titl\nMechanism\n*exec\nanal = comp\nchem = on\nfile = m\n*reac\n" + mech + "*endd\n");
 }
 
 // The record lengths of chemlink, by the standard library's struct module.
@@ -196,7 +200,8 @@ TEST(ChemistryRuns, RecordLengthsByAnIndependentReader) {
     EXPECT_EQ(out, c.lengths) << c.what;
     if (c.mech.empty()) {
       const std::string log = box.read("outp.log");
-      for (const char* line : {"    INTEGER:        1", "    REAL:           3", "    CHARACTER:      0"})
+      for (const char* line :
+           {"    INTEGER:        1", "    REAL:           3", "    CHARACTER:      0"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
   }
@@ -254,11 +259,12 @@ TEST(ChemistryRuns, LayoutReadByFortranUnformattedInput) {
 
   // Records 6 and 9 to 11: explicit reverse, Landau-Teller both ways, radiation.
   Sandbox other;
-  ASSERT_TRUE(stopped_for_mesh(
-      run_mechanism(other, "ELEMENTS H O END\nSPECIES H O H2 O2 OH H2O END\nREACTIONS\n"
-                           "H2+O2=OH+OH 1.0E13 0.5 1000.0\nLT / 10.0 -50.0 /\n"
-                           "REV / 2.0E12 0.3 500.0 /\nRLT / 5.0 -20.0 /\n"
-                           "H+OH+HV=H2O 1.0E10 0.0 0.0\nHV / 2537.0 /\nEND\n")));
+  ASSERT_TRUE(
+      stopped_for_mesh(run_mechanism(other,
+                                     "ELEMENTS H O END\nSPECIES H O H2 O2 OH H2O END\nREACTIONS\n"
+                                     "H2+O2=OH+OH 1.0E13 0.5 1000.0\nLT / 10.0 -50.0 /\n"
+                                     "REV / 2.0E12 0.3 500.0 /\nRLT / 5.0 -20.0 /\n"
+                                     "H+OH+HV=H2O 1.0E10 0.0 0.0\nHV / 2537.0 /\nEND\n")));
   ASSERT_EQ(e2e::run_command({CHEMLINK_READER, other.dir() + "/chemlink"}, out), 0) << out;
   for (const char* line :
        {"reverse 1   2.0000000000000000E+12   2.9999999999999999E-01   2.516356316054",
@@ -273,12 +279,12 @@ TEST(ChemistryRuns, LayoutReadByFortranUnformattedInput) {
 // lengths, 202 integers and 49250 reals, are far above the driver's first
 // 100 and 25000; the start-up sizes the arrays from tranlink and loads it.
 TEST(ChemistryRuns, FiftySpeciesStartWithoutAStop) {
-  const char* species[] = {"O", "O2", "H", "H2", "OH", "H2O", "HO2", "H2O2", "C", "CH",
-                           "CH2", "CH2(S)", "CH3", "CH4", "CO", "CO2", "HCO", "CH2O", "CH2OH",
-                           "CH3O", "CH3OH", "C2H", "C2H2", "C2H3", "C2H4", "C2H5", "C2H6",
-                           "CH2CO", "HCCO", "HCCOH", "H2CN", "HCN", "HNO", "N", "NNH", "N2O",
-                           "NH", "NH2", "NH3", "NO", "NO2", "HCNO", "HOCN", "HNCO", "NCO", "CN",
-                           "HCNN", "N2", "AR", "C3H8"};
+  const char* species[] = {
+      "O",     "O2",     "H",    "H2",   "OH",   "H2O",  "HO2",  "H2O2",  "C",     "CH",
+      "CH2",   "CH2(S)", "CH3",  "CH4",  "CO",   "CO2",  "HCO",  "CH2O",  "CH2OH", "CH3O",
+      "CH3OH", "C2H",    "C2H2", "C2H3", "C2H4", "C2H5", "C2H6", "CH2CO", "HCCO",  "HCCOH",
+      "H2CN",  "HCN",    "HNO",  "N",    "NNH",  "N2O",  "NH",   "NH2",   "NH3",   "NO",
+      "NO2",   "HCNO",   "HOCN", "HNCO", "NCO",  "CN",   "HCNN", "N2",    "AR",    "C3H8"};
   std::string mech = "ELEMENTS H O C N AR END\nSPECIES\n";
   for (const char* s : species) mech += std::string(s) + "\n";
   Sandbox box;

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/compressible/cone_decks.hpp"
@@ -78,7 +78,8 @@ TEST(ConeRuns, MeridianLinesMatchTheConeCharts) {
     const std::string what = std::string(c.method) + " M " + std::to_string(c.mach) + ", " +
                              std::to_string(c.cone) + " deg";
     Sandbox box;
-    const RunResult r = run(box, with_planes(meridian(c.cone, c.x1, n, c.mach, c.method), {"1.0 1.0"}));
+    const RunResult r =
+        run(box, with_planes(meridian(c.cone, c.x1, n, c.mach, c.method), {"1.0 1.0"}));
     ASSERT_EQ(r.status, 0) << what << "\n" << tail(r.screen);
     const auto snaps = e2e::read_snapshots(box.read("pl.res"));
     ASSERT_FALSE(snaps.empty()) << what;
@@ -107,7 +108,8 @@ TEST(ConeRuns, MeridianLinesMatchTheConeCharts) {
 // 18, 36 and 72 sectors (40 rings), Richardson-extrapolated 1.292.
 TEST(ConeRuns, CrossSectionOfAConeMatchesTheConeCharts) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "thousands of steps on thousands of nodes take too long under the address sanitizer";
+  GTEST_SKIP()
+      << "thousands of steps on thousands of nodes take too long under the address sanitizer";
 #endif
   struct Case {
     const char* method;
@@ -171,7 +173,8 @@ std::vector<long> ints(const std::string& line) {
     if (c == ',') c = ' ';
   std::istringstream in(t);
   std::string w;
-  while (in >> w && w.find_first_not_of("-0123456789") == std::string::npos) v.push_back(std::stol(w));
+  while (in >> w && w.find_first_not_of("-0123456789") == std::string::npos)
+    v.push_back(std::stol(w));
   return v;
 }
 std::vector<std::vector<long>> int_lines(const DeckSection& d) {
@@ -235,7 +238,8 @@ TEST(ConeDecks, MeridianLineStacksIntoAFragmentThatRuns) {
   const std::string fragment = box.read("geo.case");
   const auto s = sections(fragment);
   const auto elems = int_lines(s.front());
-  const std::vector<std::vector<long>> quads = {{1, 4, 5, 2}, {2, 5, 6, 3}, {4, 7, 8, 5}, {5, 8, 9, 6}};
+  const std::vector<std::vector<long>> quads = {
+      {1, 4, 5, 2}, {2, 5, 6, 3}, {4, 7, 8, 5}, {5, 8, 9, 6}};
   ASSERT_EQ(elems.size(), 8u);
   for (std::size_t e = 0; e < 4; ++e) {
     EXPECT_EQ(elems[2 * e], (std::vector<long>{long(e) + 1, 1, 1, 1}));
@@ -265,9 +269,9 @@ TEST(ConeDecks, MeridianLineStacksIntoAFragmentThatRuns) {
   const std::string head =
       "*titl\nfrag\n*exec\nanal = comp\ndime = 2d\nfile = frag\ntype = cyl\nloco = on\n"
       "*prop\ngam = 1.4\ncfl = 0.5\n*flcn\niter = 5\ndt = 0.001\n*elem\n";
-  const RunResult r2 = run(next, head + fragment + "*init\n" +
-                                     gas_decks::init_line(1, 9, 1.0, 2 * std::sqrt(1.4), 0, 0, 1.0) +
-                                     "\n*endd\n");
+  const RunResult r2 =
+      run(next, head + fragment + "*init\n" +
+                    gas_decks::init_line(1, 9, 1.0, 2 * std::sqrt(1.4), 0, 0, 1.0) + "\n*endd\n");
   EXPECT_EQ(r2.status, 0) << tail(r2.screen);
 }
 
@@ -337,7 +341,8 @@ TEST(ConeDecks, CrossSectionStacksIntoA3DDeckThatRuns) {
     std::vector<std::array<double, 3>> x;
     const int h = static_cast<int>(n.size()) / 2;
     for (int half = 0; half < 2; ++half)
-      for (int k = 0; k < 4; ++k) x.push_back(nodes.at(n[static_cast<std::size_t>(half * h + std::min(k, h - 1))]));
+      for (int k = 0; k < 4; ++k)
+        x.push_back(nodes.at(n[static_cast<std::size_t>(half * h + std::min(k, h - 1))]));
     const double v = signed_volume(x);
     EXPECT_GT(v, 0) << "element " << c[0];
     total += v;
@@ -372,9 +377,9 @@ TEST(ConeDecks, CrossSectionStacksIntoA3DDeckThatRuns) {
               (std::vector<long>{nr + 1 + k * inode, (k + 1) * inode, nr + 1}));
   EXPECT_NE(bc.lines[0].find("0.100000E+01,rh"), std::string::npos) << bc.lines[0];
   EXPECT_NE(bc.lines[3].find("rho"), std::string::npos) << bc.lines[3];
-  const std::vector<std::string> outs = {
-      "1,           4,           1,pres", "33,          36,           1,pres",
-      "65,          68,           1,pres"};
+  const std::vector<std::string> outs = {"1,           4,           1,pres",
+                                         "33,          36,           1,pres",
+                                         "65,          68,           1,pres"};
   EXPECT_EQ(section(s, "*outp").lines, outs);
   const auto& init = section(s, "*init");
   ASSERT_EQ(init.lines.size(), 1u);
@@ -422,13 +427,17 @@ TEST(ConeRefused, BadDecksStopNamingTheirCause) {
       {"3D deck", with_planes(cube, {"1.0 1.0"}), "this deck is 3D"},
       {"no planes", with_planes(line({}), {}), "has no *plan section"},
       {"viscous line", with_planes(viscous, {"1.0 1.0"}), "is inviscid only"},
-      {"node on the axis", with_planes(axis, {"1.0 1.0"}), "Node 1 of the axisymmetric meridian line"},
+      {"node on the axis", with_planes(axis, {"1.0 1.0"}),
+       "Node 1 of the axisymmetric meridian line"},
       {"no time step", with_planes(noloco, {"1.0 1.0"}), "The deck gives no time step"},
-      {"plane at z = 0", with_planes(line({}), {"0.0 1.0"}), "Plane 1 of the *plan section lies at z = 0"},
+      {"plane at z = 0", with_planes(line({}), {"0.0 1.0"}),
+       "Plane 1 of the *plan section lies at z = 0"},
       {"plane factor 0", with_planes(line({}), {"1.0 0.0"}), "has the factor 0"},
-      {"planes descending", with_planes(line({}), {"1.0 1.0", "0.5 0.5"}), "not beyond the plane before it"},
+      {"planes descending", with_planes(line({}), {"1.0 1.0", "0.5 0.5"}),
+       "not beyond the plane before it"},
       {"3-node lines stacked", with_planes(three, {"1.0 1.0", "2.0 2.0"}), "Element 1 has 3 nodes"},
-      {"run outside", with_planes(outside, {"1.0 1.0", "2.0 2.0"}), "leads outside the working directory"},
+      {"run outside", with_planes(outside, {"1.0 1.0", "2.0 2.0"}),
+       "leads outside the working directory"},
       {"wall group off its line", with_planes(side3, {"1.0 1.0", "2.0 2.0"}), "names side 3"},
   };
   for (const Case& c : cases) {
@@ -449,7 +458,8 @@ TEST(ConeRefused, StackedDeckNeverReplacesTheDeckBeingRead) {
   box.write("geo.x.thr", text);
   const RunResult r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
   EXPECT_EQ(r.status, 1) << tail(r.screen);
-  EXPECT_NE(r.screen.find("would replace the deck being read"), std::string::npos) << tail(r.screen);
+  EXPECT_NE(r.screen.find("would replace the deck being read"), std::string::npos)
+      << tail(r.screen);
   EXPECT_EQ(box.read("geo.x.thr"), text);
 }
 

@@ -32,7 +32,8 @@ std::string talvek_bin() {
 
 // The checker's lines, split into words, or a skip when the tools are missing.
 std::vector<std::vector<std::string>> check(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/usr/bin/python3", e2e::source_dir() + "/tests/e2e/converter_check.py"};
+  std::vector<std::string> argv = {"/usr/bin/python3",
+                                   e2e::source_dir() + "/tests/e2e/converter_check.py"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string out;
   const int status = e2e::run_command(argv, out);
@@ -53,7 +54,8 @@ bool tools() {
   return e2e::run_command({"/usr/bin/python3", "-c", "import gmsh, meshio, vtk"}, out) == 0;
 }
 #define SKIP_WITHOUT_TOOLS() \
-  if (!tools()) GTEST_SKIP() << "/usr/bin/python3 lacks python3-gmsh, python3-meshio or python3-vtk9"
+  if (!tools())              \
+  GTEST_SKIP() << "/usr/bin/python3 lacks python3-gmsh, python3-meshio or python3-vtk9"
 
 void convert(const Sandbox& box, const std::string& keys, const std::string& keyboard = "1\n") {
   box.write("cmd.msh", "*title\nmixed mesh\n*exect\n" + keys + "*end\n");
@@ -78,9 +80,11 @@ std::vector<std::string> text_lines(const std::string& text) {
   return v;
 }
 
-double tet_volume(const std::array<double, 3>& a, const std::array<double, 3>& b, const std::array<double, 3>& c,
-                  const std::array<double, 3>& d) {
-  return export_test::triple(export_test::sub(b, a), export_test::sub(c, a), export_test::sub(d, a)) / 6;
+double tet_volume(const std::array<double, 3>& a, const std::array<double, 3>& b,
+                  const std::array<double, 3>& c, const std::array<double, 3>& d) {
+  return export_test::triple(export_test::sub(b, a), export_test::sub(c, a),
+                             export_test::sub(d, a)) /
+         6;
 }
 
 // Unit cubes meshed by gmsh in tetrahedra and in 4 x 4 x 4 hexahedra, each
@@ -98,7 +102,8 @@ TEST(ConverterExports, GmshCubesWrittenByMeshioInEveryFieldForm) {
       Sandbox box;
       int points = 0;
       std::multiset<std::pair<std::vector<int>, int>> want;  // surface nodes, kind
-      const std::map<int, std::vector<int>> kinds = {{10, {0}}, {11, {1}}, {12, {2}}, {13, {7}}, {14, {1, 2}}};
+      const std::map<int, std::vector<int>> kinds = {
+          {10, {0}}, {11, {1}}, {12, {2}}, {13, {7}}, {14, {1, 2}}};
       for (const auto& l : check({"cube", kind, form, box.dir() + "/cube.nas"})) {
         if (l[0] == "points") points = std::stoi(l[1]);
         if (l[0] != "surface") continue;
@@ -107,13 +112,15 @@ TEST(ConverterExports, GmshCubesWrittenByMeshioInEveryFieldForm) {
         std::sort(nodes.begin(), nodes.end());
         for (int k : kinds.at(std::stoi(l[1]))) want.insert({nodes, k});
       }
-      convert(box, "input = cube.nas\noutpu = cube.thr\nresu = cfdinp\nsolv = mesh\ndime = 3d\n"
-                   "*farfield\n10\n*wall\n11 14\n*drag\n12 14\n*slip\n13\n");
+      convert(box,
+              "input = cube.nas\noutpu = cube.thr\nresu = cfdinp\nsolv = mesh\ndime = 3d\n"
+              "*farfield\n10\n*wall\n11 14\n*drag\n12 14\n*slip\n13\n");
       std::map<int, std::array<double, 3>> xyz;
       std::vector<std::vector<double>> nodes;
       for (const auto& l : text_lines(box.read("nas.node"))) {
         nodes.push_back(numbers(l));
-        xyz[static_cast<int>(nodes.back()[0])] = {nodes.back()[1], nodes.back()[2], nodes.back()[3]};
+        xyz[static_cast<int>(nodes.back()[0])] = {nodes.back()[1], nodes.back()[2],
+                                                  nodes.back()[3]};
       }
       EXPECT_EQ(static_cast<int>(nodes.size()), points);
       const auto elem = text_lines(box.read("nas.elem"));
@@ -126,11 +133,13 @@ TEST(ConverterExports, GmshCubesWrittenByMeshioInEveryFieldForm) {
       double volume = 0;
       for (const auto& e : elements) {
         // A hexahedron as six tetrahedra round its diagonal 1-7.
-        static const int six[6][4] = {{0, 1, 2, 6}, {0, 2, 3, 6}, {0, 3, 7, 6}, {0, 7, 4, 6}, {0, 4, 5, 6}, {0, 5, 1, 6}};
+        static const int six[6][4] = {{0, 1, 2, 6}, {0, 2, 3, 6}, {0, 3, 7, 6},
+                                      {0, 7, 4, 6}, {0, 4, 5, 6}, {0, 5, 1, 6}};
         double v = 0;
         if (e.size() == 4) v = tet_volume(xyz[e[0]], xyz[e[1]], xyz[e[2]], xyz[e[3]]);
         if (e.size() == 8)
-          for (const auto& t : six) v += tet_volume(xyz[e[t[0]]], xyz[e[t[1]]], xyz[e[t[2]]], xyz[e[t[3]]]);
+          for (const auto& t : six)
+            v += tet_volume(xyz[e[t[0]]], xyz[e[t[1]]], xyz[e[t[2]]], xyz[e[t[3]]]);
         EXPECT_GT(v, 0);
         volume += v;
       }
@@ -141,7 +150,8 @@ TEST(ConverterExports, GmshCubesWrittenByMeshioInEveryFieldForm) {
         const auto& e = elements.at(static_cast<std::size_t>(f[0]) - 1);
         const auto* t = tharsil::topo::side_table(3, static_cast<int>(e.size()));
         std::vector<int> side;
-        for (int local : t->side(static_cast<int>(f[1]))) side.push_back(e[static_cast<std::size_t>(local - 1)]);
+        for (int local : t->side(static_cast<int>(f[1])))
+          side.push_back(e[static_cast<std::size_t>(local - 1)]);
         std::sort(side.begin(), side.end());
         named.insert({side, static_cast<int>(f[2])});
       }
@@ -158,7 +168,8 @@ TEST(ConverterExports, GmshCubesWrittenByMeshioInEveryFieldForm) {
         for (std::size_t k = 0; k < nodes.size(); ++k)
           for (int c = 0; c < 4; ++c) EXPECT_NEAR(nodes[k][c], first_nodes[k][c], 1e-5);
       }
-      const auto run = box.run(e2e::tharsil_bin(), "cube.thr\n", {{"KVEL", e2e::source_dir() + "/data"}});
+      const auto run =
+          box.run(e2e::tharsil_bin(), "cube.thr\n", {{"KVEL", e2e::source_dir() + "/data"}});
       EXPECT_EQ(run.status, 0) << run.screen;
       EXPECT_EQ(run.screen.find("*****"), std::string::npos) << run.screen;
       EXPECT_EQ(run.screen.find("arning"), std::string::npos) << run.screen;
@@ -171,12 +182,14 @@ TEST(ConverterExports, GmshCubesWrittenByMeshioInEveryFieldForm) {
 TEST(ConverterExports, TheExampleConvertsBothWays) {
   const std::string dir = e2e::source_dir() + "/examples/converter/";
   Sandbox box;
-  for (const char* f : {"block.nas", "to_deck.msh", "to_nastran.msh", "to_gmsh.msh"}) box.write(f, e2e::read_text(dir + f));
+  for (const char* f : {"block.nas", "to_deck.msh", "to_nastran.msh", "to_gmsh.msh"})
+    box.write(f, e2e::read_text(dir + f));
   for (const char* cmd : {"to_deck.msh", "to_nastran.msh", "to_gmsh.msh"}) {
     const auto r = box.run(talvek_bin(), std::string(cmd) + "\n");
     ASSERT_EQ(r.status, 0) << cmd << r.screen;
   }
-  const std::string node = box.read("nas.node"), elem = box.read("nas.elem"), face = box.read("nas.face");
+  const std::string node = box.read("nas.node"), elem = box.read("nas.elem"),
+                    face = box.read("nas.face");
   EXPECT_EQ(std::count(face.begin(), face.end(), '\n'), 16);
   std::string again = e2e::read_text(dir + "to_deck.msh");
   again.replace(again.find("block.nas"), 9, "back.nas");
@@ -209,19 +222,23 @@ TEST(ConverterExports, MeshioGmshAndVtkReadTheMixedMesh) {
   ASSERT_EQ(points.size(), d.nodes.size());
   for (std::size_t k = 0; k < points.size(); ++k)
     for (int c = 0; c < 3; ++c)
-      EXPECT_NEAR(points[k][c], d.nodes[k][c + 1], 1e-9 * std::abs(d.nodes[k][c + 1])) << "node " << d.nodes[k][0];
+      EXPECT_NEAR(points[k][c], d.nodes[k][c + 1], 1e-9 * std::abs(d.nodes[k][c + 1]))
+          << "node " << d.nodes[k][0];
 
   // meshio's own NASTRAN file to EnSight geometry keeps its pyramids.
   check({"meshio_nastran", box.dir() + "/mesh.nas", box.dir() + "/meshio.nas"});
   convert(box, "input = meshio.nas\nresu = post\ndime = 3d\n");
-  EXPECT_NE(box.read("en6.geo").find("\npyramid5\n       5\n"), std::string::npos) << box.read("en6.geo");
+  EXPECT_NE(box.read("en6.geo").find("\npyramid5\n       5\n"), std::string::npos)
+      << box.read("en6.geo");
 
   // Gmsh: the mesh and the three boundary files open; the volume is the deck's.
-  convert(box, "input = deck.thr\noutpu = out.msh\nresu = gmsh_pre\ndime = 3d\nmesh_plot = vol_bcd\nmesh_far = yes\nmesh_wall = yes\n");
+  convert(
+      box,
+      "input = deck.thr\noutpu = out.msh\nresu = gmsh_pre\ndime = 3d\nmesh_plot = vol_bcd\nmesh_far = yes\nmesh_wall = yes\n");
   std::map<std::string, int> opened;
   double volume = 0;
-  for (const auto& l :
-       check({"gmsh", box.dir() + "/out.msh", "gmsh_farfield.geo", "gmsh_wall.geo", "gmsh_axis.geo"})) {
+  for (const auto& l : check({"gmsh", box.dir() + "/out.msh", "gmsh_farfield.geo", "gmsh_wall.geo",
+                              "gmsh_axis.geo"})) {
     if (l[0] == "opened") opened[l[1]] = std::stoi(l[2]);
     if (l[0] == "volume") volume = std::stod(l[1]);
   }
@@ -231,23 +248,28 @@ TEST(ConverterExports, MeshioGmshAndVtkReadTheMixedMesh) {
   EXPECT_NEAR(volume, d.volume, 1e-9 * d.volume);
 
   // Views of every 3D kind load in gmsh: a record per element and face.
-  std::string plres = "NODE RESULTS FILE\n1ST RESULT\n       I       density    x-velocity    y-velocity    z-velocity"
-                      "      pressure   Mach number   temperature\n" + std::to_string(d.nodes.size()) + " 7\n";
+  std::string plres =
+      "NODE RESULTS FILE\n1ST RESULT\n       I       density    x-velocity    y-velocity    z-velocity"
+      "      pressure   Mach number   temperature\n" +
+      std::to_string(d.nodes.size()) + " 7\n";
   for (const auto& n : d.nodes) {
     const int id = static_cast<int>(n[0]);
     plres += std::to_string(id);
-    for (int c = 1; c <= 7; ++c) plres += " " + std::to_string(id + c / 10.0) + (c == 5 ? "\n" : "");
+    for (int c = 1; c <= 7; ++c)
+      plres += " " + std::to_string(id + c / 10.0) + (c == 5 ? "\n" : "");
     plres += "\n";
   }
   box.write("pl.res", plres);
-  convert(box, "input = deck.thr\noutpu = out.msh\nresu = gmsh_post\ncfd_result = pl.res\ndime = 3d\n"
-               "mesh_plot = vol_bcd\nmesh_far = yes\nmesh_wall = yes\n");
+  convert(box,
+          "input = deck.thr\noutpu = out.msh\nresu = gmsh_post\ncfd_result = pl.res\ndime = 3d\n"
+          "mesh_plot = vol_bcd\nmesh_far = yes\nmesh_wall = yes\n");
   if (!post_test::gmsh_program().empty()) {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(box.dir().c_str()), 0);
     post_test::GmshView mach, vel;
-    const auto loaded = post_test::load_view("mach.pos", 1, mach), loaded_vel = post_test::load_view("vel.pos", 3, vel);
+    const auto loaded = post_test::load_view("mach.pos", 1, mach),
+               loaded_vel = post_test::load_view("vel.pos", 3, vel);
     ASSERT_EQ(chdir(cwd), 0);
     ASSERT_TRUE(loaded);
     ASSERT_TRUE(loaded_vel);
@@ -267,7 +289,8 @@ TEST(ConverterExports, MeshioGmshAndVtkReadTheMixedMesh) {
   // wall faces of face sets without a set number in one part.
   ASSERT_EQ(parts.size(), 3u);
   const int cells_of[] = {3, 7, 6};
-  for (std::size_t k = 0; k < parts.size(); ++k) EXPECT_EQ(std::stoi(parts[k][3]), cells_of[k]) << parts[k][4];
+  for (std::size_t k = 0; k < parts.size(); ++k)
+    EXPECT_EQ(std::stoi(parts[k][3]), cells_of[k]) << parts[k][4];
   EXPECT_EQ(parts[0][4], "Unstructed_elements");
   EXPECT_EQ(parts[2][4], "solid_elements");
 }
@@ -277,9 +300,9 @@ TEST(ConverterExports, MeshioGmshAndVtkReadTheMixedMesh) {
 TEST(ConverterExports, TheWedgeRunAsEnsightVariablesAndGmshViews) {
   SKIP_WITHOUT_TOOLS();
   SKIP_WITHOUT_GMSH();
-  const std::string deck = std::regex_replace(
-      e2e::read_text(e2e::source_dir() + "/examples/pgas/wedge/wedge.thr"), std::regex(R"((^|\n)(iter|npri) = [0-9]+)"),
-      "$1$2 = 20");
+  const std::string deck =
+      std::regex_replace(e2e::read_text(e2e::source_dir() + "/examples/pgas/wedge/wedge.thr"),
+                         std::regex(R"((^|\n)(iter|npri) = [0-9]+)"), "$1$2 = 20");
   Sandbox box;
   box.write("wedge.thr", deck);
   const auto r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", e2e::source_dir() + "/data"}});
@@ -287,18 +310,22 @@ TEST(ConverterExports, TheWedgeRunAsEnsightVariablesAndGmshViews) {
   const auto snaps = e2e::read_snapshots(box.read("pl.res"));
   ASSERT_FALSE(snaps.empty());
   const e2e::Snapshot& last = snaps.back();
-  const auto mach = last.by_node(last.column("mach number")), density = last.by_node(last.column("density"));
+  const auto mach = last.by_node(last.column("mach number")),
+             density = last.by_node(last.column("density"));
   const auto nodes = e2e::read_deck_nodes(deck);
   // Node number by its coordinates, rounded to the digits of both formats.
-  auto key = [](double x, double y) { return std::to_string(std::lround(x * 1e4)) + "," + std::to_string(std::lround(y * 1e4)); };
+  auto key = [](double x, double y) {
+    return std::to_string(std::lround(x * 1e4)) + "," + std::to_string(std::lround(y * 1e4));
+  };
   std::map<std::string, int> at;
   for (const auto& [n, xyz] : nodes) at[key(xyz[0], xyz[1])] = n;
 
   convert(box, "input = wedge.thr\noutpu = wedge.geo\nresu = ensi\ndime = 2d\n");
   convert(box, "input = pl.res\nresu = nastre\ndime = 2d\n", "1\n2\n2\n1\n1\n1\n");
-  box.write("wedge.case", "FORMAT\ntype: ensight\nGEOMETRY\nmodel: wedge.geo\nVARIABLE\n"
-                          "scalar per node: mach ensight.mach\nscalar per node: density ensight.dnst\n"
-                          "vector per node: velocity ensight.vel\n");
+  box.write("wedge.case",
+            "FORMAT\ntype: ensight\nGEOMETRY\nmodel: wedge.geo\nVARIABLE\n"
+            "scalar per node: mach ensight.mach\nscalar per node: density ensight.dnst\n"
+            "vector per node: velocity ensight.vel\n");
   int checked = 0, parts = 0;
   for (const auto& l : check({"ensight", box.dir() + "/wedge.case"})) {
     if (l[0] == "part") {
@@ -317,11 +344,14 @@ TEST(ConverterExports, TheWedgeRunAsEnsightVariablesAndGmshViews) {
     ++checked;
   }
   EXPECT_EQ(checked, 2 * static_cast<int>(nodes.size()));
-  EXPECT_EQ(parts, 2);  // the quadrilaterals; the far field and the wall (face sets without a set number)
+  EXPECT_EQ(parts,
+            2);  // the quadrilaterals; the far field and the wall (face sets without a set number)
 
   // Gmsh views of the last snapshot: one record per element and plotted face.
-  convert(box, "input = wedge.thr\noutpu = wedge.msh\nresu = gmsh_post\ncfd_result = pl.res\ndime = 2d\nsolv = comp\n"
-               "mesh_plot = vol_bcd\nmesh_far = yes\nmesh_wall = yes\n");
+  convert(
+      box,
+      "input = wedge.thr\noutpu = wedge.msh\nresu = gmsh_post\ncfd_result = pl.res\ndime = 2d\nsolv = comp\n"
+      "mesh_plot = vol_bcd\nmesh_far = yes\nmesh_wall = yes\n");
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(box.dir().c_str()), 0);
@@ -329,7 +359,8 @@ TEST(ConverterExports, TheWedgeRunAsEnsightVariablesAndGmshViews) {
   const auto loaded = post_test::load_view("mach.pos", 1, view);
   ASSERT_EQ(chdir(cwd), 0);
   ASSERT_TRUE(loaded);
-  // 2400 quadrilaterals; far-field sides 40 + 60 + 40, wall sides 60 twice (kinds 1 and 10: kind 1 only).
+  // 2400 quadrilaterals; far-field sides 40 + 60 + 40, wall sides 60 twice (kinds 1 and 10: kind 1
+  // only).
   EXPECT_EQ(view.elements.size(), 2400u + 140u + 60u);
   for (const auto& e : view.elements)
     for (std::size_t k = 0; k < e.xyz.size(); ++k) {

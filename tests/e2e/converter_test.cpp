@@ -31,7 +31,7 @@ std::string cube() {
         t += "GRID," + std::to_string(++id) + ",," + std::to_string(0.5 * ix) + "," +
              std::to_string(iy) + ".," + std::to_string(iz) + ".\n";
   t += "CHEXA,1,1,1,2,5,4,7,8\n+,11,10\nCHEXA,2,1,2,3,6,5,8,9\n+,12,11\n";
-  t += "CQUAD4,10,3,1,4,10,7\nCQUAD4,11,3,3,6,12,9\n";                        // x = 0, x = 1
+  t += "CQUAD4,10,3,1,4,10,7\nCQUAD4,11,3,3,6,12,9\n";                       // x = 0, x = 1
   t += "CQUAD4,12,4,1,2,5,4\nCQUAD4,13,4,2,3,6,5\nCQUAD4,14,4,7,8,11,10\n";  // z = 0, z = 1
   t += "CQUAD4,15,4,8,9,12,11\nENDDATA\n";
   return t;
@@ -70,7 +70,8 @@ TEST(Converter, AFailedConversionLeavesADeckTharsilRefuses) {
   box.write("cmd.msh", kCommand);
   const auto t = box.run(talvek_bin(), "1\n");
   EXPECT_EQ(t.status, 1);
-  EXPECT_TRUE(has(t.screen, "The surface element in line 25 of cube.nas (nodes 1 2 3 6)")) << t.screen;
+  EXPECT_TRUE(has(t.screen, "The surface element in line 25 of cube.nas (nodes 1 2 3 6)"))
+      << t.screen;
   EXPECT_EQ(box.read("cube.nas"), nas);
   EXPECT_FALSE(has(box.read("cube.thr"), "*enddata"));
   const auto s = box.run(e2e::tharsil_bin(), "cube.thr\n", {{"KVEL", box.dir()}});

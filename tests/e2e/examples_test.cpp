@@ -275,8 +275,7 @@ TEST(Examples, WedgeMatchesTheObliqueShockRelations) {
   int nbeta = 0;
   const double beta = mean_shock_angle(columns, p, half, 0.3, 0.9, nbeta);
   ASSERT_GT(nbeta, 5);
-  std::cout << "Wedge: shock angle " << beta / kDeg << " deg (exact " << shock.beta / kDeg
-            << ")\n";
+  std::cout << "Wedge: shock angle " << beta / kDeg << " deg (exact " << shock.beta / kDeg << ")\n";
   EXPECT_NEAR(beta, shock.beta, 0.75 * kDeg);
 
   // Ahead of the shock the oncoming flow is undisturbed.
@@ -427,8 +426,8 @@ TEST(Examples, LaminarPlateFollowsTheBlasiusBoundaryLayer) {
   ASSERT_GT(stations, 8);
   std::cout << "Laminar plate: mean cf / Blasius " << sum_ratio / stations
             << ", largest difference " << worst_cf << ", largest profile difference "
-            << worst_profile << ", largest wall temperature difference "
-            << worst_wall_T << " of the recovery's rise " << recovery - t_free << " K\n";
+            << worst_profile << ", largest wall temperature difference " << worst_wall_T
+            << " of the recovery's rise " << recovery - t_free << " K\n";
   EXPECT_NEAR(sum_ratio / stations, 1.0, 0.03);
   EXPECT_LT(worst_cf, 0.05);
   EXPECT_LT(worst_profile, 0.015);

@@ -14,9 +14,9 @@
 #include <map>
 
 #include "tests/e2e/example_runs.hpp"
-#include "tests/post/gmsh_reader.hpp"
 #include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
+#include "tests/post/gmsh_reader.hpp"
 
 namespace {
 
@@ -30,8 +30,8 @@ struct HeatDeck {
   bool quadratic = false;
   std::vector<std::string> exec, prop = {"ckx = 50.0"}, flcn = {"iter = 1", "resi = 1.0e-12"};
   std::vector<std::string> solp, faces, bcs, extra_init;
-  int material = 0;     // element material number (0: none written)
-  double right = 300;   // right side prescribed (NaN: free)
+  int material = 0;    // element material number (0: none written)
+  double right = 300;  // right side prescribed (NaN: free)
   double start = 350;
 
   int columns() const { return quadratic ? 2 * nx + 1 : nx + 1; }
@@ -59,10 +59,12 @@ struct HeatDeck {
       t << "\n";
       if (quadratic) {
         const int i = 2 * e;
-        t << node(i, 0) << " " << node(i + 1, 0) << " " << node(i + 2, 0) << " " << node(i + 2, 1) << " "
-          << node(i + 2, 2) << " " << node(i + 1, 2) << " " << node(i, 2) << " " << node(i, 1) << "\n";
+        t << node(i, 0) << " " << node(i + 1, 0) << " " << node(i + 2, 0) << " " << node(i + 2, 1)
+          << " " << node(i + 2, 2) << " " << node(i + 1, 2) << " " << node(i, 2) << " "
+          << node(i, 1) << "\n";
       } else {
-        t << node(e, 0) << " " << node(e + 1, 0) << " " << node(e + 1, 1) << " " << node(e, 1) << "\n";
+        t << node(e, 0) << " " << node(e + 1, 0) << " " << node(e + 1, 1) << " " << node(e, 1)
+          << "\n";
       }
     }
     t << "*node\n";
@@ -70,7 +72,8 @@ struct HeatDeck {
     for (int j = 0; j < rows(); ++j)
       for (int i = 0; i < columns(); ++i) {
         if (quadratic && j == 1 && i % 2 == 1) continue;  // no centre nodes
-        std::snprintf(buf, sizeof buf, "%d %.15f %.15f\n", node(i, j), x(i), 0.1 * j / (rows() - 1));
+        std::snprintf(buf, sizeof buf, "%d %.15f %.15f\n", node(i, j), x(i),
+                      0.1 * j / (rows() - 1));
         t << buf;
       }
     if (!faces.empty()) {
@@ -82,7 +85,9 @@ struct HeatDeck {
     t << "*bcds\n";
     const int c = columns();
     t << "1 " << node(0, rows() - 1) << " " << c << " 400.0 temp\n";
-    if (!std::isnan(right)) t << c << " " << node(c - 1, rows() - 1) << " " << c << " " << std::to_string(right) << " temp\n";
+    if (!std::isnan(right))
+      t << c << " " << node(c - 1, rows() - 1) << " " << c << " " << std::to_string(right)
+        << " temp\n";
     for (const auto& l : bcs) t << l << "\n";
     t << "*endd\n";
     return t.str();
@@ -109,7 +114,9 @@ std::vector<double> last_temperatures(const Sandbox& box, int nodes) {
   return t;
 }
 
-std::string tail(const RunResult& r) { return r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0); }
+std::string tail(const RunResult& r) {
+  return r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
+}
 
 TEST(HeatRuns, SteadySlabIsLinear) {
   for (bool quadratic : {false, true}) {
@@ -121,7 +128,8 @@ TEST(HeatRuns, SteadySlabIsLinear) {
     ASSERT_EQ(r.status, 0) << tail(r);
     const std::vector<double> t = last_temperatures(box, d.nodes());
     for (int i = 0; i < d.columns(); ++i)
-      EXPECT_NEAR(t[static_cast<std::size_t>(d.node(i, 0))], 400 - 100 * d.x(i), 1e-4) << quadratic << " " << i;
+      EXPECT_NEAR(t[static_cast<std::size_t>(d.node(i, 0))], 400 - 100 * d.x(i), 1e-4)
+          << quadratic << " " << i;
     // one solve, its change above the tolerance: the views of step 2
     EXPECT_TRUE(box.exists("temperature00000002.pos"));
     EXPECT_TRUE(box.exists("data.case"));
@@ -230,7 +238,8 @@ TEST(HeatRuns, ExampleSlab) {
   const std::vector<double> t = last_temperatures(box, like.nodes());
   const double t1 = 300 + 100 / 3.0;
   for (int i = 0; i < like.columns(); ++i)
-    EXPECT_NEAR(t[static_cast<std::size_t>(like.node(i, 0))], 400 - (400 - t1) * like.x(i), 1e-4) << i;
+    EXPECT_NEAR(t[static_cast<std::size_t>(like.node(i, 0))], 400 - (400 - t1) * like.x(i), 1e-4)
+        << i;
   EXPECT_TRUE(box.exists("temperature00000002.pos"));
 }
 
@@ -260,7 +269,8 @@ TEST(HeatRuns, SolidSlabWithAFluxFaceAndItsViews) {
   const std::vector<double> T = last_temperatures(box, 12);
   for (int k = 0; k < 2; ++k)
     for (int j = 0; j < 2; ++j)
-      for (int i = 0; i < 3; ++i) EXPECT_NEAR(T[static_cast<std::size_t>(n(i, j, k))], 400 - 50.0 * i, 1e-4);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(T[static_cast<std::size_t>(n(i, j, k))], 400 - 50.0 * i, 1e-4);
   ASSERT_TRUE(box.exists("temperature00000002.pos"));
   ASSERT_TRUE(box.exists("surf_temperature00000002.pos"));
   SKIP_WITHOUT_GMSH();
@@ -311,7 +321,8 @@ TEST(HeatRuns, RefusedDecksNameTheirCause) {
     const RunResult r = run(box, d);
     EXPECT_EQ(r.status, 1) << c.what << "\n" << tail(r);
     EXPECT_NE(r.screen.find(c.message), std::string::npos) << c.what << "\n" << tail(r);
-    EXPECT_FALSE(box.exists("pl.res") && box.read("pl.res").find("E+03") != std::string::npos) << c.what;
+    EXPECT_FALSE(box.exists("pl.res") && box.read("pl.res").find("E+03") != std::string::npos)
+        << c.what;
   }
   // a run name leading outside the working directory
   {
@@ -324,8 +335,10 @@ TEST(HeatRuns, RefusedDecksNameTheirCause) {
     const RunResult r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
     EXPECT_EQ(r.status, 1) << tail(r);
     EXPECT_NE(r.screen.find("leads outside the working directory"), std::string::npos) << tail(r);
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(box.dir()).parent_path() / "pl.case"));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(box.dir()).parent_path() / "data.case"));
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::path(box.dir()).parent_path() / "pl.case"));
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::path(box.dir()).parent_path() / "data.case"));
   }
   // a restart file of another mesh
   Sandbox box;

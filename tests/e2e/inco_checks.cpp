@@ -22,8 +22,7 @@ std::vector<double> numbers(const std::string& text) {
       std::size_t used = 0;
       const double x = std::stod(w, &used);
       if (used == w.size()) v.push_back(x);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
   }
   return v;
 }

@@ -18,10 +18,13 @@ std::string num(double v) {
 
 std::string Deck::text() const {
   std::ostringstream o;
-  o << "*titl\n" << name << " (" << method << ")\n*exec\nanal = " << problem << "\ndime = " << dime << "\nmeth = " << method
-    << "\nfile = " << name << "\n" << extra_exec << "*prop\nvis = " << num(visc) << "\ndla = "
-    << num(dla) << "\n" << extra_prop << "*flcn\niter = " << iter << "\nnpri = " << npri
-    << "\ndt = " << num(dt) << "\nresi = " << num(resi) << "\nredn = 1.0\nrefu = 1.0\nrefl = 1.0\n" << extra_flcn << "*node\n";
+  o << "*titl\n"
+    << name << " (" << method << ")\n*exec\nanal = " << problem << "\ndime = " << dime
+    << "\nmeth = " << method << "\nfile = " << name << "\n"
+    << extra_exec << "*prop\nvis = " << num(visc) << "\ndla = " << num(dla) << "\n"
+    << extra_prop << "*flcn\niter = " << iter << "\nnpri = " << npri << "\ndt = " << num(dt)
+    << "\nresi = " << num(resi) << "\nredn = 1.0\nrefu = 1.0\nrefl = 1.0\n"
+    << extra_flcn << "*node\n";
   const Rect& m = mesh;
   for (int k = 0; k < m.pz(); ++k)
     for (int j = 0; j < m.py(); ++j)
@@ -39,7 +42,9 @@ std::string Deck::text() const {
         const int i = q * ex, j = q * ey, k = q * ez;
         o << ++e << " 1\n";
         std::string nodes;
-        const auto put = [&nodes](int n) { nodes += (nodes.empty() ? "" : " ") + std::to_string(n); };
+        const auto put = [&nodes](int n) {
+          nodes += (nodes.empty() ? "" : " ") + std::to_string(n);
+        };
         if (q == 1) {
           for (int dk = 0; dk <= 1; ++dk) {
             put(m.node(i, j, k + dk));

@@ -26,7 +26,7 @@ struct Deck {
   std::string name = "inco";
   std::string problem = "inco";  // inco or inhe
   std::string dime = "2d";       // 2d or ax (x the axis, y the radius)
-  std::string method = "mix";  // pen, con, mix
+  std::string method = "mix";    // pen, con, mix
   Rect mesh;
   double visc = 0.1, dla = 1.0e6, dt = 1.0e6, resi = 1.0e-10;
   int iter = 30, npri = 1000;

@@ -42,7 +42,8 @@ Deck viscous_square(const std::string& method, int cells, double visc,
 // pressure pinned at node 1.
 Deck lid_cavity(const std::string& method, int cells) {
   Deck d = viscous_square(method, cells, 0.01, [](double x, double y) {
-    return y > 1 - 1e-9 && x > 1e-9 && x < 1 - 1e-9 ? 1.0 : 0.0; });
+    return y > 1 - 1e-9 && x > 1e-9 && x < 1 - 1e-9 ? 1.0 : 0.0;
+  });
   d.bcds.push_back("1 0.0 pr");
   return d;
 }
@@ -106,13 +107,15 @@ TEST(ExplicitIncompressibleRuns, CouetteFlowInABoxOfHexahedra) {
   d.mesh.nz = 4;
   d.bcds.clear();
   inco_decks::on_nodes(d, "ux", edge, [](double, double y) { return y; });
-  for (const char* label : {"vy", "wz"}) inco_decks::on_nodes(d, label, edge, [](double, double) { return 0.0; });
+  for (const char* label : {"vy", "wz"})
+    inco_decks::on_nodes(d, label, edge, [](double, double) { return 0.0; });
   d.bcds.push_back(std::to_string(d.mesh.node(4, 2, 2)) + " 0.0 pr");
   d.iter = 30000;
   d.resi = 1e-6;  // the pressure of the box's edge nodes settles slowly
   const auto r = run(box, d);
   ASSERT_EQ(r.status, 0) << tail(r);
-  EXPECT_EQ(r.screen.find("\n 30000 "), std::string::npos) << "runs to iter instead of stopping on resi";
+  EXPECT_EQ(r.screen.find("\n 30000 "), std::string::npos)
+      << "runs to iter instead of stopping on resi";
   EXPECT_EQ(r.screen.find("calculated stream functional values"), std::string::npos);
   const auto s = last_snapshot(box);
   const auto u = s.by_node(s.column("x-velocity"));
@@ -180,14 +183,15 @@ TEST(ExplicitIncompressibleRuns, PoiseuilleFlowBuildsItsPressureDrop) {
     const int mid = d.mesh.py() / 2;
     // the gradient over the middle half, away from the ends' first-order layers
     const int i0 = d.mesh.px() / 4, i1 = 3 * d.mesh.px() / 4;
-    const double dpdx = (p.at(d.mesh.node(i0, mid)) - p.at(d.mesh.node(i1, mid))) /
-                        (d.mesh.x(i1) - d.mesh.x(i0));
+    const double dpdx =
+        (p.at(d.mesh.node(i0, mid)) - p.at(d.mesh.node(i1, mid))) / (d.mesh.x(i1) - d.mesh.x(i0));
     const double um = u.at(d.mesh.node(d.mesh.px() / 2, mid));
     std::printf("Poiseuille %s %s 16x32: -dp/dx %.4f (exact %.1f), u(y = 0.5) %.4f (exact 1.5)\n",
                 c.method, c.dime, dpdx, c.drop, um);
     EXPECT_NEAR(dpdx, c.drop, c.drop_tol * c.drop);
     EXPECT_NEAR(um, 1.5, c.u_tol * 1.5);
-    EXPECT_EQ(r.screen.find("\n 40000 "), std::string::npos) << "runs to iter instead of stopping on resi";
+    EXPECT_EQ(r.screen.find("\n 40000 "), std::string::npos)
+        << "runs to iter instead of stopping on resi";
   }
 }
 
@@ -207,7 +211,8 @@ TEST(ExplicitIncompressibleRuns, UniformStreamInAFarFieldChannelStaysUniform) {
     d.resi = 0.0;
     std::string faces = "*lint\n";  // element, side, kind 0 (far field)
     for (int j = 0; j < d.mesh.ny; ++j)
-      faces += std::to_string(1 + j * d.mesh.nx) + " 4 0\n" + std::to_string((j + 1) * d.mesh.nx) + " 2 0\n";
+      faces += std::to_string(1 + j * d.mesh.nx) + " 4 0\n" + std::to_string((j + 1) * d.mesh.nx) +
+               " 2 0\n";
     const int nodes = d.mesh.px() * d.mesh.py();
     // density (not used), u, v, w, p
     d.extra_sections = faces + "*xini\n1 " + std::to_string(nodes) + " 1 1.0 1.0 0.0 0.0 0.0\n";
@@ -266,7 +271,8 @@ TEST(ExplicitIncompressibleRuns, FractionalStepCavityReachesItsSteadyState) {
   const auto r = run(box, d);
   ASSERT_EQ(r.status, 0) << tail(r);
   EXPECT_NE(r.screen.find("Fractional step method"), std::string::npos);
-  EXPECT_EQ(r.screen.find("\n  3000 "), std::string::npos) << "runs to iter instead of stopping on resi";
+  EXPECT_EQ(r.screen.find("\n  3000 "), std::string::npos)
+      << "runs to iter instead of stopping on resi";
   const auto s = last_snapshot(box);
   const auto u = s.by_node(s.column("x-velocity"));
   const auto p = s.by_node(s.column("Pressure"));
@@ -290,12 +296,21 @@ TEST(ExplicitIncompressibleRuns, BadDecksAreRefusedNamingTheCause) {
   };
   const Case cases[] = {
       {"two waves", [](Deck& d) { d.extra_exec = "wave = 2\n"; }, {"wave = 2", "1 or 3"}},
-      {"axisymmetric fractional step", [](Deck& d) { d.method = "fra"; d.dime = "ax"; },
+      {"axisymmetric fractional step",
+       [](Deck& d) {
+         d.method = "fra";
+         d.dime = "ax";
+       },
        {"no axisymmetric form", "meth = art"}},
       {"fractional step with local time steps",
-       [](Deck& d) { d.method = "fra"; d.extra_exec = "loco = on\n"; }, {"loco = on", "one time step"}},
+       [](Deck& d) {
+         d.method = "fra";
+         d.extra_exec = "loco = on\n";
+       },
+       {"loco = on", "one time step"}},
       {"boundary label on a node that is no node",
-       [](Deck& d) { d.bcds.push_back("100000 1.0 ux"); }, {"100000", "Nod-Max"}},
+       [](Deck& d) { d.bcds.push_back("100000 1.0 ux"); },
+       {"100000", "Nod-Max"}},
       {"one-dimensional deck", [](Deck& d) { d.dime = "1d"; }, {"1D", "dime"}},
   };
   for (const Case& c : cases) {
@@ -311,7 +326,8 @@ TEST(ExplicitIncompressibleRuns, BadDecksAreRefusedNamingTheCause) {
     d.bcds.push_back("1 0.0 pr");
     const auto r = run(box, d);
     EXPECT_EQ(r.status, 1) << tail(r);
-    for (const std::string& s : c.says) EXPECT_NE(r.screen.find(s), std::string::npos) << s << tail(r);
+    for (const std::string& s : c.says)
+      EXPECT_NE(r.screen.find(s), std::string::npos) << s << tail(r);
     EXPECT_EQ(box.read("pl.res").find("x-velocity"), std::string::npos);
   }
 }

@@ -24,11 +24,11 @@
 namespace {
 
 using e2e::Sandbox;
-using inco_decks::Deck;
 using inco_checks::centre_lines;
 using inco_checks::CentreLines;
 using inco_checks::last_snapshot;
 using inco_checks::run;
+using inco_decks::Deck;
 
 const auto edge = [](int, int, double, double) { return true; };
 constexpr double kTiny = 1e-9;
@@ -52,8 +52,9 @@ Deck channel(const std::string& method, int order, double (*profile)(double), bo
         },
         [profile](double, double y) { return profile(y); });
     inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
-    inco_decks::on_nodes(d, "pr", [lx](int i, int, double x, double) {
-      return x > lx - kTiny && i % 2 == 0; }, [](double, double) { return 0.0; });
+    inco_decks::on_nodes(
+        d, "pr", [lx](int i, int, double x, double) { return x > lx - kTiny && i % 2 == 0; },
+        [](double, double) { return 0.0; });
   } else {
     inco_decks::on_nodes(d, "ux", edge, [profile](double, double y) { return profile(y); });
     inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
@@ -91,7 +92,9 @@ TEST(IncompressibleRuns, ExactFlowsIn3D) {
     d.dime = "3d";
     d.mesh = {.nx = 2 * c.cells, .ny = c.cells, .order = c.order, .lx = 2, .nz = c.cells};
     const bool free_outlet = c.free_outlet;
-    const auto given = [free_outlet](int, int, double x, double) { return !free_outlet || x < 2 - kTiny; };
+    const auto given = [free_outlet](int, int, double x, double) {
+      return !free_outlet || x < 2 - kTiny;
+    };
     const auto profile = c.profile;
     inco_decks::on_nodes(d, "ux", given, [profile](double, double y) { return profile(y); });
     inco_decks::on_nodes(d, "vy", given, [](double, double) { return 0.0; });
@@ -132,7 +135,8 @@ TEST(IncompressibleRuns, ChannelFlowsMatchTheirExactSolutions) {
       {"Poiseuille, penalty on 4-node quads", "pen", 1, poiseuille, true, 1e-2},
       {"Poiseuille, consistent penalty on 9-node quads", "con", 2, poiseuille, true, 1e-4},
       {"Poiseuille, mixed on 9-node quads", "mix", 2, poiseuille, true, 1e-6},
-      {"pipe flow, axisymmetric mixed on 9-node quads", "mix", 2, hagen_poiseuille, true, 1e-6, true},
+      {"pipe flow, axisymmetric mixed on 9-node quads", "mix", 2, hagen_poiseuille, true, 1e-6,
+       true},
       // the streamwise upwind term vanishes on the exact flow; the centre nodes
       // of the 9-node elements get none
       {"Poiseuille, mixed with upwinding", "mix", 2, poiseuille, true, 1e-6, false, true},
@@ -207,18 +211,21 @@ TEST(IncompressibleRuns, LidDrivenCavityMatchesGhia) {
     d.iter = 200;
     d.resi = 1e-7;
     inco_decks::on_nodes(d, "ux", edge, [](double x, double y) {
-      return y > 1 - kTiny && x > kTiny && x < 1 - kTiny ? 1.0 : 0.0; });
+      return y > 1 - kTiny && x > kTiny && x < 1 - kTiny ? 1.0 : 0.0;
+    });
     inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
     d.bcds.push_back("1 0.0 pr");
     const auto t0 = std::chrono::steady_clock::now();
     const auto r = run(box, d);
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
     const CentreLines l = centre_lines(last_snapshot(box), d.mesh, c.re == 400);
     const double rms_u = l.rms_u, rms_v = l.rms_v;
-    std::printf("cavity Re %d, %s %dx%d: rms u %.4f, rms v %.4f, u_min %.5f, v_max %.5f, "
-                "v_min %.5f, %.1f s\n",
-                c.re, c.what, c.cells, c.cells, rms_u, rms_v, l.u_min, l.v_max, l.v_min, secs);
+    std::printf(
+        "cavity Re %d, %s %dx%d: rms u %.4f, rms v %.4f, u_min %.5f, v_max %.5f, "
+        "v_min %.5f, %.1f s\n",
+        c.re, c.what, c.cells, c.cells, rms_u, rms_v, l.u_min, l.v_max, l.v_min, secs);
     EXPECT_LE(rms_u, c.rms);
     EXPECT_LE(rms_v, c.rms);
     const double u_min = c.re == 400 ? -0.32726 : -0.21090;
@@ -235,14 +242,16 @@ TEST(IncompressibleRuns, LidDrivenCavityMatchesGhia) {
 // beside the figures above. Runs with THARSIL_PEERS=1 and Debian's openfoam.
 TEST(IncompressibleRuns, LidDrivenCavityPeer) {
   const char* peers = std::getenv("THARSIL_PEERS");
-  if (peers == nullptr || std::string(peers) != "1") GTEST_SKIP() << "THARSIL_PEERS=1 runs the peer";
+  if (peers == nullptr || std::string(peers) != "1")
+    GTEST_SKIP() << "THARSIL_PEERS=1 runs the peer";
   const std::pair<const char*, const char*> runs[] = {{"RE=100", "END=20"}, {"RE=400", "END=40"}};
   for (const auto& [re, end] : runs) {
     std::string out;
-    const int status =
-        e2e::run_command({"env", re, end, "sh", e2e::source_dir() + "/bench/peers/icofoam.sh", "128"}, out);
+    const int status = e2e::run_command(
+        {"env", re, end, "sh", e2e::source_dir() + "/bench/peers/icofoam.sh", "128"}, out);
     ASSERT_EQ(status, 0) << out;
-    std::printf("icoFoam cavity %s (n cells us-per-cell-step seconds rms-u rms-v): %s", re, out.c_str());
+    std::printf("icoFoam cavity %s (n cells us-per-cell-step seconds rms-u rms-v): %s", re,
+                out.c_str());
   }
 }
 
@@ -253,13 +262,19 @@ TEST(IncompressibleRuns, BadDecksAreRefusedNamingTheCause) {
     std::vector<std::string> says;
   };
   const Case cases[] = {
-      {"mixed method on 4-node quads", [](Deck& d) { d.mesh.order = 1; },
+      {"mixed method on 4-node quads",
+       [](Deck& d) { d.mesh.order = 1; },
        {"Element 1 has 4 nodes", "meth = pen"}},
-      {"penalty coefficient zero", [](Deck& d) { d.method = "pen"; d.dla = 0; },
+      {"penalty coefficient zero",
+       [](Deck& d) {
+         d.method = "pen";
+         d.dla = 0;
+       },
        {"penalty coefficient", "dla = 0"}},
       {"time step zero", [](Deck& d) { d.dt = 0; }, {"dt = 0", "positive number"}},
       {"boundary label on a node that is no node",
-       [](Deck& d) { d.bcds.push_back("100000 1.0 ux"); }, {"100000", "Nod-Max"}},
+       [](Deck& d) { d.bcds.push_back("100000 1.0 ux"); },
+       {"100000", "Nod-Max"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -280,7 +295,6 @@ TEST(IncompressibleRuns, BadDecksAreRefusedNamingTheCause) {
 
 namespace {
 
-
 TEST(IncompressibleRuns, RestartedStepsEqualTheUnbrokenRun) {
   // A cavity far from steady state: dt 0.05, a step count fixed by resi 0.
   const auto cavity = [](int iter, bool restart, int nx = 4) {
@@ -293,7 +307,8 @@ TEST(IncompressibleRuns, RestartedStepsEqualTheUnbrokenRun) {
     d.resi = 0;
     if (restart) d.extra_exec = "rest = 1\n";
     inco_decks::on_nodes(d, "ux", edge, [](double x, double y) {
-      return y > 1 - kTiny && x > kTiny && x < 1 - kTiny ? 1.0 : 0.0; });
+      return y > 1 - kTiny && x > kTiny && x < 1 - kTiny ? 1.0 : 0.0;
+    });
     inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
     d.bcds.push_back("1 0.0 pr");
     return d;
@@ -302,8 +317,10 @@ TEST(IncompressibleRuns, RestartedStepsEqualTheUnbrokenRun) {
   ASSERT_EQ(run(whole, cavity(6, false)).status, 0);
   ASSERT_EQ(run(halves, cavity(3, false)).status, 0);
   const auto second = run(halves, cavity(3, true));
-  ASSERT_EQ(second.status, 0) << second.screen.substr(second.screen.size() > 2000 ? second.screen.size() - 2000 : 0);
-  const auto a = inco_checks::numbers(whole.read("data.rest")), b = inco_checks::numbers(halves.read("data.rest"));
+  ASSERT_EQ(second.status, 0) << second.screen.substr(
+      second.screen.size() > 2000 ? second.screen.size() - 2000 : 0);
+  const auto a = inco_checks::numbers(whole.read("data.rest")),
+             b = inco_checks::numbers(halves.read("data.rest"));
   ASSERT_EQ(a.size(), b.size());
   ASSERT_GT(a.size(), 100u);
   for (std::size_t k = 0; k < a.size(); ++k)
@@ -343,15 +360,17 @@ TEST(IncompressibleRuns, NaturalConvectionNusseltMatchesDeVahlDavis) {
     // conduction CONDUT / (CV VISC) / Re = 1; CV large so that the viscous
     // heating (Eckert number over Re) is nothing
     char prop[200];
-    std::snprintf(prop, sizeof prop,
-                  "con = 1.0e8\ncv = 1.0e8\ngra = %.6e\ngbe = 1.0\ntem = 0.5\nglx = 0.0\ngly = -1.0\n",
-                  c.ra * 0.71);
+    std::snprintf(
+        prop, sizeof prop,
+        "con = 1.0e8\ncv = 1.0e8\ngra = %.6e\ngbe = 1.0\ntem = 0.5\nglx = 0.0\ngly = -1.0\n",
+        c.ra * 0.71);
     d.extra_prop = prop;
     d.extra_flcn = "reft = 1.0\n";
     inco_decks::on_nodes(d, "ux", edge, [](double, double) { return 0.0; });
     inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
-    inco_decks::on_nodes(d, "te", [](int, int, double x, double) { return x < kTiny || x > 1 - kTiny; },
-                         [](double x, double) { return x < kTiny ? 1.0 : 0.0; });
+    inco_decks::on_nodes(
+        d, "te", [](int, int, double x, double) { return x < kTiny || x > 1 - kTiny; },
+        [](double x, double) { return x < kTiny ? 1.0 : 0.0; });
     d.bcds.push_back("1 0.0 pr");
     const auto r = run(box, d);
     ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
@@ -361,12 +380,14 @@ TEST(IncompressibleRuns, NaturalConvectionNusseltMatchesDeVahlDavis) {
     const double h = d.mesh.x(1);
     std::vector<double> q;
     for (int j = 0; j < d.mesh.py(); ++j)
-      q.push_back(-(-3 * t.at(d.mesh.node(0, j)) + 4 * t.at(d.mesh.node(1, j)) - t.at(d.mesh.node(2, j))) /
-                  (2 * h));
+      q.push_back(
+          -(-3 * t.at(d.mesh.node(0, j)) + 4 * t.at(d.mesh.node(1, j)) - t.at(d.mesh.node(2, j))) /
+          (2 * h));
     double nu = 0;
-    for (std::size_t k = 0; k + 2 < q.size(); k += 2) nu += h / 3 * (q[k] + 4 * q[k + 1] + q[k + 2]);
-    std::printf("natural convection Ra %.0e: mean hot-wall Nusselt %.4f (published %.3f)\n", c.ra, nu,
-                c.nusselt);
+    for (std::size_t k = 0; k + 2 < q.size(); k += 2)
+      nu += h / 3 * (q[k] + 4 * q[k + 1] + q[k + 2]);
+    std::printf("natural convection Ra %.0e: mean hot-wall Nusselt %.4f (published %.3f)\n", c.ra,
+                nu, c.nusselt);
     EXPECT_NEAR(nu, c.nusselt, 0.02 * c.nusselt);
   }
 }
@@ -394,7 +415,8 @@ TEST(IncompressibleRuns, CylinderInAChannelMatchesTheBenchmark) {
   Sandbox box;
   std::string out;
   const int status = e2e::run_command(
-      {"python3", e2e::source_dir() + "/tests/e2e/cylinder_channel.py", box.dir() + "/cyl.thr"}, out);
+      {"python3", e2e::source_dir() + "/tests/e2e/cylinder_channel.py", box.dir() + "/cyl.thr"},
+      out);
   if (status == 127) GTEST_SKIP() << "needs python3 and gmsh: " << out;
   ASSERT_EQ(status, 0) << out;
   const auto t0 = std::chrono::steady_clock::now();

@@ -315,8 +315,8 @@ TEST(PerfectGas, ClosedViscousAndAxisymmetricBoxesKeepTheirMass) {
       {"k-epsilon box", gas_decks::stirred_box({"visc = on", "turb = on"}), 10, false},
       {"axisymmetric cylinder", gas_decks::blast_cylinder({}), 12, true},
       {"laminar axisymmetric cylinder", gas_decks::blast_cylinder({"visc = on"}), 12, true},
-      {"k-epsilon axisymmetric cylinder",
-       gas_decks::blast_cylinder({"visc = on", "turb = on"}), 12, true},
+      {"k-epsilon axisymmetric cylinder", gas_decks::blast_cylinder({"visc = on", "turb = on"}), 12,
+       true},
   };
   for (const auto& c : cases) {
     Sandbox box;

@@ -70,8 +70,7 @@ std::vector<Snapshot> read_snapshots(const std::string& text) {
     }
     const bool label = second.rfind("1ST RESULT", 0) == 0 ||
                        (counts_first && second.rfind("flow variables format", 0) == 0);
-    if (!label || !getline(in, s.titles) ||
-        (!counts_first && !getline(in, counts)))
+    if (!label || !getline(in, s.titles) || (!counts_first && !getline(in, counts)))
       throw std::runtime_error("pl.res: a snapshot header is cut short");
     const auto c = split(counts);
     if (c.size() != (counts_first ? 5u : 2u))

@@ -26,21 +26,24 @@ std::string body_deck(const std::string& sweep, double y0, bool wing) {
   int e = 0;
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 4; ++i)
-      t += std::to_string(++e) + (wing ? " 1 1 1 0\n" : " 1\n") + std::to_string(n(i, j)) + " " + std::to_string(n(i + 1, j)) + " " +
-           std::to_string(n(i + 1, j + 1)) + " " + std::to_string(n(i, j + 1)) + "\n";
+      t += std::to_string(++e) + (wing ? " 1 1 1 0\n" : " 1\n") + std::to_string(n(i, j)) + " " +
+           std::to_string(n(i + 1, j)) + " " + std::to_string(n(i + 1, j + 1)) + " " +
+           std::to_string(n(i, j + 1)) + "\n";
   t += "*node\n";
   char b[80];
   for (int j = 0; j <= 2; ++j)
     for (int i = 0; i <= 4; ++i) {
       const double r = y0 + j / 2.0;
       if (wing)
-        std::snprintf(b, sizeof b, "%d %.6f %.6f %.9f 0.0\n", n(i, j), i / 4.0, r, r * std::tan(0.0349066));
+        std::snprintf(b, sizeof b, "%d %.6f %.6f %.9f 0.0\n", n(i, j), i / 4.0, r,
+                      r * std::tan(0.0349066));
       else
         std::snprintf(b, sizeof b, "%d %.6f %.6f\n", n(i, j), i / 4.0, r);
       t += b;
     }
-  return t + "*lint\n1 4 1 1 1\n5 8 1 3 0\n1 5 4 4 0\n4 8 4 2 0\n*prop\ngam = 1.4\n"
-             "*init\n1 15 1 1.0 0.5 0.0 0.0 1.0\n*bcds\n1 5 1 vy 0.0\n*flcn\niter = 2\ndt = 0.0001\n*endd\n";
+  return t +
+         "*lint\n1 4 1 1 1\n5 8 1 3 0\n1 5 4 4 0\n4 8 4 2 0\n*prop\ngam = 1.4\n"
+         "*init\n1 15 1 1.0 0.5 0.0 0.0 1.0\n*bcds\n1 5 1 vy 0.0\n*flcn\niter = 2\ndt = 0.0001\n*endd\n";
 }
 
 TEST(RevolvedBodyRuns, GeneratedDecksRunAsTheyStand) {
@@ -56,7 +59,8 @@ TEST(RevolvedBodyRuns, GeneratedDecksRunAsTheyStand) {
   for (const Case& c : cases) {
     e2e::Sandbox box;
     box.write("body.thr", body_deck(c.sweep, c.y0, c.wing));
-    const std::map<std::string, std::optional<std::string>> env = {{"KVEL", e2e::source_dir() + "/data"}};
+    const std::map<std::string, std::optional<std::string>> env = {
+        {"KVEL", e2e::source_dir() + "/data"}};
     const e2e::RunResult mesh = box.run(e2e::tharsil_bin(), "1\n", env);
     ASSERT_EQ(mesh.status, 0) << tail(mesh.screen);
     EXPECT_NE(box.read("geo.body").find("*element connectivity"), std::string::npos);
@@ -73,13 +77,15 @@ TEST(RevolvedBodyRuns, GeneratedDecksRunAsTheyStand) {
 // the axis, and the 3D deck run.
 TEST(RevolvedBodyRuns, GeneratedFinIsRevolvedAndRun) {
   e2e::Sandbox box;
-  box.write("fin.thr",
-            "*titl\nfin on a body of revolution\n*exec\nanal = mesh\ndime = axis\nmeth = gas\nfile = fin\n"
-            "conv = 3d\nwing = on\n*swee\nthelm = 12\ncircle = full\n*mesh\ntyp = pat\nnex = 4\nney = 2\n"
-            "x1 = 0.0\ny1 = 0.5\nx2 = 1.0\ny2 = 0.5\nx3 = 1.0\ny3 = 1.5\nx4 = 0.0\ny4 = 1.5\nwin = 1\nnwi = 5\n"
-            "naca = 12\nwal = 1\nfar = 2, 3, 4\nend\n*prop\ngam = 1.4\n*flcn\niter = 5\nnpri = 5\ndt = 0.0001\n"
-            "*xini\n1 100000 1 1.4 0.5 0.0 0.0 1.0\n*endd\n");
-  const std::map<std::string, std::optional<std::string>> env = {{"KVEL", e2e::source_dir() + "/data"}};
+  box.write(
+      "fin.thr",
+      "*titl\nfin on a body of revolution\n*exec\nanal = mesh\ndime = axis\nmeth = gas\nfile = fin\n"
+      "conv = 3d\nwing = on\n*swee\nthelm = 12\ncircle = full\n*mesh\ntyp = pat\nnex = 4\nney = 2\n"
+      "x1 = 0.0\ny1 = 0.5\nx2 = 1.0\ny2 = 0.5\nx3 = 1.0\ny3 = 1.5\nx4 = 0.0\ny4 = 1.5\nwin = 1\nnwi = 5\n"
+      "naca = 12\nwal = 1\nfar = 2, 3, 4\nend\n*prop\ngam = 1.4\n*flcn\niter = 5\nnpri = 5\ndt = 0.0001\n"
+      "*xini\n1 100000 1 1.4 0.5 0.0 0.0 1.0\n*endd\n");
+  const std::map<std::string, std::optional<std::string>> env = {
+      {"KVEL", e2e::source_dir() + "/data"}};
   const e2e::RunResult mesh = box.run(e2e::tharsil_bin(), "1\n", env);
   ASSERT_EQ(mesh.status, 0) << tail(mesh.screen);
   std::string fin = box.read("geo.fin");

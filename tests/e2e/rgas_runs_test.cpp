@@ -43,11 +43,12 @@ struct RgasDeck {
   std::vector<std::string> exec, flcn = {"iter = 2", "npri = 100", "dt = 3.0e-7"};
   std::string init = "1 11 1 0.8504 0.0 0.0 0.0 101325.0";
   std::string species = "1 11 1 h2 2.0 o2 1.0 n2 3.76";
-  std::vector<std::string> more;  // further sections, with their headers
+  std::vector<std::string> more;       // further sections, with their headers
   std::vector<std::string> more_prop;  // further *prop lines
 
   std::string text() const {
-    std::string t = "*titl\nHydrogen-oxygen box\n*exec\nanal = comp\nchem = on\ndime = 1d\nfile = box\n";
+    std::string t =
+        "*titl\nHydrogen-oxygen box\n*exec\nanal = comp\nchem = on\ndime = 1d\nfile = box\n";
     for (const auto& l : exec) t += l + "\n";
     t += "*prop\ngam = 1.4\n";
     for (const auto& l : more_prop) t += l + "\n";
@@ -55,9 +56,11 @@ struct RgasDeck {
     for (const auto& l : flcn) t += l + "\n";
     t += "*reac\n" + mechanism;
     t += "*elem\n";
-    for (int e = 1; e <= n; ++e) t += std::to_string(e) + "\n" + std::to_string(e) + " " + std::to_string(e + 1) + "\n";
+    for (int e = 1; e <= n; ++e)
+      t += std::to_string(e) + "\n" + std::to_string(e) + " " + std::to_string(e + 1) + "\n";
     t += "*node\n";
-    for (int k = 0; k <= n; ++k) t += std::to_string(k + 1) + " " + number(x0 + length * k / n) + "\n";
+    for (int k = 0; k <= n; ++k)
+      t += std::to_string(k + 1) + " " + number(x0 + length * k / n) + "\n";
     t += "*lint\n1 1 1\n" + std::to_string(n) + " 1 1\n";
     t += "*init\n" + init + "\n";
     if (!species.empty()) t += "*ckin\n" + species + "\n";
@@ -94,7 +97,8 @@ TEST(ReactingRuns, BoxIsLaidOutAndSetUp) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << tail(log);
   // the library start ran in the driver and again in the set-up
   std::size_t banners = 0;
-  for (std::size_t p = 0; (p = log.find("FOR CHEMICALLY REACTING FLOW", p)) != std::string::npos; ++p)
+  for (std::size_t p = 0; (p = log.find("FOR CHEMICALLY REACTING FLOW", p)) != std::string::npos;
+       ++p)
     ++banners;
   EXPECT_EQ(banners, 2u);
   // the linking files and the mechanism copy are the run's own, gone after the load
@@ -132,7 +136,8 @@ TEST(ReactingRuns, RestartContinuesTheRun) {
   EXPECT_EQ(halves.read("data.box"), whole.read("data.box"));
   EXPECT_EQ(halves.read("pl.box"), whole.read("pl.box"));
   // the pressure step has moved: the run did change the state
-  EXPECT_NE(whole.read("pl.box"), run(halves, deck(1, false)).status == 0 ? halves.read("pl.box") : "");
+  EXPECT_NE(whole.read("pl.box"),
+            run(halves, deck(1, false)).status == 0 ? halves.read("pl.box") : "");
 }
 
 // A => B, first order at 1000 1/s, in a closed box at 300 K and 1 atm; A and
@@ -167,7 +172,8 @@ TEST(ReactingRuns, FirstOrderDecayFollowsTheExponential) {
     ya.push_back(std::stod(sp.substr(p + 10, 14)));
   ASSERT_EQ(ya.size(), 3u) << sp;
   for (int k = 0; k < 3; ++k)
-    EXPECT_NEAR(ya[std::size_t(k)], std::exp(-(k + 1.0)), 1e-3 * std::exp(-(k + 1.0))) << k + 1 << " ms";
+    EXPECT_NEAR(ya[std::size_t(k)], std::exp(-(k + 1.0)), 1e-3 * std::exp(-(k + 1.0)))
+        << k + 1 << " ms";
   const std::string pl = box.read("pl.box");
   const std::size_t row = pl.find("\n       2 ");
   ASSERT_NE(row, std::string::npos) << pl;
@@ -191,7 +197,8 @@ std::vector<std::vector<double>> node_rows(const std::string& text, int nodes) {
     for (std::string w; l >> w;) {
       // an exponent of three digits drops its E: 0.1234567-100
       const std::size_t sign = w.find_first_of("+-", 1);
-      if (sign != std::string::npos && w.find_first_of("Ee") == std::string::npos) w.insert(sign, "E");
+      if (sign != std::string::npos && w.find_first_of("Ee") == std::string::npos)
+        w.insert(sign, "E");
       v.push_back(std::stod(w));
     }
     rows[std::size_t(n)] = v;
@@ -264,8 +271,8 @@ TEST(ReactingRuns, FrozenShockTubeFollowsTheRiemannSolution) {
            " 0.0 0.0 0.0 " + number(pr);
   d.species = "1 201 1 ar 1.0\n202 401 1 he 1.0";
   Sandbox box;
-  const RunResult r =
-      run(box, d.text(), "HE                 0    10.200     2.576     0.000     0.000     0.000\n");
+  const RunResult r = run(
+      box, d.text(), "HE                 0    10.200     2.576     0.000     0.000     0.000\n");
   ASSERT_EQ(r.status, 0) << tail(r.screen);
   const double t = 2e-4, dx = 1.0 / 400;
   const auto flow = node_rows(box.read("pl.box"), 401), Y = node_rows(box.read("spies.box"), 401);
@@ -327,7 +334,8 @@ Nasa nasa(const std::string& db, const std::string& name) {
     double c[15];
     int k = 0;
     for (int l = 0; l < 3 && std::getline(in, line); ++l)
-      for (int f = 0; f < 5 && k < 14; ++f) c[k++] = std::stod(line.substr(15 * std::size_t(f), 15));
+      for (int f = 0; f < 5 && k < 14; ++f)
+        c[k++] = std::stod(line.substr(15 * std::size_t(f), 15));
     for (int j = 0; j < 7; ++j) {
       s.hi[j] = c[j];
       s.lo[j] = c[7 + j];
@@ -429,7 +437,8 @@ TEST(ReactingRuns, ConstantVolumeExplosionFollowsTheKinetics) {
   double run_half = 0;
   for (std::size_t k = 1; k < water.size() && run_half == 0; ++k)
     if (water[k] >= 0.5 * yw_end_guess)
-      run_half = 0.5e-6 * (double(k) + (0.5 * yw_end_guess - water[k - 1]) / (water[k] - water[k - 1]));
+      run_half =
+          0.5e-6 * (double(k) + (0.5 * yw_end_guess - water[k - 1]) / (water[k] - water[k - 1]));
   EXPECT_NEAR(run_half, t_half, 0.02 * t_half);
   const auto flow = node_rows(box.read("pl.box"), 3);
   for (int n = 1; n <= 3; ++n) {
@@ -437,7 +446,8 @@ TEST(ReactingRuns, ConstantVolumeExplosionFollowsTheKinetics) {
     const double T = flow[std::size_t(n)][4];
     // the root of u(T, Y_end) = u(T0, Y0)
     double Tr = T;
-    for (int i = 0; i < 30; ++i) Tr -= (u_of(Y_end.data(), Tr) - u_of(Y0, T0)) / cv_of(Y_end.data(), Tr);
+    for (int i = 0; i < 30; ++i)
+      Tr -= (u_of(Y_end.data(), Tr) - u_of(Y0, T0)) / cv_of(Y_end.data(), Tr);
     EXPECT_NEAR(T, Tr, 1.0) << "node " << n;
     EXPECT_NEAR(T, z[4], 5.0) << "node " << n;
   }
@@ -513,7 +523,6 @@ TEST(ReactingRuns, BinaryDiffusionFollowsTheErrorFunction) {
   EXPECT_LT(worst, 0.01);
 }
 
-
 // Time mode ends at the time limit with the final outputs; each species a
 // plot request names gets its own x-y file, a species beside a print
 // variable none.
@@ -565,12 +574,14 @@ TEST(ReactingRuns, DecksTheFamilyCanNotRunStop) {
   {
     RgasDeck d;
     d.species = "1 12 1 h2 2.0 o2 1.0";
-    cases.push_back({"group beyond the mesh", d, "names node 12, above the largest node number 11"});
+    cases.push_back(
+        {"group beyond the mesh", d, "names node 12, above the largest node number 11"});
   }
   {
     RgasDeck d;
     d.more = {"*ckbc", "1 1 1 0.1 xe"};
-    cases.push_back({"unknown species at a boundary", d, "No such species in input species table: \"xe\""});
+    cases.push_back(
+        {"unknown species at a boundary", d, "No such species in input species table: \"xe\""});
   }
   {
     RgasDeck d;

@@ -21,11 +21,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::load_views;
 using e2e::Sandbox;
+using e2e::Views;
 using gas_decks::Deck;
 using gas_decks::init_line;
-using e2e::load_views;
-using e2e::Views;
 
 const char* kSpecies = "H2 O2 H2O N2";
 
@@ -39,15 +39,20 @@ std::string reacting(Deck d, const std::string& species, int steps, int nprint,
   const int nodes = static_cast<int>(d.nodes.size());
   d.name = "box";
   d.exec = {"chem = on"};
-  d.flcn = {"refu = 318.30802", "refl = 1.0",       "redn = 1.0",
-            "repr = 72375.0",   "reft = 300.0",     "resi = 0.0",
-            "dt = 2.0e-5",      "iter = " + std::to_string(steps),
+  d.flcn = {"refu = 318.30802",
+            "refl = 1.0",
+            "redn = 1.0",
+            "repr = 72375.0",
+            "reft = 300.0",
+            "resi = 0.0",
+            "dt = 2.0e-5",
+            "iter = " + std::to_string(steps),
             "npri = " + std::to_string(nprint)};
   d.init = {init_line(1, nodes, 0.8504, 100.0, 20.0, 0.0, 101325.0), pocket};
   std::string t = d.text();
-  const std::string more =
-      "*reac\nELEMENTS H O N AR END\nSPECIES " + species + " END\nREACTIONS\n" + kReaction +
-      "END\n*ckin\n1 " + std::to_string(nodes) + " 1 h2 2.0 o2 1.0 n2 3.76\n";
+  const std::string more = "*reac\nELEMENTS H O N AR END\nSPECIES " + species +
+                           " END\nREACTIONS\n" + kReaction + "END\n*ckin\n1 " +
+                           std::to_string(nodes) + " 1 h2 2.0 o2 1.0 n2 3.76\n";
   return t.insert(t.rfind("*endd"), more);
 }
 
@@ -68,7 +73,8 @@ std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.siz
 TEST(ReactingViews, GasAndSpeciesViewsLoadInGmshWithTheResults) {
   SKIP_WITHOUT_GMSH();
   const Deck d = gas_decks::quad_deck(4, 3, gas_decks::unit_square, {1, 1, 1, 1});
-  const std::string deck = reacting(d, kSpecies, 4, 2, init_line(7, 8, 1.2, 100.0, 20.0, 0.0, 150000.0));
+  const std::string deck =
+      reacting(d, kSpecies, 4, 2, init_line(7, 8, 1.2, 100.0, 20.0, 0.0, 150000.0));
   Sandbox box;
   const auto r = run(box, deck);
   ASSERT_EQ(r.status, 0) << tail(r.screen);

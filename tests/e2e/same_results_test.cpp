@@ -145,7 +145,8 @@ TEST(SameResults, ForEveryThreadCount) {
   {
     // a k-epsilon plate of 64 x 32 cells, rows stretched from the wall
     std::vector<double> ys;
-    for (int j = 0; j <= 32; ++j) ys.push_back(0.05 * (std::exp(j / 8.0) - 1) / (std::exp(4.0) - 1));
+    for (int j = 0; j <= 32; ++j)
+      ys.push_back(0.05 * (std::exp(j / 8.0) - 1) / (std::exp(4.0) - 1));
     runs.push_back({"k-epsilon plate", "plate", {gas_decks::plate_deck(64, ys, 100).text()}});
   }
   for (const Case& k : runs) {

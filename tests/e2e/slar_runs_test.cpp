@@ -3,12 +3,12 @@
 // NACA Report 1135, and the decks the march refuses.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,7 +64,8 @@ std::vector<std::array<double, 2>> straight(double deg, int nix, double grow = 1
   double h = 1.0, sum = 0.0;
   for (int i = 1; i < nix; ++i, h *= grow) sum += h;
   h = 1.0 / sum;
-  for (int i = 1; i < nix; ++i, h *= grow) x[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i - 1)] + h;
+  for (int i = 1; i < nix; ++i, h *= grow)
+    x[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i - 1)] + h;
   std::vector<std::array<double, 2>> b;
   for (const double xi : x) b.push_back({xi, xi * std::tan(deg * kPi / 180)});
   return b;
@@ -90,7 +91,12 @@ TEST(SlarRefused, BadDecksStopNamingTheirCause) {
       {"subsonic", [](SlarDeck& d) { d.mach = 0.9; }, "MACH NUMBER BELOW 1.0"},
       {"detached wedge", [](SlarDeck& d) { d.body = straight(25, 11); },
        "the largest deflection of an attached shock is 22.97"},
-      {"nfar 4", [](SlarDeck& d) { d.dime = "ax"; d.nfar = 4; }, "nfar = 1, 2 or 3"},
+      {"nfar 4",
+       [](SlarDeck& d) {
+         d.dime = "ax";
+         d.nfar = 4;
+       },
+       "nfar = 1, 2 or 3"},
       {"apex off the axis", [](SlarDeck& d) { d.body[0][1] = 0.01; }, "lies on the axis (y = 0)"},
   };
   for (const Case& c : cases) {
@@ -169,7 +175,8 @@ TEST(SlarRuns, ConesMatchTheConeFlowWithEveryStart) {
   struct Cone {
     double mach, deg, shock, pc, cp;
   };
-  const Cone cones[] = {{2, 10, 31.21, 1.2925, 0.1045}, {2, 20, 37.80, 1.9115, 0.3256},
+  const Cone cones[] = {{2, 10, 31.21, 1.2925, 0.1045},
+                        {2, 20, 37.80, 1.9115, 0.3256},
                         {3, 10, 21.71, 1.5511, 0.0875}};
   for (const Cone& k : cones)
     for (const int nfar : {1, 2, 3})
@@ -190,8 +197,7 @@ TEST(SlarRuns, ConesMatchTheConeFlowWithEveryStart) {
         EXPECT_NEAR(shock_angle(c), k.shock, 0.15) << what;
         EXPECT_NEAR(1 + c.cp[0][1] * 1.4 * k.mach * k.mach / 2, k.pc, 0.01 * k.pc) << what;
         for (std::size_t i = 0; i < c.cp.size(); ++i)
-          EXPECT_NEAR(c.cp[i][1], k.cp, 0.01 * k.cp)
-              << what << ", station " << i + 1;
+          EXPECT_NEAR(c.cp[i][1], k.cp, 0.01 * k.cp) << what << ", station " << i + 1;
         EXPECT_NEAR(cd_of(r.screen), k.cp, 0.01 * k.cp) << what;
       }
 }
@@ -289,7 +295,8 @@ TEST(SlarRuns, GridOutputsAreADeckTheProgramRunsAndViewsOfTheNodeResults) {
   ASSERT_EQ(snaps.size(), 1u);
   const auto mach = snaps[0].by_node(snaps[0].column("mach number"));
   ASSERT_EQ(mach.size(), 25u);
-  for (const auto& [n, m] : mach) EXPECT_NEAR(m, mach.at(1), 1e-9) << "node " << n << ": the wedge's uniform layer";
+  for (const auto& [n, m] : mach)
+    EXPECT_NEAR(m, mach.at(1), 1e-9) << "node " << n << ": the wedge's uniform layer";
 
   // sla.nis, ten steps in a directory of its own
   Sandbox again;
@@ -301,7 +308,7 @@ TEST(SlarRuns, GridOutputsAreADeckTheProgramRunsAndViewsOfTheNodeResults) {
   const RunResult rr = again.run(e2e::tharsil_bin(), "1\n", {{"KVEL", again.dir()}});
   EXPECT_EQ(rr.status, 0) << tail(rr.screen);
   EXPECT_EQ(rr.screen.find(" VOLUME="), std::string::npos) << "a bad-element report\n"
-                                                          << tail(rr.screen);
+                                                           << tail(rr.screen);
 
   SKIP_WITHOUT_GMSH();
   char cwd[4096];

@@ -76,8 +76,14 @@ std::vector<std::string> air_flcn(int steps, int nprint, double dt) {
   std::snprintf(buf, sizeof buf, "redn = %.12f", kRho0);
   char step[64];
   std::snprintf(step, sizeof step, "dt = %.6e", dt);
-  return {"iter = " + std::to_string(steps), "npri = " + std::to_string(nprint), buf,
-          "repr = 100000.0", "reft = 300.0", "refl = 1.0", "resi = 0.0", step};
+  return {"iter = " + std::to_string(steps),
+          "npri = " + std::to_string(nprint),
+          buf,
+          "repr = 100000.0",
+          "reft = 300.0",
+          "refl = 1.0",
+          "resi = 0.0",
+          step};
 }
 
 // ------------------------------------------------------- kinds of run ---
@@ -96,30 +102,38 @@ std::vector<Kind> kinds(int steps, int nprint) {
   const double u = 0.3 * kC0;
   {
     Deck d = gas_decks::line_deck(40, 0.0, 1.0, 0, 1);
-    d.init = {init_line(1, 41, kRho0, u, 0, 0, kP0), init_line(15, 20, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
+    d.init = {init_line(1, 41, kRho0, u, 0, 0, kP0),
+              init_line(15, 20, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
     k.push_back({"1D, far field and wall", d, {group(1, 41, kRho0, 0.5 * u, 0, 0, 350.0)}});
   }
   {
-    Deck d = gas_decks::quad_deck(
-        12, 6, [](double s, double t) { return std::array<double, 2>{2.0 * s, t}; }, {1, 0, 1, 0});
-    d.init = {init_line(1, 91, kRho0, u, 0, 0, kP0), init_line(44, 48, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
+    Deck d = gas_decks::quad_deck(12, 6,
+                                  [](double s, double t) {
+                                    return std::array<double, 2>{2.0 * s, t};
+                                  },
+                                  {1, 0, 1, 0});
+    d.init = {init_line(1, 91, kRho0, u, 0, 0, kP0),
+              init_line(44, 48, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
     k.push_back({"2D channel", d, {group(1, 91, kRho0, 0.5 * u, 0.1 * u, 0, 350.0)}});
   }
   {
     Deck d = gas_decks::quad_deck(8, 8, gas_decks::unit_square, {1, 0, 1, 0});
     d.dime = "ax";
-    d.init = {init_line(1, 81, kRho0, u, 0, 0, kP0), init_line(39, 43, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
+    d.init = {init_line(1, 81, kRho0, u, 0, 0, kP0),
+              init_line(39, 43, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
     k.push_back({"axisymmetric pipe", d, {group(1, 81, kRho0, 0.5 * u, 0, 0, 350.0)}});
   }
   {
     Deck d = gas_decks::hex_deck(3, 0);
-    d.init = {init_line(1, 64, kRho0, u, 0.1 * u, 0.2 * u, kP0), init_line(22, 23, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
+    d.init = {init_line(1, 64, kRho0, u, 0.1 * u, 0.2 * u, kP0),
+              init_line(22, 23, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
     k.push_back({"3D box", d, {group(1, 64, kRho0, 0.5 * u, 0, -0.1 * u, 350.0)}});
   }
   {
     Deck d = gas_decks::quad_deck(10, 10, gas_decks::unit_square, {1, 1, 1, 1});
     d.exec = {"visc = on"};
-    d.init = {init_line(1, 121, kRho0, u, 0.3 * u, 0, kP0), init_line(50, 52, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
+    d.init = {init_line(1, 121, kRho0, u, 0.3 * u, 0, kP0),
+              init_line(50, 52, 1.5 * kRho0, u, 0, 0, 2 * kP0)};
     k.push_back({"viscous box of no-slip walls", d, {group(1, 121, kRho0, 0, 0, 0, 350.0)}});
   }
   for (Kind& c : k) {
@@ -182,8 +196,8 @@ struct DustyShock {
   double mu0 = 1.8e-5, tc2 = 110.4, cv = double(717.857f);
   double cpg = kR * g / (g - 1);
   double u1 = 1.5 * kC0;
-  double m = kRho0 * u1;                // gas mass flux
-  double P = (1 + eta) * m * u1 + kP0;  // momentum flux
+  double m = kRho0 * u1;                                            // gas mass flux
+  double P = (1 + eta) * m * u1 + kP0;                              // momentum flux
   double H = cpg * kT0 + eta * cs * kT0 + (1 + eta) * u1 * u1 / 2;  // energy per gas mass
 
   // The gas velocity and temperature that the mixture's fluxes leave for a
@@ -564,9 +578,11 @@ std::vector<LagKind> lagrangian_kinds(int steps, int nprint) {
     k.push_back({"1D line", d, {group(1, 21, 0.5, 2.0, 0, 0, 350.0)}, {"5 7 2"}});
   }
   {
-    Deck d = gas_decks::quad_deck(
-        10, 4, [](double s, double t) { return std::array<double, 2>{0.01 * s, 0.004 * t}; },
-        {1, 0, 1, 0});
+    Deck d = gas_decks::quad_deck(10, 4,
+                                  [](double s, double t) {
+                                    return std::array<double, 2>{0.01 * s, 0.004 * t};
+                                  },
+                                  {1, 0, 1, 0});
     d.init = {init_line(1, 55, kRho0, u, 0, 0, kP0)};
     k.push_back({"2D channel", d, {group(1, 55, 0.5, 2.0, 1.0, 0, 350.0)}, {"24 26 2"}});
   }
@@ -584,8 +600,8 @@ std::vector<LagKind> lagrangian_kinds(int steps, int nprint) {
   for (LagKind& c : k) {
     c.deck.name = "lag";
     c.deck.exec.push_back("soli = la");
-    c.deck.prop = {"gam = 1.4",      "visc = 1.81e-5", "tc2 = 110.4", "cond = 0.0262",
-                   "diam = 1.0e-5",  "dens = 1000.0",  "cpm = 1000.0", "cv = 717.5"};
+    c.deck.prop = {"gam = 1.4",     "visc = 1.81e-5", "tc2 = 110.4",  "cond = 0.0262",
+                   "diam = 1.0e-5", "dens = 1000.0",  "cpm = 1000.0", "cv = 717.5"};
     if (c.deck.dime != "1d") c.deck.prop.insert(c.deck.prop.end(), {"grav = 9.81", "gly = -1.0"});
     // below the largest stable step, which a restart file does not keep
     c.deck.flcn = air_flcn(steps, nprint, lag_step(c.deck));
@@ -602,11 +618,11 @@ struct LineMesh {
 
 ::testing::AssertionResult load_lines(const Sandbox& box, const std::string& file, LineMesh& m) {
   const std::string at = box.dir() + "/" + file;
-  box.write(file + ".geo", "Merge \"" + at + "\";\nMesh.MshFileVersion = 2.2;\nSave \"" + at +
-                               ".msh\";\n");
+  box.write(file + ".geo",
+            "Merge \"" + at + "\";\nMesh.MshFileVersion = 2.2;\nSave \"" + at + ".msh\";\n");
   std::string out;
-  const int rc =
-      e2e::run_command({post_test::gmsh_program(), at + ".geo", "-parse_and_exit", "-nt", "1"}, out);
+  const int rc = e2e::run_command(
+      {post_test::gmsh_program(), at + ".geo", "-parse_and_exit", "-nt", "1"}, out);
   if (rc != 0 || out.find("Error") != std::string::npos)
     return ::testing::AssertionFailure() << "gmsh on " << file << ": " << rc << "\n" << out;
   std::istringstream in(box.read(file + ".msh"));
@@ -780,22 +796,36 @@ TEST(Lagrangian, BadInputStopsNamingTheCause) {
   };
   const std::string plain = "1 15 1 0.001 0.0 0.0 0.0 300.0";
   const Case cases[] = {
-      {"tracing before particles", plain, {"3"}, true, false,
+      {"tracing before particles",
+       plain,
+       {"3"},
+       true,
+       false,
        "The tracing section comes before the particle section"},
-      {"a group node beyond the mesh", "12 40 1 0.001 0.0 0.0 0.0 300.0", {"3"}, false, false,
+      {"a group node beyond the mesh",
+       "12 40 1 0.001 0.0 0.0 0.0 300.0",
+       {"3"},
+       false,
+       false,
        "names node 16"},
       {"a traced node beyond the mesh", plain, {"40000"}, false, false, "names node 40000"},
-      {"a restart of other particle records", plain + " 4.0e-6", {"3"}, false, true,
+      {"a restart of other particle records",
+       plain + " 4.0e-6",
+       {"3"},
+       false,
+       true,
        "holds particle records of 6 values; this run's have 7."},
   };
   for (const Case& c : cases) {
-    Deck d = gas_decks::quad_deck(
-        4, 2, [](double s, double t) { return std::array<double, 2>{0.004 * s, 0.002 * t}; },
-        {1, 0, 1, 0});
+    Deck d = gas_decks::quad_deck(4, 2,
+                                  [](double s, double t) {
+                                    return std::array<double, 2>{0.004 * s, 0.002 * t};
+                                  },
+                                  {1, 0, 1, 0});
     d.name = "lag";
     d.exec = {"soli = la"};
-    d.prop = {"gam = 1.4", "visc = 1.81e-5", "cond = 0.0262", "diam = 1.0e-5", "dens = 1000.0",
-              "cpm = 1000.0"};
+    d.prop = {"gam = 1.4",     "visc = 1.81e-5", "cond = 0.0262",
+              "diam = 1.0e-5", "dens = 1000.0",  "cpm = 1000.0"};
     d.flcn = air_flcn(2, 1, 1e-6);
     d.init = {init_line(1, 15, kRho0, 10.0, 0, 0, kP0)};
     Sandbox box;

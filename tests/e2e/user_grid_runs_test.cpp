@@ -63,10 +63,12 @@ struct SquareDeck {
         const int i = a * o, j = b * o;
         t << ++e << "\n";
         if (o == 1) {
-          t << node(i, j) << " " << node(i + 1, j) << " " << node(i + 1, j + 1) << " " << node(i, j + 1) << "\n";
+          t << node(i, j) << " " << node(i + 1, j) << " " << node(i + 1, j + 1) << " "
+            << node(i, j + 1) << "\n";
         } else {
-          t << node(i, j) << " " << node(i + 1, j) << " " << node(i + 2, j) << " " << node(i + 2, j + 1) << " "
-            << node(i + 2, j + 2) << " " << node(i + 1, j + 2) << " " << node(i, j + 2) << " " << node(i, j + 1);
+          t << node(i, j) << " " << node(i + 1, j) << " " << node(i + 2, j) << " "
+            << node(i + 2, j + 1) << " " << node(i + 2, j + 2) << " " << node(i + 1, j + 2) << " "
+            << node(i, j + 2) << " " << node(i, j + 1);
           if (npe == 9) t << " " << node(i + 1, j + 1);
           t << "\n";
         }
@@ -86,7 +88,8 @@ struct SquareDeck {
       for (int i = 0; i < side(); ++i)
         if (i == 0 || j == 0 || i == side() - 1 || j == side() - 1)
           for (std::size_t k = 0; k < boundary.size(); ++k) {
-            std::snprintf(buf, sizeof buf, "%d %.17e %s\n", node(i, j), boundary[k](at(i), at(j)), labels[k].c_str());
+            std::snprintf(buf, sizeof buf, "%d %.17e %s\n", node(i, j), boundary[k](at(i), at(j)),
+                          labels[k].c_str());
             t << buf;
           }
     for (const auto& l : extra) t << l << "\n";
@@ -108,7 +111,8 @@ struct GridDeck {
 
   std::string text() const {
     std::ostringstream t;
-    t << "*titl\ngrid\n*exec\nanal = grid\ndime = " << dime << "\nfile = case\nmeth = " << meth << "\n";
+    t << "*titl\ngrid\n*exec\nanal = grid\ndime = " << dime << "\nfile = case\nmeth = " << meth
+      << "\n";
     for (const auto& l : exec) t << l << "\n";
     t << "*flcn\n";
     for (const auto& l : flcn) t << l << "\n";
@@ -116,13 +120,15 @@ struct GridDeck {
     for (int b = 0; b < n; ++b)
       for (int a = 0; a < n; ++a)
         t << b * n + a + 1 << "\n"
-          << node(a, b) << " " << node(a + 1, b) << " " << node(a + 1, b + 1) << " " << node(a, b + 1) << "\n";
+          << node(a, b) << " " << node(a + 1, b) << " " << node(a + 1, b + 1) << " "
+          << node(a, b + 1) << "\n";
     t << "*node\n";
     char buf[160];
     for (int j = 0; j <= n; ++j)
       for (int i = 0; i <= n; ++i) {
         const Point p = at(i, j);
-        std::snprintf(buf, sizeof buf, "%d %.17e %.17e%s\n", node(i, j), p[0], p[1], dime == "3d" ? " 0.0" : "");
+        std::snprintf(buf, sizeof buf, "%d %.17e %.17e%s\n", node(i, j), p[0], p[1],
+                      dime == "3d" ? " 0.0" : "");
         t << buf;
       }
     t << "*grid\n";
@@ -144,7 +150,9 @@ RunResult run(const Sandbox& box, const std::string& deck) {
   return box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
 }
 
-std::string tail(const RunResult& r) { return r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0); }
+std::string tail(const RunResult& r) {
+  return r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
+}
 
 // The values of the last output at full precision, from the restart file
 // "data.case": per node number its nv values.
@@ -187,7 +195,8 @@ const Field kProduct = [](double x, double y) { return x * y; };
 const Field kExpSin = [](double x, double y) { return std::exp(x) * std::sin(y); };
 
 // Largest nodal error of unknown k against f.
-double max_error(const SquareDeck& d, const std::map<int, std::vector<double>>& s, std::size_t k, const Field& f) {
+double max_error(const SquareDeck& d, const std::map<int, std::vector<double>>& s, std::size_t k,
+                 const Field& f) {
   double worst = 0;
   for (int j = 0; j < d.side(); ++j)
     for (int i = 0; i < d.side(); ++i) {
@@ -235,7 +244,8 @@ TEST(UserRuns, FourNodeQuadsConvergeAtSecondOrder) {
     ASSERT_EQ(r.status, 0) << tail(r);
     errors.push_back(max_error(d, last_snapshot(box, 1), 0, kExpSin));
   }
-  for (std::size_t k = 1; k < errors.size(); ++k) EXPECT_NEAR(errors[k - 1] / errors[k], 4.0, 0.4) << k;
+  for (std::size_t k = 1; k < errors.size(); ++k)
+    EXPECT_NEAR(errors[k - 1] / errors[k], 4.0, 0.4) << k;
 }
 
 // Two unknowns share nothing: the second is bit for bit a one-unknown run.
@@ -317,7 +327,8 @@ TEST(UserRuns, ViewsHoldTheNodeResults) {
     ASSERT_EQ(v.elements.size(), 9u);
     for (const auto& el : v.elements)
       for (std::size_t q = 0; q < el.xyz.size(); ++q) {
-        const int i = static_cast<int>(std::lround(el.xyz[q][0] * 3)), j = static_cast<int>(std::lround(el.xyz[q][1] * 3));
+        const int i = static_cast<int>(std::lround(el.xyz[q][0] * 3)),
+                  j = static_cast<int>(std::lround(el.xyz[q][1] * 3));
         EXPECT_NEAR(el.values[q], s.at(d.node(i, j))[k], 1e-4 * (1 + std::abs(el.values[q]))) << k;
       }
   }
@@ -338,7 +349,9 @@ TEST(UserRuns, EightUnknownsAndARestart) {
   const std::string pl = box.read("pl.res");
   EXPECT_NE(pl.find("       I       Variable_1"), std::string::npos);
   const auto s = last_snapshot(box, 8);
-  for (int k = 0; k < 8; ++k) EXPECT_LT(max_error(d, s, static_cast<std::size_t>(k), d.boundary[static_cast<std::size_t>(k)]), 1e-10);
+  for (int k = 0; k < 8; ++k)
+    EXPECT_LT(max_error(d, s, static_cast<std::size_t>(k), d.boundary[static_cast<std::size_t>(k)]),
+              1e-10);
   d.exec.push_back("rest = 1");
   const RunResult r = run(box, d.text());
   ASSERT_EQ(r.status, 0) << tail(r);
@@ -350,7 +363,8 @@ TEST(UserRuns, EightUnknownsAndARestart) {
   one.labels.resize(1);
   const RunResult bad = run(box, one.text());
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.screen.find("holds 9 nodes of 8 values; this run has 9 nodes of 1 values."), std::string::npos)
+  EXPECT_NE(bad.screen.find("holds 9 nodes of 8 values; this run has 9 nodes of 1 values."),
+            std::string::npos)
       << tail(bad);
 }
 
@@ -362,7 +376,8 @@ TEST(UserRuns, RefusedDecksNameTheirCause) {
   };
   const std::vector<Case> cases = {
       {"no unknowns", [](SquareDeck& d) { d.exec.push_back("equa = 0"); }, "one digit from 1 to 9"},
-      {"ten unknowns", [](SquareDeck& d) { d.exec.push_back("equa = 10"); }, "one digit from 1 to 9"},
+      {"ten unknowns", [](SquareDeck& d) { d.exec.push_back("equa = 10"); },
+       "one digit from 1 to 9"},
       {"var3 of two",
        [](SquareDeck& d) {
          d.exec.push_back("equa = 2");
@@ -402,8 +417,7 @@ std::map<int, Point> new_coordinates(const Sandbox& box) {
   std::istringstream in(box.read("pl.case"));
   std::map<int, Point> out;
   std::string line;
-  for (int k = 0; k < 4 && std::getline(in, line); ++k) {
-  }
+  for (int k = 0; k < 4 && std::getline(in, line); ++k) {}
   while (std::getline(in, line)) {
     int n = 0;
     Point p{};
@@ -413,7 +427,8 @@ std::map<int, Point> new_coordinates(const Sandbox& box) {
 }
 
 // The same at full precision from the restart file "data.case" (Refl = 1).
-std::map<int, Point> restart_coordinates(const Sandbox& box, const std::string& file = "data.case") {
+std::map<int, Point> restart_coordinates(const Sandbox& box,
+                                         const std::string& file = "data.case") {
   std::map<int, Point> out;
   for (const auto& [n, v] : last_snapshot(box, 2, file)) out[n] = {v[0], v[1]};
   return out;
@@ -456,7 +471,9 @@ TEST(GridRuns, ConformalMapIsFoundByEveryMethod) {
       ASSERT_EQ(r.status, 0) << meth << tail(r);
       e[k] = worst_distance(d, restart_coordinates(box));
       EXPECT_LT(worst_distance(d, new_coordinates(box)), e[k] + 1e-6) << meth;
-      EXPECT_FALSE(box.exists("pl.res") && box.read("pl.res").find("1ST RESULT") != std::string::npos) << meth;
+      EXPECT_FALSE(box.exists("pl.res") &&
+                   box.read("pl.res").find("1ST RESULT") != std::string::npos)
+          << meth;
     }
     EXPECT_LT(e[0], 2e-3) << meth;
     EXPECT_GT(e[0], 1e-6) << meth;  // the map is no bilinear one: the error is the discretisation's
@@ -489,7 +506,8 @@ TEST(GridRuns, FixedBoundaryAtItsOwnPlaceMovesNothing) {
     d.meth = meth;
     d.at = [&](int i, int j) {
       const double x = i / 8.0, y = j / 8.0;
-      const double s = (i > 0 && i < 8 && j > 0 && j < 8) ? 0.03 * std::sin(7.0 * i + 3.0 * j) : 0.0;
+      const double s =
+          (i > 0 && i < 8 && j > 0 && j < 8) ? 0.03 * std::sin(7.0 * i + 3.0 * j) : 0.0;
       return Point{x + s, y - 0.7 * s};
     };
     d.image = d.at;
@@ -539,8 +557,10 @@ TEST(GridRuns, BoundaryFacesAreCountedAndTheLoadFacesSummed) {
   Sandbox box;
   const RunResult r = run(box, d.text());
   ASSERT_EQ(r.status, 0) << tail(r);
-  EXPECT_NE(r.screen.find("Total number of farfield points =        5"), std::string::npos) << tail(r);
-  EXPECT_NE(r.screen.find("Total number of wall points     =        5"), std::string::npos) << tail(r);
+  EXPECT_NE(r.screen.find("Total number of farfield points =        5"), std::string::npos)
+      << tail(r);
+  EXPECT_NE(r.screen.find("Total number of wall points     =        5"), std::string::npos)
+      << tail(r);
   const auto at = r.screen.find("-- AREA    =");
   ASSERT_NE(at, std::string::npos) << tail(r);
   EXPECT_NEAR(std::stod(r.screen.substr(at + 12)), std::log(2.0), 1e-6);
@@ -553,7 +573,8 @@ TEST(GridRuns, RefusedDecksNameTheirCause) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"no such node", [](GridDeck& d) { d.extra = {"1000000000 1.0 1.0"}; }, "names node 1000000000"},
+      {"no such node", [](GridDeck& d) { d.extra = {"1000000000 1.0 1.0"}; },
+       "names node 1000000000"},
       {"3D", [](GridDeck& d) { d.dime = "3d"; }, "planar 2D meshes; this deck is 3D"},
       {"axisymmetric", [](GridDeck& d) { d.dime = "ax"; }, "this deck is axisymmetric"},
   };
@@ -564,7 +585,8 @@ TEST(GridRuns, RefusedDecksNameTheirCause) {
     const RunResult r = run(box, d.text());
     EXPECT_EQ(r.status, 1) << c.what << tail(r);
     EXPECT_NE(r.screen.find(c.message), std::string::npos) << c.what << tail(r);
-    EXPECT_FALSE(box.exists("pl.case") && box.read("pl.case").find("Var1") != std::string::npos) << c.what;
+    EXPECT_FALSE(box.exists("pl.case") && box.read("pl.case").find("Var1") != std::string::npos)
+        << c.what;
   }
 }
 

@@ -41,7 +41,9 @@ Faces faces_at_x1(const Mesh& m, int32_t type, double value, double coef) {
     for (int s = 1; s <= t->NSIDE; ++s) {
       bool on = true;
       for (int32_t l : t->side(s))
-        on = on && std::abs(m.coords[static_cast<std::size_t>((el[static_cast<std::size_t>(l - 1)] - 1) * m.idim)] - 1) < 1e-12;
+        on = on && std::abs(m.coords[static_cast<std::size_t>(
+                                (el[static_cast<std::size_t>(l - 1)] - 1) * m.idim)] -
+                            1) < 1e-12;
       if (!on) continue;
       f.elem.push_back(static_cast<int32_t>(e + 1));
       f.side.push_back(s);
@@ -65,7 +67,9 @@ struct Slab {
   std::function<double(const double*)> across = [](const double* p) { return p[0]; };
 };
 
-std::vector<double> run(Slab& s, int32_t steps, const std::function<void(int32_t, const std::vector<double>&)>& watch = {}) {
+std::vector<double> run(
+    Slab& s, int32_t steps,
+    const std::function<void(int32_t, const std::vector<double>&)>& watch = {}) {
   const Mesh& m = s.mesh;
   System sys = with_dofs(m, std::vector<int32_t>(static_cast<std::size_t>(m.nodes()), 1));
   sys.start.assign(2 * static_cast<std::size_t>(m.nodes()), 0.0);  // temperatures, then sources
@@ -87,13 +91,14 @@ std::vector<double> run(Slab& s, int32_t steps, const std::function<void(int32_t
   const int32_t nem = C.NEM;
   for (int32_t e : s.faces.elem) p.elem_table[static_cast<std::size_t>(nem + e - 1)] = 1;
   HeatElementArrays a;
-  a.faces = FaceInputs{{s.faces.elem, s.faces.side, s.faces.type}, s.faces.val, p.node_list, p.coords};
+  a.faces =
+      FaceInputs{{s.faces.elem, s.faces.side, s.faces.type}, s.faces.val, p.node_list, p.coords};
   a.node_val = sys.start;
   a.bc_fixed = sys.fixed;
   auto elem = [&](const ElementCall& c) { ELEM_HEAT(a, c); };
   for (int32_t n = 1; n <= steps; ++n) {
     C.NDT = n;
-      FRONT_HEAT(p.system(), elem);
+    FRONT_HEAT(p.system(), elem);
     if (watch) watch(n, p.eq_sol);
   }
   return p.eq_sol;
@@ -127,19 +132,18 @@ TEST_P(SteadySlab, LinearProfile) {
   for (int32_t i = 0; i < s.mesh.nodes(); ++i) {
     if (!used[static_cast<std::size_t>(i)]) continue;
     const double x = s.mesh.coords[static_cast<std::size_t>(i * s.mesh.idim)];
-    ASSERT_NEAR(T[static_cast<std::size_t>(i)], 400 - 100 * x, 1e-10) << c.what << " node " << i + 1;
+    ASSERT_NEAR(T[static_cast<std::size_t>(i)], 400 - 100 * x, 1e-10)
+        << c.what << " node " << i + 1;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SteadySlab,
-                         ::testing::Values(SteadyCase{"Tri3", Kind::Tri3, 6, 2},
-                                           SteadyCase{"Quad4", Kind::Quad4, 6, 2},
-                                           SteadyCase{"Tri6", Kind::Tri6, 3, 1},
-                                           SteadyCase{"Quad8", Kind::Quad8, 3, 1},
-                                           SteadyCase{"Tet4", Kind::Tet4, 4, 1},
-                                           SteadyCase{"Hex8", Kind::Hex8, 4, 1},
-                                           SteadyCase{"Hex20", Kind::Hex20, 2, 1}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SteadySlab,
+    ::testing::Values(SteadyCase{"Tri3", Kind::Tri3, 6, 2}, SteadyCase{"Quad4", Kind::Quad4, 6, 2},
+                      SteadyCase{"Tri6", Kind::Tri6, 3, 1}, SteadyCase{"Quad8", Kind::Quad8, 3, 1},
+                      SteadyCase{"Tet4", Kind::Tet4, 4, 1}, SteadyCase{"Hex8", Kind::Hex8, 4, 1},
+                      SteadyCase{"Hex20", Kind::Hex20, 2, 1}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 class FaceSlab : public HeatSlabTest, public ::testing::WithParamInterface<SteadyCase> {};
 
@@ -158,7 +162,8 @@ TEST_P(FaceSlab, ConvectionAndFluxFaces) {
   const std::vector<bool> used = used_nodes(s.mesh);
   const double want = 300 + 100 / 3.0;
   for (int32_t i = 0; i < s.mesh.nodes(); ++i) {
-    if (used[static_cast<std::size_t>(i)] && s.mesh.coords[static_cast<std::size_t>(i * s.mesh.idim)] > 1 - 1e-12) {
+    if (used[static_cast<std::size_t>(i)] &&
+        s.mesh.coords[static_cast<std::size_t>(i * s.mesh.idim)] > 1 - 1e-12) {
       ASSERT_NEAR(T[static_cast<std::size_t>(i)] / want, 1.0, 1e-8) << c.what << " node " << i + 1;
     }
   }
@@ -236,7 +241,8 @@ TEST_F(HeatSlabTest, CylinderWall) {
         if (!flux) {
           ASSERT_NEAR(T[static_cast<std::size_t>(i)], exact, 0.1) << axial << " node " << i + 1;
         } else if (r < ri + 1e-9) {
-          ASSERT_NEAR((T[static_cast<std::size_t>(i)] - 300) / (ti - 300), 1.0, 0.005) << axial << " node " << i + 1;
+          ASSERT_NEAR((T[static_cast<std::size_t>(i)] - 300) / (ti - 300), 1.0, 0.005)
+              << axial << " node " << i + 1;
         }
       }
     }

@@ -29,7 +29,8 @@ constexpr std::pair<int, int> kRound[8] = {{0, 0}, {1, 0}, {2, 0}, {2, 1},
 
 Mesh patch(Kind kind, int nx, int ny, int nz) {
   Mesh m;
-  const bool solid = kind == Kind::Tet4 || kind == Kind::Hex8 || kind == Kind::Hex20 || kind == Kind::Hex27;
+  const bool solid =
+      kind == Kind::Tet4 || kind == Kind::Hex8 || kind == Kind::Hex20 || kind == Kind::Hex27;
   const bool quadratic = kind == Kind::Tri6 || kind == Kind::Quad8 || kind == Kind::Quad9 ||
                          kind == Kind::Hex20 || kind == Kind::Hex27;
   const int q = quadratic ? 2 : 1;
@@ -50,8 +51,12 @@ Mesh patch(Kind kind, int nx, int ny, int nz) {
         const int i0 = q * ex, j0 = q * ey, k0 = q * ez;
         auto n = [&](int di, int dj, int dk = 0) { return at(i0 + di, j0 + dj, k0 + dk, a, b); };
         switch (kind) {
-          case Kind::Line2: m.elems.push_back({n(0, 0), n(1, 0)}); break;
-          case Kind::Quad4: m.elems.push_back({n(0, 0), n(1, 0), n(1, 1), n(0, 1)}); break;
+          case Kind::Line2:
+            m.elems.push_back({n(0, 0), n(1, 0)});
+            break;
+          case Kind::Quad4:
+            m.elems.push_back({n(0, 0), n(1, 0), n(1, 1), n(0, 1)});
+            break;
           case Kind::Tri3:
             m.elems.push_back({n(0, 0), n(1, 0), n(1, 1)});
             m.elems.push_back({n(0, 0), n(1, 1), n(0, 1)});
@@ -96,8 +101,8 @@ Mesh patch(Kind kind, int nx, int ny, int nz) {
             break;
           }
           case Kind::Hex8:
-            m.elems.push_back({n(0, 0, 0), n(1, 0, 0), n(1, 1, 0), n(0, 1, 0), n(0, 0, 1), n(1, 0, 1),
-                               n(1, 1, 1), n(0, 1, 1)});
+            m.elems.push_back({n(0, 0, 0), n(1, 0, 0), n(1, 1, 0), n(0, 1, 0), n(0, 0, 1),
+                               n(1, 0, 1), n(1, 1, 1), n(0, 1, 1)});
             break;
           case Kind::Hex20: {
             // bottom layer round, the four vertical mid-edges, top layer round
@@ -196,7 +201,9 @@ void prepare(Prepared& p, const System& s, int32_t nstor, FrontFamily family) {
     rt::units::open(U.ISHPU[0], "s9.case", rt::units::Form::Binary);
   }
   if (nstor == 2) p.store.assign(1, 0.0);
-  if (nstor != 2 && m.idim > 1) BUILD_STORE(StoreFamily::Field, StoreArrays{p.coords, p.node_list, p.elem_table, p.yavg, p.store});
+  if (nstor != 2 && m.idim > 1)
+    BUILD_STORE(StoreFamily::Field,
+                StoreArrays{p.coords, p.node_list, p.elem_table, p.yavg, p.store});
 
   p.node_dof.assign(2 * static_cast<std::size_t>(inode), 0);
   int32_t total = 0, most = 0;
@@ -214,8 +221,8 @@ void prepare(Prepared& p, const System& s, int32_t nstor, FrontFamily family) {
   C.LOFRNT = 1;
   C.NLAST = 1;
   p.eq_sol.assign(static_cast<std::size_t>(total), -7.0);
-  p.front = front_prepare(family, p.elem_table, p.node_list, p.node_last, p.node_dof, s.start, s.fixed,
-                          p.eq_sol);
+  p.front = front_prepare(family, p.elem_table, p.node_list, p.node_last, p.node_dof, s.start,
+                          s.fixed, p.eq_sol);
 }
 
 namespace {
@@ -240,7 +247,8 @@ void random_element(const ElementCall& c) {
       row += std::abs(v);
     }
     c.elmat[static_cast<std::size_t>(r * n + r)] += row + 1.0;
-    c.elrhs[static_cast<std::size_t>(r)] = 5.0 * hash01((uint64_t(c.e) << 32) ^ 0xffffULL ^ (uint64_t(r) << 20));
+    c.elrhs[static_cast<std::size_t>(r)] =
+        5.0 * hash01((uint64_t(c.e) << 32) ^ 0xffffULL ^ (uint64_t(r) << 20));
   }
 }
 

@@ -58,7 +58,8 @@ void expect_failure(F&& f) {
 
 std::vector<int32_t> dof_pattern(int32_t nodes, int32_t lo, int32_t hi) {
   std::vector<int32_t> d(static_cast<std::size_t>(nodes));
-  for (int32_t i = 0; i < nodes; ++i) d[static_cast<std::size_t>(i)] = lo + (i * 7 + 3) % (hi - lo + 1);
+  for (int32_t i = 0; i < nodes; ++i)
+    d[static_cast<std::size_t>(i)] = lo + (i * 7 + 3) % (hi - lo + 1);
   return d;
 }
 
@@ -68,10 +69,10 @@ struct LuCase {
   const char* what;
   Kind kind;
   int nx, ny, nz;
-  int32_t lo, hi;    // unknowns per node drawn from lo..hi
-  bool prescribe;    // every fifth unknown prescribed
-  bool shuffle;      // elements in shuffled order
-  int zero_node;     // a node given no unknowns (0: none)
+  int32_t lo, hi;  // unknowns per node drawn from lo..hi
+  bool prescribe;  // every fifth unknown prescribed
+  bool shuffle;    // elements in shuffled order
+  int zero_node;   // a node given no unknowns (0: none)
 };
 
 class FrontalLu : public FrontalTest, public ::testing::WithParamInterface<LuCase> {};
@@ -82,7 +83,9 @@ TEST_P(FrontalLu, MatchesDenseSolve) {
   if (c.shuffle) m = shuffled(m, 11);
   // elements go through the solver without records: the matrices are drawn
   m.idim = 1;
-  m.coords.resize(m.coords.size() / static_cast<std::size_t>(c.kind == Kind::Line2 ? 1 : c.kind >= Kind::Hex8 ? 3 : 2));
+  m.coords.resize(m.coords.size() / static_cast<std::size_t>(c.kind == Kind::Line2  ? 1
+                                                             : c.kind >= Kind::Hex8 ? 3
+                                                                                    : 2));
   std::vector<int32_t> dof = dof_pattern(m.nodes(), c.lo, c.hi);
   if (c.zero_node > 0) dof[static_cast<std::size_t>(c.zero_node - 1)] = 0;
   System s = with_dofs(m, dof);
@@ -129,7 +132,8 @@ TEST_F(FrontalTest, MixedHexahedronOf89Equations) {
   EXPECT_EQ(FR.MAXNEQ, 89);
   FRONT_HEAT(p.system(), random_element);
   const std::vector<double> ref = dense_solution(s, random_element);
-  for (std::size_t q = 0; q < ref.size(); ++q) EXPECT_NEAR(p.eq_sol[q], ref[q], 1e-12 * max_abs(ref));
+  for (std::size_t q = 0; q < ref.size(); ++q)
+    EXPECT_NEAR(p.eq_sol[q], ref[q], 1e-12 * max_abs(ref));
 }
 
 // ------------------------------------------------------ pre-pass figures ---
@@ -203,7 +207,8 @@ TEST_P(FrontalExact, LinearFieldReproduced) {
   prepare(p, s, c.nstor);
   FRONT_HEAT(p.system(), laplace_element);
   for (int32_t i = 0; i < m.nodes(); ++i)
-    ASSERT_NEAR(p.eq_sol[static_cast<std::size_t>(i)], exact(i), 1e-11) << c.what << " node " << i + 1;
+    ASSERT_NEAR(p.eq_sol[static_cast<std::size_t>(i)], exact(i), 1e-11)
+        << c.what << " node " << i + 1;
   EXPECT_GT(C.RESMAX, 0.0);
 }
 
@@ -238,8 +243,10 @@ void spill_identity(FrontalTest& t, int n, bool check_lines) {
   Mesh m = patch(Kind::Quad4, n, n);
   System s = with_dofs(m, std::vector<int32_t>(static_cast<std::size_t>(m.nodes()), 1));
   for (int32_t i = 0; i < m.nodes(); ++i) {
-    const double x = m.coords[static_cast<std::size_t>(2 * i)], y = m.coords[static_cast<std::size_t>(2 * i + 1)];
-    s.fixed[static_cast<std::size_t>(i)] = (x < 1e-12 || x > 1 - 1e-12 || y < 1e-12 || y > 1 - 1e-12) ? 1 : 0;
+    const double x = m.coords[static_cast<std::size_t>(2 * i)],
+                 y = m.coords[static_cast<std::size_t>(2 * i + 1)];
+    s.fixed[static_cast<std::size_t>(i)] =
+        (x < 1e-12 || x > 1 - 1e-12 || y < 1e-12 || y > 1 - 1e-12) ? 1 : 0;
   }
   auto poisson = [](const ElementCall& c) {
     laplace_element(c);
@@ -321,7 +328,8 @@ TEST_F(FrontalTest, NoElementsOrNoUnknownsIsNoSolve) {
 TEST_F(FrontalTest, ProgressLinesEveryFifthOfTheElements) {
   for (const auto& [nem, lines] : {std::pair{12, 6}, std::pair{4, 1}}) {
     fresh();
-    System s = with_dofs(patch(Kind::Line2, nem), std::vector<int32_t>(static_cast<std::size_t>(nem + 1), 1));
+    System s = with_dofs(patch(Kind::Line2, nem),
+                         std::vector<int32_t>(static_cast<std::size_t>(nem + 1), 1));
     Prepared p;
     prepare(p, s);
     FRONT_GRID(p.system(), random_element);

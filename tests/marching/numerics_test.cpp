@@ -86,7 +86,8 @@ TEST(Simpson, UnequalIntervalsExactOnQuadratics) {
     for (int i = 1; i < n; ++i, h *= 1.07) x.push_back(x.back() + h);
     for (double xi : x) y.push_back(q(xi));
     EXPECT_NEAR(tharsil::simpson_unequal(x, y), Q(x.back()) - Q(x.front()), 1e-12) << "n = " << n;
-    EXPECT_NEAR(tharsil::integrate_stations(x, y), Q(x.back()) - Q(x.front()), 1e-12) << "n = " << n;
+    EXPECT_NEAR(tharsil::integrate_stations(x, y), Q(x.back()) - Q(x.front()), 1e-12)
+        << "n = " << n;
   }
 }
 

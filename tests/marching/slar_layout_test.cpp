@@ -41,9 +41,10 @@ TEST_F(SlarLayout, DefaultGridAndEveryArrayStart) {
   EXPECT_EQ(start(1), 1);
   EXPECT_EQ(start(33), 41133);
   const int64_t y = 21 * 2, x = 101 * 2;
-  const int64_t want[32] = {3 * y, 3 * y, 3 * y, 3 * y, 3 * y, 4 * y, y, y, y, y, 3 * y, y, y,
-                            3 * y, y,     y,     y,     y,     y,     y, y, 5 * x, x, x, x, x,
-                            2101 * 4, 8000, 2000, 2101 * 8, 2102, 101 * 4};
+  const int64_t want[32] = {3 * y, 3 * y, 3 * y,    3 * y, 3 * y, 4 * y,    y,    y,
+                            y,     y,     3 * y,    y,     y,     3 * y,    y,    y,
+                            y,     y,     y,        y,     y,     5 * x,    x,    x,
+                            x,     x,     2101 * 4, 8000,  2000,  2101 * 8, 2102, 101 * 4};
   for (int k = 1; k <= 32; ++k) EXPECT_EQ(words(k), want[k - 1]) << "array " << k;
   EXPECT_NE(screen().find(" TOTAL MEMORY SPACE ="), std::string::npos);
   EXPECT_NE(log().find(" NLAST ="), std::string::npos);
@@ -56,10 +57,10 @@ TEST_F(SlarLayout, CountsRoundingAndTheConeStartsBuffer) {
     int64_t inode, nem, ielty_words, xx_words, data_words;
   };
   const Case cases[] = {
-      {2, 5, 4, 6, 4, 4, 40, 6 * 5 * 2},       // one column; DATA holds the 6·NIY samples
-      {4, 4, 4, 13, 9, 10, 32, 6 * 4 * 2},     // odd NEM takes one more word
-      {7, 5, 4, 31, 24, 24, 40, 5 * 7 * 2},     // (IDEF + 1)·NIX station rows
-      {3, 3, 5, 7, 4, 4, 30, 6 * 3 * 2},       // XX takes IDEF columns
+      {2, 5, 4, 6, 4, 4, 40, 6 * 5 * 2},     // one column; DATA holds the 6·NIY samples
+      {4, 4, 4, 13, 9, 10, 32, 6 * 4 * 2},   // odd NEM takes one more word
+      {7, 5, 4, 31, 24, 24, 40, 5 * 7 * 2},  // (IDEF + 1)·NIX station rows
+      {3, 3, 5, 7, 4, 4, 30, 6 * 3 * 2},     // XX takes IDEF columns
       {11, 21, 4, 211, 200, 200, 168, 6 * 21 * 2},
   };
   for (const Case& c : cases) {

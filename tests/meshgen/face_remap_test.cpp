@@ -39,14 +39,31 @@ TEST_F(FaceRemap, GroupsBecomeFaceLinesOfTheNewElements) {
   const std::vector<Case> cases = {
       // Triangles 6, 10, 14 on side 3 (N4 N1 of the quadrilateral).
       {meshgen::FACE_TRI, 3, 7, 2, 4, 1, {"           6,          14,           4, 3, 1"}},
-      {meshgen::FACE_TET, 1, 1, 1, 5, 0,
-       {"           9,           9,          12, 1, 0", "          10,          10,          12, 1, 0"}},
+      {meshgen::FACE_TET,
+       1,
+       1,
+       1,
+       5,
+       0,
+       {"           9,           9,          12, 1, 0",
+        "          10,          10,          12, 1, 0"}},
       {meshgen::FACE_PYR, 2, 2, 1, 6, 1, {"          12,          12,           6, 1, 1"}},
       // The first prism group reaches the deck blank-separated.
-      {meshgen::FACE_PRI, 1, 4, 1, 1, 1,
+      {meshgen::FACE_PRI,
+       1,
+       4,
+       1,
+       1,
+       1,
        {"           1           7           2           1           1",
         "           2,           8,           2, 1, 1"}},
-      {meshgen::FACE_PRI, 3, 3, 1, 6, 10, {"           6           6           2           5          10"}},
+      {meshgen::FACE_PRI,
+       3,
+       3,
+       1,
+       6,
+       10,
+       {"           6           6           2           5          10"}},
   };
   for (const Case& c : cases) {
     fresh();
@@ -63,16 +80,19 @@ TEST_F(FaceRemap, GroupsBecomeFaceLinesOfTheNewElements) {
 // nodes in the old element's numbering, are nodes of the old side or face.
 TEST_F(FaceRemap, NewFacesLieOnTheOldFace) {
   struct Conv {
-    int mode, sides, per;                          // old sides, new elements per old one
-    std::vector<std::vector<int>> old_face;        // old face -> old local nodes
-    std::vector<std::vector<int>> new_elem;        // new element j -> old local nodes
+    int mode, sides, per;                                 // old sides, new elements per old one
+    std::vector<std::vector<int>> old_face;               // old face -> old local nodes
+    std::vector<std::vector<int>> new_elem;               // new element j -> old local nodes
     std::vector<std::vector<std::vector<int>>> new_face;  // per new element: face -> its nodes
   };
   const std::vector<std::vector<int>> tri_sides = {{1, 2}, {2, 3}, {3, 1}};
-  const std::vector<std::vector<int>> pri_faces = {{1, 2, 3}, {4, 5, 6}, {1, 2, 5, 4}, {2, 3, 6, 5}, {3, 1, 4, 6}};
+  const std::vector<std::vector<int>> pri_faces = {
+      {1, 2, 3}, {4, 5, 6}, {1, 2, 5, 4}, {2, 3, 6, 5}, {3, 1, 4, 6}};
   const std::vector<Conv> convs = {
       {3, 4, 2, {{1, 2}, {2, 3}, {3, 4}, {4, 1}}, {{1, 2, 3}, {1, 3, 4}}, {tri_sides, tri_sides}},
-      {6, 6, 2,
+      {6,
+       6,
+       2,
        {{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}},
        {{1, 2, 3, 5, 6, 7}, {1, 3, 4, 5, 7, 8}},
        {pri_faces, pri_faces}},
@@ -84,7 +104,8 @@ TEST_F(FaceRemap, NewFacesLieOnTheOldFace) {
         meshgen::FaceGroup g[2];
         const int n = meshgen::face_remap(c.mode, e, e, 1, k, g);
         for (int j = 0; j < n; ++j) {
-          SCOPED_TRACE(testing::Message() << "mode " << c.mode << " element " << e << " face " << k);
+          SCOPED_TRACE(testing::Message()
+                       << "mode " << c.mode << " element " << e << " face " << k);
           EXPECT_EQ(g[j].first, g[j].last);
           EXPECT_EQ(g[j].inc, c.per);
           const int local = g[j].first - c.per * (e - 1);  // 1..per within the old element
@@ -107,7 +128,9 @@ TEST_F(FaceRemap, NewFacesLieOnTheOldFace) {
 }
 
 std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t>> handed;
-void record(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) { handed.emplace_back(a, b, c, d, e); }
+void record(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
+  handed.emplace_back(a, b, c, d, e);
+}
 
 TEST_F(FaceRemap, RangeModeHandsShiftedGroupsToThePatchSide) {
   handed.clear();

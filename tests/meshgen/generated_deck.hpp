@@ -25,7 +25,8 @@ inline std::vector<std::string> items(const std::string& line) {
 }
 
 // The lines from the header `name` to the next header.
-inline std::vector<std::string> section_of(const std::vector<std::string>& lines, const std::string& name) {
+inline std::vector<std::string> section_of(const std::vector<std::string>& lines,
+                                           const std::string& name) {
   std::vector<std::string> out;
   bool in = false;
   for (const auto& s : lines) {
@@ -40,10 +41,10 @@ inline std::vector<std::string> section_of(const std::vector<std::string>& lines
 
 struct GeneratedDeck {
   std::vector<std::string> lines;
-  std::vector<std::vector<int>> elems;     // node numbers per element
-  std::vector<std::array<double, 3>> xyz;  // node k at k - 1
-  std::vector<std::vector<double>> values; // every value of node k's line
-  std::vector<std::string> faces;          // lines of the face section, comments left out
+  std::vector<std::vector<int>> elems;      // node numbers per element
+  std::vector<std::array<double, 3>> xyz;   // node k at k - 1
+  std::vector<std::vector<double>> values;  // every value of node k's line
+  std::vector<std::string> faces;           // lines of the face section, comments left out
 
   explicit GeneratedDeck(const std::string& text) {
     std::istringstream in(text);
@@ -63,10 +64,12 @@ struct GeneratedDeck {
       } else if (section == "*nodes coordinates") {
         const auto v = items(s);
         std::array<double, 3> x{};
-        for (std::size_t d = 1; d < v.size() && d <= 3; ++d) x[d - 1] = std::strtod(v[d].c_str(), nullptr);
+        for (std::size_t d = 1; d < v.size() && d <= 3; ++d)
+          x[d - 1] = std::strtod(v[d].c_str(), nullptr);
         xyz.push_back(x);
         values.emplace_back();
-        for (std::size_t d = 1; d < v.size(); ++d) values.back().push_back(std::strtod(v[d].c_str(), nullptr));
+        for (std::size_t d = 1; d < v.size(); ++d)
+          values.back().push_back(std::strtod(v[d].c_str(), nullptr));
       } else if (section == "*face of boundary elements") {
         faces.push_back(s);
       }
@@ -87,7 +90,9 @@ struct GeneratedDeck {
     return a;
   }
 
-  std::vector<std::string> section(const std::string& name) const { return section_of(lines, name); }
+  std::vector<std::string> section(const std::string& name) const {
+    return section_of(lines, name);
+  }
 };
 
 }  // namespace meshgen_test

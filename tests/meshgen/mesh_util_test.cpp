@@ -31,10 +31,10 @@
 namespace {
 
 using namespace tharsil;
-using meshgen_test::items;
-using testing_support::lines_of;
 using meshgen_test::box_deck;
+using meshgen_test::items;
 using meshgen_test::NewDeck;
+using testing_support::lines_of;
 
 // An n x n plate of unit quadrilaterals on the unit square, its outer sides
 // as far-field groups.
@@ -44,8 +44,9 @@ std::string square_deck(int n, const std::string& exec) {
   int e = 0;
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i)
-      t += std::to_string(++e) + " 1\n" + std::to_string(node(i, j)) + " " + std::to_string(node(i + 1, j)) +
-           " " + std::to_string(node(i + 1, j + 1)) + " " + std::to_string(node(i, j + 1)) + "\n";
+      t += std::to_string(++e) + " 1\n" + std::to_string(node(i, j)) + " " +
+           std::to_string(node(i + 1, j)) + " " + std::to_string(node(i + 1, j + 1)) + " " +
+           std::to_string(node(i, j + 1)) + "\n";
   t += "*node\n";
   char b[96];
   for (int j = 0; j <= n; ++j)
@@ -89,7 +90,8 @@ TEST_F(MeshUtil, HexahedraBecomeTetrahedraPyramidsPrisms) {
   };
   for (const Case& c : cases) {
     fresh();
-    const NewDeck d = converted(box_deck(2, 2.0, "conv = " + std::to_string(c.mode) + "\n"), "geo.box");
+    const NewDeck d =
+        converted(box_deck(2, 2.0, "conv = " + std::to_string(c.mode) + "\n"), "geo.box");
     ASSERT_EQ(d.elems.size(), c.elements) << c.mode;
     EXPECT_EQ(d.xyz.size(), c.nodes) << c.mode;
     EXPECT_EQ(d.section("*type").at(0), c.type);
@@ -113,10 +115,12 @@ TEST_F(MeshUtil, HexahedraBecomeTetrahedraPyramidsPrisms) {
         ++faces;
         std::set<int> f;
         for (int32_t l : table->side(g[3])) {
-          const int n = d.elems.at(static_cast<std::size_t>(e - 1)).at(static_cast<std::size_t>(l - 1));
+          const int n =
+              d.elems.at(static_cast<std::size_t>(e - 1)).at(static_cast<std::size_t>(l - 1));
           f.insert(n);
           const auto& x = d.node(n);
-          EXPECT_TRUE(std::any_of(x.begin(), x.end(), [](double v) { return v == 0.0 || v == 2.0; }))
+          EXPECT_TRUE(
+              std::any_of(x.begin(), x.end(), [](double v) { return v == 0.0 || v == 2.0; }))
               << "element " << e << " face " << g[3] << " node " << n;
         }
         if (c.face_nodes) {
@@ -180,7 +184,8 @@ TEST_F(MeshUtil, RotationUsesTheSinglePrecisionAngle) {
 // The full precision of the node coordinates survives the conversion.
 TEST_F(MeshUtil, CoordinatesKeepTheirDigits) {
   std::string deck = square_deck(1, "conv = 3\n");
-  deck.replace(deck.find("3 0.000000000000 1.000000000000"), 31, "3 0.123456789012345 1.000000000000");
+  deck.replace(deck.find("3 0.000000000000 1.000000000000"), 31,
+               "3 0.123456789012345 1.000000000000");
   const NewDeck d = converted(deck, "geo.plate");
   EXPECT_EQ(d.node(3)[0], 0.123456789012345);
   std::string line;
@@ -195,9 +200,12 @@ TEST_F(MeshUtil, CoordinatesKeepTheirDigits) {
 // fit the mesh, numbers out of line order, a face side the element lacks.
 TEST_F(MeshUtil, RefusedDecksLeaveNoNewDeck) {
   std::string renumbered = square_deck(1, "conv = 3\n");
-  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"1 2 4 3", "10 20 40 30"}, {"\n1 0.0", "\n10 0.0"}, {"\n2 1.0", "\n20 1.0"},
-           {"\n3 0.0", "\n30 0.0"}, {"\n4 1.0", "\n40 1.0"}}) {
+  for (const auto& [from, to] :
+       std::vector<std::pair<std::string, std::string>>{{"1 2 4 3", "10 20 40 30"},
+                                                        {"\n1 0.0", "\n10 0.0"},
+                                                        {"\n2 1.0", "\n20 1.0"},
+                                                        {"\n3 0.0", "\n30 0.0"},
+                                                        {"\n4 1.0", "\n40 1.0"}}) {
     const auto at = renumbered.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     renumbered.replace(at, from.size(), to);
@@ -243,8 +251,8 @@ TEST_F(DeckCopy, HeadAndTailAroundTheNewMesh) {
       {"head",
        "*exec\nanal = comp\nconv = 4\ndime = 3d\n*titl\na box\n*elty\n1,4,1\n*elem\n1 1\n1 2 3 4 5 6 7 8\n"
        "*node\n1 0. 0. 0.\n*prop\ngam = 1.4\n*cntr\niter = 5\n*face\n1 1 1 1 1\n*bcds\n1 1 1 u 0.\n*last\n",
-       {"*exec", "anal = comp", "dime = 3d", "*titl", "a box", "<mesh>", "*prop", "gam = 1.4", "*cntr",
-        "iter = 5", "*bcds", "1 1 1 u 0."}},
+       {"*exec", "anal = comp", "dime = 3d", "*titl", "a box", "<mesh>", "*prop", "gam = 1.4",
+        "*cntr", "iter = 5", "*bcds", "1 1 1 u 0."}},
       {"flow controls after the mesh, upper case, comments",
        "*EXEC\n** a note\nanal = comp\n*node\n1 0. 0. 0.\n*FLCN\n** dropped\niter = 5\n*endd\n",
        {"*exec", "** a note", "anal = comp", "<mesh>", "*flcn", "iter = 5"}},
@@ -259,7 +267,8 @@ TEST_F(DeckCopy, HeadAndTailAroundTheNewMesh) {
        "*exec\n*node\n*prop\n*init\n1 50 1 1.0 0.0 0.0 0.0 1.0\n51 100 1 2.0 0.0 0.0 0.0 2.0\n*bcds\n*endd\n",
        {"*exec", "<mesh>", "*prop", "*init",
         "     1,    50,     1,0.100000E+01,0.000000E+00,0.000000E+00,0.000000E+00,0.100000E+01",
-        "    51,   100,     1,0.200000E+01,0.000000E+00,0.000000E+00,0.000000E+00,0.200000E+01", "*bcds"}},
+        "    51,   100,     1,0.200000E+01,0.000000E+00,0.000000E+00,0.000000E+00,0.200000E+01",
+        "*bcds"}},
       {"mesh after the properties is not copied again",
        "*exec\n*prop\ngam = 1.4\n*elem\n1 1\n1 2 3 4\n*node\n1 0. 0.\n*pbcd\n1 2 1\n*last\n",
        {"*exec", "<mesh>", "*prop", "gam = 1.4", "*pbcd", "1 2 1"}},
@@ -297,14 +306,17 @@ TEST_F(MeshUtil, SurfacesOfKindsAndPlanes) {
   for (const char* g : {"1 1 1 6 1", "3 3 1 6 1", "5 5 1 6 1", "7 7 1 6 1"})
     deck.replace(deck.find(g), 9, std::string(g).substr(0, 8) + "0");
   // Seven values a node: a line of five and one of two.
-  std::string flow = "title one is long\ntitle 2\ntitle 3\n" + rt::format_text(rt::Format("(2I8)"), {27, 7}) + "\n";
+  std::string flow = "title one is long\ntitle 2\ntitle 3\n" +
+                     rt::format_text(rt::Format("(2I8)"), {27, 7}) + "\n";
   for (int n = 1; n <= 27; ++n)
-    flow += rt::format_text(rt::Format("(I8,1X,5(E13.7,1X))"), {n, n + 0.1, n + 0.2, n + 0.3, n + 0.4, n + 0.5}) +
+    flow += rt::format_text(rt::Format("(I8,1X,5(E13.7,1X))"),
+                            {n, n + 0.1, n + 0.2, n + 0.3, n + 0.4, n + 0.5}) +
             "\n" + rt::format_text(rt::Format("(5(E13.7,1X))"), {n + 0.6, n + 0.7}) + "\n";
   write_file("flow.dat", flow);
   write_file("deck.thr", deck);
-  keyboard("1\n../x\ndeck.thr\nkinds\n0\n1\n100\nno\nyes\nkinds\ncut\n20\n5\n2\n1.0\n100\nyes\nflow.dat\n"
-           "flow.srf\nno\n");
+  keyboard(
+      "1\n../x\ndeck.thr\nkinds\n0\n1\n100\nno\nyes\nkinds\ncut\n20\n5\n2\n1.0\n100\nyes\nflow.dat\n"
+      "flow.srf\nno\n");
   try {
     READ_DECK();
     Adrcvt();
@@ -333,7 +345,8 @@ TEST_F(MeshUtil, SurfacesOfKindsAndPlanes) {
   std::vector<int> one_to(24);
   for (int k = 0; k < 24; ++k) one_to[static_cast<std::size_t>(k)] = k + 1;
   EXPECT_EQ(headers(kinds), one_to);
-  EXPECT_EQ(meshgen_test::section_of(kinds, "*nodes coordinates").size(), 27u);  // 26 nodes and "*last"
+  EXPECT_EQ(meshgen_test::section_of(kinds, "*nodes coordinates").size(),
+            27u);  // 26 nodes and "*last"
   EXPECT_EQ(kinds.back(), " *last");
   EXPECT_EQ(kinds.at(4), "           1, 1, 1,1");
 

@@ -14,8 +14,8 @@
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
-#include "solver/meshgen/meshgen.hpp"
 #include "solver/mesh/topology/tables.hpp"
+#include "solver/meshgen/meshgen.hpp"
 #include "tests/meshgen/generated_deck.hpp"
 #include "tests/support/fixture.hpp"
 
@@ -75,8 +75,8 @@ TEST_F(MeshSection, TwoDuctsMergeTheirSharedSide) {
   for (const auto& c : cases) {
     fresh();
     const std::string nod = "nod = " + std::to_string(c.nod) + "\n";
-    const GeneratedDeck d = generated(
-        deck_with("2d", duct(10, 10, 0.0, 0.0, 1.0, 0.1, nod) + duct(10, 10, 1.0, 0.0, 1.0, 0.1, nod)));
+    const GeneratedDeck d = generated(deck_with(
+        "2d", duct(10, 10, 0.0, 0.0, 1.0, 0.1, nod) + duct(10, 10, 1.0, 0.0, 1.0, 0.1, nod)));
     ASSERT_EQ(d.elems.size(), c.elements) << c.nod;
     EXPECT_EQ(d.xyz.size(), c.nodes) << c.nod;
     EXPECT_EQ(pair_lines(), 11) << c.nod;
@@ -98,7 +98,9 @@ TEST_F(MeshSection, TwoDuctsMergeTheirSharedSide) {
     EXPECT_NEAR(area, 2.0, 1e-12) << c.nod;
     // Nodes numbered in the first patch's columns: node 12 is (0.1, 0).
     EXPECT_NEAR(d.node(12)[0], 0.1, 1e-15);
-    EXPECT_EQ(d.section("*elty").at(0), c.nod == 3 ? " 1,  2,10" : c.nod == 5 ? " 1,  2, 4" : " 1,  2, 1");
+    EXPECT_EQ(d.section("*elty").at(0), c.nod == 3   ? " 1,  2,10"
+                                        : c.nod == 5 ? " 1,  2, 4"
+                                                     : " 1,  2, 1");
   }
 }
 
@@ -121,10 +123,12 @@ double straight_sided_area(const GeneratedDeck& d, int sides, int m, bool interi
       const std::size_t c0 = k - k % std::size_t(m), c1 = (c0 + std::size_t(m)) % ring;
       const double f = double(k % std::size_t(m)) / m;
       for (int x = 0; x < 2; ++x)
-        EXPECT_NEAR(d.node(v[k])[x], d.node(v[c0])[x] + f * (d.node(v[c1])[x] - d.node(v[c0])[x]), 1e-12)
+        EXPECT_NEAR(d.node(v[k])[x], d.node(v[c0])[x] + f * (d.node(v[c1])[x] - d.node(v[c0])[x]),
+                    1e-12)
             << "element " << e + 1 << " node " << k + 1;
     }
-    for (int x = 0; x < 2 && interior; ++x) EXPECT_NEAR(d.node(v.back())[x], mean[x], 1e-12) << "element " << e + 1;
+    for (int x = 0; x < 2 && interior; ++x)
+      EXPECT_NEAR(d.node(v.back())[x], mean[x], 1e-12) << "element " << e + 1;
   }
   return area;
 }
@@ -144,7 +148,13 @@ TEST_F(MeshSection, HigherOrderDuctsFillTheDuct) {
       {7, 24, 87, 3, 2, true, {{1, 4, 7, 8, 9, 5, 10}, {1, 5, 9, 6, 3, 2, 11}}},
       {8, 12, 51, 4, 2, false, {{1, 4, 6, 7, 8, 5, 3, 2}}},
       {9, 12, 63, 4, 2, true, {{1, 4, 7, 8, 9, 6, 3, 2, 5}}},
-      {10, 24, 130, 3, 3, true, {{1, 5, 9, 13, 14, 15, 16, 11, 6, 10}, {1, 6, 11, 16, 12, 8, 4, 3, 2, 7}}},
+      {10,
+       24,
+       130,
+       3,
+       3,
+       true,
+       {{1, 5, 9, 13, 14, 15, 16, 11, 6, 10}, {1, 6, 11, 16, 12, 8, 4, 3, 2, 7}}},
       {12, 12, 82, 4, 3, false, {{1, 5, 7, 9, 10, 11, 12, 8, 6, 4, 3, 2}}},
   };
   for (const auto& c : cases) {
@@ -154,7 +164,8 @@ TEST_F(MeshSection, HigherOrderDuctsFillTheDuct) {
     GeneratedDeck d = generated(deck_with("2d", duct(1, 1, 0.0, 0.0, 1.0, 1.0, nod)));
     EXPECT_EQ(d.elems, c.one_cell);
     fresh();
-    d = generated(deck_with("2d", duct(4, 3, 1.0, 0.5, 2.3, 0.6, nod)));  // steps exact in ten digits
+    d = generated(
+        deck_with("2d", duct(4, 3, 1.0, 0.5, 2.3, 0.6, nod)));  // steps exact in ten digits
     ASSERT_EQ(d.elems.size(), c.elements);
     EXPECT_EQ(d.xyz.size(), c.nodes);
     const double area = straight_sided_area(d, c.sides, c.m, c.interior);
@@ -169,7 +180,8 @@ TEST_F(MeshSection, CubicDuctWallCardsNameEveryNodeOfTheirSides) {
     SCOPED_TRACE(std::string("nod = ") + nod);
     fresh();
     const GeneratedDeck d = generated(deck_with(
-        "2d", duct(2, 1, 0.0, 0.0, 1.0, 0.5, std::string("nod = ") + nod + "\nboun = 1, ux, 0.5\nboun = 3, uy, 0.25\n")));
+        "2d", duct(2, 1, 0.0, 0.0, 1.0, 0.5,
+                   std::string("nod = ") + nod + "\nboun = 1, ux, 0.5\nboun = 3, uy, 0.25\n")));
     std::map<std::string, std::vector<int>> named;
     for (const auto& l : d.section("*boundary conditions")) {
       const auto it = meshgen_test::items(l);
@@ -192,7 +204,8 @@ TEST_F(MeshSection, CubicDuctWallCardsNameEveryNodeOfTheirSides) {
 std::vector<int> side_nodes(const GeneratedDeck& d, std::size_t e, int k, int sides, int m) {
   std::vector<int> out;
   const int ring = sides * m;
-  for (int i = 0; i <= m; ++i) out.push_back(d.elems.at(e).at(std::size_t(((k - 1) * m + i) % ring)));
+  for (int i = 0; i <= m; ++i)
+    out.push_back(d.elems.at(e).at(std::size_t(((k - 1) * m + i) % ring)));
   return out;
 }
 
@@ -209,32 +222,206 @@ TEST_F(MeshSection, RingPatchesFillTheirRings) {
     bool ellipse;
     int nod;
     std::size_t elements, nodes;
-    int sides, m, steps;  // element sides, grid steps per side, angle steps around
-    double degrees;       // the angle covered
+    int sides, m, steps;                  // element sides, grid steps per side, angle steps around
+    double degrees;                       // the angle covered
     std::vector<std::vector<int>> elems;  // first elements (or the one given)
     std::vector<std::string> inner, outer;  // the face lines
   };
   const std::string c82 = "nex = 8\nney = 2\n";
   const std::string el = "typ = elli\nrat = 2.0\nrin = 1.0\nfac = 1.2\n";
   const Case cases[] = {
-      {c82, false, 4, 16, 24, 4, 1, 8, 360, {{1, 9, 10, 2}}, {"9", "16", "1", "2", "1"}, {"1", "8", "1", "4", "0"}},
-      {c82 + "hal = 1\n", false, 4, 16, 27, 4, 1, 8, 180, {{1, 10, 11, 2}}, {"9", "16", "1", "2", "1"}, {"1", "8", "1", "4", "0"}},
-      {c82 + "nod = 3\n", false, 3, 32, 24, 3, 1, 8, 360, {{1, 9, 10}, {1, 10, 2}}, {"17", "31", "2", "2", "1"}, {"2", "16", "2", "3", "0"}},
-      {c82 + "nod = 5\n", false, 5, 16, 40, 4, 1, 8, 360, {}, {"9", "16", "1", "2", "1"}, {"1", "8", "1", "4", "0"}},
-      {c82 + "nod = 6\n", false, 6, 32, 85, 3, 2, 16, 180, {}, {"17", "31", "2", "2", "1"}, {"2", "16", "2", "3", "0"}},
-      {c82 + "nod = 7\nide = 90\n", false, 7, 32, 85 + 32, 3, 2, 16, 90, {}, {"17", "31", "2", "2", "1"}, {"2", "16", "2", "3", "0"}},
-      {c82 + "nod = 8\nrou = 3.0\nkde = 90\n", false, 8, 16, 69, 4, 2, 16, 180, {}, {"9", "16", "1", "2", "1"}, {"1", "8", "1", "4", "0"}},
-      {c82 + "nod = 9\nxce = 1.5\nyce = -2.0\n", false, 9, 16, 85, 4, 2, 16, 180, {}, {"9", "16", "1", "2", "1"}, {"1", "8", "1", "4", "0"}},
-      {"nex = 4\nney = 1\n" + el, true, 4, 4, 8, 4, 1, 4, 360, {{1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 8, 4}, {4, 8, 5, 1}},
-       {"1", "4", "1", "2", "1"}, {"1", "4", "1", "4", "0"}},
-      {"nex = 4\nney = 1\nnod = 3\n" + el, true, 3, 8, 8, 3, 1, 4, 360, {}, {"1", "7", "2", "2", "1"}, {"2", "8", "2", "3", "0"}},
-      {"nex = 2\nney = 2\nhal = 1\n" + el, true, 4, 4, 9, 4, 1, 2, 180, {}, {"3", "4", "1", "2", "1"}, {"1", "2", "1", "4", "0"}},
-      {"nex = 1\nney = 1\nnod = 8\n" + el, true, 8, 1, 8, 4, 2, 2, 180, {{1, 4, 6, 7, 8, 5, 3, 2}}, {"1", "1", "1", "2", "1"}, {"1", "1", "1", "4", "0"}},
-      {"nex = 6\nney = 3\nnod = 6\nkde = 90\n" + el, true, 6, 36, 91, 3, 2, 12, 180, {}, {"25", "35", "2", "2", "1"}, {"2", "12", "2", "3", "0"}},
-      {"nex = 6\nney = 3\nnod = 9\n" + el, true, 9, 18, 91, 4, 2, 12, 180, {}, {"13", "18", "1", "2", "1"}, {"1", "6", "1", "4", "0"}},
-      {"nex = 1\nney = 1\nnod = 12\n" + el, true, 12, 1, 12, 4, 3, 3, 180, {{1, 5, 7, 9, 10, 11, 12, 8, 6, 4, 3, 2}},
-       {"1", "1", "1", "2", "1"}, {"1", "1", "1", "4", "0"}},
-      {c82 + "nod = 12\n", false, 12, 16, 111, 4, 3, 24, 180, {}, {"9", "16", "1", "2", "1"}, {"1", "8", "1", "4", "0"}},
+      {c82,
+       false,
+       4,
+       16,
+       24,
+       4,
+       1,
+       8,
+       360,
+       {{1, 9, 10, 2}},
+       {"9", "16", "1", "2", "1"},
+       {"1", "8", "1", "4", "0"}},
+      {c82 + "hal = 1\n",
+       false,
+       4,
+       16,
+       27,
+       4,
+       1,
+       8,
+       180,
+       {{1, 10, 11, 2}},
+       {"9", "16", "1", "2", "1"},
+       {"1", "8", "1", "4", "0"}},
+      {c82 + "nod = 3\n",
+       false,
+       3,
+       32,
+       24,
+       3,
+       1,
+       8,
+       360,
+       {{1, 9, 10}, {1, 10, 2}},
+       {"17", "31", "2", "2", "1"},
+       {"2", "16", "2", "3", "0"}},
+      {c82 + "nod = 5\n",
+       false,
+       5,
+       16,
+       40,
+       4,
+       1,
+       8,
+       360,
+       {},
+       {"9", "16", "1", "2", "1"},
+       {"1", "8", "1", "4", "0"}},
+      {c82 + "nod = 6\n",
+       false,
+       6,
+       32,
+       85,
+       3,
+       2,
+       16,
+       180,
+       {},
+       {"17", "31", "2", "2", "1"},
+       {"2", "16", "2", "3", "0"}},
+      {c82 + "nod = 7\nide = 90\n",
+       false,
+       7,
+       32,
+       85 + 32,
+       3,
+       2,
+       16,
+       90,
+       {},
+       {"17", "31", "2", "2", "1"},
+       {"2", "16", "2", "3", "0"}},
+      {c82 + "nod = 8\nrou = 3.0\nkde = 90\n",
+       false,
+       8,
+       16,
+       69,
+       4,
+       2,
+       16,
+       180,
+       {},
+       {"9", "16", "1", "2", "1"},
+       {"1", "8", "1", "4", "0"}},
+      {c82 + "nod = 9\nxce = 1.5\nyce = -2.0\n",
+       false,
+       9,
+       16,
+       85,
+       4,
+       2,
+       16,
+       180,
+       {},
+       {"9", "16", "1", "2", "1"},
+       {"1", "8", "1", "4", "0"}},
+      {"nex = 4\nney = 1\n" + el,
+       true,
+       4,
+       4,
+       8,
+       4,
+       1,
+       4,
+       360,
+       {{1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 8, 4}, {4, 8, 5, 1}},
+       {"1", "4", "1", "2", "1"},
+       {"1", "4", "1", "4", "0"}},
+      {"nex = 4\nney = 1\nnod = 3\n" + el,
+       true,
+       3,
+       8,
+       8,
+       3,
+       1,
+       4,
+       360,
+       {},
+       {"1", "7", "2", "2", "1"},
+       {"2", "8", "2", "3", "0"}},
+      {"nex = 2\nney = 2\nhal = 1\n" + el,
+       true,
+       4,
+       4,
+       9,
+       4,
+       1,
+       2,
+       180,
+       {},
+       {"3", "4", "1", "2", "1"},
+       {"1", "2", "1", "4", "0"}},
+      {"nex = 1\nney = 1\nnod = 8\n" + el,
+       true,
+       8,
+       1,
+       8,
+       4,
+       2,
+       2,
+       180,
+       {{1, 4, 6, 7, 8, 5, 3, 2}},
+       {"1", "1", "1", "2", "1"},
+       {"1", "1", "1", "4", "0"}},
+      {"nex = 6\nney = 3\nnod = 6\nkde = 90\n" + el,
+       true,
+       6,
+       36,
+       91,
+       3,
+       2,
+       12,
+       180,
+       {},
+       {"25", "35", "2", "2", "1"},
+       {"2", "12", "2", "3", "0"}},
+      {"nex = 6\nney = 3\nnod = 9\n" + el,
+       true,
+       9,
+       18,
+       91,
+       4,
+       2,
+       12,
+       180,
+       {},
+       {"13", "18", "1", "2", "1"},
+       {"1", "6", "1", "4", "0"}},
+      {"nex = 1\nney = 1\nnod = 12\n" + el,
+       true,
+       12,
+       1,
+       12,
+       4,
+       3,
+       3,
+       180,
+       {{1, 5, 7, 9, 10, 11, 12, 8, 6, 4, 3, 2}},
+       {"1", "1", "1", "2", "1"},
+       {"1", "1", "1", "4", "0"}},
+      {c82 + "nod = 12\n",
+       false,
+       12,
+       16,
+       111,
+       4,
+       3,
+       24,
+       180,
+       {},
+       {"9", "16", "1", "2", "1"},
+       {"1", "8", "1", "4", "0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cards);
@@ -242,7 +429,8 @@ TEST_F(MeshSection, RingPatchesFillTheirRings) {
     const GeneratedDeck d = generated(deck_with("2d", c.cards + "wal = 2\nfar = 4\nend\n"));
     ASSERT_EQ(d.elems.size(), c.elements);
     EXPECT_EQ(d.xyz.size(), c.nodes);
-    for (std::size_t e = 0; e < c.elems.size(); ++e) EXPECT_EQ(d.elems[e], c.elems[e]) << "element " << e + 1;
+    for (std::size_t e = 0; e < c.elems.size(); ++e)
+      EXPECT_EQ(d.elems[e], c.elems[e]) << "element " << e + 1;
     // Rows: circles of the radii, or confocal ellipses of the elliptic radii.
     const double xc = c.ellipse ? 0 : c.cards.find("xce") != std::string::npos ? 1.5 : 0;
     const double yc = c.ellipse ? 0 : c.cards.find("yce") != std::string::npos ? -2.0 : 0;
@@ -278,7 +466,8 @@ TEST_F(MeshSection, RingPatchesFillTheirRings) {
       if (c.elems.size() == 4) {  // the body row: nodes 5 to 8 at 180, 90, 0, -90 degrees
         const double body[4][2] = {{-1, 0}, {0, 0.5}, {1, 0}, {0, -0.5}};
         for (int k = 0; k < 4; ++k)
-          for (int x = 0; x < 2; ++x) EXPECT_NEAR(d.node(5 + k)[x], body[k][x], 1e-10) << "node " << 5 + k;
+          for (int x = 0; x < 2; ++x)
+            EXPECT_NEAR(d.node(5 + k)[x], body[k][x], 1e-10) << "node " << 5 + k;
       }
     }
     double area = 0;
@@ -289,8 +478,8 @@ TEST_F(MeshSection, RingPatchesFillTheirRings) {
       area += a;
     }
     const double D = c.degrees / c.steps * (c.ellipse ? c_elli : c_circ);
-    const double polygon = 0.5 * c.steps * std::sin(D) *
-                           (axes[0][0] * axes[0][1] - axes[B][0] * axes[B][1]);
+    const double polygon =
+        0.5 * c.steps * std::sin(D) * (axes[0][0] * axes[0][1] - axes[B][0] * axes[B][1]);
     EXPECT_NEAR(area, polygon, 1e-12 * polygon);
     if (c.cards == c82) {
       EXPECT_NEAR(area, 280.0142853, 1e-7);
@@ -320,15 +509,19 @@ TEST_F(MeshSection, RingPatchesFillTheirRings) {
 // Stretched rings grow their radial steps by one ratio from the inner arc
 // step; a full sector of 9-node elements closes its seam in the merge.
 TEST_F(MeshSection, StretchedRingsAndClosedSectors) {
-  GeneratedDeck d = generated(deck_with("2d", "nex = 96\nney = 48\nrin = 0.5\nrou = 11.6\nstre = 1\nend\n"));
+  GeneratedDeck d =
+      generated(deck_with("2d", "nex = 96\nney = 48\nrin = 0.5\nrou = 11.6\nstre = 1\nend\n"));
   ASSERT_EQ(d.xyz.size(), 96u * 49u);
   const double arc = 0.5 * 3.75 * std::acos(-1.0) / 180;
-  const auto r = [&](int row) { return std::hypot(d.node(row * 96 + 1)[0], d.node(row * 96 + 1)[1]); };
+  const auto r = [&](int row) {
+    return std::hypot(d.node(row * 96 + 1)[0], d.node(row * 96 + 1)[1]);
+  };
   EXPECT_NEAR(r(0), 11.6, 1e-12);
   EXPECT_NEAR(r(48), 0.5, 1e-12);
   EXPECT_NEAR(r(47) - r(48), arc, 1e-12);
   const double q = (r(46) - r(47)) / (r(47) - r(48));
-  for (int row = 45; row >= 0; --row) EXPECT_NEAR((r(row) - r(row + 1)) / (r(row + 1) - r(row + 2)), q, 1e-9);
+  for (int row = 45; row >= 0; --row)
+    EXPECT_NEAR((r(row) - r(row + 1)) / (r(row + 1) - r(row + 2)), q, 1e-9);
   fresh();
   d = generated(deck_with("2d", "nex = 4\nney = 2\nnod = 9\nide = 360\nwal = 2\nend\n"));
   EXPECT_EQ(d.xyz.size(), 9u * 5u - 5u) << "the last ray merged into the first";
@@ -349,13 +542,14 @@ TEST_F(MeshSection, StraightGeneralPatchesTileTheirQuadrilateral) {
                {8, 12, 51, 4, 2, false}, {9, 12, 63, 4, 2, true},  {10, 24, 130, 3, 3, true},
                {12, 12, 82, 4, 3, false}};
   // Corners 1 (0, 0), 2 (2, 0.5), 3 (1.5, 2), 4 (-0.5, 1.5): area 3.25.
-  const std::string quad = "typ = pat\nnex = 4\nney = 3\nx1 = 0.0\ny1 = 0.0\nx2 = 2.0\ny2 = 0.5\n"
-                           "x3 = 1.5\ny3 = 2.0\nx4 = -0.5\ny4 = 1.5\n";
+  const std::string quad =
+      "typ = pat\nnex = 4\nney = 3\nx1 = 0.0\ny1 = 0.0\nx2 = 2.0\ny2 = 0.5\n"
+      "x3 = 1.5\ny3 = 2.0\nx4 = -0.5\ny4 = 1.5\n";
   for (const auto& c : cases) {
     SCOPED_TRACE("nod = " + std::to_string(c.nod));
     fresh();
-    const GeneratedDeck d = generated(
-        deck_with("2d", quad + "nod = " + std::to_string(c.nod) + "\nwal = 1\nend\n"));
+    const GeneratedDeck d =
+        generated(deck_with("2d", quad + "nod = " + std::to_string(c.nod) + "\nwal = 1\nend\n"));
     ASSERT_EQ(d.elems.size(), c.elements);
     EXPECT_EQ(d.xyz.size(), c.nodes);
     const double area = straight_sided_area(d, c.sides, c.m, c.interior);
@@ -369,10 +563,10 @@ TEST_F(MeshSection, StraightGeneralPatchesTileTheirQuadrilateral) {
   }
   // A one-cell patch: node 1 on corner 1, 2 on corner 4, 3 on corner 2.
   fresh();
-  const GeneratedDeck d = generated(deck_with("2d", duct(1, 1, 0.0, 0.0, 1.0, 1.0) +
-                                                        "typ = pat\nnex = 1\nney = 1\nx1 = 1.0\ny1 = 0.0\n"
-                                                        "x2 = 2.0\ny2 = 0.0\nx3 = 2.0\ny3 = 1.0\nx4 = 1.0\n"
-                                                        "y4 = 1.0\nend\n"));
+  const GeneratedDeck d = generated(deck_with(
+      "2d", duct(1, 1, 0.0, 0.0, 1.0, 1.0) + "typ = pat\nnex = 1\nney = 1\nx1 = 1.0\ny1 = 0.0\n"
+                                             "x2 = 2.0\ny2 = 0.0\nx3 = 2.0\ny3 = 1.0\nx4 = 1.0\n"
+                                             "y4 = 1.0\nend\n"));
   ASSERT_EQ(d.elems.size(), 2u);
   EXPECT_EQ(d.elems[1], (std::vector<int>{3, 5, 6, 4})) << "the shared side merged";
 }
@@ -382,9 +576,10 @@ TEST_F(MeshSection, StraightGeneralPatchesTileTheirQuadrilateral) {
 // circle, equal arc lengths on a power law, points along a stretched chord.
 TEST_F(MeshSection, GeneralPatchWallsFollowTheirCurves) {
   // A circle of radius 1 through (-0.6, 0) and (0.6, 0): centre (0, -0.8).
-  GeneratedDeck d = generated(deck_with(
-      "2d", "typ = pat\nnex = 12\nney = 2\nnod = 8\nx1 = -0.6\ny1 = 0.0\nx2 = 0.6\ny2 = 0.0\n"
-            "x3 = 0.6\ny3 = 1.0\nx4 = -0.6\ny4 = 1.0\nityb = circ\nslpb = 1.0\nend\n"));
+  GeneratedDeck d = generated(
+      deck_with("2d",
+                "typ = pat\nnex = 12\nney = 2\nnod = 8\nx1 = -0.6\ny1 = 0.0\nx2 = 0.6\ny2 = 0.0\n"
+                "x3 = 0.6\ny3 = 1.0\nx4 = -0.6\ny4 = 1.0\nityb = circ\nslpb = 1.0\nend\n"));
   std::vector<double> angles;
   for (int c = 0; c <= 24; ++c) {
     const int n = (c / 2) * (5 + 3) + (c % 2 ? 5 + 1 : 1);  // bottom node of column c
@@ -396,9 +591,10 @@ TEST_F(MeshSection, GeneralPatchWallsFollowTheirCurves) {
     EXPECT_NEAR(angles[k] - angles[k - 1], angles[k + 1] - angles[k], 1e-12);
   // An ellipse top wall of axes 2 (x) and 0.5 (y) through (-1, 1) and (1, 1).
   fresh();
-  d = generated(deck_with(
-      "2d", "typ = pat\nnex = 10\nney = 2\nx1 = -1.0\ny1 = 0.0\nx2 = 1.0\ny2 = 0.0\nx3 = 1.0\n"
-            "y3 = 1.0\nx4 = -1.0\ny4 = 1.0\nityu = elli\nazu = 2.0\nayu = 0.5\nend\n"));
+  d = generated(
+      deck_with("2d",
+                "typ = pat\nnex = 10\nney = 2\nx1 = -1.0\ny1 = 0.0\nx2 = 1.0\ny2 = 0.0\nx3 = 1.0\n"
+                "y3 = 1.0\nx4 = -1.0\ny4 = 1.0\nityu = elli\nazu = 2.0\nayu = 0.5\nend\n"));
   const double yc = 1 - 0.5 * std::sqrt(0.75);
   for (int c = 0; c <= 10; ++c) {
     const auto& p = d.node(c * 3 + 3);
@@ -407,9 +603,10 @@ TEST_F(MeshSection, GeneralPatchWallsFollowTheirCurves) {
   // A hyperbola of axes 1, 1 through (1.25, 0.75) and (2, sqrt(3)): the
   // branch y = sqrt(x^2 - 1) about the centre (0, 0).
   fresh();
-  d = generated(deck_with(
-      "2d", "typ = pat\nnex = 8\nney = 1\nx1 = 1.25\ny1 = -3.0\nx2 = 2.0\ny2 = -3.0\nx3 = 2.0\n"
-            "y3 = 1.7320508075688772\nx4 = 1.25\ny4 = 0.75\nityu = hype\nend\n"));
+  d = generated(
+      deck_with("2d",
+                "typ = pat\nnex = 8\nney = 1\nx1 = 1.25\ny1 = -3.0\nx2 = 2.0\ny2 = -3.0\nx3 = 2.0\n"
+                "y3 = 1.7320508075688772\nx4 = 1.25\ny4 = 0.75\nityu = hype\nend\n"));
   for (int c = 0; c <= 8; ++c) {
     const auto& p = d.node(c * 2 + 2);
     EXPECT_NEAR(p[0], 1.25 + 0.75 * c / 8, 1e-12) << "evenly spaced in x";
@@ -417,9 +614,10 @@ TEST_F(MeshSection, GeneralPatchWallsFollowTheirCurves) {
   }
   // y = x^2 from (0, 0) to (1, 1) in 150 steps of equal arc length.
   fresh();
-  d = generated(deck_with(
-      "2d", "typ = pat\nnex = 150\nney = 1\nx1 = 0.0\ny1 = 0.0\nx2 = 1.0\ny2 = 1.0\nx3 = 1.0\n"
-            "y3 = 2.0\nx4 = 0.0\ny4 = 2.0\nityb = para\nslpb = 2.0\nend\n"));
+  d = generated(
+      deck_with("2d",
+                "typ = pat\nnex = 150\nney = 1\nx1 = 0.0\ny1 = 0.0\nx2 = 1.0\ny2 = 1.0\nx3 = 1.0\n"
+                "y3 = 2.0\nx4 = 0.0\ny4 = 2.0\nityb = para\nslpb = 2.0\nend\n"));
   std::vector<double> arcs;
   for (int c = 0; c < 150; ++c) {
     const auto& p = d.node(c * 2 + 1);
@@ -431,9 +629,10 @@ TEST_F(MeshSection, GeneralPatchWallsFollowTheirCurves) {
   for (double a : arcs) EXPECT_NEAR(a, 1.4789428575 / 150, 2e-6);
   // A stretched bottom wall: 0.05 along the unit chord, then 0.05 r.
   fresh();
-  d = generated(deck_with(
-      "2d", "typ = pat\nnex = 10\nney = 1\nx1 = 0.0\ny1 = 0.0\nx2 = 0.6\ny2 = 0.8\nx3 = 0.6\n"
-            "y3 = 2.0\nx4 = 0.0\ny4 = 2.0\nstrx = 1\ndx = 0.05\nend\n"));
+  d = generated(
+      deck_with("2d",
+                "typ = pat\nnex = 10\nney = 1\nx1 = 0.0\ny1 = 0.0\nx2 = 0.6\ny2 = 0.8\nx3 = 0.6\n"
+                "y3 = 2.0\nx4 = 0.0\ny4 = 2.0\nstrx = 1\ndx = 0.05\nend\n"));
   EXPECT_NEAR(d.node(3)[0], 0.6 * 0.05, 1e-12);
   EXPECT_NEAR(d.node(5)[0], 0.6 * (0.05 + 0.05 * 1.1469128), 1e-8);
   EXPECT_NEAR(d.node(21)[0], 0.6, 1e-15);
@@ -446,7 +645,8 @@ double tet_volume(const std::array<double, 3>& a, const std::array<double, 3>& b
   const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
   const double w[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
   return (u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
-          u[2] * (v[0] * w[1] - v[1] * w[0])) / 6.0;
+          u[2] * (v[0] * w[1] - v[1] * w[0])) /
+         6.0;
 }
 
 // A 3D element's volume as right-handed tetrahedra, each required positive.
@@ -475,8 +675,9 @@ TEST_F(MeshSection, DuctBlocksOfEveryKindFillTheBlock) {
     int nod;
     std::size_t elements, nodes, faces_per_brick_face;
   } cases[] = {{8, 1280, 1701, 1}, {4, 15360, 2981, 2}, {5, 7680, 2981, 1}, {6, 2560, 1701, 0}};
-  const std::string block = "typ = duct\nnex = 20\nney = 8\nelez = 8\nxmin = 0.0\nxmax = 10.0\n"
-                            "ymin = 0.0\nymax = 1.0\nzmin = 0.0\nzmax = 1.0\n";
+  const std::string block =
+      "typ = duct\nnex = 20\nney = 8\nelez = 8\nxmin = 0.0\nxmax = 10.0\n"
+      "ymin = 0.0\nymax = 1.0\nzmin = 0.0\nzmax = 1.0\n";
   for (const auto& c : cases) {
     SCOPED_TRACE("nod = " + std::to_string(c.nod));
     fresh();
@@ -522,8 +723,8 @@ TEST_F(MeshSection, DuctBlocksOfEveryKindFillTheBlock) {
     const auto out = d.section("*output control cards");
     // The cards naming `name` (item `at`) on nodes with coordinate a at va
     // and b at vb.
-    const auto on_edge = [&](const std::vector<std::string>& cards, std::size_t at, const char* name,
-                             int a, double va, int b, double vb) {
+    const auto on_edge = [&](const std::vector<std::string>& cards, std::size_t at,
+                             const char* name, int a, double va, int b, double vb) {
       std::size_t n = 0;
       for (const auto& l : cards) {
         const auto it = meshgen_test::items(l);
@@ -535,16 +736,18 @@ TEST_F(MeshSection, DuctBlocksOfEveryKindFillTheBlock) {
       }
       return n;
     };
-    const std::size_t edge2 = on_edge(bc, 1, "ux", 2, 0.0, 1, 1.0), edge7 = on_edge(out, 3, "pr", 2, 1.0, 0, 10.0);
+    const std::size_t edge2 = on_edge(bc, 1, "ux", 2, 0.0, 1, 1.0),
+                      edge7 = on_edge(out, 3, "pr", 2, 1.0, 0, 10.0);
     EXPECT_EQ(edge2, 21u);
     EXPECT_EQ(edge7, 9u);
   }
   // One brick: nodes 1 (xmin, yb, zb), 2 (xmin, yb, zu), 3 (xmin, yu, zb);
   // written with its upper z layer first.
   fresh();
-  const GeneratedDeck d = generated(deck_with("3d", "typ = duct\nnex = 1\nney = 1\nelez = 1\n"
-                                                    "xmin = 0.0\nxmax = 1.0\nymin = 0.0\nymax = 1.0\n"
-                                                    "zmin = 0.0\nzmax = 1.0\nend\n"));
+  const GeneratedDeck d = generated(deck_with("3d",
+                                              "typ = duct\nnex = 1\nney = 1\nelez = 1\n"
+                                              "xmin = 0.0\nxmax = 1.0\nymin = 0.0\nymax = 1.0\n"
+                                              "zmin = 0.0\nzmax = 1.0\nend\n"));
   ASSERT_EQ(d.elems.size(), 1u);
   EXPECT_EQ(d.elems[0], (std::vector<int>{2, 4, 8, 6, 1, 3, 7, 5}));
   EXPECT_NEAR(d.node(2)[2], 1.0, 1e-15);
@@ -555,8 +758,9 @@ TEST_F(MeshSection, DuctBlocksOfEveryKindFillTheBlock) {
 // at x = 4.
 TEST_F(MeshSection, DuctBlockWallsFollowTheirCurves) {
   const GeneratedDeck d = generated(deck_with(
-      "3d", "typ = duct\nnex = 8\nney = 2\nelez = 2\nxmin = 0.0\nxmax = 4.0\nymin = 0.0\nymax = 1.0\n"
-            "zmin = 0.0\nzmax = 1.0\nipzu = 1\nslzu = 2.0\nxzu = 0.0\nazu = 4.0\nend\n"));
+      "3d",
+      "typ = duct\nnex = 8\nney = 2\nelez = 2\nxmin = 0.0\nxmax = 4.0\nymin = 0.0\nymax = 1.0\n"
+      "zmin = 0.0\nzmax = 1.0\nipzu = 1\nslzu = 2.0\nxzu = 0.0\nazu = 4.0\nend\n"));
   for (int i = 0; i <= 8; ++i) {
     const auto& p = d.node(i * 9 + 3);  // (i, 0, 2): the upper z wall
     EXPECT_NEAR(p[0], 0.5 * i, 1e-12);
@@ -571,15 +775,17 @@ TEST_F(MeshSection, DuctBlockWallsFollowTheirCurves) {
 // anew in each group.
 TEST_F(MeshSection, WingSectionsReachTheNodeLines) {
   // A chord from (0, 0) to (1, 0) in ten columns: node 2c + 1 at t = c / 10.
-  const std::string chord = "typ = pat\nnex = 10\nney = 1\nx1 = 0.0\ny1 = 0.0\nx2 = 1.0\ny2 = 0.0\n"
-                            "x3 = 1.0\ny3 = 1.0\nx4 = 0.0\ny4 = 1.0\nwin = 1\n";
+  const std::string chord =
+      "typ = pat\nnex = 10\nney = 1\nx1 = 0.0\ny1 = 0.0\nx2 = 1.0\ny2 = 0.0\n"
+      "x3 = 1.0\ny3 = 1.0\nx4 = 0.0\ny4 = 1.0\nwin = 1\n";
   struct Case {
     std::string cards;
     std::vector<std::array<double, 3>> at;  // t, w1, w2
   } cases[] = {
       {"nwi = 5\nnaca = 12\n", {{0.3, 0.060017, 0.060017}, {0.9, 0.014477, 0.014477}}},
       {"nwi = 5\nnaca = 2412\n", {{0.4, 0.078030, -0.038030}}},
-      {"nwi = 2\nthi = 0.1\n", {{0.0, 0, 0}, {0.2, 0.04, 0.04}, {0.5, 0.1, 0.1}, {0.7, 0.06, 0.06}, {1.0, 0, 0}}},
+      {"nwi = 2\nthi = 0.1\n",
+       {{0.0, 0, 0}, {0.2, 0.04, 0.04}, {0.5, 0.1, 0.1}, {0.7, 0.06, 0.06}, {1.0, 0, 0}}},
       {"nwi = 3\nthi = 0.1\n", {{0.2, 0.06, 0.06}, {0.5, 0.1, 0.1}, {0.9, 0.03, 0.03}}},
       {"nwi = 6\nthi = 0.1\n", {{0.5, 0.1, 0.1}, {0.9, 0.06, 0.06}}},
       {"nwi = 1\nthi = 0.1\n", {{0.0, 0, 0}, {0.5, 0.1, 0.1}, {1.0, 0, 0}}},
@@ -608,11 +814,14 @@ TEST_F(MeshSection, WingSectionsReachTheNodeLines) {
   // A second group's tables replace the first's; a rotated wing patch keeps
   // its values; a patch without wings writes none.
   fresh();
-  const std::string table = "nwi = 7\nupper\n0.0 0.0\n1.0 0.4\nupper\nlower\n0.0 0.0\n1.0 -0.4\nlower\n";
+  const std::string table =
+      "nwi = 7\nupper\n0.0 0.0\n1.0 0.4\nupper\nlower\n0.0 0.0\n1.0 -0.4\nlower\n";
   const GeneratedDeck d = generated(deck_with(
-      "2d", chord + "nwi = 7\nupper\n0.0 0.0\n1.0 0.2\nupper\nlower\n0.0 0.0\n1.0 -0.2\nlower\nend\n" +
-                "typ = pat\nnex = 10\nney = 1\nx1 = 0.0\ny1 = 2.0\nx2 = 1.0\ny2 = 2.0\nx3 = 1.0\ny3 = 3.0\n"
-                "x4 = 0.0\ny4 = 3.0\nwin = 1\nrot = 90\n" + table + "end\n" + duct(1, 1, 5.0, 0.0, 1.0, 1.0)));
+      "2d",
+      chord + "nwi = 7\nupper\n0.0 0.0\n1.0 0.2\nupper\nlower\n0.0 0.0\n1.0 -0.2\nlower\nend\n" +
+          "typ = pat\nnex = 10\nney = 1\nx1 = 0.0\ny1 = 2.0\nx2 = 1.0\ny2 = 2.0\nx3 = 1.0\ny3 = 3.0\n"
+          "x4 = 0.0\ny4 = 3.0\nwin = 1\nrot = 90\n" +
+          table + "end\n" + duct(1, 1, 5.0, 0.0, 1.0, 1.0)));
   ASSERT_EQ(d.values.size(), 48u);
   EXPECT_NEAR(d.values[10][2], 0.1, 1e-12);  // first patch, t = 0.5
   EXPECT_NEAR(d.values[22 + 10][2], 0.2, 1e-12);
@@ -625,14 +834,16 @@ TEST_F(MeshSection, WingSectionsReachTheNodeLines) {
 // circle, mid-column nodes at the heights of the corner rows beside them,
 // and rows between the table's corner rows spaced evenly.
 TEST_F(MeshSection, HigherOrderDuctRowsFollowWallsStretchAndTables) {
-  GeneratedDeck d = generated(deck_with(
-      "2d", "typ = duct\nnod = 9\nnex = 8\nney = 2\nityb = circ\nslpb = 1.0\nx1 = 0.0\n"
-            "y1 = -0.8\nx4 = -0.6\ny4 = 1.0\nxin = -0.6\ndx = 0.15\nend\n"));
+  GeneratedDeck d = generated(
+      deck_with("2d",
+                "typ = duct\nnod = 9\nnex = 8\nney = 2\nityb = circ\nslpb = 1.0\nx1 = 0.0\n"
+                "y1 = -0.8\nx4 = -0.6\ny4 = 1.0\nxin = -0.6\ndx = 0.15\nend\n"));
   ASSERT_EQ(d.xyz.size(), 17u * 5u);
   for (int c = 0; c <= 16; ++c) {
     const auto& p = d.node(c * 5 + 1);
     EXPECT_NEAR(p[0], -0.6 + 0.075 * c, 1e-12);
-    EXPECT_NEAR(p[0] * p[0] + (p[1] + 0.8) * (p[1] + 0.8), 1.0, 1e-10) << "column " << c;  // ten digits
+    EXPECT_NEAR(p[0] * p[0] + (p[1] + 0.8) * (p[1] + 0.8), 1.0, 1e-10)
+        << "column " << c;  // ten digits
   }
   fresh();
   d = generated(deck_with("2d", duct(2, 4, 0.0, 0.0, 1.0, 0.5, "nod = 8\nstre = 1\ndym = 0.05\n")));
@@ -644,8 +855,8 @@ TEST_F(MeshSection, HigherOrderDuctRowsFollowWallsStretchAndTables) {
   EXPECT_NEAR(d.node(2)[1], 0.05, 1e-12);
   EXPECT_NEAR(d.node(9)[1], 1.0, 1e-12);
   fresh();
-  d = generated(deck_with("2d", duct(1, 2, 0.0, 0.0, 1.0, 1.0, "nod = 8\nyco = 1\n") +
-                                    "0.0\n0.25\n1.0\n"));
+  d = generated(
+      deck_with("2d", duct(1, 2, 0.0, 0.0, 1.0, 1.0, "nod = 8\nyco = 1\n") + "0.0\n0.25\n1.0\n"));
   ASSERT_EQ(d.xyz.size(), 2u * 5u + 3u);
   const double y[] = {0.0, 0.125, 0.25, 0.625, 1.0};
   for (int r = 0; r < 5; ++r) EXPECT_NEAR(d.node(r + 1)[1], y[r], 1e-12);
@@ -656,10 +867,10 @@ TEST_F(MeshSection, HigherOrderDuctRowsFollowWallsStretchAndTables) {
 // A duct under a circular bump: the elements tile the polygon of the wall
 // nodes, whose area approaches the exact one.
 TEST_F(MeshSection, CircularLowerWallFillsItsPolygon) {
-  const GeneratedDeck d = generated(deck_with(
-      "2d",
-      "typ = duct\nnex = 100\nney = 20\nityb = circ\nslpb = 1.0\nx1 = 0.0\ny1 = -0.8\n"
-      "x4 = -0.6\ny4 = 1.0\nxin = -0.6\ndx = 0.012\nend\n"));
+  const GeneratedDeck d = generated(
+      deck_with("2d",
+                "typ = duct\nnex = 100\nney = 20\nityb = circ\nslpb = 1.0\nx1 = 0.0\ny1 = -0.8\n"
+                "x4 = -0.6\ny4 = 1.0\nxin = -0.6\ndx = 0.012\nend\n"));
   ASSERT_EQ(d.xyz.size(), 101u * 21u);
   double elements = 0;
   for (std::size_t e = 0; e < d.elems.size(); ++e) elements += d.area(e, 4);
@@ -726,8 +937,8 @@ TEST_F(MeshSection, RotatedPatchesAndRowTables) {
   EXPECT_NEAR(d.node(1)[1], -1.0, 1e-6);
   EXPECT_GT(d.area(0, 4), 0);
   fresh();
-  d = generated(deck_with("2d", duct(1, 2, 0.0, 0.0, 1.0, 1.0, "yco = 1\n") +
-                                     "0.0\n250000\n1.0\n"));
+  d = generated(
+      deck_with("2d", duct(1, 2, 0.0, 0.0, 1.0, 1.0, "yco = 1\n") + "0.0\n250000\n1.0\n"));
   ASSERT_EQ(d.xyz.size(), 6u);
   const double y[] = {0.0, 0.25, 1.0};
   for (int k = 0; k < 3; ++k) {
@@ -739,9 +950,10 @@ TEST_F(MeshSection, RotatedPatchesAndRowTables) {
 // A line patch numbers its nodes from xle to xri and names its two end
 // elements in the face section; a second patch continues the numbering.
 TEST_F(MeshSection, LinePatchesNumberOnAndCarryTheirEnds) {
-  const GeneratedDeck d = generated(deck_with(
-      "1d", "typ = one\nnex = 4\nxle = 0.0\nxri = 1.0\nwal = 1\nend\n"
-            "typ = one\nnex = 3\nxle = 1.0\nxri = 1.6\nfar = 2\nend\n"));
+  const GeneratedDeck d =
+      generated(deck_with("1d",
+                          "typ = one\nnex = 4\nxle = 0.0\nxri = 1.0\nwal = 1\nend\n"
+                          "typ = one\nnex = 3\nxle = 1.0\nxri = 1.6\nfar = 2\nend\n"));
   ASSERT_EQ(d.elems.size(), 7u);
   ASSERT_EQ(d.xyz.size(), 8u);  // 9 generated, x = 1 merged
   const double x[] = {0, 0.25, 0.5, 0.75, 1.0, 1.2, 1.4, 1.6};
@@ -760,8 +972,9 @@ TEST_F(MeshSection, LinePatchesNumberOnAndCarryTheirEnds) {
 // to every generated node; boundary cards become node cards.
 TEST_F(MeshSection, GeneratedDeckCarriesTheProblemData) {
   const GeneratedDeck d = generated(deck_with(
-      "2d", duct(2, 2, 0.0, 0.0, 1.0, 0.5,
-                 "boun = 1, ux, 0.5\noutp = 3, pr\nvar, 1.5, 2.5\nvar = 2, 0.75\n"),
+      "2d",
+      duct(2, 2, 0.0, 0.0, 1.0, 0.5,
+           "boun = 1, ux, 0.5\noutp = 3, pr\nvar, 1.5, 2.5\nvar = 2, 0.75\n"),
       "*prop\ngam = 1.4\n** a comment\n*flcn\niter = 5\n*xini\n1 9 1 1.4 2.0 0.0 1.0\n*endd\n"));
   EXPECT_EQ(d.lines.at(2), "*exec");
   EXPECT_EQ(d.lines.at(3), "solver = comp");
@@ -832,7 +1045,10 @@ TEST(MergeSearch, GridFindsThePairsOfTheAllPairsSearch) {
       {"chain at 0.6 tol", 1, {0, 0.6 * tol, 1.2 * tol, 1.8 * tol, 2.4 * tol}, tol},
       {"tolerance 0", 2, {1, 1, 1, 1}, 0.0},
       {"empty", 3, {}, tol},
-      {"3D neighbours across cells", 3, {0, 0, 0, 0.9 * tol, 0, 0, -0.5 * tol, 0.5 * tol, 0.5 * tol}, tol},
+      {"3D neighbours across cells",
+       3,
+       {0, 0, 0, 0.9 * tol, 0, 0, -0.5 * tol, 0.5 * tol, 0.5 * tol},
+       tol},
   };
   // A cloud with many near pairs, and one at large coordinates.
   std::mt19937 gen(7);
@@ -934,10 +1150,10 @@ TEST(PatchKeys, LongestMatchingKeywordWins) {
   struct Case {
     const char* word;
     int code;
-  } cases[] = {{"location", 81}, {"loc", 25},   {"dxumin", 74}, {"dxl", 34}, {"thickness", 83},
-               {"x12", 6},       {"xminimum", 6}, {"fluid", 35}, {"flux", 4}, {"tem", 86},
-               {"temperature", 63}, {"wing", 78}, {"nwing", 79}, {"3wing", 81}, {"mwing", 82},
-               {"", 86}};
+  } cases[] = {{"location", 81},  {"loc", 25},   {"dxumin", 74},      {"dxl", 34},
+               {"thickness", 83}, {"x12", 6},    {"xminimum", 6},     {"fluid", 35},
+               {"flux", 4},       {"tem", 86},   {"temperature", 63}, {"wing", 78},
+               {"nwing", 79},     {"3wing", 81}, {"mwing", 82},       {"", 86}};
   for (const auto& c : cases) EXPECT_EQ(meshgen::PATCH_KEY(c.word), c.code) << c.word;
 }
 

@@ -65,10 +65,12 @@ struct Mesh2D {
 
 // An nx x ny grid of [x0, x1] x [y0, y1], quadrilaterals or two triangles
 // each (diagonal from the lower left corner).
-Mesh2D rectangle(int nx, int ny, double x0, double x1, double y0, double y1, bool triangles = false) {
+Mesh2D rectangle(int nx, int ny, double x0, double x1, double y0, double y1,
+                 bool triangles = false) {
   Mesh2D m;
   for (int j = 0; j <= ny; ++j)
-    for (int i = 0; i <= nx; ++i) m.xy.push_back({x0 + (x1 - x0) * i / nx, y0 + (y1 - y0) * j / ny});
+    for (int i = 0; i <= nx; ++i)
+      m.xy.push_back({x0 + (x1 - x0) * i / nx, y0 + (y1 - y0) * j / ny});
   const auto n = [&](int i, int j) { return 1 + i + (nx + 1) * j; };
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
@@ -95,9 +97,9 @@ Mesh2D configurations() {
     m.elems.push_back(e);
   };
   for (std::size_t t = 0; t < 3; ++t) {
-    add({{0, 1}, {1, 1}, {0.5, 2}}, t);    // none
-    add({{2, 0}, {3, 1}, {2, 1.5}}, t);    // one corner
-    add({{4, 0}, {5, 0}, {4.5, 1}}, t);    // two corners
+    add({{0, 1}, {1, 1}, {0.5, 2}}, t);  // none
+    add({{2, 0}, {3, 1}, {2, 1.5}}, t);  // one corner
+    add({{4, 0}, {5, 0}, {4.5, 1}}, t);  // two corners
   }
   for (std::size_t t = 0; t < 4; ++t) {
     add({{6, 1}, {7, 1}, {7, 2}, {6, 2.5}}, t);      // none
@@ -118,11 +120,12 @@ std::string num(double v) {
 // The deck of a revolution of `m`: every boundary side as a wall group.
 std::string revolve_deck(const Mesh2D& m, const std::string& sweep, const std::string& extra = "",
                          const std::string& analysis = "comp") {
-  std::string t = "*titl\nbody\n*exec\nanal = " + analysis + "\ndime = axis\nfile = body\nconv = 3d\n" + sweep +
-                  "*elem\n";
+  std::string t = "*titl\nbody\n*exec\nanal = " + analysis +
+                  "\ndime = axis\nfile = body\nconv = 3d\n" + sweep + "*elem\n";
   for (std::size_t e = 0; e < m.elems.size(); ++e) {
     t += std::to_string(e + 1) + " 1\n";
-    for (std::size_t k = 0; k < m.elems[e].size(); ++k) t += (k ? " " : "") + std::to_string(m.elems[e][k]);
+    for (std::size_t k = 0; k < m.elems[e].size(); ++k)
+      t += (k ? " " : "") + std::to_string(m.elems[e][k]);
     t += "\n";
   }
   t += "*node\n";
@@ -173,7 +176,9 @@ struct Body {
     }
   }
   const Point& node(int n) const { return xyz.at(static_cast<std::size_t>(n - 1)); }
-  std::vector<std::string> section(const std::string& name) const { return meshgen_test::section_of(lines, name); }
+  std::vector<std::string> section(const std::string& name) const {
+    return meshgen_test::section_of(lines, name);
+  }
 
   // Sum of the volumes; every tetrahedron of every solid must be positive.
   double volume() const {
@@ -225,7 +230,8 @@ void faces_on_sides(const Body& d, const Mesh2D& m, int nix, double ratio, std::
       for (const auto& b : bound) {
         const auto& c = m.elems[static_cast<std::size_t>(b[0] - 1)];
         const auto& p = m.xy[static_cast<std::size_t>(c[static_cast<std::size_t>(b[1] - 1)] - 1)];
-        const auto& q = m.xy[static_cast<std::size_t>(c[static_cast<std::size_t>(b[1]) % c.size()] - 1)];
+        const auto& q =
+            m.xy[static_cast<std::size_t>(c[static_cast<std::size_t>(b[1]) % c.size()] - 1)];
         bool all_on = true;
         for (int v : f) {
           const Point& x = d.node(v);
@@ -248,7 +254,8 @@ std::size_t off_axis_sides(const Mesh2D& m) {
   for (const auto& b : m.boundary()) {
     const auto& c = m.elems[static_cast<std::size_t>(b[0] - 1)];
     const double y1 = m.xy[static_cast<std::size_t>(c[static_cast<std::size_t>(b[1] - 1)] - 1)][1];
-    const double y2 = m.xy[static_cast<std::size_t>(c[static_cast<std::size_t>(b[1]) % c.size()] - 1)][1];
+    const double y2 =
+        m.xy[static_cast<std::size_t>(c[static_cast<std::size_t>(b[1]) % c.size()] - 1)][1];
     n += (y1 > 1e-10 || y2 > 1e-10) ? 1 : 0;
   }
   return n;
@@ -260,7 +267,8 @@ TEST_F(Revolve, RectangleOnTheAxisFullCircle) {
   const Mesh2D m = rectangle(10, 5, 0, 2, 0, 1);
   for (int nix : {36, 72}) {
     fresh();
-    const Body d = revolved(revolve_deck(m, "*swee\nthelm = " + std::to_string(nix) + "\ncircle = full\n"));
+    const Body d =
+        revolved(revolve_deck(m, "*swee\nthelm = " + std::to_string(nix) + "\ncircle = full\n"));
     if (nix == 72) {
       EXPECT_NEAR(d.volume(), 6.2752135, 1e-7);
       continue;
@@ -276,7 +284,8 @@ TEST_F(Revolve, RectangleOnTheAxisFullCircle) {
     EXPECT_NEAR(v, 6.2513344, 1e-7);
     EXPECT_LT(std::fabs(v / (kPi * 2) - 1), 0.0051);
     faces_on_sides(d, m, 36, 1.0, off_axis_sides(m));
-    EXPECT_EQ(d.section("*type"), (std::vector<std::string>{"1   ,  4, 1", "2   ,  4, 4", "3   ,  4, 7", "4   ,  4, 9"}));
+    EXPECT_EQ(d.section("*type"), (std::vector<std::string>{"1   ,  4, 1", "2   ,  4, 4",
+                                                            "3   ,  4, 7", "4   ,  4, 9"}));
     EXPECT_EQ(std::count(d.lines.begin(), d.lines.end(), "dimension = 3d"), 1);
     // The property section without its scale line; one initial card.
     const auto prop = d.section("*prop");
@@ -304,7 +313,8 @@ TEST_F(Revolve, EveryCornerConfigurationHasPositiveVolume) {
   struct Case {
     Mesh2D m;
     std::string name;
-  } cases[] = {{rectangle(10, 5, 0, 2, 0, 1, true), "triangles"}, {configurations(), "configurations"}};
+  } cases[] = {{rectangle(10, 5, 0, 2, 0, 1, true), "triangles"},
+               {configurations(), "configurations"}};
   for (const Case& c : cases) {
     fresh();
     const Body d = revolved(revolve_deck(c.m, kFull36));
@@ -333,11 +343,15 @@ TEST_F(Revolve, PartialSweepsAndTheirPlanes) {
     double ratio;
     int wz, vy;
     bool warned;
-  } cases[] = {{180, 0.5, 8, 0, false}, {90, 1.0, 4, 4, false}, {45, 1.0, 4, 0, true}, {-180, 1.0, 8, 0, false}};
+  } cases[] = {{180, 0.5, 8, 0, false},
+               {90, 1.0, 4, 4, false},
+               {45, 1.0, 4, 0, true},
+               {-180, 1.0, 8, 0, false}};
   for (const Case& c : cases) {
     fresh();
-    const Body d = revolved(revolve_deck(m, "*swee\nthelm = 18\ncircle = half\ndegree = " + std::to_string(c.angle) +
-                                                "\nratio = " + num(c.ratio) + "\n"));
+    const Body d = revolved(
+        revolve_deck(m, "*swee\nthelm = 18\ncircle = half\ndegree = " + std::to_string(c.angle) +
+                            "\nratio = " + num(c.ratio) + "\n"));
     const double step = std::fabs(c.angle) * kPi / 180 / 18;
     EXPECT_NEAR(d.volume() / (18 * std::sin(step) * c.ratio * 1.5) - 1, 0, 1e-10) << c.angle;
     EXPECT_EQ(d.xyz.size(), 4u * 19);
@@ -368,8 +382,10 @@ TEST_F(Revolve, SweepValuesAskedOnTheKeyboard) {
   const Mesh2D m = rectangle(2, 1, 0, 1, 0, 1);
   const Body full = revolved(revolve_deck(m, ""), "\n12\n\n");
   EXPECT_EQ(full.elems.size(), 24u);
-  EXPECT_NE(screen().find("Hit return key and use 1.0 as the default ratio value"), std::string::npos);
-  EXPECT_NE(screen().find("Generating a full circle along the theta direction !"), std::string::npos);
+  EXPECT_NE(screen().find("Hit return key and use 1.0 as the default ratio value"),
+            std::string::npos);
+  EXPECT_NE(screen().find("Generating a full circle along the theta direction !"),
+            std::string::npos);
   fresh();
   const Body half = revolved(revolve_deck(m, ""), "0.5\n6\n1\n90\n");
   EXPECT_EQ(half.xyz.size(), 3u + 3 * 7);
@@ -383,28 +399,38 @@ TEST_F(Revolve, ConditionsAndOutputsFollowTheRings) {
   const std::string cards =
       "*init\n1 3 1 1.0 0.0 0.0 0.0 1.0\n4 6 1 2.0 0.0 0.0 0.0 1.0\n"
       "*bcds\n4 5 1 vx 0.5\n6 vy 0.0\n2 te 3.0\n*prin\n5 6 1 pres\n";
-  const Body d = revolved(revolve_deck(m, "*swee\nthelm = 4\ncircle = half\ndegree = 180\n", cards));
+  const Body d =
+      revolved(revolve_deck(m, "*swee\nthelm = 4\ncircle = half\ndegree = 180\n", cards));
   // Nodes: 1, 2, 3 on the axis, then rings of five.
-  EXPECT_EQ(d.section("*initial conditions"),
-            (std::vector<std::string>{"        1,        3,1,0.10000E+01,0.00000E+00,0.00000E+00,0.00000E+00,0.10000E+01",
-                                      "        4,       18,1,0.20000E+01,0.00000E+00,0.00000E+00,0.00000E+00,0.10000E+01"}));
+  EXPECT_EQ(
+      d.section("*initial conditions"),
+      (std::vector<std::string>{
+          "        1,        3,1,0.10000E+01,0.00000E+00,0.00000E+00,0.00000E+00,0.10000E+01",
+          "        4,       18,1,0.20000E+01,0.00000E+00,0.00000E+00,0.00000E+00,0.10000E+01"}));
   const auto bc = d.section("*boundary conditions");
-  const auto has = [&](const std::string& l) { return std::find(bc.begin(), bc.end(), l) != bc.end(); };
+  const auto has = [&](const std::string& l) {
+    return std::find(bc.begin(), bc.end(), l) != bc.end();
+  };
   EXPECT_TRUE(has("        4         8         1 vx    0.500000E+00"));
   EXPECT_TRUE(has("        9        13         1 vx    0.500000E+00"));
   EXPECT_TRUE(has("       14        18         1 vy    0.000000E+00"));
   EXPECT_TRUE(has("       14        18         1 wz    0.000000E+00"));
-  EXPECT_EQ(std::count_if(bc.begin(), bc.end(), [](const std::string& l) { return l.find(" te ") != std::string::npos; }), 0);
+  EXPECT_EQ(std::count_if(bc.begin(), bc.end(),
+                          [](const std::string& l) { return l.find(" te ") != std::string::npos; }),
+            0);
   EXPECT_EQ(d.section("*output control cards"),
-            (std::vector<std::string>{"** output nodes on the leeward wall", "           9,           9,1,pres",
-                                      "          14,          14,1,pres", "** output nodes on the winward wall",
-                                      "          13,          13,1,pres", "          18,          18,1,pres"}));
+            (std::vector<std::string>{
+                "** output nodes on the leeward wall", "           9,           9,1,pres",
+                "          14,          14,1,pres", "** output nodes on the winward wall",
+                "          13,          13,1,pres", "          18,          18,1,pres"}));
 
   // One initial line: one card over every node.
   fresh();
-  const Body one = revolved(revolve_deck(m, "*swee\nthelm = 4\ncircle = full\n", "*init\n1 6 1 1.0 0.0 0.0 0.0 1.0\n"));
+  const Body one = revolved(
+      revolve_deck(m, "*swee\nthelm = 4\ncircle = full\n", "*init\n1 6 1 1.0 0.0 0.0 0.0 1.0\n"));
   EXPECT_EQ(one.section("*initial conditions"),
-            std::vector<std::string>{"1,       15,1,0.10000E+01,0.00000E+00,0.00000E+00,0.00000E+00,0.10000E+01"});
+            std::vector<std::string>{
+                "1,       15,1,0.10000E+01,0.00000E+00,0.00000E+00,0.00000E+00,0.10000E+01"});
 }
 
 // Decks refused before a deck is written: message, exit 1, no new deck.
@@ -469,11 +495,14 @@ std::string wing_deck(const Mesh2D& m, const std::string& sweep, int w, int loc,
 }
 
 // The new deck with its include files in place.
-std::string with_includes(const std::string& deck, const std::string& node, const std::string& elem) {
+std::string with_includes(const std::string& deck, const std::string& node,
+                          const std::string& elem) {
   std::string out;
   for (const std::string& l : testing_support::raw_lines(deck)) {
-    if (l.compare(0, 17, "include = zelkor.") == 0) out += (l.find("node") != std::string::npos ? node : elem);
-    else out += l + "\n";
+    if (l.compare(0, 17, "include = zelkor.") == 0)
+      out += (l.find("node") != std::string::npos ? node : elem);
+    else
+      out += l + "\n";
   }
   return out;
 }
@@ -486,7 +515,8 @@ std::string with_includes(const std::string& deck, const std::string& node, cons
 TEST_F(Revolve, OneWingCutsASlitOfItsThickness) {
   const Mesh2D m = rectangle(2, 1, 0, 1, 1, 2);
   ASSERT_EQ(run(wing_deck(m, kFull36, 1, 0, 5.0)), 0) << screen();
-  const Body d(with_includes(read_file("geo.body"), read_file("zelkor.node"), read_file("zelkor.elem")));
+  const Body d(
+      with_includes(read_file("geo.body"), read_file("zelkor.node"), read_file("zelkor.elem")));
   EXPECT_EQ(d.xyz.size(), 6u * 36 + 6);
   ASSERT_EQ(d.elems.size(), 72u);
   EXPECT_NEAR(d.volume() / (36 * std::sin(350.0 / 36 * kPi / 180) * 1.5) - 1, 0, 1e-10);
@@ -534,29 +564,66 @@ TEST_F(Revolve, WingPromptsProposeSectorCountsAndAngles) {
     int sectors;
     double last;  // angle of the last station of node 1
   } cases[] = {
-      {half17, "", 5, "\n",
+      {half17,
+       "",
+       5,
+       "\n",
        {"Please change the total element number =   17", " into an even number ",
-        "or hit return key to use  18 as total element number", "Number of elements in theta direction is =  18"},
-       {"Total degree is KDGRE"}, 18, 180},
-      {half17, "", 5, "7\n", {"use  18 as total", "Number of elements in theta direction is =   7"}, {}, 7, 180},
-      {full18, "", 5, "\n", {"element number =   18", " into an number multiply by 4 ", "use  20 as total"}, {}, 20,
+        "or hit return key to use  18 as total element number",
+        "Number of elements in theta direction is =  18"},
+       {"Total degree is KDGRE"},
+       18,
+       180},
+      {half17,
+       "",
+       5,
+       "7\n",
+       {"use  18 as total", "Number of elements in theta direction is =   7"},
+       {},
+       7,
+       180},
+      {full18,
+       "",
+       5,
+       "\n",
+       {"element number =   18", " into an number multiply by 4 ", "use  20 as total"},
+       {},
+       20,
        5 + 19 * 350.0 / 20},
       {full18, "", 5, "7\n", {"use  20 as total"}, {}, 7, 5 + 6 * 350.0 / 7},
-      {"*swee\nthelm = 18\ncircle = half\ndegree = 170\n", "", 0, "\n1\n",
+      {"*swee\nthelm = 18\ncircle = half\ndegree = 170\n",
+       "",
+       0,
+       "\n1\n",
        {"Total degree is KDGRE = 170", "or hit return key to use 172 as new angle",
-        "Total angle in theta direction is = 172 degrees", "Total number of new nodes on wing surface is zero !"},
-       {"Please change"}, 18, 172},
-      {"", "nix = 36\nniy = 0\nkte = 359\n", 5, "\n\n",
-       {"Total degree is KDGRE = 359", "or hit return key to use 360 as new angle"}, {"Please change"}, 36,
+        "Total angle in theta direction is = 172 degrees",
+        "Total number of new nodes on wing surface is zero !"},
+       {"Please change"},
+       18,
+       172},
+      {"",
+       "nix = 36\nniy = 0\nkte = 359\n",
+       5,
+       "\n\n",
+       {"Total degree is KDGRE = 359", "or hit return key to use 360 as new angle"},
+       {"Please change"},
+       36,
        5 + 35 * 350.0 / 36},
-      {"*swee\nthelm = 18\ncircle = half\ndegree = 180\n", "", 5, "", {},
-       {"Please change", "Total degree is KDGRE", "wing surface is zero"}, 18, 180},
+      {"*swee\nthelm = 18\ncircle = half\ndegree = 180\n",
+       "",
+       5,
+       "",
+       {},
+       {"Please change", "Total degree is KDGRE", "wing surface is zero"},
+       18,
+       180},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sweep + c.props + "keys: " + c.keys);
     fresh();
     ASSERT_EQ(run(wing_deck(m, c.sweep, 1, 0, c.deg, c.props), c.keys), 0) << screen();
-    const Body d(with_includes(read_file("geo.body"), read_file("zelkor.node"), read_file("zelkor.elem")));
+    const Body d(
+        with_includes(read_file("geo.body"), read_file("zelkor.node"), read_file("zelkor.elem")));
     EXPECT_EQ(d.elems.size(), 2u * static_cast<std::size_t>(c.sectors));
     const int stations = c.sweep.find("half") != std::string::npos ? c.sectors + 1 : c.sectors;
     EXPECT_NEAR(angle_of(d.node(stations)), c.last, 1e-9);
@@ -573,7 +640,8 @@ TEST_F(Revolve, WingPromptsProposeSectorCountsAndAngles) {
 TEST_F(Revolve, TwoWingsAtLocationZeroCutTwoSlits) {
   const Mesh2D m = rectangle(2, 1, 0, 1, 1, 2);
   ASSERT_EQ(run(wing_deck(m, kFull36, 2, 0, 5.0)), 0) << screen();
-  const Body d(with_includes(read_file("geo.body"), read_file("zelkor.node"), read_file("zelkor.elem")));
+  const Body d(
+      with_includes(read_file("geo.body"), read_file("zelkor.node"), read_file("zelkor.elem")));
   EXPECT_EQ(d.xyz.size(), 6u * 36 + 2 * 6);
   ASSERT_EQ(d.elems.size(), 72u);
   // Each slit is 10 degrees wide; every sector spans 85/9 degrees.
@@ -584,8 +652,14 @@ TEST_F(Revolve, TwoWingsAtLocationZeroCutTwoSlits) {
   const struct {
     int node;
     double angle;
-  } at[] = {{1, 0},   {10, 85},          {11, 95 + 170.0 / 18}, {28, 265}, {29, 275 + 85.0 / 9},
-            {36, 275 + 8 * 85.0 / 9}, {217, 95}, {218, 275}};
+  } at[] = {{1, 0},
+            {10, 85},
+            {11, 95 + 170.0 / 18},
+            {28, 265},
+            {29, 275 + 85.0 / 9},
+            {36, 275 + 8 * 85.0 / 9},
+            {217, 95},
+            {218, 275}};
   for (const auto& a : at) EXPECT_NEAR(angle_of(d.node(a.node)), a.angle, 1e-9) << a.node;
   // The sector of each interval between its wing surfaces.
   const auto span = [&](int e) {
@@ -638,9 +712,11 @@ TEST_F(Revolve, BadWingBodiesStop) {
       {wing_deck(quads, "*swee\nthelm = 18\ncircle = half\ndegree = 170\n", 1, 0, 5), "",
        "the total angle in the theta direction"},
       {wing_deck(quads, half18, 1, 0, 0), "", "1 to go on without wing nodes"},
-      {wing_deck(quads, half18, 1, 0, 0), "\n", "Total number of new nodes on wing surface is zero !"},
+      {wing_deck(quads, half18, 1, 0, 0), "\n",
+       "Total number of new nodes on wing surface is zero !"},
       {wing_deck(quads, kFull36, 4, 0, 50), "", "is too thick for its sector"},
-      {wing_deck(quads, "*swee\nthelm = 18\ncircle = half\ndegree = -180\n", 1, 0, 5), "", "positive angle"},
+      {wing_deck(quads, "*swee\nthelm = 18\ncircle = half\ndegree = -180\n", 1, 0, 5), "",
+       "positive angle"},
       {wing_deck(quads, "*swee\nthelm = 2\ncircle = half\n", 1, 0, 5), "", "four or more elements"},
   };
   for (const Case& c : cases) {

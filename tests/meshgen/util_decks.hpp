@@ -16,17 +16,24 @@ namespace meshgen_test {
 
 // An n x n x n box of hexahedra of side `side`, its 6 n^2 outer faces as wall
 // groups.
-inline std::string box_deck(int n, double side, const std::string& exec, const std::string& init = "") {
-  std::string t = "*titl\nbox\n*exec\nanal = comp\ndime = 3d\nfile = box\n" + exec + "*prop\ngam = 1.4\n*elem\n";
+inline std::string box_deck(int n, double side, const std::string& exec,
+                            const std::string& init = "") {
+  std::string t = "*titl\nbox\n*exec\nanal = comp\ndime = 3d\nfile = box\n" + exec +
+                  "*prop\ngam = 1.4\n*elem\n";
   const auto node = [&](int i, int j, int k) { return 1 + i + (n + 1) * (j + (n + 1) * k); };
   int e = 0;
   for (int k = 0; k < n; ++k)
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
         t += std::to_string(++e) + " 1\n";
-        const int v[8] = {node(i, j, k),         node(i + 1, j, k),         node(i + 1, j + 1, k),
-                          node(i, j + 1, k),     node(i, j, k + 1),         node(i + 1, j, k + 1),
-                          node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)};
+        const int v[8] = {node(i, j, k),
+                          node(i + 1, j, k),
+                          node(i + 1, j + 1, k),
+                          node(i, j + 1, k),
+                          node(i, j, k + 1),
+                          node(i + 1, j, k + 1),
+                          node(i + 1, j + 1, k + 1),
+                          node(i, j + 1, k + 1)};
         for (int c = 0; c < 8; ++c) t += (c ? " " : "") + std::to_string(v[c]);
         t += "\n";
       }
@@ -35,8 +42,8 @@ inline std::string box_deck(int n, double side, const std::string& exec, const s
   for (int k = 0; k <= n; ++k)
     for (int j = 0; j <= n; ++j)
       for (int i = 0; i <= n; ++i) {
-        std::snprintf(b, sizeof b, "%d %.12f %.12f %.12f\n", node(i, j, k), side * i / n, side * j / n,
-                      side * k / n);
+        std::snprintf(b, sizeof b, "%d %.12f %.12f %.12f\n", node(i, j, k), side * i / n,
+                      side * j / n, side * k / n);
         t += b;
       }
   // Faces: 6 x = 0, 4 x = side, 3 y = 0, 5 y = side, 1 z = 0, 2 z = side.
@@ -44,10 +51,12 @@ inline std::string box_deck(int n, double side, const std::string& exec, const s
   const auto elem = [&](int i, int j, int k) { return 1 + i + n * (j + n * k); };
   for (int a = 0; a < n; ++a)
     for (int c = 0; c < n; ++c) {
-      const int groups[6][2] = {{elem(0, a, c), 6},     {elem(n - 1, a, c), 4}, {elem(a, 0, c), 3},
-                                {elem(a, n - 1, c), 5}, {elem(a, c, 0), 1},     {elem(a, c, n - 1), 2}};
+      const int groups[6][2] = {{elem(0, a, c), 6}, {elem(n - 1, a, c), 4},
+                                {elem(a, 0, c), 3}, {elem(a, n - 1, c), 5},
+                                {elem(a, c, 0), 1}, {elem(a, c, n - 1), 2}};
       for (const auto& g : groups)
-        t += std::to_string(g[0]) + " " + std::to_string(g[0]) + " 1 " + std::to_string(g[1]) + " 1\n";
+        t += std::to_string(g[0]) + " " + std::to_string(g[0]) + " 1 " + std::to_string(g[1]) +
+             " 1\n";
     }
   return t + init + "*flcn\niter = 1\n*endd\n";
 }
@@ -62,7 +71,8 @@ struct NewDeck {
 
   explicit NewDeck(const std::string& text) {
     std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, l.find_last_not_of(" \r") + 1));
+    for (std::string l; std::getline(in, l);)
+      lines.push_back(l.substr(0, l.find_last_not_of(" \r") + 1));
     std::string section;
     for (std::size_t k = 0; k < lines.size(); ++k) {
       const std::string& s = lines[k];
@@ -80,11 +90,13 @@ struct NewDeck {
       } else if (section == "*node") {
         EXPECT_EQ(std::atoi(v.at(0).c_str()), static_cast<int>(xyz.size() + 1)) << s;
         std::array<double, 3> x{};
-        for (std::size_t d = 1; d < v.size() && d <= 3; ++d) x[d - 1] = std::strtod(v[d].c_str(), nullptr);
+        for (std::size_t d = 1; d < v.size() && d <= 3; ++d)
+          x[d - 1] = std::strtod(v[d].c_str(), nullptr);
         xyz.push_back(x);
       } else if (section == "*face") {
         std::array<int, 5> f{};
-        for (int c = 0; c < 5; ++c) f[static_cast<std::size_t>(c)] = std::atoi(v.at(static_cast<std::size_t>(c)).c_str());
+        for (int c = 0; c < 5; ++c)
+          f[static_cast<std::size_t>(c)] = std::atoi(v.at(static_cast<std::size_t>(c)).c_str());
         faces.push_back(f);
         face_lines.push_back(s);
       }

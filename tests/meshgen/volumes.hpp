@@ -37,8 +37,9 @@ template <class NodeOf>
 std::pair<double, double> solid_volume(const std::vector<int>& e, NodeOf&& node) {
   double v = 0, least = 1e300;
   for (const auto& t : tet_split(e.size())) {
-    const double p = tet_volume(node(e[static_cast<std::size_t>(t[0])]), node(e[static_cast<std::size_t>(t[1])]),
-                                node(e[static_cast<std::size_t>(t[2])]), node(e[static_cast<std::size_t>(t[3])]));
+    const double p = tet_volume(
+        node(e[static_cast<std::size_t>(t[0])]), node(e[static_cast<std::size_t>(t[1])]),
+        node(e[static_cast<std::size_t>(t[2])]), node(e[static_cast<std::size_t>(t[3])]));
     v += p;
     if (p < least) least = p;
   }

@@ -41,7 +41,9 @@ class EulViews : public testing_support::RunFixture {
     row(0.0, 0.5);
     tharsil::post::GMSH_VOL_EU(m_.words, state_, m_.coord, m_.node_list);
   }
-  std::string view(const char* prefix) { return read_file(tharsil::post::view_file_name(prefix, 4)); }
+  std::string view(const char* prefix) {
+    return read_file(tharsil::post::view_file_name(prefix, 4));
+  }
 
   mesh_test::Mesh m_;
   std::vector<double> state_;
@@ -52,14 +54,16 @@ TEST_F(EulViews, ParticleValuesCleanGasAndValuesThatAreNotFinite) {
   EXPECT_FALSE(exists("p_oxyg_00000004.pos")) << "no burning views";
   EXPECT_EQ(rt::units::next_free(), 43 + 10) << "ten units";
   // concentration n Redn, temperature Tp Reft, speed |up| Refu, vector up Refu
-  const std::string c = "(  0.00000E+00,  0.00000E+00,  0.00000E+00,  0.50000E+00,  0.00000E+00,"
-                        "  0.00000E+00) {";
+  const std::string c =
+      "(  0.00000E+00,  0.00000E+00,  0.00000E+00,  0.50000E+00,  0.00000E+00,"
+      "  0.00000E+00) {";
   EXPECT_EQ(record_lines(view("p_concentration_"))[0], "SL " + c + "  0.60000E+00,  0.00000E+00};");
   EXPECT_EQ(record_lines(view("p_temperature_"))[0], "SL " + c + "  0.43200E+03,  0.00000E+00};");
   EXPECT_EQ(record_lines(view("p_vmag_"))[0], "SL " + c + "  0.68000E+02,  0.00000E+00};");
   EXPECT_EQ(record_lines(view("p_vector_"))[0],
-            "VL " + c + " -0.68000E+02,  0.00000E+00,  0.00000E+00,  0.00000E+00,  0.00000E+00,"
-                        "  0.00000E+00};");
+            "VL " + c +
+                " -0.68000E+02,  0.00000E+00,  0.00000E+00,  0.00000E+00,  0.00000E+00,"
+                "  0.00000E+00};");
   // node 3: no gas density, so no Mach number, velocity or temperature
   for (const char* prefix : {"mach_number_", "temperature", "vmag_", "vel_vector_"}) {
     const std::string text = view(prefix);
@@ -72,7 +76,8 @@ TEST_F(EulViews, ParticleValuesCleanGasAndValuesThatAreNotFinite) {
     EXPECT_NE(screen().find(" Warning: values not finite written as 0 in " +
                             tharsil::post::view_file_name(f, 4) + ": 1\n"),
               std::string::npos)
-        << f << "\n" << screen();
+        << f << "\n"
+        << screen();
   EXPECT_NE(screen().find("vel_vector_00000004.pos: 1\n"), std::string::npos) << "u alone";
   EXPECT_NE(log().find("in temperature00000004.pos: 1"), std::string::npos);
   EXPECT_EQ(screen().find("in density_00000004.pos"), std::string::npos) << "a finite view";

@@ -56,7 +56,9 @@ TEST(SpeciesFileStems, NamesBecomePlainDistinctFileNames) {
       {{"H2O             ", "ABCDEFGHIJKLMNOP", "AR+", "c-C3H4.x"},
        4,
        {"H2O", "ABCDEFGHIJKLMNOP", "AR+", "c-C3H4.x"}},
-      {{"", " ", ".X", "..", "a\\b\"c"}, 5, {"species", "species_2", "species.X", "species..", "a_b_c"}},
+      {{"", " ", ".X", "..", "a\\b\"c"},
+       5,
+       {"species", "species_2", "species.X", "species..", "a_b_c"}},
       // a species whose files would be a gas view's, or another species'
       {{"pressure", "surf_vmag", "temperature", "A", "A_surf"},
        5,
@@ -106,8 +108,9 @@ TEST_F(RgasViews, GasAndSpeciesViewsOfALine) {
   rows(0);
   volume();
   EXPECT_EQ(rt::units::next_free(), 43 + 6 + 3) << "six gas views, one per species";
-  const std::string c = "(  0.00000E+00,  0.00000E+00,  0.00000E+00,  0.50000E+00,  0.00000E+00,"
-                        "  0.00000E+00) {";
+  const std::string c =
+      "(  0.00000E+00,  0.00000E+00,  0.00000E+00,  0.50000E+00,  0.00000E+00,"
+      "  0.00000E+00) {";
   // the species values as stored, in the ES form
   const std::string h2o = read_file("H2O_00000200.pos");
   EXPECT_EQ(record_lines(h2o),
@@ -127,8 +130,9 @@ TEST_F(RgasViews, GasAndSpeciesViewsOfALine) {
   EXPECT_EQ(record_lines(read_file("mach_number_00000200.pos"))[1],
             "SL (  0.50000E+00,  0.00000E+00,  0.00000E+00,  0.10000E+01,  0.00000E+00,"
             "  0.00000E+00) {  0.16000E+01,  0.00000E+00};");
-  EXPECT_NE(screen().find(" Warning: values not finite written as 0 in mach_number_00000200.pos: 1\n"),
-            std::string::npos);
+  EXPECT_NE(
+      screen().find(" Warning: values not finite written as 0 in mach_number_00000200.pos: 1\n"),
+      std::string::npos);
   EXPECT_NE(log().find("in mach_number_00000200.pos: 1"), std::string::npos);
   EXPECT_EQ(screen().find("in pressure_"), std::string::npos) << "a finite view";
   // the species lines: unit and the first 30 characters of the name, screen only
@@ -140,8 +144,8 @@ TEST_F(RgasViews, GasAndSpeciesViewsOfALine) {
 
   // a viscous run's rows carry two more values ahead of the species: the same views
   std::map<std::string, std::string> inviscid;
-  for (const char* f : {"H2O_00000200.pos", "O2_00000200.pos", "A_B_S__00000200.pos",
-                        "density_00000200.pos"})
+  for (const char* f :
+       {"H2O_00000200.pos", "O2_00000200.pos", "A_B_S__00000200.pos", "density_00000200.pos"})
     inviscid[f] = read_file(f);
   fresh();
   rows(1);
@@ -217,9 +221,9 @@ TEST_F(RgasViews, WallViewsOfABox) {
   post::chem_surf_gmsh_out(m_.words, f.elem, f.side, f.type, at(), m_.coord, m_.node_list);
   post::GMSH_SPC_SRF(m_.words, f.elem, f.side, f.type, at(), m_.coord, m_.node_list, names);
   EXPECT_EQ(rt::units::next_free(), 43 + 6 + 2);
-  for (const char* v : {"surf_mach_number_00000007.pos", "surf_temperature00000007.pos",
-                        "surf_vel_vector_00000007.pos", "H2O_surf_00000007.pos",
-                        "N2_surf_00000007.pos"})
+  for (const char* v :
+       {"surf_mach_number_00000007.pos", "surf_temperature00000007.pos",
+        "surf_vel_vector_00000007.pos", "H2O_surf_00000007.pos", "N2_surf_00000007.pos"})
     EXPECT_EQ(record_lines(read_file(v)).size(), 24u) << v;
   // the closing line after the six gas wall views, before the species views
   const std::string s = screen();
@@ -244,8 +248,7 @@ TEST_F(RgasViews, WallViewsOfABox) {
   post_test::set_gas_control(3, 5, m_, 8);
   C.NFACE = 0;
   mesh_test::Faces none;
-  post::chem_surf_gmsh_out(m_.words, none.elem, none.side, none.type, at(), m_.coord,
-                           m_.node_list);
+  post::chem_surf_gmsh_out(m_.words, none.elem, none.side, none.type, at(), m_.coord, m_.node_list);
   EXPECT_TRUE(record_lines(read_file("surf_pressure_00000008.pos")).empty());
   EXPECT_NE(screen().find(" end of chem_surf_gmsh_out"), std::string::npos);
 }

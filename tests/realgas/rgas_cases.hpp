@@ -98,8 +98,8 @@ inline void mixture_node(const int32_t* ik, double* rk, double T, double P, cons
     double w[RGAS_MAX_SPECIES];
     chem::KIN_WDOT_Y(P / m.UFACP, T, m.YMASS.data(), ik, rk, w);
     for (int k = 0; k < ns; ++k)
-      r[q.wdot + k] = w[k] * m.UFACW * m.WTMOL[static_cast<std::size_t>(k)] * C.Refl /
-                      (C.Refu * C.Redn);
+      r[q.wdot + k] =
+          w[k] * m.UFACW * m.WTMOL[static_cast<std::size_t>(k)] * C.Refl / (C.Refu * C.Redn);
   }
 }
 

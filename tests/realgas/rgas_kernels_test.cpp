@@ -126,7 +126,8 @@ TEST_F(RgasKernels, UniformStateHasNoDissipation) {
   std::vector<double> sum(RGAS_MAXK, 0.0);
   for (const auto& g : w) {
     double sw[NWAVES] = {0.5, 0.5, 0.5, 0.5, 0.5};
-    RGAS_BNDNORM(R.elm.data(), R.elm.data(), out.data(), R.node.data(), sw, 0.1, g[0], g[1], 0.0, 2);
+    RGAS_BNDNORM(R.elm.data(), R.elm.data(), out.data(), R.node.data(), sw, 0.1, g[0], g[1], 0.0,
+                 2);
     EUL_FLUX(U.data(), flux, g[0], g[1], 0.0);
     expect_close(out.data(), flux, C.IDEF, 1e-13, "uniform flux");
     for (int k = 0; k < 3; ++k)
@@ -191,8 +192,8 @@ TEST_F(RgasKernels, ShortWeightsAreReported) {
   RGAS_BNDNORM(R.elm.data(), R.elm.data(), out.data(), R.node.data(), sw, 0.1, 1e-10, 0, 0, 2);
   EXPECT_EQ(out[0], 9.0);
   EXPECT_NE(screen().find("IM=           7  I=          12"), std::string::npos) << screen();
-  EXPECT_THROW(RGAS_FARFLD(R.elm.data(), R.elm.data(), R.elm.data(), R.node.data(), out.data(),
-                           0, 1e-10, 0, 1, 0, 0),
+  EXPECT_THROW(RGAS_FARFLD(R.elm.data(), R.elm.data(), R.elm.data(), R.node.data(), out.data(), 0,
+                           1e-10, 0, 1, 0, 0),
                rt::Stop);
   run(1);
   EXPECT_THROW(RGAS_SLIP1D(R.elm.data(), R.elm.data(), R.node.data(), out.data(), 0, 0, 0),
@@ -212,25 +213,25 @@ TEST_F(RgasKernels, FarFieldTermChoosesItsOuterState) {
   const Records E2 = records(state(0.7, {0.1, 0.3, 0}, 2.1), {0.9, 0.1});
   std::vector<double> a(RGAS_MAXK), b(RGAS_MAXK);
   // normal (-1, 0): the node's velocity 0.44 points inwards
-  RGAS_FARFLD(P.elm.data(), F.elm.data(), E1.elm.data(), N.node.data(), a.data(), -0.5, 0.1, 0,
-              -1, 0, 0);
-  RGAS_FARFLD(P.elm.data(), F.elm.data(), E2.elm.data(), N.node.data(), b.data(), -0.5, 0.1, 0,
-              -1, 0, 0);
+  RGAS_FARFLD(P.elm.data(), F.elm.data(), E1.elm.data(), N.node.data(), a.data(), -0.5, 0.1, 0, -1,
+              0, 0);
+  RGAS_FARFLD(P.elm.data(), F.elm.data(), E2.elm.data(), N.node.data(), b.data(), -0.5, 0.1, 0, -1,
+              0, 0);
   for (int k = 0; k < C.KMIDEF; ++k) EXPECT_EQ(a[k], b[k]) << k;
   // supersonic outflow along (1, 0) takes the element record instead
   const Records Fast = records(state(0.9, {3.0, 0.0, 0}, 1.0), {0.5, 0.5});
-  RGAS_FARFLD(P.elm.data(), F.elm.data(), E1.elm.data(), Fast.node.data(), a.data(), 0.5, 0.1, 0,
-              1, 0, 0);
-  RGAS_FARFLD(P.elm.data(), F.elm.data(), E2.elm.data(), Fast.node.data(), b.data(), 0.5, 0.1, 0,
-              1, 0, 0);
+  RGAS_FARFLD(P.elm.data(), F.elm.data(), E1.elm.data(), Fast.node.data(), a.data(), 0.5, 0.1, 0, 1,
+              0, 0);
+  RGAS_FARFLD(P.elm.data(), F.elm.data(), E2.elm.data(), Fast.node.data(), b.data(), 0.5, 0.1, 0, 1,
+              0, 0);
   EXPECT_NE(a[0], b[0]);
 
   C.ISIDEF = 0;
   double sw[NWAVES] = {1, 1, 1, 1, 1};
   C.MONO = 5;
   RGAS_BNDNORM(P.elm.data(), P.elm.data(), a.data(), P.node.data(), sw, 0.2, 0.5, -0.1, 0, 2);
-  RGAS_FARFLD(P.elm.data(), F.elm.data(), P.elm.data(), P.node.data(), b.data(), -0.5, 0.1, 0, 1,
-              0, 0);
+  RGAS_FARFLD(P.elm.data(), F.elm.data(), P.elm.data(), P.node.data(), b.data(), -0.5, 0.1, 0, 1, 0,
+              0);
   for (int k = 0; k < C.IDEF; ++k) EXPECT_NEAR(a[k] + b[k], 0.0, 1e-14) << k;
 }
 
@@ -373,9 +374,7 @@ class RgasViscous : public RgasKernels {
       uold.insert(uold.end(), r.begin(), r.end());
     }
   }
-  void visc() {
-    RGAS_VISC(uold, F.data(), G.data(), H.data(), p.list, 0, matrices_of(EW));
-  }
+  void visc() { RGAS_VISC(uold, F.data(), G.data(), H.data(), p.list, 0, matrices_of(EW)); }
   Patch p;
   std::vector<double> uold;
   std::vector<double> F = std::vector<double>(RGAS_MAXVISC), G = F, H = F;
@@ -392,9 +391,9 @@ TEST_F(RgasViscous, SutherlandGasGivesThePerfectGasTerms) {
                          2.4 + 0.1 * x * y);
       const Records R = records(U);
       std::copy(R.node.begin(), R.node.end(), r);
-      r[q.T] = C.GAM * (C.GAM - 1.0) * (U[C.IDEF - 1] - 0.5 * (U[1] * U[1] + U[2] * U[2] +
-                                                               (idim == 3 ? U[3] * U[3] : 0.0)) /
-                                                              U[0]) /
+      r[q.T] = C.GAM * (C.GAM - 1.0) *
+               (U[C.IDEF - 1] -
+                0.5 * (U[1] * U[1] + U[2] * U[2] + (idim == 3 ? U[3] * U[3] : 0.0)) / U[0]) /
                U[0];
       ucons.insert(ucons.end(), U.begin(), U.begin() + C.IDEF);
     });

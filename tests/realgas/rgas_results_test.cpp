@@ -109,11 +109,13 @@ TEST_F(RgasResults, NodeAndSpeciesTables) {
   EXPECT_EQ(pl.find("NODE RESULTS FILE"), 0u);
   EXPECT_EQ(pl.find("NODE RESULTS FILE", 1), std::string::npos) << "one table only";
   EXPECT_NE(pl.find("\n    3    0   0.000000E+00     3     5\n"), std::string::npos) << pl;
-  EXPECT_NE(pl.find("       I       density    x-velocity      pressure   mach number   temperature"),
-            std::string::npos);
+  EXPECT_NE(
+      pl.find("       I       density    x-velocity      pressure   mach number   temperature"),
+      std::string::npos);
   // node 20: density 0.9 Redn, u 0.2 Refu, p GAM 0.7 Repr, Mach 0.2 / 1.1, T 1.1 Reft
-  EXPECT_NE(pl.find("      20 0.1350000E+01 0.4000000E+00 0.2940000E+01 0.1818182E+00 0.3300000E+03"),
-            std::string::npos)
+  EXPECT_NE(
+      pl.find("      20 0.1350000E+01 0.4000000E+00 0.2940000E+01 0.1818182E+00 0.3300000E+03"),
+      std::string::npos)
       << pl;
   const auto second = sp.find("NODE RESULTS FILE", 1);
   EXPECT_NE(second, std::string::npos) << "two blocks";

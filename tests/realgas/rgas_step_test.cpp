@@ -48,8 +48,7 @@ class RgasStep : public chem_test::KinTest, protected rgas_test::StepArrays {
   // fractions Y: its state row and its uold record.
   void set_node(int n, double T, double P, double u, const std::vector<double>& Y) {
     rgas_test::mixture_node(lib_.i.data(), lib_.r.data(), T, P, &u, Y.data(),
-                            state.data() + (n - 1) * C.KMIDEF,
-                            uold.data() + (n - 1) * RGS.LUOLD);
+                            state.data() + (n - 1) * C.KMIDEF, uold.data() + (n - 1) * RGS.LUOLD);
   }
 
   void step() {
@@ -71,7 +70,8 @@ TEST_F(RgasStep, UniformStateAtRestStaysInAClosedBox) {
   EXPECT_EQ(C.IRETRY, 0);
   for (std::size_t k = 0; k < before.size(); ++k)
     EXPECT_NEAR(state[k], before[k], 1e-12 * std::max(1.0, std::abs(before[k]))) << k;
-  for (int n = 1; n <= 7; ++n) EXPECT_NEAR(mass[n - 1], n == 1 || n == 7 ? 1.0 / 12 : 1.0 / 6, 1e-15);
+  for (int n = 1; n <= 7; ++n)
+    EXPECT_NEAR(mass[n - 1], n == 1 || n == 7 ? 1.0 / 12 : 1.0 / 6, 1e-15);
   EXPECT_NE(screen().find("Maximum allowed DT_real ="), std::string::npos);
 }
 
@@ -171,8 +171,7 @@ TEST_F(RgasStep, ElementWithoutDensityStopsAfter100Cuts) {
   try {
     RGAS_STAGE1(a);
     FAIL() << "no stop";
-  } catch (const rt::Stop&) {
-  }
+  } catch (const rt::Stop&) {}
   EXPECT_NE(screen().find(" After 1st step, density is negative"), std::string::npos);
   EXPECT_NE(screen().find(" Elemen number            =        7"), std::string::npos) << screen();
   EXPECT_NE(screen().find(" Number iterations        =      100"), std::string::npos);
@@ -399,7 +398,8 @@ TEST_F(RgasStep, ThreadsGiveTheSerialStep) {
   };
   const auto serial = run(1);
   const auto threaded = run(3);
-  for (std::size_t k = 0; k < serial.size(); ++k) EXPECT_EQ(threaded[k], serial[k]) << "array " << k;
+  for (std::size_t k = 0; k < serial.size(); ++k)
+    EXPECT_EQ(threaded[k], serial[k]) << "array " << k;
 }
 
 }  // namespace

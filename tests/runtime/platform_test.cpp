@@ -120,10 +120,12 @@ TEST(LeadsOutside, OnlyNamesInsideTheWorkingDirectoryPass) {
     std::string name;
     bool outside;
   } cases[] = {
-      {"deck.msh", false},      {"sub/deck.msh", false}, {"a..b", false},
-      {"..deck", false},        {"./deck", false},       {"", false},
-      {"/etc/passwd", true},    {"..", true},            {"../deck", true},
-      {"sub/../../deck", true}, {"sub/..", true},        {"ok\0/../x"s, true},
+      {"deck.msh", false},   {"sub/deck.msh", false},
+      {"a..b", false},       {"..deck", false},
+      {"./deck", false},     {"", false},
+      {"/etc/passwd", true}, {"..", true},
+      {"../deck", true},     {"sub/../../deck", true},
+      {"sub/..", true},      {"ok\0/../x"s, true},
   };
   for (const auto& c : cases) EXPECT_EQ(leads_outside(c.name), c.outside) << c.name;
 }

@@ -158,9 +158,10 @@ TEST_F(EulSetup, RefusedDecksNameTheCause) {
     gas_decks::Deck d = dusty_box();
     d.bcs = c.bcs;
     for (const auto& e : c.exec_more) d.exec.push_back(e);
-    write_file("dusty.thr", with_particles(d, c.groups.empty()
-                                                   ? std::vector<std::string>{"1 15 1 0.001 0.0 0.0 0.0 300.0"}
-                                                   : c.groups));
+    write_file("dusty.thr",
+               with_particles(d, c.groups.empty()
+                                     ? std::vector<std::string>{"1 15 1 0.001 0.0 0.0 0.0 300.0"}
+                                     : c.groups));
     keyboard("1\n");
     READ_DECK();
     bool stopped = false;

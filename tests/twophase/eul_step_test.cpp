@@ -27,7 +27,7 @@ TEST(DragLaw, CdReFollowsSchillerNaumannWithTheHighReynoldsTerm) {
   struct Row {
     double re, table;
   };
-  const Row rows[] = {{1e-6, 24.000}, {1e-3, 24.031}, {1, 27.600}, {10, 41.511},
+  const Row rows[] = {{1e-6, 24.000}, {1e-3, 24.031}, {1, 27.600},   {10, 41.511},
                       {100, 109.17},  {800, 379.41},  {1000, 466.15}};
   for (const Row& r : rows) {
     double ref = 24.0 * (1.0 + 0.15 * std::pow(r.re, 0.687));
@@ -52,21 +52,27 @@ const double kRho0 = kP0 / (kR * kT0);
 // ends, air at rest; the dust of
 // loading 1 (d 5 micrometres, 4000 kg/m^3) at up and Tp; global step dt s.
 std::string relaxation_deck(double up, double tp, double dt, int steps, int end_kind) {
-  gas_decks::Deck d = gas_decks::quad_deck(
-      kCells, 2, [](double s, double t) { return std::array<double, 2>{s, 0.25 * t}; },
-      {1, end_kind, 1, end_kind});
+  gas_decks::Deck d = gas_decks::quad_deck(kCells, 2,
+                                           [](double s, double t) {
+                                             return std::array<double, 2>{s, 0.25 * t};
+                                           },
+                                           {1, end_kind, 1, end_kind});
   d.name = "dusty";
   d.exec = {"soli = eu"};
   d.prop = {"gam = 1.4", "visc = 1.8e-5", "tc2 = 110.4"};
   char buf[200];
   std::snprintf(buf, sizeof buf, "redn = %.12f", kRho0);
-  d.flcn = {"iter = " + std::to_string(steps), "npri = 100000000", buf, "repr = 100000.0",
-            "reft = 300.0", "refl = 1.0", "resi = 1.0e-30",
+  d.flcn = {"iter = " + std::to_string(steps),
+            "npri = 100000000",
+            buf,
+            "repr = 100000.0",
+            "reft = 300.0",
+            "refl = 1.0",
+            "resi = 1.0e-30",
             "dt = " + std::to_string(dt * 1e6) + "e-6"};
   d.init = {gas_decks::init_line(1, kNodes, kRho0, 0, 0, 0, kP0)};
   std::string t = d.text();
-  std::snprintf(buf, sizeof buf, "*part\n1 %d 1 %.12f %.12f 0.0 0.0 %.6f\n", kNodes, kRho0, up,
-                tp);
+  std::snprintf(buf, sizeof buf, "*part\n1 %d 1 %.12f %.12f 0.0 0.0 %.6f\n", kNodes, kRho0, up, tp);
   return t.insert(t.rfind("*endd"), buf);
 }
 
@@ -84,8 +90,7 @@ class Relaxation : public testing_support::RunFixture {
     for (int s = 1; s <= steps; ++s) {
       C.NDT = s;
       fasol(a);
-      RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD,
-           a.node_num);
+      RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD, a.node_num);
       each(s);
     }
   }
@@ -221,8 +226,8 @@ TEST_F(Relaxation, DustLeavesThroughTheFarFieldOutflow) {
   d.prop = {"gam = 1.4", "visc = 1.8e-5", "tc2 = 110.4"};
   char buf[200];
   std::snprintf(buf, sizeof buf, "redn = %.12f", kRho0);
-  d.flcn = {"iter = 4000", "npri = 100000000", buf, "repr = 100000.0", "reft = 300.0",
-            "refl = 1.0", "resi = 1.0e-30", "dt = 2.0e-6"};
+  d.flcn = {"iter = 4000", "npri = 100000000", buf,          "repr = 100000.0", "reft = 300.0",
+            "refl = 1.0",  "resi = 1.0e-30",   "dt = 2.0e-6"};
   d.init = {gas_decks::init_line(1, n, kRho0, u, 0, 0, kP0)};
   std::string t = d.text();
   std::snprintf(buf, sizeof buf,
@@ -270,8 +275,8 @@ TEST_F(Relaxation, TemperaturesEquilibrateAndKeepTheInternalEnergy) {
 // Burning runs carry the gas's oxygen and the particles' radius: an oxygen
 // front entering with the gas moves at the gas speed, a radius front entering
 // with the dust at the dust's.  1D, 200 lines on [0, 1] m, far field at both
-// ends (the characteristic boundary state), air at 100 m/s, millimetre dust of loading 1e-6 at 50 m/s (its drag
-// time some 0.3 s, so it keeps its speed over the 4 ms of the run).
+// ends (the characteristic boundary state), air at 100 m/s, millimetre dust of loading 1e-6 at 50
+// m/s (its drag time some 0.3 s, so it keeps its speed over the 4 ms of the run).
 TEST_F(Relaxation, OxygenMovesWithTheGasAndTheRadiusWithTheParticles) {
   const int cells = 200, n = cells + 1;
   const double ug = 100.0, up = 50.0, dt = 2.0e-6;
@@ -282,8 +287,15 @@ TEST_F(Relaxation, OxygenMovesWithTheGasAndTheRadiusWithTheParticles) {
   d.prop = {"gam = 1.4", "visc = 1.8e-5", "tc2 = 110.4", "dia = 1.0e-3"};
   char buf[200];
   std::snprintf(buf, sizeof buf, "redn = %.12f", kRho0);
-  d.flcn = {"iter = " + std::to_string(steps), "npri = 100000000", buf, "repr = 100000.0",
-            "reft = 300.0", "refl = 1.0", "resi = 1.0e-30", "dt = 2.0e-6", "nfar = 2"};
+  d.flcn = {"iter = " + std::to_string(steps),
+            "npri = 100000000",
+            buf,
+            "repr = 100000.0",
+            "reft = 300.0",
+            "refl = 1.0",
+            "resi = 1.0e-30",
+            "dt = 2.0e-6",
+            "nfar = 2"};
   d.init = {gas_decks::init_line(1, n, kRho0, ug, 0, 0, kP0)};
   const double conc = 1e-6 * kRho0;
   // at the inflow node: half the start's oxygen, twice the particle radius

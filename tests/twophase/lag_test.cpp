@@ -5,8 +5,8 @@
 // (trajectories, histories, restart).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -105,7 +105,9 @@ struct Box {
     const double w = nx * h, hh = ny * h, g = grade;
     gas_decks::Deck d = gas_decks::quad_deck(
         nx, ny,
-        [w, hh, g](double s, double t) { return std::array<double, 2>{w * std::pow(s, g), hh * t}; },
+        [w, hh, g](double s, double t) {
+          return std::array<double, 2>{w * std::pow(s, g), hh * t};
+        },
         kinds);
     for (int k = 3; k >= 0; --k)
       if (kinds[static_cast<std::size_t>(k)] < 0) d.faces.erase(d.faces.begin() + k);
@@ -113,13 +115,13 @@ struct Box {
     d.name = "lag";
     d.exec = {"soli = la"};
     for (const auto& e : exec) d.exec.push_back(e);
-    d.prop = {"gam = 1.4", "visc = 1.81e-5", "tc2 = 110.4", "cond = 0.0262", "diam = 1.0e-5",
-              "dens = 1000.0", "cpm = 1000.0", "cv = 717.5"};
+    d.prop = {"gam = 1.4",     "visc = 1.81e-5", "tc2 = 110.4",  "cond = 0.0262",
+              "diam = 1.0e-5", "dens = 1000.0",  "cpm = 1000.0", "cv = 717.5"};
     for (const auto& p : prop) d.prop.push_back(p);
     char buf[200];
     std::snprintf(buf, sizeof buf, "redn = %.12f", kRho0);
-    d.flcn = {buf, "repr = 100000.0", "reft = 300.0", "refl = 1.0", "resi = 1.0e-30",
-              "npri = 100000000"};
+    d.flcn = {buf,          "repr = 100000.0", "reft = 300.0",
+              "refl = 1.0", "resi = 1.0e-30",  "npri = 100000000"};
     for (const auto& f : flcn) d.flcn.push_back(f);
     d.init = {gas_decks::init_line(1, nodes(), kRho0, u0, 0, 0, kP0)};
     d.bcs = bcs;
@@ -160,8 +162,7 @@ class LagRun : public testing_support::RunFixture {
       C.NDT = s;
       if (C.ITIMR == 1) C.DT = PG.dt0;
       LAG_STEP(a);
-      RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD,
-           a.node_num);
+      RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD, a.node_num);
       each(s);
     }
   }
@@ -292,7 +293,7 @@ TEST_F(LagRun, ParticleAtRestSettlesToTheTerminalVelocityOfTheDragLaw) {
   });
   EXPECT_LT(worst, 0.003);
   EXPECT_NEAR(-rec(p)[R.vel + 1] * C.Refu / vt, 1.0, 1e-4) << "16 relaxation times";
-  EXPECT_EQ(rec(p)[R.vel] , 0.0);
+  EXPECT_EQ(rec(p)[R.vel], 0.0);
   EXPECT_NEAR(U(kCentre, 3), 0.0, 1e-30) << "the gas is held";
 }
 
@@ -518,12 +519,12 @@ Box stream_box(int steps) {
   b.kinds = {1, 0, 1, 0};
   b.u0 = 10.0;
   b.exec = {"sour = off"};
-  b.flcn = {"iter = " + std::to_string(steps), "dt = 1.0e-6", "npri = " + std::to_string(steps / 2)};
+  b.flcn = {"iter = " + std::to_string(steps), "dt = 1.0e-6",
+            "npri = " + std::to_string(steps / 2)};
   b.part = {"1 63 1 0.001 0.0 0.0 0.0 300.0"};
   b.trac = {"24"};
   return b;
 }
-
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -586,10 +587,9 @@ TEST_F(LagRun, TrajectoryFilesAndHistoryTable) {
       }
     worst = std::max(worst, std::abs(xs - x));
     // the history row of step s gives the same position to 6 digits
-    while (row < int(hist.size()) && hist[static_cast<std::size_t>(row)].rfind(
-                                         std::string(6 - std::to_string(s).size(), ' ') +
-                                             std::to_string(s) + " ",
-                                         0) != 0)
+    while (row < int(hist.size()) &&
+           hist[static_cast<std::size_t>(row)].rfind(
+               std::string(6 - std::to_string(s).size(), ' ') + std::to_string(s) + " ", 0) != 0)
       ++row;
     ASSERT_LT(row, int(hist.size())) << "history row " << s;
     std::istringstream h(hist[static_cast<std::size_t>(row)]);
@@ -602,8 +602,8 @@ TEST_F(LagRun, TrajectoryFilesAndHistoryTable) {
   EXPECT_GT(x - x0, 0.5e-3) << "the particle is carried half a cell";
   EXPECT_LT(worst, 0.01 * (x - x0));
   // the gas views of each output step, under the perfect-gas writer
-  for (const char* v : {"mach_number_00000100.pos", "mach_number_00000200.pos",
-                        "vel_vector_00000200.pos"})
+  for (const char* v :
+       {"mach_number_00000100.pos", "mach_number_00000200.pos", "vel_vector_00000200.pos"})
     EXPECT_NE(read_file(v).find("};"), std::string::npos) << v;
   const auto all = lines(read_file("trajectory.pos"));
   ASSERT_GE(all.size(), std::size_t(steps + 2));

@@ -111,8 +111,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
   const bool arith_c = C.MONO == 3;
   // Threads when the sums of the first step (the masses), the net-flux sums
   // and the node dump, which run in element order, are not asked for.
-  const bool threaded =
-      V == Assembly::Laminar && !first_step && nodopt == 0 && threaded_elements();
+  const bool threaded = V == Assembly::Laminar && !first_step && nodopt == 0 && threaded_elements();
   const std::span<const double> node_sides =
       NET ? std::span<const double>{} : form_node_sides(a.state, threaded_nodes());
 
@@ -132,299 +131,299 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
   };
 
   auto elements = [&](int32_t first, int32_t last, BlockSink& sink) {
-  double sums[3] = {0, 0, 0};          // closure sums of the node dump
-  double lf2 = 0, lf3 = 0, lf4 = 0;    // momentum of the last slip-wall projection
-  std::array<double, 3 * MAXNPE> W{};  // element normals, IDIM per element node
-  std::array<double, 2> elavg{};
-  std::array<double, MAXNPE> cond{};
-  NodeFlux nf[MAXNPE];  // the element's node fluxes
+    double sums[3] = {0, 0, 0};          // closure sums of the node dump
+    double lf2 = 0, lf3 = 0, lf4 = 0;    // momentum of the last slip-wall projection
+    std::array<double, 3 * MAXNPE> W{};  // element normals, IDIM per element node
+    std::array<double, 2> elavg{};
+    std::array<double, MAXNPE> cond{};
+    NodeFlux nf[MAXNPE];  // the element's node fluxes
 
-  StorePass pass(store_of(a));
-  pass.begin();
-  for (int32_t e = first; e <= last; ++e) {
-    const int32_t npe = a.elem_table[e - 1];
-    const int32_t p = a.elem_table[2 * nem + e - 1];
-    C.NPSIDE = a.elem_table[nem + e - 1];
-    pass.load(e);
-    C.VOLEL = EW.VOLUME;
+    StorePass pass(store_of(a));
+    pass.begin();
+    for (int32_t e = first; e <= last; ++e) {
+      const int32_t npe = a.elem_table[e - 1];
+      const int32_t p = a.elem_table[2 * nem + e - 1];
+      C.NPSIDE = a.elem_table[nem + e - 1];
+      pass.load(e);
+      C.VOLEL = EW.VOLUME;
 
-    double EA[MAXDEF], EB[MAXDEF];
-    take_element_states(a, e, idef, EA, EB);
-    bool normals_done = false, visc_done = false;
-    for (int k = 0; k < idim * npe; ++k) W[k] = 0.0;
-    auto element_normals = [&] {
-      if (normals_done) return;
-      planar_element_normals(a, std::span<double>(W.data(), static_cast<std::size_t>(idim * npe)),
-                             p);
-      normals_done = true;
-    };
+      double EA[MAXDEF], EB[MAXDEF];
+      take_element_states(a, e, idef, EA, EB);
+      bool normals_done = false, visc_done = false;
+      for (int k = 0; k < idim * npe; ++k) W[k] = 0.0;
+      auto element_normals = [&] {
+        if (normals_done) return;
+        planar_element_normals(a, std::span<double>(W.data(), static_cast<std::size_t>(idim * npe)),
+                               p);
+        normals_done = true;
+      };
 
-    if (HEAT && materials && a.elem_table[nem4 + e - 1] >= 2) {
-      // Solid element: its lumped mass and, in viscous runs, conduction in
-      // the energy equation.
-      if (heat_flux && idim > 1) {
-        for (int i = 1; i <= npe; ++i)
-          if (a.fixed[therm0 + gas::node_of(a.node_list, p, i) - 1] == 2) {
-            element_normals();
-            break;
-          }
+      if (HEAT && materials && a.elem_table[nem4 + e - 1] >= 2) {
+        // Solid element: its lumped mass and, in viscous runs, conduction in
+        // the energy equation.
+        if (heat_flux && idim > 1) {
+          for (int i = 1; i <= npe; ++i)
+            if (a.fixed[therm0 + gas::node_of(a.node_list, p, i) - 1] == 2) {
+              element_normals();
+              break;
+            }
+        }
+        if (viscous) SOLID_COND(a.node_list, a.fixed, a.state, cond.data(), W.data(), p);
+        for (int i = 1; i <= npe; ++i) {
+          const int32_t n = gas::node_of(a.node_list, p, i);
+          C.LNOD = n;
+          if (first_step) a.mass[n - 1] += EW.A1J(i);
+          if (viscous) gas::node_row(a.res, n, km, idef, i)[idef - 1] += cond[i - 1];
+        }
+        continue;
       }
-      if (viscous) SOLID_COND(a.node_list, a.fixed, a.state, cond.data(), W.data(), p);
+
+      // First pass: the upwind flux at every node of the element.
+      const ConservedWeights cw = conserved_weights(a, p, npe);
+      double Dsum[MAXDEF] = {};
+      gas::with_velocities(idef, [&](auto nv) {
+        constexpr int NV = decltype(nv)::value;
+        // the element's states, shared by the faces to its nodes
+        gas::RoeSide<NV> left;
+        gas::Prim<NV> prim_a;
+        if constexpr (!NET) {
+          left = gas::roe_side(gas::primitives<NV>(EB, gam), gam, arith_c);
+          prim_a = gas::primitives<NV>(EA, gam);
+        }
+        for (int i = 1; i <= npe; ++i) {
+          NodeFlux& f = nf[i - 1];
+          for (int k = 0; k < idef; ++k) f.F[k] = f.X1[k] = f.X2[k] = 0.0;
+          const int32_t n = gas::node_of(a.node_list, p, i);
+          if (local) C.DT = a.dt_node[n - 1];
+          const double* Un = gas::node_row(a.state, n, km, idef, i);
+          const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
+          f.g[0] = EW.B1J(i);
+          f.g[1] = idim >= 2 ? EW.C1J(i) : 0.0;
+          f.g[2] = idim == 3 ? EW.D1J(i) : 0.0;
+          if (axial) f.g[2] = NET && idim == 1 ? EW.D1J(i) : EW.A1J(i) * cw.source;
+          // wave weights of the dissipation
+          for (double& w : f.Sw) w = 1.0;
+          if (!upwind) {
+            if (!fast) {
+              if (!(ifr == 1 || (idim == 1 && ibn == 1))) {
+                const double* S = gas::node_row(a.sw_s, n, jwave, jwave, i);
+                for (int j = 0; j < NWAVES; ++j) f.Sw[j] = j < jw ? S[j] : 0.0;
+              }
+            } else {
+              const double d = ifr == 1 ? 1.0 : a.sw_s[n - 1];
+              C.DTEL = (idim == 1 && ibn == 1) ? 1.0 : d;
+            }
+          } else if (fast) {
+            C.DTEL = 1.0;
+          }
+          const bool central_b = ifr == 1;
+          const double* UC = central_b ? EB : EA;
+          const double gx = f.g[0], gy = f.g[1], gz = f.g[2];
+          // the node's dissipation: its flux less the conservative part, the
+          // Euler flux E of UC and the axisymmetric source of UC
+          double E[MAXDEF];
+          bool long_face = false;
+          if constexpr (NET) {
+            FLUX_ROE(UC, EB, Un, f.F, f.Sw, gx, gy, gz, i, f.X1, f.X2);
+            f.P = C.PWAL;
+            EUL_FLUX(UC, E, gx, gy, gz);
+            double nh[3];
+            long_face = gas::unit_normal(C.NDIM1, gx, gy, gz, nh) >= gas::MIN_FACE_VECTOR;
+          } else {
+            const double an =
+                gas::roe_flux<NV>(UC, central_b ? left.s : prim_a, left, side_of<NV>(node_sides, n),
+                                  f.F, E, f.Sw, gx, gy, gz, 2, i);
+            f.P = C.PWAL;
+            long_face = an >= gas::MIN_FACE_VECTOR;
+          }
+          if (long_face) {
+            if (axial) {
+              double Q[MAXDEF];
+              if (NET && idim == 1) {
+                for (int k = 0; k < idef; ++k) Q[k] = 0.0;
+                Q[1] = -C.PWAL * gz;  // the pressure source of the net-flux kernels
+              } else {
+                AXIAL_SOURCE(UC, Q, gz);
+              }
+              for (int k = 0; k < idef; ++k) E[k] -= C.ITYPGE * Q[k];
+            }
+            for (int k = 0; k < idef; ++k) Dsum[k] += cw.w[i - 1] * (f.F[k] - E[k]);
+          }
+          C.PWAL = f.P;
+        }
+      });
+      // The element's dissipation sums to zero over its nodes (weighted by
+      // radius in axisymmetric runs): its total is taken back from the nodes by
+      // their weights, so that the upwinding conserves mass, momentum and energy.
       for (int i = 1; i <= npe; ++i) {
+        double d[MAXDEF];
+        share_of(cw.total, EW.A1J(i), Dsum, idef, d);
+        for (int k = 0; k < idef; ++k) {
+          nf[i - 1].F[k] -= d[k];
+          nf[i - 1].X2[k] -= d[k];
+        }
+      }
+
+      // Second pass: the other terms and the sums.
+      for (int i = 1; i <= npe; ++i) {
+        const NodeFlux& f = nf[i - 1];
         const int32_t n = gas::node_of(a.node_list, p, i);
         C.LNOD = n;
-        if (first_step) a.mass[n - 1] += EW.A1J(i);
-        if (viscous) gas::node_row(a.res, n, km, idef, i)[idef - 1] += cond[i - 1];
-      }
-      continue;
-    }
+        if (local) C.DT = a.dt_node[n - 1];
+        const double* Un = gas::node_row(a.state, n, km, idef, i);
+        const double* Rn = gas::node_row(a.uref, n, km, idef, i);
+        double* Rs = gas::node_row(a.res, n, km, idef, i);
+        double B[MAXDEF] = {}, G[MAXDEF] = {}, Cn[MAXDEF] = {};
+        double Y1[MAXDEF] = {}, Y2[MAXDEF] = {};
+        double Sw[NWAVES];
+        for (int j = 0; j < NWAVES; ++j) Sw[j] = f.Sw[j];
+        const double* F = f.F;
+        const double *X1 = f.X1, *X2 = f.X2;
+        const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
+        const int32_t v = HEAT ? C.IVSCO : a.ibn[L.ibvis(n)];
+        const int32_t therm = a.fixed[therm0 + n - 1];
+        const double gx = f.g[0], gy = f.g[1], gz = f.g[2];
+        const double P = f.P;
 
-    // First pass: the upwind flux at every node of the element.
-    const ConservedWeights cw = conserved_weights(a, p, npe);
-    double Dsum[MAXDEF] = {};
-    gas::with_velocities(idef, [&](auto nv) {
-    constexpr int NV = decltype(nv)::value;
-    // the element's states, shared by the faces to its nodes
-    gas::RoeSide<NV> left;
-    gas::Prim<NV> prim_a;
-    if constexpr (!NET) {
-      left = gas::roe_side(gas::primitives<NV>(EB, gam), gam, arith_c);
-      prim_a = gas::primitives<NV>(EA, gam);
-    }
-    for (int i = 1; i <= npe; ++i) {
-      NodeFlux& f = nf[i - 1];
-      for (int k = 0; k < idef; ++k) f.F[k] = f.X1[k] = f.X2[k] = 0.0;
-      const int32_t n = gas::node_of(a.node_list, p, i);
-      if (local) C.DT = a.dt_node[n - 1];
-      const double* Un = gas::node_row(a.state, n, km, idef, i);
-      const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
-      f.g[0] = EW.B1J(i);
-      f.g[1] = idim >= 2 ? EW.C1J(i) : 0.0;
-      f.g[2] = idim == 3 ? EW.D1J(i) : 0.0;
-      if (axial) f.g[2] = NET && idim == 1 ? EW.D1J(i) : EW.A1J(i) * cw.source;
-      // wave weights of the dissipation
-      for (double& w : f.Sw) w = 1.0;
-      if (!upwind) {
-        if (!fast) {
-          if (!(ifr == 1 || (idim == 1 && ibn == 1))) {
-            const double* S = gas::node_row(a.sw_s, n, jwave, jwave, i);
-            for (int j = 0; j < NWAVES; ++j) f.Sw[j] = j < jw ? S[j] : 0.0;
-          }
-        } else {
-          const double d = ifr == 1 ? 1.0 : a.sw_s[n - 1];
-          C.DTEL = (idim == 1 && ibn == 1) ? 1.0 : d;
-        }
-      } else if (fast) {
-        C.DTEL = 1.0;
-      }
-      const bool central_b = ifr == 1;
-      const double* UC = central_b ? EB : EA;
-      const double gx = f.g[0], gy = f.g[1], gz = f.g[2];
-      // the node's dissipation: its flux less the conservative part, the
-      // Euler flux E of UC and the axisymmetric source of UC
-      double E[MAXDEF];
-      bool long_face = false;
-      if constexpr (NET) {
-        FLUX_ROE(UC, EB, Un, f.F, f.Sw, gx, gy, gz, i, f.X1, f.X2);
-        f.P = C.PWAL;
-        EUL_FLUX(UC, E, gx, gy, gz);
-        double nh[3];
-        long_face = gas::unit_normal(C.NDIM1, gx, gy, gz, nh) >= gas::MIN_FACE_VECTOR;
-      } else {
-        const double an = gas::roe_flux<NV>(UC, central_b ? left.s : prim_a, left,
-                                            side_of<NV>(node_sides, n), f.F, E, f.Sw, gx, gy,
-                                            gz, 2, i);
-        f.P = C.PWAL;
-        long_face = an >= gas::MIN_FACE_VECTOR;
-      }
-      if (long_face) {
-        if (axial) {
-          double Q[MAXDEF];
-          if (NET && idim == 1) {
-            for (int k = 0; k < idef; ++k) Q[k] = 0.0;
-            Q[1] = -C.PWAL * gz;  // the pressure source of the net-flux kernels
-          } else {
-            AXIAL_SOURCE(UC, Q, gz);
-          }
-          for (int k = 0; k < idef; ++k) E[k] -= C.ITYPGE * Q[k];
-        }
-        for (int k = 0; k < idef; ++k) Dsum[k] += cw.w[i - 1] * (f.F[k] - E[k]);
-      }
-      C.PWAL = f.P;
-    }
-    });
-    // The element's dissipation sums to zero over its nodes (weighted by
-    // radius in axisymmetric runs): its total is taken back from the nodes by
-    // their weights, so that the upwinding conserves mass, momentum and energy.
-    for (int i = 1; i <= npe; ++i) {
-      double d[MAXDEF];
-      share_of(cw.total, EW.A1J(i), Dsum, idef, d);
-      for (int k = 0; k < idef; ++k) {
-        nf[i - 1].F[k] -= d[k];
-        nf[i - 1].X2[k] -= d[k];
-      }
-    }
-
-    // Second pass: the other terms and the sums.
-    for (int i = 1; i <= npe; ++i) {
-      const NodeFlux& f = nf[i - 1];
-      const int32_t n = gas::node_of(a.node_list, p, i);
-      C.LNOD = n;
-      if (local) C.DT = a.dt_node[n - 1];
-      const double* Un = gas::node_row(a.state, n, km, idef, i);
-      const double* Rn = gas::node_row(a.uref, n, km, idef, i);
-      double* Rs = gas::node_row(a.res, n, km, idef, i);
-      double B[MAXDEF] = {}, G[MAXDEF] = {}, Cn[MAXDEF] = {};
-      double Y1[MAXDEF] = {}, Y2[MAXDEF] = {};
-      double Sw[NWAVES];
-      for (int j = 0; j < NWAVES; ++j) Sw[j] = f.Sw[j];
-      const double* F = f.F;
-      const double *X1 = f.X1, *X2 = f.X2;
-      const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
-      const int32_t v = HEAT ? C.IVSCO : a.ibn[L.ibvis(n)];
-      const int32_t therm = a.fixed[therm0 + n - 1];
-      const double gx = f.g[0], gy = f.g[1], gz = f.g[2];
-      const double P = f.P;
-
-      if (viscous && !visc_done) {
-        if (axial)
-          VISC_AX(a.state, FV, GV, HV, a.node_list, p, matrices_of(EW));
-        else
-          VISC_PL(a.state, FV, GV, HV, a.node_list, p, matrices_of(EW), elavg);
-        visc_done = true;
-      }
-
-      if (gravity) {
-        const double m = EW.A1J(i) * Un[0];
-        G[1] = glx * m * gc;
-        if (idef > 3) G[2] = gly * m * gc;
-        if (idef == 5) G[3] = glz * m * gc;
-      }
-
-      if (ibn == 1 && v == 0) {
-        if (idim >= 2) {
-          element_normals();
-        } else {
-          const double nz = (axial && !HEAT) ? -gz : 0.0;
-          if constexpr (NET)
-            FLUX_WALL(EA, EB, Un, B, Sw, -gx, 0.0, nz, i);
+        if (viscous && !visc_done) {
+          if (axial)
+            VISC_AX(a.state, FV, GV, HV, a.node_list, p, matrices_of(EW));
           else
-            WALL_BFLUX(EA, EB, Un, B, Sw, -gx, 0.0, nz, i);
+            VISC_PL(a.state, FV, GV, HV, a.node_list, p, matrices_of(EW), elavg);
+          visc_done = true;
         }
-      }
-      if (v == 1 && idim >= 2 && heat_flux && therm == 2) element_normals();
 
-      if (ifr == 1 && far_flux) {
-        const double* fn = a.normals.data() + L.far(n);
-        const double fx = fn[0], fy = idim >= 2 ? fn[1] : 0.0, fz = idim == 3 ? fn[2] : 0.0;
-        const double hz = idim == 3 ? -gz : (idim == 1 && axial && !HEAT ? -gz : 0.0);
-        // a line's far-field node is a side of its own
-        if (idim == 1)
-          C.ISIDEF = 1;
-        else
-          ON_FLAGSIDE(far_flags, a.node_list, p, n);
-        if constexpr (NET)
-          FLUX_CHAR(EB, EB, Rn, Un, B, Sw, -gx, -gy, hz, fx, fy, fz, i, Y1, Y2);
-        else
-          CHAR_BFLUX(EB, EB, Rn, Un, B, Sw, -gx, -gy, hz, fx, fy, fz, i);
-      }
+        if (gravity) {
+          const double m = EW.A1J(i) * Un[0];
+          G[1] = glx * m * gc;
+          if (idef > 3) G[2] = gly * m * gc;
+          if (idef == 5) G[3] = glz * m * gc;
+        }
 
-      // The node's contribution.
-      const double* w = W.data() + int64_t(i - 1) * idim;
-      const double wx = w[0], wy = idim >= 2 ? w[1] : 0.0, wz = idim == 3 ? w[2] : 0.0;
-      const bool slip = ibn == 1 && ifr == 0 && v == 0 && idim >= 2;
-      const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
-      for (int k = 0; k < idef; ++k) {
-        const int at = (i - 1) * idef + k;
-        double q = viscous ? -(FV[at] + GV[at] + HV[at]) : 0.0;
-        if (v == 1 && heat_flux && therm == 2 && k == idef - 1)
-          q += a.state[therm0 + n - 1] * std::sqrt(wx * wx + wy * wy + wz * wz);
-        double t = G[k] + F[k];
-        if (slip && k >= 1 && k <= idim) t -= P * (k == 1 ? wx : k == 2 ? wy : wz);
-        if (idim == 1 && ibn == 1) t += B[k];
-        const double s = (far_flux && ifr == 1) ? t + B[k] : t;
-        Cn[k] = fix[k] == 1 ? 0.0 : ((ifr == 1 && !far_flux) ? 0.0 : s + q);
-        if constexpr (NET) {
-          ns->invs[k] += X1[k];
-          ns->arti[k] += X2[k];
-          ns->visc[k] += q;
-          if (ifr == 1 && far_flux) {
-            ns->far_invs[k] += Y1[k];
-            ns->far_arti[k] += Y2[k];
-            ns->invs[k] -= Y1[k];
-            ns->arti[k] -= Y2[k];
+        if (ibn == 1 && v == 0) {
+          if (idim >= 2) {
+            element_normals();
+          } else {
+            const double nz = (axial && !HEAT) ? -gz : 0.0;
+            if constexpr (NET)
+              FLUX_WALL(EA, EB, Un, B, Sw, -gx, 0.0, nz, i);
+            else
+              WALL_BFLUX(EA, EB, Un, B, Sw, -gx, 0.0, nz, i);
           }
-          if (slip && k >= 1 && k <= idim) ns->invs[k] -= P * (k == 1 ? wx : k == 2 ? wy : wz);
-          if (idim == 1 && ibn == 1) ns->invs[k] += B[k];
         }
-      }
-      // The node's contribution d; wall nodes: a no-slip wall keeps no
-      // momentum residual (nor energy at a fixed temperature), a slip wall
-      // only the tangential momentum.
-      double d[MAXDEF];
-      int32_t zero = 0;
-      for (int k = 0; k < idef; ++k) d[k] = Cn[k];
-      if (v == 1) {
-        if (ibn == 1) {
-          for (int k = 1; k < idef - 1; ++k) d[k] = 0.0;
-          zero |= 1;
-        }
-        if (therm == 1) zero |= 2;
-      } else if (ibn == 1 && idim >= 2) {
-        const double* m = a.normals.data() + L.wall(n);
-        const double mx = m[0], my = m[1], mz = idim == 3 ? m[2] : 0.0;
-        lf2 = Cn[1];
-        lf3 = Cn[2];
-        lf4 = idim == 3 ? Cn[3] : 0.0;
-        const double fn = lf2 * mx + lf3 * my + lf4 * mz;
-        d[1] = lf2 - fn * mx;
-        d[2] = lf3 - fn * my;
-        if (idim == 3) d[3] = lf4 - fn * mz;
-        zero |= 4;
-      }
-      double rn = 0;
-      if (Kept* k = sink.slot(n, e)) {
-        for (int j = 0; j < idef; ++j) k->v[j] = d[j];
-        k->zero = zero;
-      } else if (add(Rs, d, zero, n, rn)) {
-        const double* m = a.normals.data() + L.wall(n);
-        const double mx = m[0], my = m[1], mz = idim == 3 ? m[2] : 0.0;
-        {
-          WallCheck wc;
-          wc.W1M = EA;
-          wc.W0 = EB;
-          wc.QEM = Un;
-          wc.EXM = F;
-          wc.FD = Rs;
-          wc.FNORM = rn;
-          wc.CXX = mx;
-          wc.CYY = my;
-          wc.CZZ = mz;
-          wc.SUMB = sums[0];
-          wc.SUMC = sums[1];
-          wc.SUMD = sums[2];
-          wc.BKK = wx;
-          wc.CKK = wy;
-          wc.DKK = wz;
-          wc.F2 = lf2;
-          wc.F3 = lf3;
-          wc.F4 = lf4;
-          wc.B1J = gx;
-          wc.C1J = gy;
-          wc.D1J = gz;
-          wc.INO = n;
-          wc.IM = e;
-          WALL_DUMP(wc);
-        }
-      }
+        if (v == 1 && idim >= 2 && heat_flux && therm == 2) element_normals();
 
-      if (first_step) a.mass[n - 1] += EW.A1J(i);
+        if (ifr == 1 && far_flux) {
+          const double* fn = a.normals.data() + L.far(n);
+          const double fx = fn[0], fy = idim >= 2 ? fn[1] : 0.0, fz = idim == 3 ? fn[2] : 0.0;
+          const double hz = idim == 3 ? -gz : (idim == 1 && axial && !HEAT ? -gz : 0.0);
+          // a line's far-field node is a side of its own
+          if (idim == 1)
+            C.ISIDEF = 1;
+          else
+            ON_FLAGSIDE(far_flags, a.node_list, p, n);
+          if constexpr (NET)
+            FLUX_CHAR(EB, EB, Rn, Un, B, Sw, -gx, -gy, hz, fx, fy, fz, i, Y1, Y2);
+          else
+            CHAR_BFLUX(EB, EB, Rn, Un, B, Sw, -gx, -gy, hz, fx, fy, fz, i);
+        }
 
-      if (n == nodopt) {
-        node_dump({&a, p, i, n, {gx, gy, gz}, {wx, wy, wz}, EA, F, Cn, lf2, lf3, lf4, sums});
+        // The node's contribution.
+        const double* w = W.data() + int64_t(i - 1) * idim;
+        const double wx = w[0], wy = idim >= 2 ? w[1] : 0.0, wz = idim == 3 ? w[2] : 0.0;
+        const bool slip = ibn == 1 && ifr == 0 && v == 0 && idim >= 2;
+        const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
+        for (int k = 0; k < idef; ++k) {
+          const int at = (i - 1) * idef + k;
+          double q = viscous ? -(FV[at] + GV[at] + HV[at]) : 0.0;
+          if (v == 1 && heat_flux && therm == 2 && k == idef - 1)
+            q += a.state[therm0 + n - 1] * std::sqrt(wx * wx + wy * wy + wz * wz);
+          double t = G[k] + F[k];
+          if (slip && k >= 1 && k <= idim) t -= P * (k == 1 ? wx : k == 2 ? wy : wz);
+          if (idim == 1 && ibn == 1) t += B[k];
+          const double s = (far_flux && ifr == 1) ? t + B[k] : t;
+          Cn[k] = fix[k] == 1 ? 0.0 : ((ifr == 1 && !far_flux) ? 0.0 : s + q);
+          if constexpr (NET) {
+            ns->invs[k] += X1[k];
+            ns->arti[k] += X2[k];
+            ns->visc[k] += q;
+            if (ifr == 1 && far_flux) {
+              ns->far_invs[k] += Y1[k];
+              ns->far_arti[k] += Y2[k];
+              ns->invs[k] -= Y1[k];
+              ns->arti[k] -= Y2[k];
+            }
+            if (slip && k >= 1 && k <= idim) ns->invs[k] -= P * (k == 1 ? wx : k == 2 ? wy : wz);
+            if (idim == 1 && ibn == 1) ns->invs[k] += B[k];
+          }
+        }
+        // The node's contribution d; wall nodes: a no-slip wall keeps no
+        // momentum residual (nor energy at a fixed temperature), a slip wall
+        // only the tangential momentum.
+        double d[MAXDEF];
+        int32_t zero = 0;
+        for (int k = 0; k < idef; ++k) d[k] = Cn[k];
+        if (v == 1) {
+          if (ibn == 1) {
+            for (int k = 1; k < idef - 1; ++k) d[k] = 0.0;
+            zero |= 1;
+          }
+          if (therm == 1) zero |= 2;
+        } else if (ibn == 1 && idim >= 2) {
+          const double* m = a.normals.data() + L.wall(n);
+          const double mx = m[0], my = m[1], mz = idim == 3 ? m[2] : 0.0;
+          lf2 = Cn[1];
+          lf3 = Cn[2];
+          lf4 = idim == 3 ? Cn[3] : 0.0;
+          const double fn = lf2 * mx + lf3 * my + lf4 * mz;
+          d[1] = lf2 - fn * mx;
+          d[2] = lf3 - fn * my;
+          if (idim == 3) d[3] = lf4 - fn * mz;
+          zero |= 4;
+        }
+        double rn = 0;
+        if (Kept* k = sink.slot(n, e)) {
+          for (int j = 0; j < idef; ++j) k->v[j] = d[j];
+          k->zero = zero;
+        } else if (add(Rs, d, zero, n, rn)) {
+          const double* m = a.normals.data() + L.wall(n);
+          const double mx = m[0], my = m[1], mz = idim == 3 ? m[2] : 0.0;
+          {
+            WallCheck wc;
+            wc.W1M = EA;
+            wc.W0 = EB;
+            wc.QEM = Un;
+            wc.EXM = F;
+            wc.FD = Rs;
+            wc.FNORM = rn;
+            wc.CXX = mx;
+            wc.CYY = my;
+            wc.CZZ = mz;
+            wc.SUMB = sums[0];
+            wc.SUMC = sums[1];
+            wc.SUMD = sums[2];
+            wc.BKK = wx;
+            wc.CKK = wy;
+            wc.DKK = wz;
+            wc.F2 = lf2;
+            wc.F3 = lf3;
+            wc.F4 = lf4;
+            wc.B1J = gx;
+            wc.C1J = gy;
+            wc.D1J = gz;
+            wc.INO = n;
+            wc.IM = e;
+            WALL_DUMP(wc);
+          }
+        }
+
+        if (first_step) a.mass[n - 1] += EW.A1J(i);
+
+        if (n == nodopt) {
+          node_dump({&a, p, i, n, {gx, gy, gz}, {wx, wy, wz}, EA, F, Cn, lf2, lf3, lf4, sums});
+        }
       }
     }
-  }
   };
 
   if (!threaded) {

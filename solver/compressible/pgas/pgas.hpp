@@ -51,11 +51,11 @@ struct PgasArrays {
   std::span<double> plane_factor, plane_zloc;  // 25, 26
   std::span<double> sw_b, sw_a, sw_s;          // 27, 28, 29 ARTSW B, A, S
   std::span<double> pred2;                     // 30 ELEM_PRED2
-  std::span<double> cone_xy, cone_hist;        // 31, 32 (conical marching only)
-  std::span<int32_t> peri_pairs;               // 33 PERI_PAIRS
-  std::span<double> store;                     // 34 the SHPREC store or the spill-file block buffer
-  std::span<int32_t> far_list;                 // 36 far-field node list and partners (after chk4d)
-  std::span<int32_t> wall_list;                // 37 wall node list and partners (after chk4d)
+  std::span<double> cone_xy, cone_hist;  // 31, 32 conical planes; k-epsilon VISC_RES, DISS_RES
+  std::span<int32_t> peri_pairs;         // 33 PERI_PAIRS
+  std::span<double> store;               // 34 the SHPREC store or the spill-file block buffer
+  std::span<int32_t> far_list;           // 36 far-field node list and partners (after chk4d)
+  std::span<int32_t> wall_list;          // 37 wall node list and partners (after chk4d)
 };
 
 // ------------------------------------------------------------ layout ---
@@ -172,8 +172,8 @@ void HEAT_RESID(const PgasArrays& a);
 inline constexpr int32_t SECFNL_MAXWIDTH = 12;
 void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
             std::span<const int32_t> fixed, std::span<const double> dt_node,
-            std::span<const int32_t> node_number = {}, int32_t width = 0,
-            int32_t not_negative = -1, const char* routine = "secfnl");
+            std::span<const int32_t> node_number = {}, int32_t width = 0, int32_t not_negative = -1,
+            const char* routine = "secfnl");
 
 // Brings every node of a solid element (material 2 or more) to rest and
 // holds its momentum.

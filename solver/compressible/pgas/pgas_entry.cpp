@@ -217,7 +217,8 @@ void append_node_lists(const char* routine, std::span<const int64_t> more) {
     iadr(++C.NLAST) = end;
   }
   if (C.IADPRT == 1) {
-    rt::say(rt::list_text({std::string(routine) + ", NLAST=", C.NLAST, " LOFR=", static_cast<long long>(C.LOFR),
+    rt::say(rt::list_text({std::string(routine) + ", NLAST=", C.NLAST,
+                           " LOFR=", static_cast<long long>(C.LOFR),
                            " LOBC=", static_cast<long long>(C.LOBC)}));
     say_iadr(12, true);
   }

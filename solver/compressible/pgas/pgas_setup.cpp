@@ -173,7 +173,7 @@ PgasArrays pgas_prepare(PgasArrays a) {
   } else {
     if (turbulent)
       rt::say_note({"Finishing process of input data", "",
-               "Integration of finite element shape functions "});
+                    "Integration of finite element shape functions "});
     else
       rt::say_note({"Integration of finite element shape functions "});
     if (C.IRESSH != 0) {
@@ -184,7 +184,7 @@ PgasArrays pgas_prepare(PgasArrays a) {
     }
     BUILD_STORE(StoreFamily::Compressible, pgas::store_of(a));
     rt::say_note({"Finish finite element integration", "",
-             "Handling boundary elements for normal direction"});
+                  "Handling boundary elements for normal direction"});
   }
 
   BND_FLAGS(a.coord, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.fixed, a.node_num);

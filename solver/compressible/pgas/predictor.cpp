@@ -67,82 +67,83 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
   const std::span<const double> node_sides = pgas::form_node_sides(a.state, pgas::threaded_nodes());
   std::atomic<bool> redo = false;
   auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
-  StorePass pass(pgas::store_of(a));
-  pass.begin();
-  NodalVectors V;  // the element's node states and fluxes
-  for (int32_t e = first; e <= last; ++e) {
-    double dt = C.DT;
-    const int32_t npe = a.elem_table[e - 1];
-    const int32_t p = a.elem_table[nem2 + e - 1];
-    pass.load(e);
-    const ElemIntegrals el = integrals_of(EW);
-    if (EW.VOLUME < bad_volume) {
-      if (in_threads) {
-        redo = true;
-        return;
-      }
-      BAD_ELEM(a.node_list, a.coord, e, p, el);
-    }
-    if (local || C.NDT == 1) dt = elm_dt_sides(a.state, node_sides, a.node_list, p, el, a.coord);
-    if (dt <= C.DTALLOW) C.DTALLOW = dt;
-    if (!local) dt = C.DT;
-
-    flux_vectors(p, a.node_list, a.state, node_sides, npe, V);
-    double* P1 = a.pred1.data() + int64_t(e - 1) * km;
-    double* P2 = a.pred2.data() + int64_t(e - 1) * km;
-    const double vol = EW.VOLUME;
-    for (int i = 1; i <= idef; ++i) {
-      double m = 0, dv = 0;
-      for (int k = 1; k <= npe; ++k) {
-        m += V(k, i, 1) * EW.A1J(k);
-        double d = V(k, i, 2) * EW.B1J(k);
-        if (idim >= 2) d += V(k, i, 3) * EW.C1J(k);
-        if (idim == 3) d += (V(k, i, 4) + kt * V(k, i, 6)) * EW.D1J(k);
-        dv += d;
-      }
-      const double h = 0.5 * dt * dv;
-      P1[i - 1] = (m - q1 * h) / vol;
-      P2[i - 1] = (m - q2 * h) / vol;
-    }
-    if (extra) extra(a, P1, P2, dt, p, npe);
-    if (P1[0] < 0) {
-      if (in_threads) {
-        redo = true;
-        return;
-      }
-      rt::write_list(U.IOUT, {" IM=", e, " DENSITY =", P1[0]});
-    }
-    // The stored local step belongs to the predicted state; a predicted state
-    // from which no step can be formed keeps the step of the node states.
-    if (local && physical(P1, idef, gam)) dt = ELM_DT(a.state, P1, a.node_list, 2, p, el, a.coord);
-    a.dt_elem[e - 1] = dt;
-
-    if (sums) {
-      gas::with_velocities(idef, [&](auto nv) {
-      constexpr int NV = decltype(nv)::value;
-      const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(P2, gam), gam, arith_c);
-      for (int k = 1; k <= npe; ++k) {
-        const int32_t n = gas::node_of(a.node_list, p, k);
-        double s[NWAVES] = {0, 0, 0, 0, 0};
-        const double gy = idim >= 2 ? EW.C1J(k) : 0.0;
-        const double gz = third ? EW.D1J(k) : 0.0;
-        gas::node_row(a.state, n, km, idef, k);  // checks n
-        gas::roe_flux<NV>(nullptr, left.s, left, pgas::side_of<NV>(node_sides, n), nullptr,
-                          nullptr, s, EW.B1J(k), gy, gz, 1, k);
-        if (pgas::Kept* kept = sink.slot(n, e)) {
-          for (int j = 0; j < jw; ++j) kept->v[j] = s[j];
-          continue;
+    StorePass pass(pgas::store_of(a));
+    pass.begin();
+    NodalVectors V;  // the element's node states and fluxes
+    for (int32_t e = first; e <= last; ++e) {
+      double dt = C.DT;
+      const int32_t npe = a.elem_table[e - 1];
+      const int32_t p = a.elem_table[nem2 + e - 1];
+      pass.load(e);
+      const ElemIntegrals el = integrals_of(EW);
+      if (EW.VOLUME < bad_volume) {
+        if (in_threads) {
+          redo = true;
+          return;
         }
-        double* A = gas::node_row(a.sw_a, n, jwave, jwave, k);
-        double* B = gas::node_row(a.sw_b, n, jwave, jwave, k);
-        for (int j = 0; j < jw; ++j) {
-          A[j] += s[j];
-          B[j] += std::abs(s[j]);
-        }
+        BAD_ELEM(a.node_list, a.coord, e, p, el);
       }
-      });
+      if (local || C.NDT == 1) dt = elm_dt_sides(a.state, node_sides, a.node_list, p, el, a.coord);
+      if (dt <= C.DTALLOW) C.DTALLOW = dt;
+      if (!local) dt = C.DT;
+
+      flux_vectors(p, a.node_list, a.state, node_sides, npe, V);
+      double* P1 = a.pred1.data() + int64_t(e - 1) * km;
+      double* P2 = a.pred2.data() + int64_t(e - 1) * km;
+      const double vol = EW.VOLUME;
+      for (int i = 1; i <= idef; ++i) {
+        double m = 0, dv = 0;
+        for (int k = 1; k <= npe; ++k) {
+          m += V(k, i, 1) * EW.A1J(k);
+          double d = V(k, i, 2) * EW.B1J(k);
+          if (idim >= 2) d += V(k, i, 3) * EW.C1J(k);
+          if (idim == 3) d += (V(k, i, 4) + kt * V(k, i, 6)) * EW.D1J(k);
+          dv += d;
+        }
+        const double h = 0.5 * dt * dv;
+        P1[i - 1] = (m - q1 * h) / vol;
+        P2[i - 1] = (m - q2 * h) / vol;
+      }
+      if (extra) extra(a, P1, P2, dt, p, npe);
+      if (P1[0] < 0) {
+        if (in_threads) {
+          redo = true;
+          return;
+        }
+        rt::write_list(U.IOUT, {" IM=", e, " DENSITY =", P1[0]});
+      }
+      // The stored local step belongs to the predicted state; a predicted state
+      // from which no step can be formed keeps the step of the node states.
+      if (local && physical(P1, idef, gam))
+        dt = ELM_DT(a.state, P1, a.node_list, 2, p, el, a.coord);
+      a.dt_elem[e - 1] = dt;
+
+      if (sums) {
+        gas::with_velocities(idef, [&](auto nv) {
+          constexpr int NV = decltype(nv)::value;
+          const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(P2, gam), gam, arith_c);
+          for (int k = 1; k <= npe; ++k) {
+            const int32_t n = gas::node_of(a.node_list, p, k);
+            double s[NWAVES] = {0, 0, 0, 0, 0};
+            const double gy = idim >= 2 ? EW.C1J(k) : 0.0;
+            const double gz = third ? EW.D1J(k) : 0.0;
+            gas::node_row(a.state, n, km, idef, k);  // checks n
+            gas::roe_flux<NV>(nullptr, left.s, left, pgas::side_of<NV>(node_sides, n), nullptr,
+                              nullptr, s, EW.B1J(k), gy, gz, 1, k);
+            if (pgas::Kept* kept = sink.slot(n, e)) {
+              for (int j = 0; j < jw; ++j) kept->v[j] = s[j];
+              continue;
+            }
+            double* A = gas::node_row(a.sw_a, n, jwave, jwave, k);
+            double* B = gas::node_row(a.sw_b, n, jwave, jwave, k);
+            for (int j = 0; j < jw; ++j) {
+              A[j] += s[j];
+              B[j] += std::abs(s[j]);
+            }
+          }
+        });
+      }
     }
-  }
   };
 
   // The switch sums are cleared again before a serial pass redoes them.

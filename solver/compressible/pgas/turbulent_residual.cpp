@@ -116,254 +116,254 @@ void TURB_RESID(const PgasArrays& a) {
   };
 
   auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink) {
-  double sums[3] = {0, 0, 0};          // closure sums of the node trace
-  std::array<double, 3 * MAXNPE> W{};  // element wall normals, IDIM per element node
-  KeTerms KT;                          // the k-epsilon terms of the element in hand
+    double sums[3] = {0, 0, 0};          // closure sums of the node trace
+    std::array<double, 3 * MAXNPE> W{};  // element wall normals, IDIM per element node
+    KeTerms KT;                          // the k-epsilon terms of the element in hand
 
-  StorePass pass(pgas::store_of(a));
-  pass.begin();
-  for (int32_t e = first; e <= last; ++e) {
-    const int32_t npe = a.elem_table[e - 1];
-    const int32_t p = a.elem_table[2 * nem + e - 1];
-    C.NPSIDE = a.elem_table[nem + e - 1];
-    pass.load(e);
-    C.VOLEL = EW.VOLUME;
+    StorePass pass(pgas::store_of(a));
+    pass.begin();
+    for (int32_t e = first; e <= last; ++e) {
+      const int32_t npe = a.elem_table[e - 1];
+      const int32_t p = a.elem_table[2 * nem + e - 1];
+      C.NPSIDE = a.elem_table[nem + e - 1];
+      pass.load(e);
+      C.VOLEL = EW.VOLUME;
 
-    double UH[KMAX], UA[KMAX];
-    pgas::take_element_states(a, e, km, UH, UA);
-    bool normals_done = false;
-    for (int k = 0; k < idim * npe; ++k) W[k] = 0.0;
-    auto element_normals = [&] {
-      if (normals_done) return;
-      pgas::planar_element_normals(
-          a, std::span<double>(W.data(), static_cast<std::size_t>(idim * npe)), p);
-      normals_done = true;
-    };
+      double UH[KMAX], UA[KMAX];
+      pgas::take_element_states(a, e, km, UH, UA);
+      bool normals_done = false;
+      for (int k = 0; k < idim * npe; ++k) W[k] = 0.0;
+      auto element_normals = [&] {
+        if (normals_done) return;
+        pgas::planar_element_normals(
+            a, std::span<double>(W.data(), static_cast<std::size_t>(idim * npe)), p);
+        normals_done = true;
+      };
 
-    // The element's dissipation of the flow variables is taken back from the
-    // nodes that take upwind dissipation (not the no-slip wall nodes), so
-    // that it sums to zero over the element and the upwinding conserves mass
-    // and energy.
-    const pgas::ConservedWeights cw = pgas::conserved_weights(a, p, npe);
-    double Dsum[MAXDEF] = {}, taking = 0.0;
-    bool takes[MAXNPE], slips[MAXNPE];
-    pgas::Kept* kept[MAXNPE];
+      // The element's dissipation of the flow variables is taken back from the
+      // nodes that take upwind dissipation (not the no-slip wall nodes), so
+      // that it sums to zero over the element and the upwinding conserves mass
+      // and energy.
+      const pgas::ConservedWeights cw = pgas::conserved_weights(a, p, npe);
+      double Dsum[MAXDEF] = {}, taking = 0.0;
+      bool takes[MAXNPE], slips[MAXNPE];
+      pgas::Kept* kept[MAXNPE];
 
-    // The momentum of a slip-wall node's contribution s loses its component
-    // along the wall normal.
-    auto tangential = [&](int32_t n, double* s) {
-      const double* m = a.normals.data() + L.wall(n);
-      const double mx = m[0], my = m[1], mz = idim == 3 ? m[2] : 0.0;
-      const double fn = s[1] * mx + s[2] * my + (idim == 3 ? s[3] * mz : 0.0);
-      s[1] -= fn * mx;
-      s[2] -= fn * my;
-      if (idim == 3) s[3] -= fn * mz;
-    };
+      // The momentum of a slip-wall node's contribution s loses its component
+      // along the wall normal.
+      auto tangential = [&](int32_t n, double* s) {
+        const double* m = a.normals.data() + L.wall(n);
+        const double mx = m[0], my = m[1], mz = idim == 3 ? m[2] : 0.0;
+        const double fn = s[1] * mx + s[2] * my + (idim == 3 ? s[3] * mz : 0.0);
+        s[1] -= fn * mx;
+        s[2] -= fn * my;
+        if (idim == 3) s[3] -= fn * mz;
+      };
 
-    for (int i = 1; i <= npe; ++i) {
-      const int32_t n = gas::node_of(a.node_list, p, i);
-      C.LNOD = n;
-      if (local) C.DT = a.dt_node[n - 1];
-      const double* UN = gas::node_row(a.state, n, km, km, i);
-      const double* UR = gas::node_row(a.uref, n, km, km, i);
-      double OUT[KMAX] = {}, FN[KMAX] = {}, AX[KMAX] = {}, G[KMAX] = {}, B[KMAX] = {};
-      const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
-      const int32_t v = a.ibn[L.ibvis(n)];
-      const int32_t therm = a.fixed[rows + n - 1];
+      for (int i = 1; i <= npe; ++i) {
+        const int32_t n = gas::node_of(a.node_list, p, i);
+        C.LNOD = n;
+        if (local) C.DT = a.dt_node[n - 1];
+        const double* UN = gas::node_row(a.state, n, km, km, i);
+        const double* UR = gas::node_row(a.uref, n, km, km, i);
+        double OUT[KMAX] = {}, FN[KMAX] = {}, AX[KMAX] = {}, G[KMAX] = {}, B[KMAX] = {};
+        const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
+        const int32_t v = a.ibn[L.ibvis(n)];
+        const int32_t therm = a.fixed[rows + n - 1];
 
-      // Direction of the node: its integral vector, with the axisymmetric
-      // source weight in the third place.
-      const double aj = EW.A1J(i);
-      const double nx = EW.B1J(i);
-      const double ny = idim >= 2 ? EW.C1J(i) : 0.0;
-      const double nz = idim == 3 ? EW.D1J(i) : (axial ? aj * cw.source : 0.0);
+        // Direction of the node: its integral vector, with the axisymmetric
+        // source weight in the third place.
+        const double aj = EW.A1J(i);
+        const double nx = EW.B1J(i);
+        const double ny = idim >= 2 ? EW.C1J(i) : 0.0;
+        const double nz = idim == 3 ? EW.D1J(i) : (axial ? aj * cw.source : 0.0);
 
-      // Wave weights of the dissipation.
-      double Sw[NWAVES] = {1, 1, 1, 1, 1};
-      if (!upwind) {
-        if (!fast) {
-          if (!(ifr == 1 || (idim == 1 && ibn == 1))) {
-            const double* S = gas::node_row(a.sw_s, n, jwave, jwave, i);
-            for (int j = 0; j < NWAVES; ++j) Sw[j] = j < jw ? S[j] : 0.0;
+        // Wave weights of the dissipation.
+        double Sw[NWAVES] = {1, 1, 1, 1, 1};
+        if (!upwind) {
+          if (!fast) {
+            if (!(ifr == 1 || (idim == 1 && ibn == 1))) {
+              const double* S = gas::node_row(a.sw_s, n, jwave, jwave, i);
+              for (int j = 0; j < NWAVES; ++j) Sw[j] = j < jw ? S[j] : 0.0;
+            }
+          } else {
+            C.DTEL = (ifr == 1 || (idim == 1 && ibn == 1)) ? 1.0 : a.sw_s[n - 1];
           }
-        } else {
-          C.DTEL = (ifr == 1 || (idim == 1 && ibn == 1)) ? 1.0 : a.sw_s[n - 1];
+        } else if (fast) {
+          C.DTEL = 1.0;
         }
-      } else if (fast) {
-        C.DTEL = 1.0;
-      }
 
-      // Upwind dissipation of the jump from the element state to the node.
-      TFACE_DISS(UA, UN, OUT, Sw, nx, ny, nz, i);
-      if (turbulent && ifr == 0) KE_FACE_DISS(UA, UN, OUT, nx, ny, nz, i);
+        // Upwind dissipation of the jump from the element state to the node.
+        TFACE_DISS(UA, UN, OUT, Sw, nx, ny, nz, i);
+        if (turbulent && ifr == 0) KE_FACE_DISS(UA, UN, OUT, nx, ny, nz, i);
 
-      // Normal flux; far-field nodes take the element average, like the
-      // characteristic flux they are closed with.
-      const double* UC = ifr == 1 ? UA : UH;
-      EUL_FLUX(UC, FN, nx, ny, nz);
-      const double P = C.PWAL;
-      if (turbulent) KE_NFLUX(UC, FN, nx, ny, nz);
+        // Normal flux; far-field nodes take the element average, like the
+        // characteristic flux they are closed with.
+        const double* UC = ifr == 1 ? UA : UH;
+        EUL_FLUX(UC, FN, nx, ny, nz);
+        const double P = C.PWAL;
+        if (turbulent) KE_NFLUX(UC, FN, nx, ny, nz);
 
-      if (axial) {
-        const double t = nz * kt, vr = UC[R] / UC[0];
-        AX[0] = UC[R] * t;
-        AX[1] = UC[1] * vr * t;
-        if (idef > 3) AX[2] = UC[2] * vr * t;
-        AX[idef - 1] = vr * t * (P + UC[idef - 1]);
-        if (turbulent) {
-          AX[idef] = UC[idef] * vr * t;
-          AX[idef + 1] = UC[idef + 1] * vr * t;
-        }
-      }
-
-      if (i == 1) {
-        const ElemMatrices el = slots.matrices();
-        // Elements with a no-slip wall node take the wall layer's viscosity
-        // at the wall partners.
-        bool at_wall = false;
-        for (int k = 1; k <= npe && !at_wall; ++k) {
-          const int32_t m = gas::node_of(a.node_list, p, k);
-          at_wall = a.ibn[m - 1] == 1 && a.ibn[L.ibvis(m)] == 1;
-        }
-        const std::span<const double> wall_mu =
-            at_wall ? std::span<const double>(PG.wall_mu) : std::span<const double>{};
         if (axial) {
-          C.Renold = TVISC_AX(a.state, FV, GV, HV, a.node_list, p, el, wall_mu);
-          KE_SRC_AX(a.state, a.node_list, p, el, KT);
-        } else {
-          C.Renold = TVISC_PL(a.state, FV, GV, HV, a.node_list, p, el, wall_mu);
-          KE_SRC_PL(a.state, a.node_list, a.coord, p, el, KT);
-        }
-      }
-
-      if (gravity) {
-        const double m = aj * UN[0];
-        G[1] = glx * m * gc;
-        if (idef > 3) G[2] = gly * m * gc;
-        if (idef == 5) G[3] = glz * m * gc;
-      }
-
-      // Boundary terms.
-      if (ibn == 1 && v == 0) {
-        if (idim >= 2)
-          element_normals();
-        else
-          WALL_BFLUX(UH, UA, UN, B, Sw, -nx, 0.0, axial ? -EW.D1J(i) : 0.0, i);
-      }
-      if (v == 1 && idim >= 2 && heat_flux && therm == 2) element_normals();
-      if (ifr == 1 && far_flux) {
-        const double* fn = a.normals.data() + L.far(n);
-        const double fx = fn[0], fy = idim >= 2 ? fn[1] : 0.0, fz = idim == 3 ? fn[2] : 0.0;
-        const double hz = idim == 3 ? -nz : (idim == 1 && axial ? -nz : 0.0);
-        ON_FLAGSIDE(far_flags, a.node_list, p, n);
-        CHAR_BFLUX(UA, UA, UR, UN, B, Sw, -nx, -ny, hz, fx, fy, fz, i);
-        if (turbulent) {
-          // rho k and rho epsilon through the boundary: the node's own values
-          // where the flow leaves, the free stream's where it enters.
-          const double hx = -nx, hy = -ny, hzz = idim == 3 ? -nz : 0.0;
-          double m = UN[1] * hx, un = UN[1] * fx;
-          if (idef >= 4) {
-            m += UN[2] * hy;
-            un += UN[2] * fy;
+          const double t = nz * kt, vr = UC[R] / UC[0];
+          AX[0] = UC[R] * t;
+          AX[1] = UC[1] * vr * t;
+          if (idef > 3) AX[2] = UC[2] * vr * t;
+          AX[idef - 1] = vr * t * (P + UC[idef - 1]);
+          if (turbulent) {
+            AX[idef] = UC[idef] * vr * t;
+            AX[idef + 1] = UC[idef + 1] * vr * t;
           }
-          if (idef == 5) {
-            m += UN[3] * hzz;
-            un += UN[3] * fz;
+        }
+
+        if (i == 1) {
+          const ElemMatrices el = slots.matrices();
+          // Elements with a no-slip wall node take the wall layer's viscosity
+          // at the wall partners.
+          bool at_wall = false;
+          for (int k = 1; k <= npe && !at_wall; ++k) {
+            const int32_t m = gas::node_of(a.node_list, p, k);
+            at_wall = a.ibn[m - 1] == 1 && a.ibn[L.ibvis(m)] == 1;
           }
-          const double* up = un >= 0.0 ? UN : UR;
-          B[idef] = m * up[idef] / up[0];
-          B[idef + 1] = m * up[idef + 1] / up[0];
+          const std::span<const double> wall_mu =
+              at_wall ? std::span<const double>(PG.wall_mu) : std::span<const double>{};
+          if (axial) {
+            C.Renold = TVISC_AX(a.state, FV, GV, HV, a.node_list, p, el, wall_mu);
+            KE_SRC_AX(a.state, a.node_list, p, el, KT);
+          } else {
+            C.Renold = TVISC_PL(a.state, FV, GV, HV, a.node_list, p, el, wall_mu);
+            KE_SRC_PL(a.state, a.node_list, a.coord, p, el, KT);
+          }
         }
-      }
 
-      // The node's contributions.
-      const double* w = W.data() + int64_t(i - 1) * idim;
-      const double wx = w[0], wy = idim >= 2 ? w[1] : 0.0, wz = idim == 3 ? w[2] : 0.0;
-      const bool slip = ibn == 1 && ifr == 0 && v == 0 && idim >= 2;
-      const bool noslip = ibn == 1 && v == 1;
-      const bool closed = ifr == 1 && !far_flux;  // values set by the solution check
-      const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
-      double* r1 = a.res.data() + int64_t(n - 1) * km;
-      double* r2 = vres.data() + int64_t(n - 1) * km;
-      double* r3 = dres.data() + int64_t(n - 1) * km;
-      double c[KMAX], d[KMAX], o[KMAX];
-      for (int j = 0; j < km; ++j) {
-        double cj = FN[j] - AX[j] + G[j];
-        if (slip && j >= 1 && j <= idim) cj -= P * (j == 1 ? wx : j == 2 ? wy : wz);
-        if ((idim == 1 && ibn == 1 && v == 0) || (ifr == 1 && far_flux)) cj += B[j];
-        double dj;
-        if (j < idef) {
-          const int at = (i - 1) * idef + j;
-          dj = -(FV[at] + GV[at] + HV[at]);
-          if (j == idef - 1 && v == 1 && heat_flux && therm == 2)
-            dj += a.state[rows + n - 1] * std::sqrt(wx * wx + wy * wy + wz * wz);
+        if (gravity) {
+          const double m = aj * UN[0];
+          G[1] = glx * m * gc;
+          if (idef > 3) G[2] = gly * m * gc;
+          if (idef == 5) G[3] = glz * m * gc;
+        }
+
+        // Boundary terms.
+        if (ibn == 1 && v == 0) {
+          if (idim >= 2)
+            element_normals();
+          else
+            WALL_BFLUX(UH, UA, UN, B, Sw, -nx, 0.0, axial ? -EW.D1J(i) : 0.0, i);
+        }
+        if (v == 1 && idim >= 2 && heat_flux && therm == 2) element_normals();
+        if (ifr == 1 && far_flux) {
+          const double* fn = a.normals.data() + L.far(n);
+          const double fx = fn[0], fy = idim >= 2 ? fn[1] : 0.0, fz = idim == 3 ? fn[2] : 0.0;
+          const double hz = idim == 3 ? -nz : (idim == 1 && axial ? -nz : 0.0);
+          ON_FLAGSIDE(far_flags, a.node_list, p, n);
+          CHAR_BFLUX(UA, UA, UR, UN, B, Sw, -nx, -ny, hz, fx, fy, fz, i);
+          if (turbulent) {
+            // rho k and rho epsilon through the boundary: the node's own values
+            // where the flow leaves, the free stream's where it enters.
+            const double hx = -nx, hy = -ny, hzz = idim == 3 ? -nz : 0.0;
+            double m = UN[1] * hx, un = UN[1] * fx;
+            if (idef >= 4) {
+              m += UN[2] * hy;
+              un += UN[2] * fy;
+            }
+            if (idef == 5) {
+              m += UN[3] * hzz;
+              un += UN[3] * fz;
+            }
+            const double* up = un >= 0.0 ? UN : UR;
+            B[idef] = m * up[idef] / up[0];
+            B[idef + 1] = m * up[idef + 1] / up[0];
+          }
+        }
+
+        // The node's contributions.
+        const double* w = W.data() + int64_t(i - 1) * idim;
+        const double wx = w[0], wy = idim >= 2 ? w[1] : 0.0, wz = idim == 3 ? w[2] : 0.0;
+        const bool slip = ibn == 1 && ifr == 0 && v == 0 && idim >= 2;
+        const bool noslip = ibn == 1 && v == 1;
+        const bool closed = ifr == 1 && !far_flux;  // values set by the solution check
+        const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
+        double* r1 = a.res.data() + int64_t(n - 1) * km;
+        double* r2 = vres.data() + int64_t(n - 1) * km;
+        double* r3 = dres.data() + int64_t(n - 1) * km;
+        double c[KMAX], d[KMAX], o[KMAX];
+        for (int j = 0; j < km; ++j) {
+          double cj = FN[j] - AX[j] + G[j];
+          if (slip && j >= 1 && j <= idim) cj -= P * (j == 1 ? wx : j == 2 ? wy : wz);
+          if ((idim == 1 && ibn == 1 && v == 0) || (ifr == 1 && far_flux)) cj += B[j];
+          double dj;
+          if (j < idef) {
+            const int at = (i - 1) * idef + j;
+            dj = -(FV[at] + GV[at] + HV[at]);
+            if (j == idef - 1 && v == 1 && heat_flux && therm == 2)
+              dj += a.state[rows + n - 1] * std::sqrt(wx * wx + wy * wy + wz * wz);
+          } else {
+            dj = turbulent ? -KT.SRCKE[static_cast<std::size_t>(2 * (i - 1) + (j - idef))] : 0.0;
+          }
+          const bool none = fix[j] == 1 || closed;
+          c[j] = none ? 0.0 : cj;
+          d[j] = none ? 0.0 : dj;
+          o[j] = none ? 0.0 : OUT[j];
+        }
+        if (slip)
+          for (double* s : {c, d, o}) tangential(n, s);
+        if (noslip) {
+          for (double* s : {c, d, o}) {
+            for (int j = 1; j < idef - 1; ++j) s[j] = 0.0;
+            for (int j = idef; j < km; ++j) s[j] = 0.0;
+          }
+          // Nothing crosses a no-slip wall: the upwind dissipation of the jump
+          // from the element to a wall node would pump mass and energy through
+          // it and thin the wall layer.
+          for (int j = 0; j < km; ++j) o[j] = 0.0;
+        }
+        if (v == 1 && therm == 1) c[idef - 1] = d[idef - 1] = o[idef - 1] = 0.0;
+        kept[i - 1] = sink.slot(n, e);
+        if (kept[i - 1]) {
+          double* m = more_of(kept[i - 1]);
+          for (int j = 0; j < km; ++j) {
+            m[j] = c[j];
+            m[km + j] = d[j];
+            m[2 * km + j] = o[j];
+          }
+          for (int j = 0; j < idef; ++j) m[3 * km + j] = 0.0;
+          m[3 * km + idef] = turbulent ? aj * KT.TKEFAC : 0.0;
         } else {
-          dj = turbulent ? -KT.SRCKE[static_cast<std::size_t>(2 * (i - 1) + (j - idef))] : 0.0;
+          for (int j = 0; j < km; ++j) {
+            r1[j] += c[j];
+            r2[j] += d[j];
+            r3[j] += o[j];
+          }
         }
-        const bool none = fix[j] == 1 || closed;
-        c[j] = none ? 0.0 : cj;
-        d[j] = none ? 0.0 : dj;
-        o[j] = none ? 0.0 : OUT[j];
-      }
-      if (slip)
-        for (double* s : {c, d, o}) tangential(n, s);
-      if (noslip) {
-        for (double* s : {c, d, o}) {
-          for (int j = 1; j < idef - 1; ++j) s[j] = 0.0;
-          for (int j = idef; j < km; ++j) s[j] = 0.0;
-        }
-        // Nothing crosses a no-slip wall: the upwind dissipation of the jump
-        // from the element to a wall node would pump mass and energy through
-        // it and thin the wall layer.
-        for (int j = 0; j < km; ++j) o[j] = 0.0;
-      }
-      if (v == 1 && therm == 1) c[idef - 1] = d[idef - 1] = o[idef - 1] = 0.0;
-      kept[i - 1] = sink.slot(n, e);
-      if (kept[i - 1]) {
-        double* m = more_of(kept[i - 1]);
-        for (int j = 0; j < km; ++j) {
-          m[j] = c[j];
-          m[km + j] = d[j];
-          m[2 * km + j] = o[j];
-        }
-        for (int j = 0; j < idef; ++j) m[3 * km + j] = 0.0;
-        m[3 * km + idef] = turbulent ? aj * KT.TKEFAC : 0.0;
-      } else {
-        for (int j = 0; j < km; ++j) {
-          r1[j] += c[j];
-          r2[j] += d[j];
-          r3[j] += o[j];
-        }
-      }
-      for (int j = 0; j < idef; ++j) Dsum[j] += cw.w[i - 1] * o[j];
-      takes[i - 1] = !noslip && !closed;
-      slips[i - 1] = slip;
-      if (takes[i - 1]) taking += cw.w[i - 1] * aj;
+        for (int j = 0; j < idef; ++j) Dsum[j] += cw.w[i - 1] * o[j];
+        takes[i - 1] = !noslip && !closed;
+        slips[i - 1] = slip;
+        if (takes[i - 1]) taking += cw.w[i - 1] * aj;
 
-      if (first_step) a.mass[n - 1] += aj;
-      if (turbulent && !kept[i - 1]) tks[n - 1] += aj * KT.TKEFAC;
+        if (first_step) a.mass[n - 1] += aj;
+        if (turbulent && !kept[i - 1]) tks[n - 1] += aj * KT.TKEFAC;
 
-      if (n == nodopt) {
-        if (idim >= 2 && heat_flux && ibn == 1) element_normals();
-        static const double zeros[KMAX] = {};
-        node_dump({&a, p, i, n, {nx, ny, nz}, {wx, wy, wz}, UH, OUT, zeros, 0.0, 0.0, 0.0, sums});
+        if (n == nodopt) {
+          if (idim >= 2 && heat_flux && ibn == 1) element_normals();
+          static const double zeros[KMAX] = {};
+          node_dump({&a, p, i, n, {nx, ny, nz}, {wx, wy, wz}, UH, OUT, zeros, 0.0, 0.0, 0.0, sums});
+        }
+      }
+
+      for (int i = 1; i <= npe; ++i) {
+        if (!takes[i - 1]) continue;
+        const int32_t n = gas::node_of(a.node_list, p, i);
+        double o[MAXDEF];
+        pgas::share_of(taking, EW.A1J(i), Dsum, idef, o);
+        if (slips[i - 1]) tangential(n, o);
+        if (kept[i - 1]) {
+          double* m = more_of(kept[i - 1]) + 3 * km;
+          for (int j = 0; j < idef; ++j) m[j] = o[j];
+          continue;
+        }
+        take_back(n, o);
       }
     }
-
-    for (int i = 1; i <= npe; ++i) {
-      if (!takes[i - 1]) continue;
-      const int32_t n = gas::node_of(a.node_list, p, i);
-      double o[MAXDEF];
-      pgas::share_of(taking, EW.A1J(i), Dsum, idef, o);
-      if (slips[i - 1]) tangential(n, o);
-      if (kept[i - 1]) {
-        double* m = more_of(kept[i - 1]) + 3 * km;
-        for (int j = 0; j < idef; ++j) m[j] = o[j];
-        continue;
-      }
-      take_back(n, o);
-    }
-  }
   };
 
   if (!threaded) {

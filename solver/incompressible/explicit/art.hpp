@@ -19,14 +19,14 @@ namespace tharsil {
 
 struct ArtArrays {
   IncArrays in;
-  std::span<double> next;              // block 2: IDEF per node
-  std::span<double> ue1, ue2;          // element states, IDEF per element
-  std::span<double> mlump, dte, dtn;   // lumped mass, element and nodal steps
-  std::span<double> ufar;              // far-field state, IDEF per node
-  std::span<double> sw_b, sw_a, sw_s;  // switch: absolute, signed sums, switch
-  std::span<int32_t> adj_ptr, adj_elems;  // NODE_ELEMS
-  std::span<int32_t> peri;                // PERI_PAIRS
-  std::span<int32_t> far_list, wall_list; // BND_NODE_LISTS (after the classification)
+  std::span<double> next;                  // block 2: IDEF per node
+  std::span<double> ue1, ue2;              // element states, IDEF per element
+  std::span<double> mlump, dte, dtn;       // lumped mass, element and nodal steps
+  std::span<double> ufar;                  // far-field state, IDEF per node
+  std::span<double> sw_b, sw_a, sw_s;      // switch: absolute, signed sums, switch
+  std::span<int32_t> adj_ptr, adj_elems;   // NODE_ELEMS
+  std::span<int32_t> peri;                 // PERI_PAIRS
+  std::span<int32_t> far_list, wall_list;  // BND_NODE_LISTS (after the classification)
 };
 
 // The largest nodal speed: the wave speed of the fractional step.
@@ -79,8 +79,8 @@ void INC_SWITCH(std::span<const int32_t> elem_table, std::span<const int32_t> no
                 std::span<const double> state);
 // The element time step of the pseudo sound speed: mode 1 from the nodal
 // states of the element (nodes after `start`), mode 2 from the element state.
-double INC_ELMDT(std::span<const double> state, const double* UE, std::span<const int32_t> node_list,
-                 int mode, int32_t start);
+double INC_ELMDT(std::span<const double> state, const double* UE,
+                 std::span<const int32_t> node_list, int mode, int32_t start);
 // Viscous (and conduction) flux vectors of the element in hand, IDEF per
 // local node: planar and axisymmetric.
 void INC_VISC_PL(std::span<const double> state, double* FV, double* GV, double* HV,

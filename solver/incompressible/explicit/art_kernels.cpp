@@ -125,8 +125,8 @@ void INC_ROE(const double* UF, const double* UL, const double* UR, double* out, 
   const auto w = weights(wave);
   a1 *= w[0], a2 *= w[1], a3 *= w[2];
   for (int k = 0; k < d; ++k) {
-    D[at(k)] = l1 * (du[at(k)] - nh[at(k)] * dvn) + a1 * ub[at(k)] + (ub[at(k)] + nh[at(k)] * c) * a2 +
-               (ub[at(k)] - nh[at(k)] * c) * a3;
+    D[at(k)] = l1 * (du[at(k)] - nh[at(k)] * dvn) + a1 * ub[at(k)] +
+               (ub[at(k)] + nh[at(k)] * c) * a2 + (ub[at(k)] - nh[at(k)] * c) * a3;
   }
   double tb = 0.0, dtemp = 0.0;
   if (heat) {
@@ -185,8 +185,8 @@ void INC_FARFLUX(const double* V, const double* U, double* R, const double* W,
   const double M = lm * (dp - c * ds) * w[2] / (2.0 * c2);
   std::array<double, 5> D{};
   for (int k = 0; k < d; ++k)
-    D[at(k)] = l0 * (du[at(k)] - ds * nh[at(k)]) + beta * ub[at(k)] + (nh[at(k)] * c + ub[at(k)]) * P +
-               (ub[at(k)] - nh[at(k)] * c) * M;
+    D[at(k)] = l0 * (du[at(k)] - ds * nh[at(k)]) + beta * ub[at(k)] +
+               (nh[at(k)] * c + ub[at(k)]) * P + (ub[at(k)] - nh[at(k)] * c) * M;
   if (C.ITYPE == 5) {
     const double tb = 0.5 * (V[d] + U[d]);
     D[at(d)] = tb * c * (lp * w[1] - lm * w[2]) * ds / (2.0 * c2) + w[0] * l0 * (U[d] - V[d]);
@@ -201,13 +201,26 @@ void INC_SWITCH(std::span<const int32_t> elem_table, std::span<const int32_t> no
   const int32_t nem = C.NEM, inode = C.INODE, d = C.IDIM, idef = C.IDEF;
   int var = -1;  // the unknown compared, or -1: none, or -2: the root of the speed
   switch (C.NART) {
-    case 2: var = 0; break;
-    case 3: var = d >= 2 ? 1 : -1; break;
-    case 4: var = d == 3 ? 2 : -1; break;
-    case 6: var = idef - 1; break;
-    case 7: var = C.ITYPE == 5 ? d : -1; break;
-    case 8: var = -2; break;
-    default: var = -1;
+    case 2:
+      var = 0;
+      break;
+    case 3:
+      var = d >= 2 ? 1 : -1;
+      break;
+    case 4:
+      var = d == 3 ? 2 : -1;
+      break;
+    case 6:
+      var = idef - 1;
+      break;
+    case 7:
+      var = C.ITYPE == 5 ? d : -1;
+      break;
+    case 8:
+      var = -2;
+      break;
+    default:
+      var = -1;
   }
   const auto speed = [&](int32_t n) {
     double s = 0.0;
@@ -241,8 +254,8 @@ void INC_SWITCH(std::span<const int32_t> elem_table, std::span<const int32_t> no
   }
 }
 
-double INC_ELMDT(std::span<const double> state, const double* UE, std::span<const int32_t> node_list,
-                 int mode, int32_t start) {
+double INC_ELMDT(std::span<const double> state, const double* UE,
+                 std::span<const int32_t> node_list, int mode, int32_t start) {
   const int d = C.IDIM, idef = C.IDEF;
   const auto lam2 = [&](const double* u) {
     double q = 0.0;

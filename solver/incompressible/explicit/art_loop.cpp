@@ -44,8 +44,9 @@ void banner() {
   rt::say(" ");
   for (const std::string& l :
        {dash, dash, std::string("-------------- Starting time integration -------------"), dash,
-        std::string(a), std::string(C.IFRAC == 1 ? "-------------- Fractional step method ----------------"
-                                                 : "-------------- Artificial compressibility method -----"),
+        std::string(a),
+        std::string(C.IFRAC == 1 ? "-------------- Fractional step method ----------------"
+                                 : "-------------- Artificial compressibility method -----"),
         std::string(54, ' '), std::string(b), dash, dash})
     rt::say(" " + l);
   if (C.IPRESF == 1) rt::say(" Calculate pressure distribution by poisson equation");
@@ -56,7 +57,8 @@ void table_header() {
     const std::string stars(76, '*');
     for (const std::string& l :
          {std::string(), stars,
-          std::string(" Steps  Max-xvel    Location     Max-yvel Location     Max-Pressure Location"),
+          std::string(
+              " Steps  Max-xvel    Location     Max-yvel Location     Max-Pressure Location"),
           std::string("        change                   change                change"), stars}) {
       rt::say_screen(l);
       rt::say_log(l);
@@ -75,7 +77,8 @@ int32_t NODQMX = 0;
 
 void table_row() {
   if (C.ILIFT == 1) {
-    static const rt::Format f("(I4,1X,E9.3,1X,I4,1X,E9.3,1X,I4,1X,E9.3,1X,I4,1X,E10.4,1X,E10.4,1X,E10.4)");
+    static const rt::Format f(
+        "(I4,1X,E9.3,1X,I4,1X,E9.3,1X,I4,1X,E9.3,1X,I4,1X,E10.4,1X,E10.4,1X,E10.4)");
     const std::string l = rt::format_text(
         f, {C.NDT, C.QMAX, NODQMX, C.RL2NRM, C.NODL2, C.DRMAX, C.NODRMX, C.CDX, C.CDY, C.CDZ});
     rt::say_screen(l);
@@ -134,7 +137,8 @@ void STRIP_PRESSURE(ArtArrays& a) {
   for (int32_t n = 1; n <= inode; ++n) {
     const std::size_t b = at(int64_t{n - 1} * idef);
     for (int k = 0; k < d; ++k)
-      if (a.in.bc_flags[b + at(k)] == 0) a.next[b + at(k)] += C.DT * g[b + at(k)] / a.mlump[at(n - 1)];
+      if (a.in.bc_flags[b + at(k)] == 0)
+        a.next[b + at(k)] += C.DT * g[b + at(k)] / a.mlump[at(n - 1)];
   }
 }
 
@@ -276,16 +280,20 @@ void ART_LOOP(ArtArrays& a) {
   }
 
   if (C.IDIM == 2) {
-    say_both({" *****************************************", " ** calculated stream functional values **",
-              " ** for two-dimensional problem         **", " *****************************************"});
+    say_both({" *****************************************",
+              " ** calculated stream functional values **",
+              " ** for two-dimensional problem         **",
+              " *****************************************"});
     C.NDT = 1;
     const NodeWord psi{1, idef * inode};
     SCALAR_SOLVE(in, 0, in.state, psi);
     put_field(in, psi);
   }
   if (C.IPRESF != 0)
-    say_both({" *********************************************", " ***** solving pressure values           *****",
-              " ***** for artificial compressble method *****", " *********************************************"});
+    say_both({" *********************************************",
+              " ***** solving pressure values           *****",
+              " ***** for artificial compressble method *****",
+              " *********************************************"});
   FRONT_FILE_CLOSE();
   if (C.JPLOT > 0) {
     XYPLOT(in.state, in.coord, in.node_map);

@@ -28,11 +28,12 @@ std::size_t at(int64_t k) { return static_cast<std::size_t>(k); }
 
 // IADR entries of the explicit arrays: after the implicit run's 22.
 constexpr int kFirst = 23;
-constexpr int kArrays = 14;  // block 2 .. periodic pairs
+constexpr int kArrays = 14;               // block 2 .. periodic pairs
 constexpr int kLists = kFirst + kArrays;  // far-field list, then the wall list, then the end
 
 int64_t& art_iadr(int k) {
-  if (IADR.size() < static_cast<std::size_t>(kLists + 8)) IADR.resize(static_cast<std::size_t>(kLists + 8), 0);
+  if (IADR.size() < static_cast<std::size_t>(kLists + 8))
+    IADR.resize(static_cast<std::size_t>(kLists + 8), 0);
   return IADR.at(static_cast<std::size_t>(k - 1));
 }
 
@@ -85,9 +86,9 @@ void check_controls() {
     rt::fatal({"Each explicit step needs a positive time step: the flow-control section",
                "(*flcn) gives dt = " + short_num(C.DT) + " with loco = off.", "Program stop"});
   if (!(C.DLAMDA > 0) && C.IFRAC == 0)
-    rt::fatal({"The artificial compressibility (meth = " + m + ") needs a positive wave-speed factor;",
-               "the property section (*prop) gives dla = " + short_num(C.DLAMDA) + ".",
-               "Program stop"});
+    rt::fatal(
+        {"The artificial compressibility (meth = " + m + ") needs a positive wave-speed factor;",
+         "the property section (*prop) gives dla = " + short_num(C.DLAMDA) + ".", "Program stop"});
   check_shape_restart();
 }
 
@@ -125,11 +126,13 @@ ArtArrays art_arrays() {
   ArtArrays a;
   a.in = inco_arrays();
   const auto r = rows(C.INODE);
-  std::array<std::span<double>*, 10> reals{&a.next, &a.ue1, &a.ue2, &a.mlump, &a.dte,
-                                           &a.dtn,  &a.ufar, &a.sw_b, &a.sw_a, &a.sw_s};
+  std::array<std::span<double>*, 10> reals{&a.next, &a.ue1,  &a.ue2,  &a.mlump, &a.dte,
+                                           &a.dtn,  &a.ufar, &a.sw_b, &a.sw_a,  &a.sw_s};
   std::array<std::span<int32_t>*, 3> ints{&a.adj_ptr, &a.adj_elems, &a.peri};
-  for (int k = 0; k < 10; ++k) *reals[at(k)] = rt::WORK.doubles(art_iadr(kFirst + k), r[at(k)].count);
-  for (int k = 0; k < 3; ++k) *ints[at(k)] = rt::WORK.ints(art_iadr(kFirst + 10 + k), r[at(10 + k)].count);
+  for (int k = 0; k < 10; ++k)
+    *reals[at(k)] = rt::WORK.doubles(art_iadr(kFirst + k), r[at(k)].count);
+  for (int k = 0; k < 3; ++k)
+    *ints[at(k)] = rt::WORK.ints(art_iadr(kFirst + 10 + k), r[at(10 + k)].count);
   const int64_t nf = 2 * int64_t{C.NFRNOD}, nb = 2 * int64_t{C.NBCNOD};
   if (C.NLAST > kLists) {
     a.far_list = rt::WORK.ints(art_iadr(kLists), nf);
@@ -199,7 +202,8 @@ void BND_CLASSIFY(std::span<int32_t> ibn, std::span<const int32_t> ifr,
         holders += all ? 1 : 0;
       }
       if (holders != 1) continue;
-      for (std::size_t k = 0; k < side.size(); ++k) nf += ifr[at(node(static_cast<int>(k)) - 1)] == 1;
+      for (std::size_t k = 0; k < side.size(); ++k)
+        nf += ifr[at(node(static_cast<int>(k)) - 1)] == 1;
       ++sides;
       if (nf == static_cast<int32_t>(side.size())) {
         ++far;
@@ -241,7 +245,8 @@ void art_prepare(ArtArrays& a) {
   INC_INPUT_DONE();
   rt::say_note({"Finishing process of input data"});
   INC_STORE(in);
-  BND_FLAGS(in.coord, in.node_list, faces, elem, in.ibn, in.ifr, in.normals, in.bc_flags, in.node_num);
+  BND_FLAGS(in.coord, in.node_list, faces, elem, in.ibn, in.ifr, in.normals, in.bc_flags,
+            in.node_num);
   if (C.ISAVNM == 1) BNODE_TABLE(in.ibn, in.ifr, in.normals, in.node_num);
   rt::say_note({"Complete normal direction calculations"});
   RES_ZERO(in.state, in.eq_sol, a.mlump, a.ufar);

@@ -120,7 +120,8 @@ void ART_PRED(ArtArrays& a) {
         const int32_t n = nl[at(start + i - 1)];
         C.LNOD = n;
         std::array<double, 3> wave{};
-        const std::array<double, 3> dir{EW.B1J(i), d >= 2 ? EW.C1J(i) : 0.0, d == 3 ? EW.D1J(i) : 0.0};
+        const std::array<double, 3> dir{EW.B1J(i), d >= 2 ? EW.C1J(i) : 0.0,
+                                        d == 3 ? EW.D1J(i) : 0.0};
         INC_ROE(nullptr, e2, node_state(st, n), nullptr, wave.data(), EW.A1J(i), dir, 1);
         for (int k = 0; k < jw && k < 3; ++k) {
           a.sw_a[at((n - 1) * jw + k)] += wave[at(k)];
@@ -141,7 +142,8 @@ void ART_CORR(ArtArrays& a) {
   const auto& ifr = a.in.ifr;
   const auto& fixed = a.in.bc_flags;
   const std::span<double> res = a.in.eq_sol;
-  const std::span<const double> wall_normal = std::span<const double>(a.in.normals).subspan(at(int64_t{inode} * d));
+  const std::span<const double> wall_normal =
+      std::span<const double>(a.in.normals).subspan(at(int64_t{inode} * d));
   std::fill_n(res.begin(), at(int64_t{inode} * idef), 0.0);
   StorePass pass(geo_of(a));
   pass.begin();

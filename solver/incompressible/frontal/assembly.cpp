@@ -30,11 +30,11 @@ const double SOUND = sp(1e-8f);
       "(1X,/,1X,'Number of element being processed = ',I5,/,1X,"
       "'Number of unknowns exist in wave front matrix   = ',I5,/,1X,"
       "'Maximum unknowns limited for wave front matrix = ',I5,/,1X,'Program will stop')");
-  const std::string text =
-      long_form ? rt::format_text(longf, {e, nfront, FR.MAXWAV}) : rt::format_text(shortf, {nfront, FR.MAXWAV});
+  const std::string text = long_form ? rt::format_text(longf, {e, nfront, FR.MAXWAV})
+                                     : rt::format_text(shortf, {nfront, FR.MAXWAV});
   rt::fatal({text, "Frontal solver: element " + std::to_string(e) + " widens the front to " +
-                       std::to_string(nfront) + " unknowns, beyond the " + std::to_string(FR.MAXWAV) +
-                       " of the layout"});
+                       std::to_string(nfront) + " unknowns, beyond the " +
+                       std::to_string(FR.MAXWAV) + " of the layout"});
 }
 
 // The dump of the equations listed for elimination, and the stop.
@@ -44,7 +44,8 @@ const double SOUND = sp(1e-8f);
       "(1X,/,1X,'The following equations can be elinimated from wave front',/,1X,"
       "'Current element number = ',I8,/,1X,'Number of equations cal be elinimated = ',I8,/,1X,"
       "'i-th equation has problem = ',I8,/,1X,'Grobal equation number has problem = ',I8)");
-  static const rt::Format b2("(1X,/,1X,'Local equation numbers in this element NEGL =',/,1X,5(I8,1X))");
+  static const rt::Format b2(
+      "(1X,/,1X,'Local equation numbers in this element NEGL =',/,1X,5(I8,1X))");
   static const rt::Format b3(
       "(1X,/,1X,'Grobal equation numbers are KHED =',/,1X,'Please check the diagonal term of below "
       "matrix',/,1X,'The following matrix represents AX=F',/,1X,'The last columm is the right "
@@ -72,11 +73,11 @@ const double SOUND = sp(1e-8f);
     rt::say(b4, items.span());
   }
   const auto [node, unknown] = node_of_equation(s.node_dof, kh(P));
-  rt::fatal({"Frontal solver: singular pivot " + rt::list_text({d}) + " in element " +
-                 std::to_string(e),
-             "at equation " + std::to_string(kh(P)) + ", node " + std::to_string(node) + ", unknown " +
-                 std::to_string(unknown),
-             "Program stop"});
+  rt::fatal(
+      {"Frontal solver: singular pivot " + rt::list_text({d}) + " in element " + std::to_string(e),
+       "at equation " + std::to_string(kh(P)) + ", node " + std::to_string(node) + ", unknown " +
+           std::to_string(unknown),
+       "Program stop"});
 }
 
 // Buffers sized from the largest element, kept from call to call.
@@ -108,8 +109,9 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
   const auto& et = s.geo.elem_table;
   if (FR.IFDISK == 1) {
     if (!rt::units::is_open(U.IFRNT))
-      rt::fatal({"Frontal store: the spill file on unit " + std::to_string(U.IFRNT) + " is not open",
-                 "Program stop"});
+      rt::fatal(
+          {"Frontal store: the spill file on unit " + std::to_string(U.IFRNT) + " is not open",
+           "Program stop"});
     rt::units::rewind(U.IFRNT);
   }
   double* mat = f.front_mat.data();
@@ -145,12 +147,14 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
     }
     if (records) pass.load(e);
     const int32_t need = front::element_equations(en, s.node_dof);
-    if (need > static_cast<int32_t>(buf.elrhs.size())) buf.fit(need);  // a mesh the pre-pass did not see
+    if (need > static_cast<int32_t>(buf.elrhs.size()))
+      buf.fit(need);  // a mesh the pre-pass did not see
     const int32_t neq = front::activate(en, s.node_dof, inode, khed, nfront, W, buf.elem_pos.data(),
                                         [&](int32_t nf) { overflow(long_form, e, nf); });
     std::fill_n(buf.elmat.begin(), int64_t(neq) * neq, 0.0);
     std::fill_n(buf.elrhs.begin(), neq, 0.0);
-    elem(ElementCall{e, p, neq, std::span<double>(buf.elmat.data(), static_cast<std::size_t>(neq) * neq),
+    elem(ElementCall{e, p, neq,
+                     std::span<double>(buf.elmat.data(), static_cast<std::size_t>(neq) * neq),
                      std::span<double>(buf.elrhs.data(), static_cast<std::size_t>(neq)), s.eq_sol});
 
     // assembly, with a check that the routine gave numbers
@@ -165,7 +169,8 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
       }
       if (!std::isfinite(bad))
         rt::fatal({"Frontal solver: the element routine of element " + std::to_string(e) +
-                       " gives a coefficient that is not a number in its equation " + std::to_string(r + 1),
+                       " gives a coefficient that is not a number in its equation " +
+                       std::to_string(r + 1),
                    "Program stop"});
       rhs[pos[r] - 1] += buf.elrhs[static_cast<std::size_t>(r)];
     }
@@ -181,7 +186,8 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
     }
 
     int32_t* negl = buf.negl.data();
-    const int32_t m = front::elimination_list(en, e, s.node_dof, s.node_last, f.fixed_eq, inode, pos, negl);
+    const int32_t m =
+        front::elimination_list(en, e, s.node_dof, s.node_last, f.fixed_eq, inode, pos, negl);
 
     for (int32_t j = 0; j < m; ++j) {
       int32_t P = negl[j];

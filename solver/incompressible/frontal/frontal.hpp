@@ -25,19 +25,19 @@ namespace tharsil {
 // Figures of the system being solved (set by the family and the pre-pass,
 // read by the layout and the drivers).
 struct FrontFigures {
-  int32_t NTDOF = 0;   // unknowns of the system
-  int32_t MAXDEF = 0;  // most unknowns of one node
-  int32_t MAXWAV = 0;  // widest front, plus one
-  int64_t KEL = 0;     // doubles of every stored equation record
-  int64_t KELIMI = 0;  // stored equations, plus two
-  int64_t KELCOR = 0;  // doubles of the in-core store block
-  int32_t IFDISK = 0;  // 1 when the store spills to the frt file
-  int32_t MAXNEQ = 0;  // most equations of one element
-  int32_t WIDEST_STORED = 0;        // widest front at which a free equation is stored
-  std::array<int64_t, 6> LFRNT{};   // LFRNT(1..6) at [0..5], WORK words
-  int64_t MEMUSE = 0;               // words in use after the last layout stage
-  int32_t IMATL = 0, NELUSR = 0;    // long-form drivers: material switch, element material
-  int32_t LOCATION = 0;             // equation of the largest change of the last solve
+  int32_t NTDOF = 0;               // unknowns of the system
+  int32_t MAXDEF = 0;              // most unknowns of one node
+  int32_t MAXWAV = 0;              // widest front, plus one
+  int64_t KEL = 0;                 // doubles of every stored equation record
+  int64_t KELIMI = 0;              // stored equations, plus two
+  int64_t KELCOR = 0;              // doubles of the in-core store block
+  int32_t IFDISK = 0;              // 1 when the store spills to the frt file
+  int32_t MAXNEQ = 0;              // most equations of one element
+  int32_t WIDEST_STORED = 0;       // widest front at which a free equation is stored
+  std::array<int64_t, 6> LFRNT{};  // LFRNT(1..6) at [0..5], WORK words
+  int64_t MEMUSE = 0;              // words in use after the last layout stage
+  int32_t IMATL = 0, NELUSR = 0;   // long-form drivers: material switch, element material
+  int32_t LOCATION = 0;            // equation of the largest change of the last solve
 };
 inline FrontFigures FR;
 
@@ -131,12 +131,13 @@ class ElementRoutine {
  public:
   ElementRoutine(void (*fn)(const ElementCall&)) : fn_(fn) {}
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, ElementRoutine> &&
-             !std::is_function_v<std::remove_reference_t<F>> &&
-             !std::is_pointer_v<std::remove_cvref_t<F>>)
-  ElementRoutine(F&& f)
+  requires(!std::is_same_v<std::remove_cvref_t<F>, ElementRoutine> &&
+           !std::is_function_v<std::remove_reference_t<F>> &&
+           !std::is_pointer_v<std::remove_cvref_t<F>>) ElementRoutine(F&& f)
       : obj_(const_cast<void*>(static_cast<const void*>(&f))),
-        call_([](void* o, const ElementCall& c) { (*static_cast<std::remove_reference_t<F>*>(o))(c); }) {}
+        call_([](void* o, const ElementCall& c) {
+          (*static_cast<std::remove_reference_t<F>*>(o))(c);
+        }) {}
   void operator()(const ElementCall& c) const {
     if (fn_)
       fn_(c);

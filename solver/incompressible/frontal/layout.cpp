@@ -22,28 +22,67 @@ struct Member {
   const char* stage2_screen;
   const char* stage2_log;
   int stage2_width;
-  bool block_a;        // free-format insufficient-memory block, with its stop line
-  const char* stop1;   // block A stop lines
+  bool block_a;       // free-format insufficient-memory block, with its stop line
+  const char* stop1;  // block A stop lines
   const char* stop2;
   int report_iw, report_ew;  // memory report fields
   bool report_caps;          // the upper-case report of the incompressible run
 };
 
 const Member& member(FrontFamily f) {
-  static const Member inc{"IN SUBROUTINE, WATCK2, NLAST=", 8, "in watck3, kLAST=",
-                          "in watck3, KLAST=", 8, true, "PROGRAM STOP AT SUB.WATCK2",
-                          "PROGRAM STOP AT SUB.WATCK3", 10, 10, true};
-  static const Member heat{"IN SUBROUTINE, adrht2, NLAST=", 12, "in adrht3, kLAST=",
-                           "in adrht3, KLAST=", 12, false, "", "", 10, 10, false};
-  static const Member user{"IN SUBROUTINE, usrad2, NLAST=", 8, "in usrad3, kLAST=",
-                           "in usrad3, KLAST=", 8, false, "", "", 10, 10, false};
-  static const Member grid{"IN SUBROUTINE, usrad2, NLAST=", 12, "in usrad3, kLAST=",
-                           "in usrad3, KLAST=", 12, false, "", "", 12, 12, false};
+  static const Member inc{"IN SUBROUTINE, WATCK2, NLAST=",
+                          8,
+                          "in watck3, kLAST=",
+                          "in watck3, KLAST=",
+                          8,
+                          true,
+                          "PROGRAM STOP AT SUB.WATCK2",
+                          "PROGRAM STOP AT SUB.WATCK3",
+                          10,
+                          10,
+                          true};
+  static const Member heat{"IN SUBROUTINE, adrht2, NLAST=",
+                           12,
+                           "in adrht3, kLAST=",
+                           "in adrht3, KLAST=",
+                           12,
+                           false,
+                           "",
+                           "",
+                           10,
+                           10,
+                           false};
+  static const Member user{"IN SUBROUTINE, usrad2, NLAST=",
+                           8,
+                           "in usrad3, kLAST=",
+                           "in usrad3, KLAST=",
+                           8,
+                           false,
+                           "",
+                           "",
+                           10,
+                           10,
+                           false};
+  static const Member grid{"IN SUBROUTINE, usrad2, NLAST=",
+                           12,
+                           "in usrad3, kLAST=",
+                           "in usrad3, KLAST=",
+                           12,
+                           false,
+                           "",
+                           "",
+                           12,
+                           12,
+                           false};
   switch (f) {
-    case FrontFamily::Inc: return inc;
-    case FrontFamily::Heat: return heat;
-    case FrontFamily::User: return user;
-    case FrontFamily::Grid: return grid;
+    case FrontFamily::Inc:
+      return inc;
+    case FrontFamily::Heat:
+      return heat;
+    case FrontFamily::User:
+      return user;
+    case FrontFamily::Grid:
+      return grid;
   }
   return inc;
 }
@@ -52,7 +91,9 @@ const Member& member(FrontFamily f) {
 int64_t int_words(int64_t n) { return n + n % C.NDOUB; }
 
 // A field of at least w columns that holds v (integers never go to asterisks).
-int width_for(int64_t v, int w) { return std::max<int>(w, static_cast<int>(std::to_string(v).size())); }
+int width_for(int64_t v, int w) {
+  return std::max<int>(w, static_cast<int>(std::to_string(v).size()));
+}
 
 void set_iadr(int k, int64_t v) {
   const std::size_t need = static_cast<std::size_t>(C.NLAST + 7);
@@ -64,7 +105,8 @@ void set_iadr(int k, int64_t v) {
 void say_front_iadr(int width, int last) {
   const rt::Format f("(5(1X,I" + std::to_string(width) + "))");
   rt::Items items;
-  for (int k = 1; k <= last; ++k) items.add(static_cast<long long>(IADR.at(static_cast<std::size_t>(k - 1))));
+  for (int k = 1; k <= last; ++k)
+    items.add(static_cast<long long>(IADR.at(static_cast<std::size_t>(k - 1))));
   rt::say(f, items.span());
 }
 
@@ -74,8 +116,8 @@ void say_front_iadr(int width, int last) {
 [[noreturn]] void insufficient(const Member& m, int64_t end, bool stage2) {
   const int64_t needed = 4 * end, provided = 4 * int64_t{C.MAXWORDS};
   const bool advice = C.NSTOR == 0 && C.MEMTOL > 0;
-  const std::string over = " The frontal arrays do not fit by " +
-                           std::to_string(end - int64_t{C.MAXWORDS}) + " words";
+  const std::string over =
+      " The frontal arrays do not fit by " + std::to_string(end - int64_t{C.MAXWORDS}) + " words";
   if (m.block_a) {
     rt::say(rt::list_text({"**** Insufficient memory *****"}));
     rt::say(rt::list_text({" memory needed = ", static_cast<long long>(needed), " bytes"}));
@@ -84,8 +126,9 @@ void say_front_iadr(int width, int last) {
     rt::say(rt::list_text({stage2 ? m.stop2 : m.stop1}));
   } else {
     const std::string w = std::to_string(width_for(std::max(needed, provided), 8));
-    const rt::Format f("(1X,'*************** Insufficient memory **************',/,1X,'memory needed = ',I" +
-                       w + ",' bytes',/,1X,'memory provide= ',I" + w + ",' bytes')");
+    const rt::Format f(
+        "(1X,'*************** Insufficient memory **************',/,1X,'memory needed = ',I" + w +
+        ",' bytes',/,1X,'memory provide= ',I" + w + ",' bytes')");
     rt::say(f, {static_cast<long long>(needed), static_cast<long long>(provided)});
     rt::say(advice ? std::string(" Try using , MEMORY = 1 , parameter") : over);
     rt::say(" Program will stop here");
@@ -156,13 +199,15 @@ FrontArrays front_stage2(FrontFamily family) {
   const std::string ew = std::to_string(m.report_ew);
   if (m.report_caps) {
     rt::say(" ");
-    rt::say(rt::Format("(1X,'MEMORY USED BY SOURCE CODE =',I" + iw +
-                       ",' WORDS',/,1X,'MEMORY USED BY SOURCE CODE =',E" + ew + ".2,' MEGA-BYTES')"),
-            {static_cast<long long>(end), mb});
+    rt::say(
+        rt::Format("(1X,'MEMORY USED BY SOURCE CODE =',I" + iw +
+                   ",' WORDS',/,1X,'MEMORY USED BY SOURCE CODE =',E" + ew + ".2,' MEGA-BYTES')"),
+        {static_cast<long long>(end), mb});
   } else {
-    rt::say(rt::Format("(1X,/,1X,'Memory used by source code = ',I" + iw +
-                       ",' words',/,1X,'Memory used by source code = ',E" + ew + ".2,' Mega-byte')"),
-            {static_cast<long long>(end), mb});
+    rt::say(
+        rt::Format("(1X,/,1X,'Memory used by source code = ',I" + iw +
+                   ",' words',/,1X,'Memory used by source code = ',E" + ew + ".2,' Mega-byte')"),
+        {static_cast<long long>(end), mb});
   }
   if (end > C.MAXWORDS) insufficient(m, end, true);
   const int64_t record = 2 * int64_t{FR.WIDEST_STORED} + 3;

@@ -56,7 +56,8 @@ void FRONT_STORE(int32_t m, int32_t nfront, const int32_t* negl, const FrontArra
   double* store = f.eq_store.data();
   for (int32_t j = 0; j < m; ++j) {
     const int32_t P = negl[j];
-    if (f.fixed_eq[static_cast<std::size_t>(f.khed[static_cast<std::size_t>(P - 1)] - 1)] == 1) continue;
+    if (f.fixed_eq[static_cast<std::size_t>(f.khed[static_cast<std::size_t>(P - 1)] - 1)] == 1)
+      continue;
     const int64_t n = nfront, L = 2 * n + 3;
     if (cur.fill + L > FR.KELCOR) {
       if (cur.fill == 0)
@@ -67,8 +68,8 @@ void FRONT_STORE(int32_t m, int32_t nfront, const int32_t* negl, const FrontArra
       rt::say(rt::list_text({"DATA BEING STORED IN DISK"}));
       rt::say(rt::list_text({"NUMBER OF EQUATIONS,     JEQ =", static_cast<long long>(jeq)}));
       rt::say(rt::list_text({"NUMBER OF INFORRMATIONS, KEL =", static_cast<long long>(cur.fill)}));
-      rt::say(rt::list_text({"POINTER , MHED( ", static_cast<long long>(jeq), ")  = ",
-                             f.mhed[static_cast<std::size_t>(jeq - 1)]}));
+      rt::say(rt::list_text({"POINTER , MHED( ", static_cast<long long>(jeq),
+                             ")  = ", f.mhed[static_cast<std::size_t>(jeq - 1)]}));
       if (!rt::units::is_open(U.IFRNT)) spill_failed("is not open");
       const int32_t head[3] = {static_cast<int32_t>(cur.nq1), static_cast<int32_t>(jeq),
                                static_cast<int32_t>(cur.fill)};
@@ -121,15 +122,16 @@ void BACK_SUBST(StoreCursor& cur, const FrontSystem& s) {
           spill_failed("ends before the block of stored equation " + std::to_string(meq));
         const std::size_t bytes = static_cast<std::size_t>(head[2]) * sizeof(double);
         if (head[2] < 0 || head[2] > FR.KELCOR ||
-            rt::units::read_record(U.IFRNT, store, static_cast<std::size_t>(FR.KELCOR) * sizeof(double),
+            rt::units::read_record(U.IFRNT, store,
+                                   static_cast<std::size_t>(FR.KELCOR) * sizeof(double),
                                    &got) != rt::units::Result::Ok ||
             got != bytes)
           spill_failed("holds a block that is not the one written");
         nq1 = head[0];
         keq = head[1];
       } while (!(nq1 <= meq && meq <= keq));
-      rt::say(rt::list_text({"NQ1=", static_cast<long long>(nq1), " MEQ=", static_cast<long long>(meq),
-                             " KEQ=", static_cast<long long>(keq)}));
+      rt::say(rt::list_text({"NQ1=", static_cast<long long>(nq1), " MEQ=",
+                             static_cast<long long>(meq), " KEQ=", static_cast<long long>(keq)}));
     }
     const int64_t st = f.mhed[static_cast<std::size_t>(meq - 1)] - 1;
     const double* rec = store + st;
@@ -154,7 +156,8 @@ void BACK_SUBST(StoreCursor& cur, const FrontSystem& s) {
     }
     x[g - 1] = sum;
   }
-  rt::say(rt::list_text({"MAXIMUM ERROR =  ", D, " LOCATION  = ", static_cast<long long>(location)}));
+  rt::say(
+      rt::list_text({"MAXIMUM ERROR =  ", D, " LOCATION  = ", static_cast<long long>(location)}));
   C.RESMAX = D;
   FR.LOCATION = static_cast<int32_t>(location);
 }

@@ -32,8 +32,8 @@ ElementNodes element_nodes(std::span<const int32_t> elem_table, std::span<const 
   for (int32_t k = 0; k < npe; ++k)
     if (nodes[k] < 1 || nodes[k] > inode)
       rt::fatal({"Frontal solver: local node " + std::to_string(k + 1) + " of element " +
-                     std::to_string(e) + " is node " + std::to_string(nodes[k]) + ", not one of the " +
-                     std::to_string(inode) + " nodes",
+                     std::to_string(e) + " is node " + std::to_string(nodes[k]) +
+                     ", not one of the " + std::to_string(inode) + " nodes",
                  "Program stop"});
   return {nodes, npe};
 }
@@ -139,8 +139,9 @@ void FRONT_SIZE(std::span<const int32_t> elem_table, std::span<const int32_t> no
       negl.resize(static_cast<std::size_t>(2 * neq));
     }
     front::activate(en, node_dof, inode, khed.data(), nfront, cap, pos.data(), [&](int32_t) {
-      rt::fatal({"Frontal pre-pass: element " + std::to_string(e) + " widens the front beyond the " +
-                     std::to_string(cap) + " unknowns of the system",
+      rt::fatal({"Frontal pre-pass: element " + std::to_string(e) +
+                     " widens the front beyond the " + std::to_string(cap) +
+                     " unknowns of the system",
                  "Program stop"});
     });
     maxwav = std::max(maxwav, nfront);
@@ -159,7 +160,8 @@ void FRONT_SIZE(std::span<const int32_t> elem_table, std::span<const int32_t> no
     }
     const int32_t k = front::kept_positions(nfront, negl.data(), m, keep_pos.data());
     for (int32_t j = 0; j < k; ++j)
-      khed[static_cast<std::size_t>(j)] = khed[static_cast<std::size_t>(keep_pos[static_cast<std::size_t>(j)] - 1)];
+      khed[static_cast<std::size_t>(j)] =
+          khed[static_cast<std::size_t>(keep_pos[static_cast<std::size_t>(j)] - 1)];
     nfront = k;
     if (e == nem / 3 || e == nem / 2 || e == 2 * (nem / 3))
       rt::say_screen(rt::list_text({"IM=", e, " NFRONT=", nfront}));

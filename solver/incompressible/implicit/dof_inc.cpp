@@ -38,7 +38,8 @@ constexpr KindRow kMixed[] = {
 
 char mixed_node_kind(int32_t idim, int32_t n, int32_t k) {
   for (const KindRow& r : kMixed)
-    if (r.idim == idim && r.n == n && k >= 1 && k <= n) return r.kinds[static_cast<std::size_t>(k - 1)];
+    if (r.idim == idim && r.n == n && k >= 1 && k <= n)
+      return r.kinds[static_cast<std::size_t>(k - 1)];
   return 0;
 }
 

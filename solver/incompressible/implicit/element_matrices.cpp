@@ -122,9 +122,10 @@ void main_system(const ElementCall& c, const IncElementData& d, bool mixed) {
   }
   for (int i = 1; i <= npe; ++i) {
     const double g = gn[static_cast<std::size_t>(i)];
-    const bool on = C.Iupwin != 0 && g > 1e-12 * gmax &&
-                    d.ifr[static_cast<std::size_t>(
-                        d.node_list[static_cast<std::size_t>(c.p + i - 1)] - 1)] != 1;
+    const bool on =
+        C.Iupwin != 0 && g > 1e-12 * gmax &&
+        d.ifr[static_cast<std::size_t>(d.node_list[static_cast<std::size_t>(c.p + i - 1)] - 1)] !=
+            1;
     tau[static_cast<std::size_t>(i)] = on ? EW.VOLUME / g : 0.0;
   }
 
@@ -267,7 +268,8 @@ void STRM_ELMAT_AX(const ElementCall& c, const IncElementData& d) {
     double rhs = 0.0;
     for (int b = 1; b <= npe; ++b) {
       c.elmat[static_cast<std::size_t>((a - 1) * c.neq + b - 1)] = M(12, a, b) + M(13, a, b);
-      rhs += M(8, a, b) * secondary_velocity(c, d, b, 1) - M(7, a, b) * secondary_velocity(c, d, b, 2);
+      rhs +=
+          M(8, a, b) * secondary_velocity(c, d, b, 1) - M(7, a, b) * secondary_velocity(c, d, b, 2);
     }
     c.elrhs[static_cast<std::size_t>(a - 1)] = rhs;
   }
@@ -303,7 +305,8 @@ void PFRAC_ELMAT(const ElementCall& c, const IncElementData& d) {
       if (idim >= 2) m += M(4, a, b);
       if (idim == 3) m += M(5, a, b);
       c.elmat[static_cast<std::size_t>((a - 1) * c.neq + b - 1)] = m;
-      for (int q = 1; q <= std::min(idim, 3); ++q) rhs += M(8 + q, a, b) * secondary_velocity(c, d, b, q);
+      for (int q = 1; q <= std::min(idim, 3); ++q)
+        rhs += M(8 + q, a, b) * secondary_velocity(c, d, b, q);
     }
     c.elrhs[static_cast<std::size_t>(a - 1)] = -rdt * rhs;
   }

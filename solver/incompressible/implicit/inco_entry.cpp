@@ -89,10 +89,10 @@ void report(int64_t start) {
         "'Memory store all shape function    = ',I12,' MegaBytes',/,1X,"
         "'Memory needed to run this problem  = ',I12,' MegaBytes',/,1X,"
         "'Maximum integer blank common number= ',I12,' words')");
-    rt::say(f, {static_cast<long long>(megabytes(C.MAXWORDS)),
-                static_cast<long long>(megabytes(start + C.NDOUB * C.MEMTOL + 1000)),
-                static_cast<long long>(megabytes(iadr(kLast))),
-                static_cast<long long>(C.MAXWORDS)});
+    rt::say(f,
+            {static_cast<long long>(megabytes(C.MAXWORDS)),
+             static_cast<long long>(megabytes(start + C.NDOUB * C.MEMTOL + 1000)),
+             static_cast<long long>(megabytes(iadr(kLast))), static_cast<long long>(C.MAXWORDS)});
   }
   if (iadr(kLast) >= C.MAXWORDS) {
     static const rt::Format f(

@@ -28,7 +28,8 @@ void say_lines(std::initializer_list<const char*> lines) {
 }
 
 void step_table() {
-  static const rt::Format head("(1X,'STEPS  ERP         LEP   ERU       LOU   ERV',7X,'LOV     RESIDUE')");
+  static const rt::Format head(
+      "(1X,'STEPS  ERP         LEP   ERU       LOU   ERV',7X,'LOV     RESIDUE')");
   static const rt::Format line("(1X,I5,1X,E10.4,1X,I5,1X,E10.4,1X,I5,1X,E10.4,1X,I5,1X,E10.4)");
   const std::string h = rt::format_text(head, {});
   const std::string l = rt::format_text(
@@ -54,7 +55,8 @@ void scalar_table(std::span<int32_t> node_dof) {
 void velocity_copies(std::span<const double> state, std::span<double> eq_sol) {
   const int64_t inode = C.INODE, idef = C.IDEF;
   for (int64_t k = 1; k <= inode; ++k)
-    for (int64_t q = 1; q <= C.IDIM; ++q) eq_sol[at(q * inode + k - 1)] = state[at((k - 1) * idef + q - 1)];
+    for (int64_t q = 1; q <= C.IDIM; ++q)
+      eq_sol[at(q * inode + k - 1)] = state[at((k - 1) * idef + q - 1)];
 }
 
 }  // namespace
@@ -103,7 +105,8 @@ void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeW
     a.eq_sol[0] = a.state[at(w.at(1))];
     if (C.NDT <= 1)
       rt::say(" Nothing is prescribed: the value of node " +
-            std::to_string(a.node_num.empty() ? 1 : a.node_num[0]) + " is held at its current value.");
+              std::to_string(a.node_num.empty() ? 1 : a.node_num[0]) +
+              " is held at its current value.");
   }
   velocity_copies(vel, a.eq_sol);
   FRONT_SIZE(a.elem_table, a.node_list, a.node_last, a.node_dof, s1.fixed_eq, s1.khed, s1.keep_pos);
@@ -139,8 +142,8 @@ void PEN_LOOP(IncArrays& a) {
                                        : nullptr;
     if (method)
       say_lines({dash.c_str(), blank.c_str(), "------ Starting time integration ----------",
-                 dash.c_str(), "------ Incompressible Flow Problem --------", blank.c_str(),
-                 method, dash.c_str()});
+                 dash.c_str(), "------ Incompressible Flow Problem --------", blank.c_str(), method,
+                 dash.c_str()});
     else
       say_lines({dash.c_str(), blank.c_str(), "------ Starting time integration ----------",
                  dash.c_str(), "------ Incompressible Flow Problem --------", blank.c_str(),
@@ -170,8 +173,10 @@ void PEN_LOOP(IncArrays& a) {
     for (int64_t n = 1; n <= inode; ++n)
       if (a.node_dof[at(n - 1)] == idef) a.bc_flags[at(n * idef - 1)] = 1;
   if (C.IDIM == 2) {
-    say_lines({" *****************************************", " ** calculated stream functional values **",
-               " ** for two-dimensional problem         **", " *****************************************"});
+    say_lines({" *****************************************",
+               " ** calculated stream functional values **",
+               " ** for two-dimensional problem         **",
+               " *****************************************"});
     C.NDT = 1;
     SCALAR_SOLVE(a, 0, a.state, NodeWord{1, idef * inode});
     put_field(a, NodeWord{1, idef * inode});
@@ -186,7 +191,8 @@ void PEN_LOOP(IncArrays& a) {
   RESTART_WR(a.state, a.node_num);
   NODRES_WRITE(a.state, a.node_num);
   FRONT_FILE_CLOSE();
-  if (C.JPLOT > 0 && rt::units::is_open(U.IPLOTU)) rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
+  if (C.JPLOT > 0 && rt::units::is_open(U.IPLOTU))
+    rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
 }
 
 }  // namespace tharsil

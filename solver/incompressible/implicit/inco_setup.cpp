@@ -22,7 +22,6 @@ namespace tharsil {
 
 namespace {
 
-
 const char* method_word() { return C.MONO == 5 ? "mix" : C.MONO == 7 ? "con" : "pen"; }
 
 // What the run cannot take, before anything is read back.
@@ -38,8 +37,7 @@ void check_controls() {
                "Program stop"});
   if (!(C.DT > 0))
     rt::fatal({"Each implicit step needs a positive time step: the flow-control section",
-               "(*flcn) gives dt = " + short_num(C.DT) +
-                   " (a large dt marches a steady run).",
+               "(*flcn) gives dt = " + short_num(C.DT) + " (a large dt marches a steady run).",
                "Program stop"});
   check_shape_restart();
 }
@@ -104,10 +102,10 @@ void INC_INPUT_DONE() {
 void INC_STORE(const IncArrays& a) {
   if (C.NSTOR == 2) {
     rt::say_note({"The shape functions are calculated on every time step",
-             "Total simulation time will be longer ! ", "", "If you added more RAM or hardisk",
-             "Then all the shape functions can be put in RAM or ", "stored in the hardisk",
-             "and the shape functions are only calculated once",
-             "Total simulation time may reduce very much"});
+                  "Total simulation time will be longer ! ", "", "If you added more RAM or hardisk",
+                  "Then all the shape functions can be put in RAM or ", "stored in the hardisk",
+                  "and the shape functions are only calculated once",
+                  "Total simulation time may reduce very much"});
     return;
   }
   rt::say_note({"Integration of finite element shape functions "});
@@ -118,8 +116,8 @@ void INC_STORE(const IncArrays& a) {
   }
   BUILD_STORE(C.MONO == 2 ? StoreFamily::ArtComp : StoreFamily::Field,
               StoreArrays{a.coord, a.node_list, a.elem_table, a.yavg, a.store});
-  rt::say_note({"Finish finite element integration", "",
-           "Handling boundary elements for normal direction"});
+  rt::say_note(
+      {"Finish finite element integration", "", "Handling boundary elements for normal direction"});
 }
 
 void INC_LIFT_DRAG(const IncArrays& a) {

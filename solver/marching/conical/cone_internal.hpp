@@ -49,9 +49,9 @@ void scale_masses(const PgasArrays& a);
 struct ElementFluxes {
   double W1[MAXDEF], W2[MAXDEF];  // the element's predicted states
   double Phi[PGAS_MAXNPE][MAXDEF];
-  double N[PGAS_MAXNPE][3];       // conical normals (b, c, -(x b + y c)) or (-x b, b, A1J / x)
+  double N[PGAS_MAXNPE][3];  // conical normals (b, c, -(x b + y c)) or (-x b, b, A1J / x)
   double pwal[PGAS_MAXNPE];
-  int32_t npe = 0, p = 0;        // the element's node count and start in the node list
+  int32_t npe = 0, p = 0;  // the element's node count and start in the node list
   // Loads element e in the pass (NPSIDE its wall sides), takes its predicted
   // states (and clears them) and forms its nodes' fluxes.
   void element(const PgasArrays& a, StorePass& pass, int32_t e);
@@ -60,8 +60,8 @@ struct ElementFluxes {
 // Adds the part of the wall node's momentum residual r (nd entries from
 // r[1]) that lies in the wall's tangent plane, c its unit normal, to R.
 // Returns the normal part left in R (f) and that of r (s) for the check.
-inline void wall_momentum(double* R, const double* r, const double* c, int nd, double& f,
-                          double& s, double& scale) {
+inline void wall_momentum(double* R, const double* r, const double* c, int nd, double& f, double& s,
+                          double& scale) {
   s = 0;
   for (int k = 0; k < nd; ++k) s += r[1 + k] * c[k];
   f = 0;

@@ -93,8 +93,7 @@ void CONE_VISC(std::span<const double> U, std::span<const double> xn, double* FV
     for (int j = 1; j <= npe; ++j) {
       double uj, vj, wj, Tj;
       state(j, uj, vj, wj, Tj);
-      const double Sxx = Sx(i, j), Syy = Sy(i, j), Syy2 = Sy(j, i), Sxy = Sm(i, j),
-                   Syx = Sm(j, i);
+      const double Sxx = Sx(i, j), Syy = Sy(i, j), Syy2 = Sy(j, i), Sxy = Sm(i, j), Syx = Sm(j, i);
       const double P = Sxx * xi + Sxy * eta;
       const double Q = Syx * xi + Syy * eta;
       const double R = Sxx * xi * xi + (Sxy + Syx) * xi * eta + Syy * eta * eta;

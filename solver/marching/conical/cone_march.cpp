@@ -67,8 +67,9 @@ void outputs(const PgasArrays& a, bool final) {
 // Plane 1: the set-up and the time loop.
 PgasArrays solve_plane(PgasArrays a) {
   a = cone::prepare_plane(a);
-  pgas::column_header("Z-coordinate", " Steps    Density Location Mach-number Location        CDX"
-                                      "        CDY        CDZ");
+  pgas::column_header("Z-coordinate",
+                      " Steps    Density Location Mach-number Location        CDX"
+                      "        CDY        CDZ");
   PG = PgasRun{};
   PG.dt0 = C.DT;
   LOADS = SurfaceSums{};
@@ -86,7 +87,8 @@ PgasArrays cone::prepare_plane(PgasArrays a) {
 
   cone::PLANE_XFER(a, 1);
   C.NDT = 1;
-  rt::say_note({"Completely processing input data", "", "Integrating finite element shape functions"});
+  rt::say_note(
+      {"Completely processing input data", "", "Integrating finite element shape functions"});
   if (C.NSTOR == 2) {
     say_recompute_notice();
   } else {

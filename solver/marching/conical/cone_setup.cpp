@@ -65,7 +65,8 @@ void cone_refuse_mesh(const PgasArrays& a) {
   if (C.IDIM == 1 && C.IAXIAL == 1)
     for (int32_t n = 1; n <= C.INODE; ++n)
       if (!(a.coord[static_cast<std::size_t>(n - 1)] > 0))
-        refuse("Node " + std::to_string(input_node(a, n)) + " of the axisymmetric meridian line lies at x = " +
+        refuse("Node " + std::to_string(input_node(a, n)) +
+                   " of the axisymmetric meridian line lies at x = " +
                    num(a.coord[static_cast<std::size_t>(n - 1)]) + ":",
                "the line must lie off the axis (x > 0 at every node).");
   if (C.ISMODE == 1 && np >= 2)
@@ -92,7 +93,8 @@ void cone_refuse_flags(const PgasArrays& a) {
   const int64_t therm = int64_t(idef) * inode;
   if (static_cast<int64_t>(a.fixed.size()) < therm + inode) return;
   bool any = false;
-  for (int32_t n = 1; n <= inode && !any; ++n) any = a.fixed[static_cast<std::size_t>(therm + n - 1)] == 2;
+  for (int32_t n = 1; n <= inode && !any; ++n)
+    any = a.fixed[static_cast<std::size_t>(therm + n - 1)] == 2;
   if (!any) return;
   // Nodes on a wall side (face type 1).
   std::vector<char> on_wall(static_cast<std::size_t>(inode) + 1, 0);
@@ -111,10 +113,12 @@ void cone_refuse_flags(const PgasArrays& a) {
     }
   }
   for (int32_t n = 1; n <= inode; ++n)
-    if (a.fixed[static_cast<std::size_t>(therm + n - 1)] == 2 && !on_wall[static_cast<std::size_t>(n)])
-      refuse("Node " + std::to_string(input_node(a, n)) +
-                 " has a prescribed wall heat flux but lies on no wall face:",
-             "the conical step takes the heat flux through the wall sides; give it on wall nodes only.");
+    if (a.fixed[static_cast<std::size_t>(therm + n - 1)] == 2 &&
+        !on_wall[static_cast<std::size_t>(n)])
+      refuse(
+          "Node " + std::to_string(input_node(a, n)) +
+              " has a prescribed wall heat flux but lies on no wall face:",
+          "the conical step takes the heat flux through the wall sides; give it on wall nodes only.");
 }
 
 }  // namespace tharsil

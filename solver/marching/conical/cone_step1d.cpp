@@ -57,7 +57,8 @@ void residual1d(const PgasArrays& a) {
         double fn, s, scale;
         wall_momentum(R, r, cn, 2, fn, s, scale);
         if (std::abs(fn) > 1e-9 * scale) {
-          WallTrace t{n, e, pwal, ef.W1, UN, Phi, r, cn, {-x * b, b, N3}, {-x * b, b, 0.0}, R, fn, s};
+          WallTrace t{n, e,  pwal, ef.W1, UN, Phi, r, cn, {-x * b, b, N3}, {-x * b, b, 0.0},
+                      R, fn, s};
           wall_stop(t);
         }
       }

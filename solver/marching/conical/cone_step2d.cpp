@@ -67,10 +67,12 @@ void residual2d(const PgasArrays& a) {
           const int o = (i - 1) * idef + j;
           V = HV[o] - (FV[o] + GV[o]);
           if (j == idef - 1 && heat && a.fixed[static_cast<std::size_t>(therm) + ni] == 2)
-            V += std::sqrt(bk * bk + ck * ck + dk * dk) * a.state[static_cast<std::size_t>(therm) + ni];
+            V += std::sqrt(bk * bk + ck * ck + dk * dk) *
+                 a.state[static_cast<std::size_t>(therm) + ni];
         }
         double P = 0;
-        if (!viscous && wall) P = j == 1 ? -pwal * bk : j == 2 ? -pwal * ck : j == 3 ? -pwal * dk : 0.0;
+        if (!viscous && wall)
+          P = j == 1 ? -pwal * bk : j == 2 ? -pwal * ck : j == 3 ? -pwal * dk : 0.0;
         r[j] = f[j] == 1 ? 0.0 : V + (Phi[j] + P);
       }
       double* R = a.res.data() + int64_t(ni) * idef;

@@ -7,9 +7,9 @@
 #include "runtime/message.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/euler_flux.hpp"
+#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/roe_flux.hpp"
 #include "solver/compressible/roe_waves.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/marching/conical/cone.hpp"
 #include "solver/marching/conical/cone_internal.hpp"
@@ -31,8 +31,9 @@ void finish_predictor(const PgasArrays& a) {
   if (C.NDT == 1 && !PG.dt_reported) {
     PG.dt_reported = true;
     // DTALLOW stays in the units of DT; the report gives it in the deck's units.
-    static const rt::Format f("('******* Maximum allowable time step = ',E12.6,' ***********',/,"
-                              "'**********************************************************')");
+    static const rt::Format f(
+        "('******* Maximum allowable time step = ',E12.6,' ***********',/,"
+        "'**********************************************************')");
     rt::say(f, {C.DTALLOW * C.Refl / C.Refu});
   }
 }
@@ -144,7 +145,8 @@ void wall_stop(const WallTrace& t) {
       rt::format_text(three, {"CXX=", t.c[0], "CYY=", t.c[1], "CZZ=", c3}),
       rt::format_text(three, {"B1J=", t.N[0], "C1J=", t.N[1], "D1J=", t.N[2]}),
       rt::format_text(three, {"BKK=", t.K[0], "CKK=", t.K[1], "DKK=", t.K[2]}),
-      rt::list_text({"SUMB=", t.N[0] - t.K[0], " SUMC=", t.N[1] - t.K[1], " SUMD=", t.N[2] - t.K[2]}),
+      rt::list_text(
+          {"SUMB=", t.N[0] - t.K[0], " SUMC=", t.N[1] - t.K[1], " SUMD=", t.N[2] - t.K[2]}),
       rt::format_text(two, {"FD(1)=", t.R[0], "FD(IDEF)=", t.R[idef - 1]}),
       rt::format_text(three, {"FD(2)=", t.R[1], "FD(3)=", t.R[2], "FD(4)=", R4}),
       rt::list_text({"FNORM=", t.f, "FF=", t.s}),

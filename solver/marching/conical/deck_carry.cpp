@@ -42,7 +42,8 @@ std::string range_fields(int32_t first, int32_t last, int32_t inc) {
   return s;
 }
 
-std::string bc_line(int32_t first, int32_t last, int32_t inc, double value, const std::string& label) {
+std::string bc_line(int32_t first, int32_t last, int32_t inc, double value,
+                    const std::string& label) {
   static const rt::Format f("(E12.6,',',A4)");
   return range_fields(first, last, inc) + rt::format_text(f, {value, label});
 }
@@ -183,8 +184,8 @@ void StackedDeck::property_scan() {
       if (nr < 5) continue;  // no initial-value line
       std::string s = "1,";
       append_int_field(s, nodes, 6);
-      s += ",1," + rt::format_text(values, {it.RITEM[1], it.RITEM[2], it.RITEM[3], it.RITEM[4],
-                                            it.RITEM[5]});
+      s += ",1," + rt::format_text(
+                       values, {it.RITEM[1], it.RITEM[2], it.RITEM[3], it.RITEM[4], it.RITEM[5]});
       deck(s);
     }
   }

@@ -118,7 +118,9 @@ void CONE_NORM1D(const PgasArrays& a) {
   for_wall_faces(a, Z, F, [&](int32_t, int32_t npe, int32_t p, int32_t) {
     const int32_t n1 = a.node_list[static_cast<std::size_t>(p)];
     const int32_t n2 = a.node_list[static_cast<std::size_t>(p + 1)];
-    auto flag = [&](std::span<const int32_t> v, int32_t n) { return v[static_cast<std::size_t>(n - 1)] == 1; };
+    auto flag = [&](std::span<const int32_t> v, int32_t n) {
+      return v[static_cast<std::size_t>(n - 1)] == 1;
+    };
     int pos = last;
     if (flag(a.ifr, n2) || flag(a.ibn, n2))
       pos = 2;
@@ -136,7 +138,9 @@ void CONE_NORM1D(const PgasArrays& a) {
       nr /= l;
     }
     double sx = 0;
-    for (int i = 0; i < npe; ++i) sx += F * a.cone_xy[static_cast<std::size_t>(a.node_list[static_cast<std::size_t>(p + i)] - 1)];
+    for (int i = 0; i < npe; ++i)
+      sx +=
+          F * a.cone_xy[static_cast<std::size_t>(a.node_list[static_cast<std::size_t>(p + i)] - 1)];
     const double dz = 0.5 * Z - npe * Z / 3.0, dr = 0.5 * r1 - sx / 3.0;
     const double dl = std::sqrt(dz * dz + dr * dr);
     if (dl > 0 && (dz * nz + dr * nr) / dl < 0) {
@@ -159,14 +163,17 @@ void CONE_NORM1D(const PgasArrays& a) {
 void CONE_NORM2D(const PgasArrays& a) {
   C.IFACEM = 1;
   double Z = 0, F = 0;
-  auto xy = [&](int32_t n, int c) { return F * a.cone_xy[static_cast<std::size_t>(2 * (n - 1) + c)]; };
+  auto xy = [&](int32_t n, int c) {
+    return F * a.cone_xy[static_cast<std::size_t>(2 * (n - 1) + c)];
+  };
   for_wall_faces(a, Z, F, [&](int32_t, int32_t npe, int32_t p, int32_t s) {
     const topo::SideTable* t = topo::side_table(2, npe);
     if (!t || s < 1 || s > t->NSIDE) return;
     const std::span<const int32_t> side = t->side(s);
     const int m = static_cast<int>(side.size());
     int32_t g[4] = {0, 0, 0, 0};
-    for (int j = 0; j < m && j < 4; ++j) g[j] = a.node_list[static_cast<std::size_t>(p + side[static_cast<std::size_t>(j)] - 1)];
+    for (int j = 0; j < m && j < 4; ++j)
+      g[j] = a.node_list[static_cast<std::size_t>(p + side[static_cast<std::size_t>(j)] - 1)];
     // The face of the side's points and the apex (0, 0, 0): a triangle for a
     // two-node side, a quadrilateral (normal from its diagonals) for three.
     const double P[3][3] = {{xy(g[0], 0), xy(g[0], 1), Z},

@@ -218,8 +218,8 @@ void StackedDeck::line_plane(const PgasArrays& a, int32_t k) {
     s += rt::format_text(result, {rho * C.Redn, u * C.Refu, v * C.Refu, w * C.Refu, p * C.Repr,
                                   c2 * C.Reft, std::sqrt(q2 / c2)});
     rt::units::write_line(results_unit_, s);
-    rt::write_list(values_unit_, {L, rho * C.Redn, u * C.Refu, v * C.Refu, w * C.Refu,
-                                  p * C.Repr, c2 * C.Reft});
+    rt::write_list(values_unit_,
+                   {L, rho * C.Redn, u * C.Refu, v * C.Refu, w * C.Refu, p * C.Repr, c2 * C.Reft});
   }
   if (k == 1) return;
 
@@ -237,8 +237,8 @@ void StackedDeck::line_plane(const PgasArrays& a, int32_t k) {
     const int32_t na = flip ? c[1] : c[0], nb = flip ? c[0] : c[1];
     rt::units::write_line(U.IGEOU, rt::list_text({K}) + ", 1, 1, 1");
     s.clear();
-    for (const int32_t n : {na + (k - 2) * inode, na + (k - 1) * inode, nb + (k - 1) * inode,
-                            nb + (k - 2) * inode}) {
+    for (const int32_t n :
+         {na + (k - 2) * inode, na + (k - 1) * inode, nb + (k - 1) * inode, nb + (k - 2) * inode}) {
       append_int_field(s, n, 8);
       s += ',';
     }
