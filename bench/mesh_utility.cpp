@@ -67,12 +67,15 @@ Grid box(int n) {
   return g;
 }
 
-// nx x ny quadrilaterals of [0, 2] x [1, 2], off the axis.
+// nx x ny quadrilaterals of [0, 2/3] x [1, 2], off the axis: coordinates of
+// full length at every size, so that the node lines of the revolution take
+// their widest form (17 digits do not fit 80 columns three times) at each.
 Grid plate(int nx, int ny) {
   Grid g;
   const auto node = [&](int i, int j) { return 1 + i + (nx + 1) * j; };
   for (int j = 0; j <= ny; ++j)
-    for (int i = 0; i <= nx; ++i) g.xyz.insert(g.xyz.end(), {2.0 * i / nx, 1.0 + double(j) / ny});
+    for (int i = 0; i <= nx; ++i)
+      g.xyz.insert(g.xyz.end(), {(2.0 / 3.0) * i / nx, 1.0 + double(j) / ny});
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
       const int32_t v[4] = {node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)};

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
@@ -1155,6 +1156,26 @@ TEST(PatchKeys, LongestMatchingKeywordWins) {
                {"flux", 4},       {"tem", 86},   {"temperature", 63}, {"wing", 78},
                {"nwing", 79},     {"3wing", 81}, {"mwing", 82},       {"", 86}};
   for (const auto& c : cases) EXPECT_EQ(meshgen::PATCH_KEY(c.word), c.code) << c.word;
+}
+
+// A value too long for its column keeps the most digits that fit: the widest
+// precision whose exponent form is at most w wide (found here by trying every
+// one), rounding carries that lengthen the exponent included.
+TEST(RealField, KeepsTheMostDigitsThatFit) {
+  const double values[] = {2.0 / 3.0,  -2.0 / 3.0, 1.0 / 316.0, 123456.789012345,
+                           9.99999e99, 9.96e99,    -9.96e-100,  6.123233995736766e-17,
+                           1.0,        0.0,        1e300,       -4.9e-324,
+                           0.125,      -2.5,       0.375,       -0.0};
+  for (const double v : values)
+    for (int w = 6; w <= 26; ++w) {
+      std::string widest;
+      char b[48];
+      for (int p = 0; p <= 16; ++p) {
+        std::snprintf(b, sizeof b, "%*.*E", w, p, v);
+        if (static_cast<int>(std::string(b).size()) <= w || p == 0) widest = b;
+      }
+      EXPECT_EQ(meshgen::real_field(v, w), widest) << v << " in " << w;
+    }
 }
 
 }  // namespace
