@@ -34,6 +34,21 @@ const char* kMechanism =
     "ELEMENTS H O N END\nSPECIES H2 O2 H2O N2 END\nREACTIONS\n"
     "2H2+O2=>2H2O 1.0E10 0.0 30000.0\nEND\n";
 
+// Two copies A and B of N2 (its thermodynamic fit and Lennard-Jones data):
+// a mixture whose species differ only by name, with the given reactions.
+std::string two_nitrogen_mechanism(const std::string& reactions) {
+  const std::string n2 =
+      "121286N   2               G   200.000  5000.000  1000.000    1\n"
+      " 0.02926640E+02 0.14879768E-02-0.05684760E-05 0.10097038E-09-0.06753351E-13    2\n"
+      "-0.09227977E+04 0.05980528E+02 0.03298677E+02 0.14082404E-02-0.03963222E-04    3\n"
+      " 0.05641515E-07-0.02444854E-10-0.10208999E+04 0.03950372E+02                   4\n";
+  return "ELEMENTS N END\nSPECIES A B END\nTHERMO\nA                 " + n2 + "B                 " +
+         n2 + "END\nREACTIONS\n" + reactions + "END\n";
+}
+const char* kTwoNitrogenTransport =
+    "A                  1    97.530     3.621     0.000     1.760     4.000\n"
+    "B                  1    97.530     3.621     0.000     1.760     4.000\n";
+
 // A 1D box of n lines on [x0, x0 + length] m, walls at both ends, H2/O2/N2
 // 2 : 1 : 3.76 at 300 K and 1 atm (density of that mixture).
 struct RgasDeck {
@@ -148,22 +163,15 @@ TEST(ReactingRuns, FirstOrderDecayFollowsTheExponential) {
   GTEST_SKIP() << "3000 steps take too long under the address sanitizer; the other runs cover "
                   "the code";
 #endif
-  const std::string n2 =
-      "121286N   2               G   200.000  5000.000  1000.000    1\n"
-      " 0.02926640E+02 0.14879768E-02-0.05684760E-05 0.10097038E-09-0.06753351E-13    2\n"
-      "-0.09227977E+04 0.05980528E+02 0.03298677E+02 0.14082404E-02-0.03963222E-04    3\n"
-      " 0.05641515E-07-0.02444854E-10-0.10208999E+04 0.03950372E+02                   4\n";
   RgasDeck d;
   d.n = 2;
-  d.mechanism = "ELEMENTS N END\nSPECIES A B END\nTHERMO\nA                 " + n2 +
-                "B                 " + n2 + "END\nREACTIONS\nA=>B 1000.0 0.0 0.0\nEND\n";
+  d.mechanism = two_nitrogen_mechanism("A=>B 1000.0 0.0 0.0\n");
   // 1 ms = 1000 steps of 1 microsecond (k dt = 1e-3); a species table every 1 ms
   d.flcn = {"iter = 3000", "npri = 1000", "dt = 1.0e-6", "resi = 0.0"};
   d.init = "1 3 1 1.13805 0.0 0.0 0.0 101325.0";
   d.species = "1 3 1 a 1.0";
   Sandbox box;
-  const std::string lj = "                 1    97.530     3.621     0.000     1.760     4.000\n";
-  const RunResult r = run(box, d.text(), "A " + lj + "B " + lj);
+  const RunResult r = run(box, d.text(), kTwoNitrogenTransport);
   ASSERT_EQ(r.status, 0) << tail(r.screen);
   // the node 2 rows of the three blocks of "spies.box", then T of "pl.box"
   const std::string sp = box.read("spies.box");
@@ -472,25 +480,18 @@ TEST(ReactingRuns, BinaryDiffusionFollowsTheErrorFunction) {
   const double D_ce = 1e-4 * 0.0018583 * std::sqrt(T * T * T * 2.0 / M) / (sigma * sigma * omega);
   ASSERT_NEAR(D_ce, 2.1e-5, 0.2e-5);  // m2/s
 
-  const std::string n2 =
-      "121286N   2               G   200.000  5000.000  1000.000    1\n"
-      " 0.02926640E+02 0.14879768E-02-0.05684760E-05 0.10097038E-09-0.06753351E-13    2\n"
-      "-0.09227977E+04 0.05980528E+02 0.03298677E+02 0.14082404E-02-0.03963222E-04    3\n"
-      " 0.05641515E-07-0.02444854E-10-0.10208999E+04 0.03950372E+02                   4\n";
   RgasDeck d;
   d.n = 60;
   d.x0 = -1.5e-4;
   d.length = 3e-4;
   d.exec = {"visc = on", "diff = on"};
   d.more_prop = {"con = 0.026", "esi = 0.0001"};
-  d.mechanism = "ELEMENTS N END\nSPECIES A B END\nTHERMO\nA                 " + n2 +
-                "B                 " + n2 + "END\nREACTIONS\nEND\n";
+  d.mechanism = two_nitrogen_mechanism("");
   d.flcn = {"iter = 4000", "npri = 4000", "dt = 5.0e-9", "resi = 0.0"};
   d.init = "1 61 1 1.13805 0.0 0.0 0.0 101325.0";
   d.species = "1 30 1 a 1.0\n31 31 1 a 0.5 b 0.5\n32 61 1 b 1.0";
   Sandbox box;
-  const std::string lj = "                 1    97.530     3.621     0.000     1.760     4.000\n";
-  const RunResult r = run(box, d.text(), "A " + lj + "B " + lj);
+  const RunResult r = run(box, d.text(), kTwoNitrogenTransport);
   ASSERT_EQ(r.status, 0) << tail(r.screen);
   const auto Y = node_rows(box.read("spies.box"), 61);
   const double t = 4000 * 5.0e-9, dx = 3e-4 / 60;
