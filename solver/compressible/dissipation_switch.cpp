@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/message.hpp"
+#include "solver/common/node_loops.hpp"
 
 namespace tharsil {
 
@@ -107,18 +108,21 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
   if (macf >= 1)
     rt::need_entries(ucons.size(), int64_t(inode - 1) * kmidef + idef, "ART_SWITCH",
                      "the nodal state");
-  for (int32_t i = 0; i < inode; ++i) {
-    double X = 1.0;
-    if (B[i] > BMIN) {
-      X = std::pow(std::abs(A[i]) / B[i], npower);
-      if (macf >= 1) {
-        const Prim<NV> s = primitives<NV>(ucons.data() + int64_t(i) * kmidef, gam);
-        const double M = std::sqrt(s.q2 * s.rho / ((s.E - 0.5 * s.rho * s.q2) * gam * (gam - 1.0)));
-        X *= std::min(1.0, std::pow(M / fmach, double(macf)));
+  for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
+    for (int32_t i = first - 1; i < last; ++i) {
+      double X = 1.0;
+      if (B[i] > BMIN) {
+        X = std::pow(std::abs(A[i]) / B[i], npower);
+        if (macf >= 1) {
+          const Prim<NV> s = primitives<NV>(ucons.data() + int64_t(i) * kmidef, gam);
+          const double M =
+              std::sqrt(s.q2 * s.rho / ((s.E - 0.5 * s.rho * s.q2) * gam * (gam - 1.0)));
+          X *= std::min(1.0, std::pow(M / fmach, double(macf)));
+        }
       }
+      S[i] = std::max(dlow, std::min(dupr, X));
     }
-    S[i] = std::max(dlow, std::min(dupr, X));
-  }
+  });
 }
 
 }  // namespace
@@ -137,10 +141,13 @@ void DISS_POW(std::span<const double> B, std::span<const double> A, std::span<do
   for (auto size : {B.size(), A.size(), S.size()})
     rt::need_entries(size, n, "DISS_POW", "a switch array");
   const double dlow = C.DLOW, dupr = C.DUPR, npower = C.NPOWER;
-  for (int64_t m = 0; m < n; ++m) {
-    const double t = B[m] < 1e-10 ? 0.0 : std::abs(A[m]) / B[m];
-    S[m] = std::pow(std::max(dlow, std::min(dupr, t)), npower);
-  }
+  const int64_t jwave = C.Jwave;
+  for_node_ranges(C.INODE, [&](int, int32_t first, int32_t last) {
+    for (int64_t m = (first - 1) * jwave; m < last * jwave; ++m) {
+      const double t = B[m] < 1e-10 ? 0.0 : std::abs(A[m]) / B[m];
+      S[m] = std::pow(std::max(dlow, std::min(dupr, t)), npower);
+    }
+  });
 }
 
 }  // namespace tharsil

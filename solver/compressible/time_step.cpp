@@ -6,6 +6,7 @@
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
+#include "solver/common/node_loops.hpp"
 #include "solver/compressible/bad_element.hpp"
 #include "solver/compressible/keps_state.hpp"
 #include "solver/compressible/node_sides.hpp"
@@ -177,22 +178,34 @@ void NODE_DT(std::span<const double> DT_ELEM, std::span<double> DT_NODE, std::sp
   if (inode <= 0) return;
   rt::need_entries(DT_NODE.size(), inode, "NODE_DT", "DT_NODE");
   rt::need_entries(P.size(), 2 * int64_t(inode), "NODE_DT", "the adjacency pointers");
-  for (int32_t n = 1; n <= inode; ++n) {
+  // The smallest step of the elements around node n; false (or, with
+  // `report`, the stop) for an element list that cannot be read.
+  auto node = [&]<bool report>(int32_t n) {
     const int64_t first = n == 1 ? 0 : P[n - 2];
     const int64_t count = P[inode + n - 1];
-    if (first < 0 || count < 0 || first + count > int64_t(L.size()))
-      rt::fatal("NODE_DT: the element list of node " + std::to_string(n) +
-                " lies outside the adjacency list.");
+    if (first < 0 || count < 0 || first + count > int64_t(L.size())) {
+      if constexpr (report)
+        rt::fatal("NODE_DT: the element list of node " + std::to_string(n) +
+                  " lies outside the adjacency list.");
+      return false;
+    }
     double m = DT_CAP;
     for (int64_t q = first; q < first + count; ++q) {
       const int32_t e = L[q];
-      if (e < 1 || e > int64_t(DT_ELEM.size()))
-        rt::fatal("NODE_DT: node " + std::to_string(n) + " lists element " + std::to_string(e) +
-                  ", which has no time step.");
+      if (e < 1 || e > int64_t(DT_ELEM.size())) {
+        if constexpr (report)
+          rt::fatal("NODE_DT: node " + std::to_string(n) + " lists element " + std::to_string(e) +
+                    ", which has no time step.");
+        return false;
+      }
       if (DT_ELEM[e - 1] <= m) m = DT_ELEM[e - 1];
     }
     DT_NODE[n - 1] = m;
-  }
+    return true;
+  };
+  guarded_node_loop(
+      inode, NodeTail::OwnRange, [&](int32_t n) { return node.operator()<false>(n); },
+      [&](int32_t n) { node.operator()<true>(n); });
 }
 
 void RES_ZERO(std::span<const double> UCONS, std::span<double> RES_NODE,

@@ -39,9 +39,8 @@ void diverged_stop(int32_t number, std::string_view cause) {
              cause, "Program stop"});
 }
 
-CheckedNode check_node(double* r, int32_t idef, int32_t number, const char* who) {
+bool node_state(double* r, int32_t idef, CheckedNode& c) {
   const double gam = C.GAM, g1 = gam - 1.0;
-  CheckedNode c;
   c.rho = r[0];
   c.u = r[1] / c.rho;
   c.v = idef >= 4 ? r[2] / c.rho : 0.0;
@@ -54,9 +53,23 @@ CheckedNode check_node(double* r, int32_t idef, int32_t number, const char* who)
   } else {
     c.p = (r[idef - 1] - kinetic) * g1;
   }
-  if (!positive_finite(c.rho) || !positive_finite(c.p))
-    unphysical_stop(who, number, c.p, c.rho, c.u, c.v, c.w);
+  return positive_finite(c.rho) && positive_finite(c.p);
+}
+
+CheckedNode check_node(double* r, int32_t idef, int32_t number, const char* who) {
+  CheckedNode c;
+  if (!node_state(r, idef, c)) unphysical_stop(who, number, c.p, c.rho, c.u, c.v, c.w);
   return c;
+}
+
+double density_change_rms(double* d, int32_t inode, int32_t km) {
+  double sum = 0;
+  for (int32_t n = 0; n < inode; ++n, d += km) {
+    const double a = std::fabs(d[0]);
+    sum += a * a;
+    d[0] = 0.0;
+  }
+  return inode > 0 ? std::sqrt(sum / inode) : 0.0;
 }
 
 void RESL(std::span<double> U, std::span<double> dU, std::span<const double> normals,
@@ -79,28 +92,17 @@ void RESL(std::span<double> U, std::span<double> dU, std::span<const double> nor
   }
 
   const double gam = C.GAM;
-  double resmax = 0;
-  StepFigures f{.nodrmx = C.NODRMX, .nodl2 = C.NODL2};
-
-  double* r = U.data();
-  const double* d = dU.data();
-  for (int32_t n = 1; n <= inode; ++n, r += km, d += km) {
-    const CheckedNode c = check_node(r, idef, node_number[n - 1], "RESL");
-    const double rho = c.rho, q2 = c.q2, p = c.p;
-
-    const double s = std::sqrt(q2) + std::sqrt(gam * p / rho);
-    if (s >= resmax) resmax = s;
-    f.add(n, std::sqrt(q2 * rho / (gam * p)), d[0]);
-  }
-  std::fill(dU.begin(), dU.begin() + words, 0.0);
+  const StepFigures f = check_nodes(U.data(), dU.data(), inode, km, node_number.data(), "RESL",
+                                    C.RL2NRM, [&](const double*, const CheckedNode& c) {
+                                      return std::sqrt(c.q2) + std::sqrt(gam * c.p / c.rho);
+                                    });
   if (C.ITLOCA == 1 && inode > 0) C.DT = dt_node[inode - 1];
 
-  C.DRMAX = f.drmax;
-  C.NODRMX = f.nodrmx;
-  C.QMAX = f.mach_max;
-  C.NODL2 = f.nodl2;
-  C.RESMAX = resmax;
-  C.RL2NRM = f.l2(inode);
+  C.DRMAX = f.drho.value;
+  C.NODRMX = f.drho.node;
+  C.QMAX = f.mach.value;
+  C.NODL2 = f.mach.node;
+  C.RESMAX = f.other.value;
 }
 
 }  // namespace tharsil

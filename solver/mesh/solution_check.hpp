@@ -15,6 +15,9 @@
 #include <span>
 #include <string_view>
 
+#include "solver/common/globals.hpp"
+#include "solver/common/node_loops.hpp"
+
 namespace tharsil {
 
 // Ends a run whose state has diverged: a framed message naming the node (its
@@ -32,29 +35,72 @@ struct CheckedNode {
 // `number` and the check by `who` ("RESL", "RESLTB").
 CheckedNode check_node(double* r, int32_t idef, int32_t number, const char* who);
 
-// The step figures of a node check, node by node: the largest density change
-// and its node, the largest Mach number and its node, and the sum of squares
-// of the density changes.  Ties go to the later node; with no nodes the nodes
-// stay those of the last step (nodrmx, nodl2 from NODRMX, NODL2).
-struct StepFigures {
-  double drmax = 0, mach_max = 0, sum = 0;
-  int32_t nodrmx = 0, nodl2 = 0;
+// Node row r of a run with IDEF flow values as check_node takes it, without
+// the stop: false when its density or pressure is not a positive finite
+// number.
+bool node_state(double* r, int32_t idef, CheckedNode& c);
 
-  void add(int32_t n, double mach, double drho) {
-    if (mach >= mach_max) {
-      mach_max = mach;
-      nodl2 = n;
-    }
-    const double a = std::fabs(drho);
-    if (a >= drmax) {
-      drmax = a;
-      nodrmx = n;
-    }
-    sum += a * a;
+// The step figures of a node check, node by node: the largest density change
+// and its node, the largest Mach number and its node, and a third largest
+// value of the check's own.  Ties go to the later node; with no nodes the
+// nodes stay those of the last step (NODRMX, NODL2).  bad: the first node
+// whose state stops the run (0 when none).  The figures of consecutive node
+// ranges join in node order.
+struct StepFigures {
+  NodeMax drho, mach, other;
+  int32_t bad = 0;
+
+  void add(int32_t n, double m, double d, double x) {
+    mach.add(n, m);
+    drho.add(n, std::fabs(d));
+    other.add(n, x);
   }
-  // Root mean square of the density changes over inode nodes.
-  double l2(int32_t inode) const { return inode > 0 ? std::sqrt(sum / inode) : 0.0; }
+  void join(const StepFigures& later) {
+    if (bad != 0) return;
+    drho.join(later.drho);
+    mach.join(later.mach);
+    other.join(later.other);
+    bad = later.bad;
+  }
 };
+
+// Root mean square of the density changes, the first entry of each of the
+// inode rows of km values from d, summed in node order; the entries are
+// cleared.
+double density_change_rms(double* d, int32_t inode, int32_t km);
+
+// The node check of a step on the inode rows of km values of U and dU
+// (IDEF flow values first): every state checked, the run stopped at the
+// first that is not physical (named by node_number, the check by `who`);
+// the figures, third(row, state) giving the third; dU cleared and rms the
+// root mean square of its density changes.
+template <class Third>
+StepFigures check_nodes(double* U, double* dU, int32_t inode, int32_t km,
+                        const int32_t* node_number, const char* who, double& rms, Third&& third) {
+  const int32_t idef = C.IDEF;
+  const double gam = C.GAM;
+  StepFigures start;
+  start.drho.node = C.NODRMX;
+  start.mach.node = C.NODL2;
+  const StepFigures f = join_node_ranges(inode, start, [&](int32_t first, int32_t last) {
+    StepFigures part;
+    double* r = U + int64_t(first - 1) * km;
+    double* d = dU + int64_t(first - 1) * km;
+    for (int32_t n = first; n <= last; ++n, r += km, d += km) {
+      CheckedNode c;
+      if (!node_state(r, idef, c)) {
+        part.bad = n;
+        break;
+      }
+      part.add(n, std::sqrt(c.q2 * c.rho / (gam * c.p)), d[0], third(r, c));
+      for (int k = 1; k < km; ++k) d[k] = 0.0;
+    }
+    return part;
+  });
+  if (f.bad != 0) check_node(U + int64_t(f.bad - 1) * km, idef, node_number[f.bad - 1], who);
+  rms = density_change_rms(dU, inode, km);
+  return f;
+}
 
 void RESL(std::span<double> U, std::span<double> dU, std::span<const double> normals,
           std::span<const int32_t> fixed, std::span<const double> dt_node,

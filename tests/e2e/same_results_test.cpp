@@ -138,21 +138,38 @@ TEST(SameResults, AsTheBaselineProgram) {
 }
 
 // The step's loops in threads give the same bits for every thread count.
+// The meshes have enough nodes (over 4096) for the node loops to run in
+// threads too: the wedge with one switch per node under local steps, and
+// under a global step too long at the start, which the positivity guard
+// cuts in the first steps; a k-epsilon plate.
 TEST(SameResults, ForEveryThreadCount) {
   std::vector<Case> runs;
-  for (const Case& k : cases())
-    if (k.what == "wedge") runs.push_back(k);
   {
-    // a k-epsilon plate of 64 x 32 cells, rows stretched from the wall
+    Deck d = gas_decks::wedge_deck(80, 60, 100);
+    d.exec.push_back("meth = gas");
+    runs.push_back({"wedge, local steps", "wedge", {d.text()}});
+    d = gas_decks::wedge_deck(80, 60, 100);
+    d.exec = {"wall = on"};
+    d.flcn[2] = "dt = 0.01";
+    runs.push_back({"wedge, a global step cut by the guard", "wedge", {d.text()}});
+  }
+  {
+    // a k-epsilon plate of 128 x 32 cells, rows stretched from the wall
     std::vector<double> ys;
     for (int j = 0; j <= 32; ++j)
       ys.push_back(0.05 * (std::exp(j / 8.0) - 1) / (std::exp(4.0) - 1));
-    runs.push_back({"k-epsilon plate", "plate", {gas_decks::plate_deck(64, ys, 100).text()}});
+    runs.push_back({"k-epsilon plate", "plate", {gas_decks::plate_deck(128, ys, 100).text()}});
   }
   for (const Case& k : runs) {
     std::string log;
     const std::string one = restart_text(e2e::tharsil_bin(), k, "1", &log);
     EXPECT_NE(log.find("Threads of the step: 1"), std::string::npos) << k.what;
+    if (k.what.find("cut") != std::string::npos) {
+      // the time reached in 100 steps (last column) is less than 100 x 0.01
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(log, m, std::regex("\n +100 .* ([0-9.E+-]+)\n"))) << log;
+      EXPECT_LT(std::stod(m[1].str()), 0.5) << "the guard cut the step";
+    }
     for (const char* n : {"2", "3"}) {
       EXPECT_EQ(restart_text(e2e::tharsil_bin(), k, n, &log), one) << k.what << " on " << n;
       EXPECT_NE(log.find(std::string("Threads of the step: ") + n), std::string::npos)

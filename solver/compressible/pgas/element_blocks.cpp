@@ -19,7 +19,6 @@ ElemWork MASTER_EW;
 topo::SideWork MASTER_SIDES;
 // Smaller meshes are not worth the threads.
 constexpr int32_t kLeastThreadedBlocks = 16;
-constexpr int32_t kLeastThreadedNodes = 4096;
 }  // namespace
 
 ElementBlocks& element_blocks() { return BLOCKS; }
@@ -55,20 +54,10 @@ void build_element_blocks(std::span<const int32_t> elem_table, std::span<const i
 
 std::size_t kept_more_width() { return static_cast<std::size_t>(3 * C.KMIDEF + C.IDEF + 1); }
 
-int step_threads() {
-#ifdef _OPENMP
-  return omp_get_max_threads();
-#else
-  return 1;
-#endif
-}
-
 bool threaded_elements() {
   return step_threads() > 1 && C.NSTOR != 1 && BLOCKS.count >= kLeastThreadedBlocks &&
          static_cast<int32_t>(BLOCKS.first_block.size()) == C.INODE;
 }
-
-bool threaded_nodes() { return step_threads() > 1 && C.INODE >= kLeastThreadedNodes; }
 
 void keep_master_state() {
   MASTER_C = C;

@@ -19,6 +19,7 @@
 #endif
 
 #include "solver/common/globals.hpp"
+#include "solver/common/node_loops.hpp"
 
 #include <mutex>
 
@@ -64,15 +65,12 @@ inline void elements_of(const ElementBlocks& b, int32_t block, int32_t& first, i
   last = std::min(C.NEM, first + b.size - 1);
 }
 
-// Threads of the step's element and node loops: OMP_NUM_THREADS (all cores
-// by default), 1 without OpenMP.
-int step_threads();
 // The element loops run in threads only with the store in memory or
 // recomputed (the streamed store is read strictly in order).
 bool threaded_elements();
 // The node loops of the step run in threads (each node's values its own,
 // so any count gives the same answers) on meshes of many nodes.
-bool threaded_nodes();
+inline bool threaded_nodes() { return node_ranges(C.INODE) > 1; }
 
 // Where a block's contributions go: straight into the node's row for the
 // nodes it touches first, into its kept entries for the others.

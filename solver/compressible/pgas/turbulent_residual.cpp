@@ -26,6 +26,7 @@
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/keps_sources.hpp"
 #include "solver/compressible/pgas/element_blocks.hpp"
+#include "solver/compressible/pgas/guarded_update.hpp"
 #include "solver/compressible/pgas/node_dump.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
@@ -42,7 +43,6 @@ namespace tharsil {
 namespace {
 
 constexpr int KMAX = MAXDEF + 2;  // rho, momentum, E, rho k, rho epsilon
-constexpr int kMaxCuts = 100;
 
 // The element matrices of the element in hand as its record carries them:
 // slots the run's records lack are left empty, so that a kernel needing one
@@ -408,16 +408,13 @@ void turfnl(std::span<double> U, std::span<double> res, std::span<double> vres,
   need_size(dt_node, 2 * int64_t(inode), "turfnl", "time steps and time-scale sums");
   double* tks = dt_node.data() + inode;
 
-  double dt = C.DT;
-  double dtmin = C.DTALLOW;
-  double sum[KMAX], dU[KMAX], Wt[KMAX];
-  for (int32_t n = 1; n <= inode; ++n) {
-    if (local) dt = dt_node[n - 1];
-    double* u = U.data() + int64_t(n - 1) * km;
-    double* r1 = res.data() + int64_t(n - 1) * km;
-    double* r2 = vres.data() + int64_t(n - 1) * km;
-    double* r3 = dres.data() + int64_t(n - 1) * km;
-    const int32_t* f = fixed.data() + int64_t(n - 1) * km;
+  // The trial of node n at step dt: the sums (W), the increments (W + km)
+  // and the trial state (W + 2 km).
+  auto trial = [&](int32_t n, double dt, double* W) {
+    double *sum = W, *dU = W + km, *Wt = W + 2 * km;
+    const double* u = U.data() + int64_t(n - 1) * km;
+    const int64_t at = int64_t(n - 1) * km;
+    const int32_t* f = fixed.data() + at;
     const bool therm = fixed[rows + n - 1] == 1;
     const double rm = 1.0 / mass[n - 1];
     // Point-implicit share of the turbulence increments, from the node's
@@ -425,50 +422,66 @@ void turfnl(std::span<double> U, std::span<double> res, std::span<double> vres,
     // over the node's lumped mass, so that it does not depend on the unit
     // of length).
     const double ft = 1.0 / (2.0 + tks[n - 1] * rm);
-    for (int j = 0; j < km; ++j) sum[j] = r1[j] + r2[j] + r3[j];
-    int cuts = 0;
-    for (;;) {
-      for (int j = 0; j < km; ++j) {
-        dU[j] = f[j] == 1 ? 0.0 : sum[j] * dt * rm * (j >= idef ? ft : 1.0);
-        if (j == idef - 1 && therm) dU[j] = 0.0;
-        Wt[j] = u[j] + dU[j];
-      }
-      const double rho = Wt[0];
-      const double vx = Wt[1] / rho;
-      const double vy = idef >= 4 ? Wt[2] / rho : 0.0;
-      const double vz = idef == 5 ? Wt[3] / rho : 0.0;
-      const double q2 = vx * vx + vy * vy + vz * vz;
-      if (wall_temp && therm) Wt[idef - 1] = 0.5 * rho * q2 + U[rows + n - 1] * rho / (gam * g1);
-      const double p = g1 * (Wt[idef - 1] - 0.5 * rho * q2);
-      bool finite = std::isfinite(rho) && std::isfinite(p);
-      for (int j = idef; j < km; ++j) finite = finite && std::isfinite(Wt[j]);
-      if (rho > 0 && p > 0 && finite) break;
-      const int32_t number = pgas::input_number(node_number, n);
-      if (!finite && local) pgas::guard_not_a_number("turfnl", number);
-      if (finite && cuts == kMaxCuts) pgas::guard_too_small("turfnl", n, rho, p, number);
-      pgas::guard_cut(dt, dtmin, cuts, number);
-      // Not mended by a shorter step of this attempt; the redone attempt
-      // recomputes the residual at the lowered step.
-      if (!finite) break;
-    }
-    for (int j = idef; j < km; ++j) Wt[j] = Wt[j] > 0.0 ? Wt[j] : 0.0;
-    double* staged = res.data() + rows + int64_t(n - 1) * km;
+    for (int j = 0; j < km; ++j) sum[j] = res[at + j] + vres[at + j] + dres[at + j];
     for (int j = 0; j < km; ++j) {
-      r1[j] = dU[j];
-      r2[j] = r3[j] = 0.0;
-      if (local)
-        u[j] = Wt[j];
-      else
-        staged[j] = Wt[j];
+      dU[j] = f[j] == 1 ? 0.0 : sum[j] * dt * rm * (j >= idef ? ft : 1.0);
+      if (j == idef - 1 && therm) dU[j] = 0.0;
+      Wt[j] = u[j] + dU[j];
+    }
+    const double rho = Wt[0];
+    const double vx = Wt[1] / rho;
+    const double vy = idef >= 4 ? Wt[2] / rho : 0.0;
+    const double vz = idef == 5 ? Wt[3] / rho : 0.0;
+    const double q2 = vx * vx + vy * vy + vz * vz;
+    if (wall_temp && therm) Wt[idef - 1] = 0.5 * rho * q2 + U[rows + n - 1] * rho / (gam * g1);
+    const double p = g1 * (Wt[idef - 1] - 0.5 * rho * q2);
+    bool finite = std::isfinite(rho) && std::isfinite(p);
+    for (int j = idef; j < km; ++j) finite = finite && std::isfinite(Wt[j]);
+    return pgas::NodeTrial{rho, p, rho > 0 && p > 0 && finite, finite};
+  };
+  // The increments and sums of node n from the trial in W; `state`: its
+  // new state too (local stepping) or the staged one.
+  auto keep = [&](int32_t n, const double* W, bool state) {
+    const int64_t at = int64_t(n - 1) * km;
+    for (int j = 0; j < km; ++j) {
+      res[at + j] = W[km + j];
+      vres[at + j] = dres[at + j] = 0.0;
     }
     tks[n - 1] = 0.0;
-  }
+    if (state)
+      for (int j = 0; j < km; ++j) U[at + j] = W[2 * km + j];
+  };
+  // The accepted trial, negative turbulence values set to 0.  Under a global
+  // step the threads stage the state alone: the sums stay for a later cut.
+  auto accept = [&](int32_t n, double, double* W, bool threaded) {
+    double* Wt = W + 2 * km;
+    for (int j = idef; j < km; ++j) Wt[j] = Wt[j] > 0.0 ? Wt[j] : 0.0;
+    double* staged = res.data() + rows + int64_t(n - 1) * km;
+    if (!local)
+      for (int j = 0; j < km; ++j) staged[j] = Wt[j];
+    if (!threaded) keep(n, W, local);
+  };
+  const int32_t refused =
+      pgas::guarded_update(inode, local, dt_node, "turfnl", node_number, trial, accept);
   if (local) return;
-  if (C.IRETRY == 0) {
-    for (int64_t k = 0; k < rows; ++k) {
-      U[static_cast<std::size_t>(k)] = res[static_cast<std::size_t>(rows + k)];
-      res[static_cast<std::size_t>(rows + k)] = 0.0;
+  // The increments of the nodes the threads staged, at the step they took.
+  const double dt = C.DT;
+  const int32_t staged_nodes = refused > 0 ? refused - 1 : inode;
+  const bool apply = C.IRETRY == 0;
+  for_node_ranges(staged_nodes, [&](int, int32_t first, int32_t last) {
+    double W[pgas::GUARD_SCRATCH];
+    for (int32_t n = first; n <= last; ++n) {
+      trial(n, dt, W);
+      keep(n, W, false);
     }
+  });
+  if (apply) {
+    for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
+      for (int64_t k = int64_t(first - 1) * km; k < int64_t(last) * km; ++k) {
+        U[static_cast<std::size_t>(k)] = res[static_cast<std::size_t>(rows + k)];
+        res[static_cast<std::size_t>(rows + k)] = 0.0;
+      }
+    });
   } else {
     C.DT = C.DTALLOW;
   }

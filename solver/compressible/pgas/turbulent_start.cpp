@@ -67,35 +67,26 @@ void RESLTB(std::span<double> U, std::span<double> res, std::span<const double> 
   need_size(res, words, "RESLTB", "node increments");
   need_size(node_num, inode, "RESLTB", "node number list");
 
-  const double gam = C.GAM;
   const double cvis = C.CVIS, refk = C.REFK, refe = C.REFE;
-  double vmax = 0;
-  StepFigures f{.nodrmx = C.NODRMX, .nodl2 = C.NODL2};
-
-  double* r = U.data();
-  double* d = res.data();
-  for (int32_t n = 1; n <= inode; ++n, r += km, d += km) {
-    const CheckedNode c = check_node(r, idef, node_num[n - 1], "RESLTB");
-    const double rho = c.rho, q2 = c.q2, p = c.p;
-
-    const double eps = r[idef + 1] / rho;
-    double mut = 0;
-    if (eps > keps::TINY_25) {
-      const double k = r[idef] / rho;
-      mut = cvis * rho * (k * refk) * (k * refk) / (eps * refe);
-    }
-    if (mut >= vmax) vmax = mut;
-    f.add(n, std::sqrt(q2 * rho / (gam * p)), d[0]);
-    for (int k = 0; k < km; ++k) d[k] = 0.0;
-  }
+  double rms = 0;
+  const StepFigures f = check_nodes(U.data(), res.data(), inode, km, node_num.data(), "RESLTB", rms,
+                                    [&](const double* r, const CheckedNode& c) {
+                                      const double eps = r[idef + 1] / c.rho;
+                                      double mut = 0;
+                                      if (eps > keps::TINY_25) {
+                                        const double k = r[idef] / c.rho;
+                                        mut = cvis * c.rho * (k * refk) * (k * refk) / (eps * refe);
+                                      }
+                                      return mut;
+                                    });
 
   // This family keeps the largest Mach number in RL2NRM and the norm in QMAX.
-  C.DRMAX = f.drmax;
-  C.NODRMX = f.nodrmx;
-  C.RL2NRM = f.mach_max;
-  C.NODL2 = f.nodl2;
-  C.VISMAX = vmax;
-  C.QMAX = f.l2(inode);
+  C.QMAX = rms;
+  C.DRMAX = f.drho.value;
+  C.NODRMX = f.drho.node;
+  C.RL2NRM = f.mach.value;
+  C.NODL2 = f.mach.node;
+  C.VISMAX = f.other.value;
 }
 
 }  // namespace tharsil

@@ -1,0 +1,282 @@
+// The node loops of the step in threads: on 5000 nodes (ranges of a few
+// hundred to a few thousand nodes) one thread and three leave the same bits,
+// the same cut step and cut node, and stop with the message of the first
+// offending node, wherever the offending nodes lie among the ranges.
+#include <gtest/gtest.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "runtime/message.hpp"
+#include "runtime/run_state.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/common/node_loops.hpp"
+#include "solver/compressible/pgas/pgas.hpp"
+#include "solver/compressible/pgas/turbulent.hpp"
+#include "solver/compressible/time_step.hpp"
+#include "solver/mesh/solution_check.hpp"
+#include "tests/support/fixture.hpp"
+
+namespace tharsil {
+namespace {
+
+constexpr int N = 5000;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// What a run leaves: the arrays, the control values of the guard, and the
+// screen when it stopped.
+struct Outcome {
+  std::vector<std::vector<double>> arrays;
+  double dt = 0, dtallow = 0;
+  int32_t retry = 0, cut_node = 0;
+  bool stopped = false;
+  std::string screen;
+};
+
+// Nodes of a one-dimensional run at rest (rho 1, p 1) with smooth residual
+// sums, k-epsilon rows of 5 values when turbulent; `bad` gives a node's
+// density sum.
+class NodeThreads : public testing_support::RunFixture {
+ protected:
+  void start(bool turbulent, bool local, const std::vector<std::pair<int, double>>& bad) {
+    rt::reset_run_state();
+    const int km = turbulent ? 5 : 3;
+    C.INODE = N;
+    C.IDIM = 1;
+    C.IDEF = 3;
+    C.KMIDEF = km;
+    C.ITURB = turbulent ? 1 : 0;
+    C.ITLOCA = local ? 1 : 0;
+    C.GAM = 1.4;
+    C.DT = 0.1;
+    C.DTALLOW = 1.0e6;
+    C.NDT = 7;
+    const std::size_t rows = std::size_t(N) * km;
+    state.assign(rows + N, 0.0);
+    res.assign(2 * rows, 0.0);
+    vres.assign(rows, 0.0);
+    dres.assign(rows, 0.0);
+    mass.assign(N, 0.0);
+    fixed.assign(rows + N, 0);
+    dt_node.assign(2 * N, 0.0);
+    numbers.assign(N, 0);
+    for (int n = 0; n < N; ++n) {
+      double* u = &state[std::size_t(n) * km];
+      u[0] = 1.0;
+      u[2] = 2.5;
+      if (turbulent) u[3] = u[4] = 0.1;
+      double* r = &res[std::size_t(n) * km];
+      for (int k = 0; k < km; ++k) r[k] = 0.3 * std::sin(0.01 * n + k);
+      if (turbulent) {
+        vres[std::size_t(n) * km + 1] = 0.1 * std::cos(0.02 * n);
+        dres[std::size_t(n) * km + 2] = 0.05 * std::sin(0.03 * n);
+        dt_node[std::size_t(N + n)] = 0.5 + 0.1 * std::sin(0.1 * n);
+      }
+      mass[std::size_t(n)] = 1.0 + 0.25 * std::cos(0.005 * n);
+      dt_node[std::size_t(n)] = 0.1 * (1.0 + 0.5 * std::sin(0.007 * n));
+      numbers[std::size_t(n)] = 10 * (n + 1);
+    }
+    for (auto [n, s] : bad) {
+      res[std::size_t(n - 1) * km] = s;
+      mass[std::size_t(n - 1)] = 1.0;
+      dt_node[std::size_t(n - 1)] = 0.1;
+    }
+  }
+
+  Outcome run(int threads, const std::function<void()>& step) {
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#endif
+    Outcome o;
+    const std::size_t before = screen().size();
+    try {
+      step();
+    } catch (const rt::Stop&) {
+      o.stopped = true;
+    }
+#ifdef _OPENMP
+    omp_set_num_threads(1);
+#endif
+    o.screen = screen().substr(before);
+    o.arrays = {state, res, vres, dres, dt_node};
+    o.dt = C.DT;
+    o.dtallow = C.DTALLOW;
+    o.retry = C.IRETRY;
+    o.cut_node = PG.cut_node;
+    return o;
+  }
+
+  // Both routines' outcomes on 1 and on 3 threads, from the same start.
+  void same_on_threads(bool turbulent, bool local, const std::vector<std::pair<int, double>>& bad,
+                       const std::string& what, Outcome* serial = nullptr) {
+    auto update = [&] {
+      if (turbulent)
+        turfnl(state, res, vres, dres, mass, fixed, dt_node, numbers);
+      else
+        secfnl(state, res, mass, fixed, dt_node, numbers);
+    };
+    start(turbulent, local, bad);
+    const Outcome one = run(1, update);
+    start(turbulent, local, bad);
+    const Outcome three = run(3, update);
+    // A stopped run leaves the nodes past the offending one as they come.
+    for (std::size_t k = 0; k < one.arrays.size() && !one.stopped; ++k)
+      EXPECT_TRUE(same_bits(three.arrays[k], one.arrays[k])) << what << ": array " << k;
+    EXPECT_EQ(three.dt, one.dt) << what;
+    EXPECT_EQ(three.dtallow, one.dtallow) << what;
+    EXPECT_EQ(three.retry, one.retry) << what;
+    EXPECT_EQ(three.cut_node, one.cut_node) << what;
+    EXPECT_EQ(three.stopped, one.stopped) << what;
+    EXPECT_EQ(three.screen, one.screen) << what;
+    if (serial) *serial = one;
+  }
+
+  std::vector<double> state, res, vres, dres, mass, dt_node;
+  std::vector<int32_t> fixed, numbers;
+};
+
+TEST_F(NodeThreads, GuardedUpdatesCutAndStopAsTheSerialLoop) {
+  struct Case {
+    const char* what;
+    bool local;
+    std::vector<std::pair<int, double>> bad;
+    int32_t cut_node;  // input number of the node cut last (0: no cut)
+    bool stops;
+  };
+  // Sums of -11.5 need two cuts at a step of 0.1, of -10.5 one; -1e9 is
+  // never saved.  Nodes 1200, 2600 and 4900 lie in different ranges.
+  const std::vector<Case> cases = {
+      {"no cut", false, {}, 0, false},
+      {"global: cuts in three ranges",
+       false,
+       {{1200, -11.5}, {2600, -10.5}, {4900, -30.0}},
+       49000,
+       false},
+      {"global: a later node passes at the cut step",
+       false,
+       {{1200, -11.5}, {4900, -10.5}},
+       12000,
+       false},
+      {"global: not a number", false, {{2600, kNaN}, {4900, -11.5}}, 49000, false},
+      {"local: cuts in three ranges",
+       true,
+       {{1200, -30.0}, {2600, -10.5}, {4900, -30.0}},
+       49000,
+       false},
+      {"local: the first node not saved stops",
+       true,
+       {{1200, -11.5}, {2600, -1e9}, {4900, -1e9}},
+       0,
+       true},
+      {"local: the first residual not a number stops", true, {{2600, -1e9}, {1200, kNaN}}, 0, true},
+  };
+  for (bool turbulent : {false, true})
+    for (const Case& c : cases) {
+      const std::string what = std::string(turbulent ? "turfnl, " : "secfnl, ") + c.what;
+      Outcome serial;
+      same_on_threads(turbulent, c.local, c.bad, what, &serial);
+      EXPECT_EQ(serial.stopped, c.stops) << what;
+      if (!c.stops) {
+        EXPECT_EQ(serial.cut_node, c.cut_node) << what;
+        EXPECT_EQ(serial.retry, c.cut_node != 0 ? 1 : 0) << what;
+      }
+    }
+  // The stops name the first offending node.
+  start(false, true, {{1200, -11.5}, {2600, -1e9}, {4900, -1e9}});
+  const Outcome small = run(3, [&] { secfnl(state, res, mass, fixed, dt_node, numbers); });
+  EXPECT_NE(small.screen.find("diverged at node 26000 in step 7"), std::string::npos)
+      << small.screen;
+  start(true, true, {{2600, -1e9}, {1200, kNaN}});
+  const Outcome nan =
+      run(3, [&] { turfnl(state, res, vres, dres, mass, fixed, dt_node, numbers); });
+  EXPECT_NE(nan.screen.find("diverged at node 12000 in step 7:\n its residual in turfnl"),
+            std::string::npos)
+      << nan.screen;
+}
+
+TEST_F(NodeThreads, SolutionCheckAndNodeStepsAsTheSerialLoop) {
+  // RESL's figures (ties to the later node), and its stop at the first node
+  // of no positive pressure; NODE_DT's stop at the first bad element list.
+  auto check = [&] {
+    RESL(state, res, {}, fixed, dt_node, {}, {}, 0, std::span<const int32_t>(numbers));
+  };
+  for (int bad : {0, 1}) {
+    start(false, false, {});
+    C.Nfar = 1;
+    for (int n = 0; n < N; ++n) state[std::size_t(n) * 3 + 1] = 0.2 * std::sin(0.003 * n);
+    state[3 * 3999 + 1] = state[3 * 999 + 1] = 0.9;  // equal Mach numbers in two ranges
+    res[3 * 1999] = res[3 * 2999] = -0.5;            // equal density changes in two ranges
+    if (bad) state[3 * 4499 + 2] = state[3 * 1499 + 2] = -1.0;
+    const Outcome one = run(1, check);
+    const double figures[] = {C.DRMAX,         double(C.NODRMX), C.QMAX,
+                              double(C.NODL2), C.RL2NRM,         C.RESMAX};
+    start(false, false, {});
+    C.Nfar = 1;
+    for (int n = 0; n < N; ++n) state[std::size_t(n) * 3 + 1] = 0.2 * std::sin(0.003 * n);
+    state[3 * 3999 + 1] = state[3 * 999 + 1] = 0.9;
+    res[3 * 1999] = res[3 * 2999] = -0.5;
+    if (bad) state[3 * 4499 + 2] = state[3 * 1499 + 2] = -1.0;
+    const Outcome three = run(3, check);
+    EXPECT_EQ(three.stopped, bool(bad));
+    EXPECT_EQ(three.screen, one.screen);
+    if (bad) {
+      EXPECT_NE(three.screen.find("diverged at node 15000"), std::string::npos) << three.screen;
+      continue;
+    }
+    EXPECT_EQ(three.arrays, one.arrays);
+    const double threaded[] = {C.DRMAX,         double(C.NODRMX), C.QMAX,
+                               double(C.NODL2), C.RL2NRM,         C.RESMAX};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(threaded[k], figures[k]) << "figure " << k;
+    EXPECT_EQ(C.NODRMX, 3000) << "ties go to the later node";
+    EXPECT_EQ(C.NODL2, 4000);
+  }
+
+  // NODE_DT: node n lists elements n and n + 1 of N + 1; two lists point
+  // past the element steps.
+  rt::reset_run_state();
+  C.INODE = N;
+  std::vector<double> dte(N + 1), dtn(N, 0.0);
+  for (int e = 0; e <= N; ++e) dte[std::size_t(e)] = 1.0 + std::sin(0.01 * e);
+  std::vector<int32_t> P(2 * N), L(2 * N);
+  for (int n = 1; n <= N; ++n) {
+    P[std::size_t(n - 1)] = 2 * n;
+    P[std::size_t(N + n - 1)] = 2;
+    L[std::size_t(2 * n - 2)] = n;
+    L[std::size_t(2 * n - 1)] = n + 1;
+  }
+  std::vector<double> serial;
+  for (int threads : {1, 3}) {
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#endif
+    dtn.assign(N, 0.0);
+    NODE_DT(dte, dtn, P, L);
+    if (threads == 1) serial = dtn;
+    EXPECT_EQ(dtn, serial);
+    std::vector<int32_t> badL = L;
+    badL[2 * 4200 - 1] = badL[2 * 1700 - 1] = N + 5;
+    const std::size_t before = screen().size();
+    EXPECT_THROW(NODE_DT(dte, dtn, P, badL), rt::Stop);
+    EXPECT_NE(screen().find("node 1700 lists element 5005", before), std::string::npos) << screen();
+    EXPECT_EQ(screen().find("node 4200", before), std::string::npos) << "one message";
+#ifdef _OPENMP
+    omp_set_num_threads(1);
+#endif
+  }
+  EXPECT_EQ(serial[0], std::min(dte[0], dte[1]));
+}
+
+}  // namespace
+}  // namespace tharsil
