@@ -107,8 +107,16 @@ void start_libraries(const RgasArrays& a) {
 
 // Every node needs a composition: a node no species group covers has none
 // (a restarted run too: its far-field records are the initial state's).
+// Without species unknowns the whole gas has the composition of the last
+// species group, so the deck needs one.
 void need_every_composition(std::span<const int32_t> node_num) {
-  if (C.Kmix != 1) return;
+  if (C.Kmix != 1) {
+    if (SPECIES_GIVEN.empty())
+      refuse("The run carries no species unknowns (mixi = of): the gas takes the composition of "
+             "the species initial-value section (*ckin), and the deck has none.",
+             "Give the composition in *ckin.");
+    return;
+  }
   for (int32_t i = 1; i <= C.INODE; ++i) {
     if (static_cast<std::size_t>(i) < SPECIES_GIVEN.size() && SPECIES_GIVEN[std::size_t(i)])
       continue;

@@ -460,6 +460,27 @@ TEST(ReactingRuns, ConstantVolumeExplosionFollowsTheKinetics) {
     EXPECT_NEAR(T, z[4], 5.0) << "node " << n;
   }
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(Y_end[std::size_t(k)], z[k], 2e-3) << names[k];
+
+  // the integral of rho E over the box (lumped masses 1/2, 1, 1/2 of a line)
+  // from the restart file's full digits: after step 1 and after step 5000
+  auto energy = [](const std::string& restart) {
+    std::istringstream in(restart);
+    std::string head;
+    std::getline(in, head);
+    double sum = 0, v[9];
+    for (int n = 1; n <= 3; ++n) {
+      for (double& x : v) in >> x;  // node, rho, rho u, rho E, four species, T / Reft
+      sum += (n == 2 ? 1.0 : 0.5) * v[3];
+    }
+    return sum;
+  };
+  const double e_end = energy(box.read("data.box"));
+  d.flcn = {"iter = 1", "npri = 25", "dt = 2.0e-8", "resi = 0.0"};
+  Sandbox first;
+  ASSERT_EQ(run(first, d.text()).status, 0);
+  const double e_1 = energy(first.read("data.box"));
+  EXPECT_NE(e_1, 0.0);
+  EXPECT_LE(std::abs(e_end - e_1), 1e-10 * std::abs(e_1)) << e_1 << " " << e_end;
 }
 
 // Two copies of N2 at rest, 300 K and 1 atm, A for x < 0 and B for x > 0,
@@ -588,6 +609,16 @@ TEST(ReactingRuns, DecksTheFamilyCanNotRunStop) {
     RgasDeck d;
     d.flcn = {"iter = 2", "npri = 100"};
     cases.push_back({"no time step", d, "The deck gives no time step"});
+  }
+  {
+    // without species unknowns the gas is the one composition of *ckin
+    RgasDeck d;
+    d.exec = {"mixi = of"};
+    d.mechanism = "ELEMENTS H O N END\nSPECIES H2 O2 H2O N2 END\n";
+    d.species.clear();
+    cases.push_back({"no species start values without species unknowns", d,
+                     "The run carries no species unknowns (mixi = of): the gas takes the "
+                     "composition of the species initial-value section (*ckin)"});
   }
   {
     RgasDeck d;

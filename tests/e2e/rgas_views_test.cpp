@@ -31,14 +31,14 @@ const char* kSpecies = "H2 O2 H2O N2";
 
 const char* kReaction = "2H2+O2=>2H2O 1.0E10 0.0 30000.0\n";
 
-// The deck as a reacting run of the mechanism of `species` and one reaction,
+// The deck as a reacting run of the mechanism of `species` and `reactions`,
 // the mixture 2 : 1 : 3.76 of H2, O2 and N2 at every node, the pressure
 // pocket of `pocket` in a stream of 100 m/s.
 std::string reacting(Deck d, const std::string& species, int steps, int nprint,
-                     const std::string& pocket) {
+                     const std::string& pocket, const std::string& reactions = kReaction) {
   const int nodes = static_cast<int>(d.nodes.size());
   d.name = "box";
-  d.exec = {"chem = on"};
+  d.exec.push_back("chem = on");
   d.flcn = {"refu = 318.30802",
             "refl = 1.0",
             "redn = 1.0",
@@ -51,7 +51,7 @@ std::string reacting(Deck d, const std::string& species, int steps, int nprint,
   d.init = {init_line(1, nodes, 0.8504, 100.0, 20.0, 0.0, 101325.0), pocket};
   std::string t = d.text();
   const std::string more = "*reac\nELEMENTS H O N AR END\nSPECIES " + species +
-                           " END\nREACTIONS\n" + kReaction + "END\n*ckin\n1 " +
+                           " END\nREACTIONS\n" + reactions + "END\n*ckin\n1 " +
                            std::to_string(nodes) + " 1 h2 2.0 o2 1.0 n2 3.76\n";
   return t.insert(t.rfind("*endd"), more);
 }
@@ -132,6 +132,35 @@ TEST(ReactingViews, WallViewsOfABoxAreTheFacesOfItsVolumeViews) {
     e2e::expect_wall_faces(views.at(name), views.at(wall), wall);
     EXPECT_EQ(views.at(wall).elements.size(), 24u) << wall;
   }
+}
+
+// Without species unknowns (mixi = of, a mechanism without reactions) the
+// gas has the composition of the species group: six gas views on the volume
+// and six on the walls at each output, no species view and no species file.
+TEST(ReactingViews, RunWithoutSpeciesUnknownsHasNoSpeciesViews) {
+  SKIP_WITHOUT_GMSH();
+  Deck d = gas_decks::hex_deck(2, 1);
+  d.exec = {"mixi = of"};
+  const std::string deck =
+      reacting(d, kSpecies, 2, 1, init_line(14, 14, 1.2, 0.0, 0.0, 0.0, 150000.0), "");
+  Sandbox box;
+  const auto r = run(box, deck);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  EXPECT_NE(box.read("outp.log").find("Thermal and species equilibrium parameter-- Kmix   =      0"),
+            std::string::npos);
+  Views views;
+  ASSERT_TRUE(load_views(box, views));
+  EXPECT_EQ(views.size(), 24u) << "steps 1 and 2: six gas views on the volume and on the walls";
+  for (const auto& [name, v] : views)
+    for (const char* sp : {"H2", "O2", "N2"})
+      EXPECT_NE(name.rfind(sp, 0), 0u) << name << " is a species view";
+  EXPECT_FALSE(box.exists("spies.box"));
+  // the pocket has a temperature of the mixture: 150 kPa at 1.2 kg/m3
+  const auto gas = e2e::read_snapshots(box.read("pl.box")).back();
+  const auto T = gas.by_node(gas.column("temperature"));
+  EXPECT_GT(T.at(14), 300.0);
+  EXPECT_LT(T.at(14), 500.0);
+  EXPECT_NEAR(T.at(1), 300.0, 5.0);
 }
 
 TEST(ReactingViews, LongRunKeepsFewFilesOpen) {
