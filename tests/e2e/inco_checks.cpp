@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <sstream>
 #include <string>
@@ -96,6 +97,44 @@ CentreLines centre_lines(const e2e::Snapshot& s, const inco_decks::Rect& m, bool
   }
   return {std::sqrt(su / 17), std::sqrt(sv / nv), *std::min_element(us.begin(), us.end()),
           *std::max_element(vs.begin(), vs.end()), *std::min_element(vs.begin(), vs.end())};
+}
+
+inco_decks::Deck heated_cavity(double ra, double tem, const inco_decks::Rect& mesh) {
+  constexpr double tiny = 1e-9;
+  inco_decks::Deck d;
+  d.name = "heated";
+  d.problem = "inhe";
+  d.mesh = mesh;
+  d.visc = 0.71;
+  // conduction CONDUT / (CV VISC) / Re = 1; CV large so that the viscous
+  // heating (Eckert number over Re) is nothing
+  char prop[200];
+  std::snprintf(
+      prop, sizeof prop,
+      "con = 1.0e8\ncv = 1.0e8\ngra = %.6e\ngbe = 1.0\ntem = %.6e\nglx = 0.0\ngly = -1.0\n",
+      ra * 0.71, tem);
+  d.extra_prop = prop;
+  d.extra_flcn = "reft = 1.0\n";
+  const auto edge = [](int, int, double, double) { return true; };
+  const auto zero = [](double, double) { return 0.0; };
+  inco_decks::on_nodes(d, "ux", edge, zero);
+  inco_decks::on_nodes(d, "vy", edge, zero);
+  inco_decks::on_nodes(
+      d, "te", [](int, int, double x, double) { return x < tiny || x > 1 - tiny; },
+      [](double x, double) { return x < tiny ? 1.0 : 0.0; });
+  d.bcds.push_back("1 0.0 pr");
+  return d;
+}
+
+double hot_wall_nusselt(const e2e::Snapshot& s, const inco_decks::Rect& m) {
+  const auto t = s.by_node(s.column("temperature"));
+  const double h = m.x(1);
+  std::vector<double> q;
+  for (int j = 0; j < m.py(); ++j)
+    q.push_back(-(-3 * t.at(m.node(0, j)) + 4 * t.at(m.node(1, j)) - t.at(m.node(2, j))) / (2 * h));
+  double nu = 0;
+  for (std::size_t k = 0; k + 2 < q.size(); k += 2) nu += h / 3 * (q[k] + 4 * q[k + 1] + q[k + 2]);
+  return nu;
 }
 
 }  // namespace inco_checks

@@ -27,6 +27,17 @@ struct CentreLines {
 };
 CentreLines centre_lines(const e2e::Snapshot& s, const inco_decks::Rect& m, bool re400 = false);
 
+// de Vahl Davis (1983): the square heated from the left (T = 1), cooled
+// from the right (T = 0), adiabatic top and bottom, every wall velocity 0,
+// Pr 0.71, in units of the thermal diffusivity (alpha = 1, L = 1,
+// Delta T = 1), the pressure pinned at node 1.  The buoyancy is referred to
+// the temperature `tem` (with reft 1 the factor is 1 + tem - T).
+inco_decks::Deck heated_cavity(double ra, double tem, const inco_decks::Rect& mesh);
+// The mean Nusselt number of the hot wall x = 0: -dT/dx by the one-sided
+// second-order difference, then Simpson's rule in y (an even number of node
+// intervals).
+double hot_wall_nusselt(const e2e::Snapshot& s, const inco_decks::Rect& m);
+
 // The published extrema at Re 100.
 inline constexpr double kGhiaUMin = -0.21090, kGhiaVMax = 0.17527, kGhiaVMin = -0.24533;
 

@@ -1,11 +1,14 @@
 // Runs of the built program on explicit incompressible decks (artificial
 // compressibility, fractional steps) made in code: Couette and Poiseuille
-// flow against their exact solutions, a uniform far-field stream, a cavity
-// to steady state and across a restart, and the decks the methods refuse.
+// flow against their exact solutions, a uniform far-field stream, the
+// lid-driven cavity from rest and across a restart, the heated cavity
+// against its published Nusselt number, and the decks the methods refuse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -257,35 +260,101 @@ TEST(ExplicitIncompressibleRuns, RestartedStepsEqualTheUnbrokenRun) {
     EXPECT_NEAR(a[k], b[k], 1e-12 * std::max(1.0, std::fabs(a[k]))) << "word " << k;
 }
 
-// The fractional step marches a Re 100 cavity from rest to its steady state
-// and stops on resi: the pressure equation gives the whole pressure, so the
-// lid corners, whose divergence no free velocity can take up, do not feed a
-// growing pressure.  The steady flow carries no net mass through the
-// vertical centre line, and the primary vortex turns the right way.
-TEST(ExplicitIncompressibleRuns, FractionalStepCavityReachesItsSteadyState) {
+// A Re 100 cavity marched from rest.  The fractional step stops on resi:
+// its pressure equation gives the whole pressure, so the lid corners, whose
+// divergence no free velocity can take up, do not feed a growing pressure.
+// Artificial compressibility does not settle: its pressure-wave dissipation
+// does not sum to zero over an element's nodes, so with every boundary
+// velocity given the nodal continuity residuals leave a net mass that only
+// the pinned pressure node takes up (it drains the flow, and the pressure
+// level drifts against it), and the switch keeps the velocity changing by
+// about 1e-4 a step.  It runs to iter, and the last step's changes are
+// printed.  Both keep the net mass through the vertical centre line small
+// (art: the drain's share) and turn the primary vortex the right way.
+TEST(ExplicitIncompressibleRuns, LidDrivenCavityMarchesToItsVortex) {
+  struct Case {
+    const char* method;
+    const char* banner;
+    bool stops;      // on resi before iter
+    double net_tol;  // net over gross flux through x = 0.5
+  };
+  for (const Case c : {Case{"fra", "Fractional step method", true, 0.03},
+                       Case{"art", "Artificial compressibility method", false, 0.06}}) {
+    SCOPED_TRACE(c.method);
+    Sandbox box;
+    Deck d = lid_cavity(c.method, 8);
+    d.dt = 0.005;
+    d.iter = 3000;
+    d.resi = 1e-6;
+    const auto r = run(box, d);
+    ASSERT_EQ(r.status, 0) << tail(r);
+    EXPECT_NE(r.screen.find(c.banner), std::string::npos);
+    const std::size_t last = r.screen.find("\n  3000 ");
+    EXPECT_EQ(last == std::string::npos, c.stops) << tail(r);
+    if (last != std::string::npos) {
+      // u, v and p changes of the last step
+      char* end = nullptr;
+      const char* row = r.screen.c_str() + last + 7;
+      double change[3];
+      for (double& x : change) {
+        x = std::strtod(row, &end);
+        std::strtol(end, &end, 10);
+        row = end;
+      }
+      std::printf("%s cavity 8x8, step 3000: changes u %.2e, v %.2e, p %.2e\n", c.method, change[0],
+                  change[1], change[2]);
+      EXPECT_LT(*std::max_element(change, change + 3), 1e-2) << "the march diverges";
+    }
+    const auto s = last_snapshot(box);
+    const auto u = s.by_node(s.column("x-velocity"));
+    const auto p = s.by_node(s.column("Pressure"));
+    double net = 0, gross = 0, u_min = 0;
+    for (int j = 0; j < d.mesh.py(); ++j) {
+      const double q = u.at(d.mesh.node(d.mesh.nx / 2, j)),
+                   w = j == 0 || j == d.mesh.ny ? 0.5 : 1.0;
+      net += w * q, gross += w * std::fabs(q), u_min = std::min(u_min, q);
+    }
+    for (const auto& [n, v] : p) ASSERT_TRUE(std::isfinite(v)) << "node " << n;
+    std::printf("%s cavity 8x8: net/gross flux on x = 0.5 %.4f, u_min %.4f\n", c.method,
+                net / gross, u_min);
+    EXPECT_LT(std::fabs(net), c.net_tol * gross);
+    EXPECT_LT(u_min, -0.2);
+    EXPECT_GT(u_min, -0.4);
+  }
+}
+
+// The heated cavity at Ra 1e3 (inco_checks::heated_cavity) on 16 x 16
+// 4-node quads, marched to t = 12: the temperature moves with the flow
+// (conduction alone gives Nu 1), the hot fluid rises along the hot wall, and
+// the hot-wall Nusselt number is de Vahl Davis's 1.118 within 3%.  The
+// buoyancy is referred to the mean temperature (factor 0.5 - T): the same
+// flow without the hydrostatic pressure, which the pseudo-compressible waves
+// would have to build and which would raise the pressure-dependent wave
+// speed and so shorten the step.
+TEST(ExplicitIncompressibleRuns, NaturalConvectionNusseltMatchesDeVahlDavis) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "long run";
+#endif
   Sandbox box;
-  Deck d = lid_cavity("fra", 8);
-  d.dt = 0.005;
-  d.iter = 3000;
-  d.resi = 1e-6;
+  Deck d = inco_checks::heated_cavity(1e3, -0.5, {.nx = 16, .ny = 16, .order = 1});
+  d.method = "art";
+  d.extra_exec = "visc = on\n";
+  d.dla = 5.0;
+  d.dt = 1e-3;
+  d.iter = 12000;
+  d.resi = 1e-7;
   const auto r = run(box, d);
   ASSERT_EQ(r.status, 0) << tail(r);
-  EXPECT_NE(r.screen.find("Fractional step method"), std::string::npos);
-  EXPECT_EQ(r.screen.find("\n  3000 "), std::string::npos)
-      << "runs to iter instead of stopping on resi";
   const auto s = last_snapshot(box);
-  const auto u = s.by_node(s.column("x-velocity"));
-  const auto p = s.by_node(s.column("Pressure"));
-  double net = 0, gross = 0, u_min = 0;
-  for (int j = 0; j < d.mesh.py(); ++j) {
-    const double q = u.at(d.mesh.node(d.mesh.nx / 2, j)), w = j == 0 || j == d.mesh.ny ? 0.5 : 1.0;
-    net += w * q, gross += w * std::fabs(q), u_min = std::min(u_min, q);
-  }
-  for (const auto& [n, v] : p) ASSERT_TRUE(std::isfinite(v)) << "node " << n;
-  std::printf("fra cavity 8x8: net/gross flux on x = 0.5 %.4f, u_min %.4f\n", net / gross, u_min);
-  EXPECT_LT(std::fabs(net), 0.03 * gross);
-  EXPECT_LT(u_min, -0.2);
-  EXPECT_GT(u_min, -0.4);
+  const double nu = inco_checks::hot_wall_nusselt(s, d.mesh);
+  const auto v = s.by_node(s.column("y-velocity"));
+  const double rise = v.at(d.mesh.node(1, d.mesh.ny / 2));
+  std::printf(
+      "heated cavity art 16x16 Ra 1e3: hot-wall Nusselt %.4f (published 1.118), "
+      "v next to the hot wall %.3f\n",
+      nu, rise);
+  EXPECT_NEAR(nu, 1.118, 0.03 * 1.118);
+  EXPECT_GT(rise, 0.5);
 }
 
 TEST(ExplicitIncompressibleRuns, BadDecksAreRefusedNamingTheCause) {

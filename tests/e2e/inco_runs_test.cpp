@@ -337,9 +337,8 @@ TEST(IncompressibleRuns, RestartedStepsEqualTheUnbrokenRun) {
 
 namespace {
 
-// de Vahl Davis (1983): the square heated from the left, cooled from the
-// right, adiabatic top and bottom, Pr 0.71, in units of the thermal
-// diffusivity (alpha = 1, L = 1, Delta T = 1).
+// The heated cavity of de Vahl Davis (1983) (inco_checks::heated_cavity) on
+// nine-node elements.
 TEST(IncompressibleRuns, NaturalConvectionNusseltMatchesDeVahlDavis) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "long run";
@@ -350,42 +349,12 @@ TEST(IncompressibleRuns, NaturalConvectionNusseltMatchesDeVahlDavis) {
   for (const Case c : {Case{1e3, 1.118}, Case{1e4, 2.243}}) {
     SCOPED_TRACE("Ra " + std::to_string(c.ra));
     Sandbox box;
-    Deck d;
-    d.name = "heated";
-    d.problem = "inhe";
-    d.mesh = {.nx = 16, .ny = 16, .order = 2};
-    d.visc = 0.71;
+    Deck d = inco_checks::heated_cavity(c.ra, 0.5, {.nx = 16, .ny = 16, .order = 2});
     d.iter = 200;
     d.resi = 1e-8;
-    // conduction CONDUT / (CV VISC) / Re = 1; CV large so that the viscous
-    // heating (Eckert number over Re) is nothing
-    char prop[200];
-    std::snprintf(
-        prop, sizeof prop,
-        "con = 1.0e8\ncv = 1.0e8\ngra = %.6e\ngbe = 1.0\ntem = 0.5\nglx = 0.0\ngly = -1.0\n",
-        c.ra * 0.71);
-    d.extra_prop = prop;
-    d.extra_flcn = "reft = 1.0\n";
-    inco_decks::on_nodes(d, "ux", edge, [](double, double) { return 0.0; });
-    inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
-    inco_decks::on_nodes(
-        d, "te", [](int, int, double x, double) { return x < kTiny || x > 1 - kTiny; },
-        [](double x, double) { return x < kTiny ? 1.0 : 0.0; });
-    d.bcds.push_back("1 0.0 pr");
     const auto r = run(box, d);
     ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
-    const auto s = last_snapshot(box);
-    const auto t = s.by_node(s.column("temperature"));
-    // -dT/dx at the hot wall by the one-sided second-order difference, then Simpson in y
-    const double h = d.mesh.x(1);
-    std::vector<double> q;
-    for (int j = 0; j < d.mesh.py(); ++j)
-      q.push_back(
-          -(-3 * t.at(d.mesh.node(0, j)) + 4 * t.at(d.mesh.node(1, j)) - t.at(d.mesh.node(2, j))) /
-          (2 * h));
-    double nu = 0;
-    for (std::size_t k = 0; k + 2 < q.size(); k += 2)
-      nu += h / 3 * (q[k] + 4 * q[k + 1] + q[k + 2]);
+    const double nu = inco_checks::hot_wall_nusselt(last_snapshot(box), d.mesh);
     std::printf("natural convection Ra %.0e: mean hot-wall Nusselt %.4f (published %.3f)\n", c.ra,
                 nu, c.nusselt);
     EXPECT_NEAR(nu, c.nusselt, 0.02 * c.nusselt);
