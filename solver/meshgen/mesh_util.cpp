@@ -20,6 +20,7 @@
 #include "solver/mesh/replay.hpp"
 #include "solver/meshgen/meshgen.hpp"
 #include "solver/meshgen/revolve.hpp"
+#include "solver/twophase/lagrangian.hpp"
 
 namespace tharsil {
 
@@ -50,7 +51,9 @@ std::array<int64_t, kSlices> slice_words() {
       IR(C.NPART),
       IR(inode),
       IR(C.NTRAC),
-      2 * int64_t(C.IDIM) * C.ITER * IR(C.NTRAC),
+      // at least the start positions the tracing reader writes
+      std::max(2 * int64_t(C.IDIM) * C.ITER * IR(C.NTRAC),
+               C.NDOUB * (2 * int64_t(C.IDIM) + 1) * C.NTRAC),
       2,
       2,
   };
@@ -298,8 +301,19 @@ void MESH_UTIL(const int64_t* starts) {
   r.peri_pairs = ints(13, 2 * int64_t(C.NPERI));
   r.plane_factor = plane_factor;
   r.plane_zloc = plane_zloc;
-  // Particle cards are passed over: the utilities use no particle.
-  const MeshReadState st = replay_cards(r);
+  // The particle and tracing cards are read as in a run (their messages and
+  // stops); the utilities use no particle.
+  ParticleCards cards{[&] {
+    return ParticleSlices{reals(14, words[13] / C.NDOUB),
+                          r.node_map,
+                          r.node_coord,
+                          ints(15, C.NPART),
+                          ints(16, C.INODE),
+                          ints(17, C.NTRAC),
+                          reals(18, words[17] / C.NDOUB)};
+  }};
+  const MeshReadState st =
+      replay_cards(r, [&](const CardBlock& b, MeshReadState& s) { return cards(b, s); });
   if (rt::units::is_open(U.ILINTU)) rt::units::set_scratch(U.ILINTU);
   if (C.NEM > 0 && !st.internal_nodes)
     rt::fatal(

@@ -188,6 +188,31 @@ void TRACBAK(std::span<const int32_t> node_map, std::span<const double> coord,
   }
 }
 
+bool ParticleCards::operator()(const CardBlock& b, const MeshReadState& s) {
+  if (b.name != "TWOX" && b.name != "TRAC") return false;
+  if (!s.internal_nodes)
+    rt::fatal({"The " + std::string(b.name == "TWOX" ? "particle" : "tracing") +
+                   " section comes before the element and node sections (or the deck has "
+                   "none): give the mesh first.",
+               "Program stop"});
+  const ParticleSlices v = slices();  // INODE is the active node count now
+  if (b.name == "TWOX") {
+    TWOXBAK_LA(v.part_rec, v.node_map, v.coord, v.part_node, v.node_part,
+               b.records >= 0 ? int32_t(b.records) : C.NTWOX);
+    groups = true;
+  } else {
+    if (!groups)
+      rt::fatal(
+          {"The tracing section comes before the particle section: the traced "
+           "particles are those the particle groups create, so give the particle "
+           "section (*part) first.",
+           "Program stop"});
+    TRACBAK(v.node_map, v.coord, v.trac_list, v.traj_hist, v.node_part,
+            b.records >= 0 ? int32_t(b.records) : C.NTRGRP);
+  }
+  return true;
+}
+
 void TRAC_MAP(std::span<const int32_t> node_part, std::span<int32_t> trac_list) {
   // Before any particle moves, a node's particle is the one created there.
   for (int64_t j = 0; j < C.NTRAC; ++j) {

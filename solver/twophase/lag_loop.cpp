@@ -3,6 +3,7 @@
 // particles' histories, the outputs of the gas (restart with the particles,
 // node results, views, plots), and at the end the trajectory files and the
 // history tables of SOLID_FILE.
+#include <algorithm>
 #include <string>
 
 #include "runtime/format.hpp"
@@ -32,7 +33,9 @@ const LagArrays& lag(const PgasArrays& a) { return static_cast<const LagArrays&>
 
 void attempt(const PgasArrays& g) {
   const LagArrays& a = lag(g);
+  const double dtallow = C.DTALLOW;
   pgas::predict(a, BAD_VOLUME, nullptr);
+  if (LAG_CONTINUED && C.NDT == 1 && C.ITLOCA == 0) C.DTALLOW = std::min(dtallow, C.DT);
   part_relax(a);
   pgas::assemble<pgas::Assembly::Laminar>(a, nullptr);
   part_sources(a);

@@ -3,6 +3,7 @@
 // tables, the boundary conditions, the coefficient store, the normals, the
 // far-field copy of the start state, the wall rules of gas and particles and
 // the restart; then the time loop.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,28 @@ void write_particles(const LagArrays& a, int unit) {
     for (int32_t k = 0; k < C.NPREC; ++k) items.add(q[k]);
     rt::write_list(unit, items.span());
   }
+  // The time step and the smallest step met so far, which the steps after
+  // this one go on with; readers that stop after the particles never see it.
+  items.clear();
+  items.add(C.DT);
+  items.add(C.DTALLOW);
+  rt::write_list(unit, items.span());
+}
+
+// The steps of the run the file continues, when its writer gave them.
+void read_steps(int unit, const std::string& name) {
+  std::string line;
+  if (rt::units::read_line(unit, line) != rt::units::Result::Ok) return;
+  double dt = 0, dtallow = 0;
+  if (!rt::read_list_text(line, {dt, dtallow}).ok() || !(dt > 0) || !(dtallow > 0))
+    bad_restart(name,
+                "holds a line after its particle records that is not the time step and the "
+                "smallest step met: \"" +
+                    line + "\".");
+  // Both only fall while a run goes on; a deck's smaller values hold.
+  if (C.ITIMR == 0) C.DT = std::min(C.DT, dt);
+  C.DTALLOW = std::min(C.DTALLOW, dtallow);
+  LAG_CONTINUED = true;
 }
 
 void read_particles(const LagArrays& a, int unit, const std::string& name) {
@@ -99,6 +122,7 @@ void read_particles(const LagArrays& a, int unit, const std::string& name) {
                   "It was not written for this mesh.");
     if (node != 0) a.node_part[static_cast<std::size_t>(node - 1)] = i;
   }
+  read_steps(unit, name);
 }
 
 }  // namespace
@@ -146,36 +170,20 @@ void LAG_RESTRD(const LagArrays& a) {
 
 LagArrays lag_prepare(LagArrays a) {
   check_run();
+  LAG_CONTINUED = false;
   // This run keeps no plane arrays: the plane records are read and dropped.
   std::vector<double> planes(2 * static_cast<std::size_t>(std::max(C.NPLANE, 1)), 0.0);
   ReplayArrays r = pgas::replay_arrays(a);
   r.plane_factor = std::span<double>(planes).first(planes.size() / 2);
   r.plane_zloc = std::span<double>(planes).last(planes.size() / 2);
-  bool groups = false;
-  MeshReadState st = replay_cards(r, [&](const CardBlock& b, MeshReadState& s) {
-    if (b.name != "TWOX" && b.name != "TRAC") return false;
-    if (!s.internal_nodes)
-      rt::fatal({"The " + std::string(b.name == "TWOX" ? "particle" : "tracing") +
-                     " section comes before the element and node sections (or the deck has "
-                     "none): give the mesh first.",
-                 "Program stop"});
-    const LagArrays v = lag_arrays();  // INODE is the active node count now
-    if (b.name == "TWOX") {
-      TWOXBAK_LA(v.part_rec, v.node_map, v.coord, v.part_node, v.node_part,
-                 b.records >= 0 ? int32_t(b.records) : C.NTWOX);
-      groups = true;
-    } else {
-      if (!groups)
-        rt::fatal(
-            {"The tracing section comes before the particle section: the traced "
-             "particles are those the particle groups create, so give the particle "
-             "section (*part) first.",
-             "Program stop"});
-      TRACBAK(v.node_map, v.coord, v.trac_list, v.traj_hist, v.node_part,
-              b.records >= 0 ? int32_t(b.records) : C.NTRGRP);
-    }
-    return true;
-  });
+  ParticleCards cards{[] {
+    const LagArrays v = lag_arrays();
+    return ParticleSlices{v.part_rec,  v.node_map,  v.coord,    v.part_node,
+                          v.node_part, v.trac_list, v.traj_hist};
+  }};
+  MeshReadState st =
+      replay_cards(r, [&](const CardBlock& b, MeshReadState& s) { return cards(b, s); });
+  const bool groups = cards.groups;
   if (!groups) C.NPART = 0;
   if (!groups || C.NTRGRP == 0) C.NTRAC = 0;
   a = lag_arrays();
@@ -214,6 +222,7 @@ LagArrays lag_prepare(LagArrays a) {
 void LAG_SETUP(LagArrays a) {
   a = lag_prepare(a);
   LAG_LOOP(a);
+  LAG_CONTINUED = false;
   rt::say_note({"Complete numerical integration"});
   if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
   if (C.IFACEF == 1) rt::say_note({"Integration of Lift and Drag coefficients"});

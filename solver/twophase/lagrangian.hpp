@@ -20,10 +20,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "solver/common/work_layout.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
+#include "solver/mesh/replay.hpp"
 
 namespace tharsil {
 
@@ -78,6 +80,25 @@ void TRACBAK(std::span<const int32_t> node_map, std::span<const double> coord,
 // The traced nodes into particle numbers.
 void TRAC_MAP(std::span<const int32_t> node_part, std::span<int32_t> trac_list);
 
+// The arrays the particle and tracing cards fill.
+struct ParticleSlices {
+  std::span<double> part_rec;
+  std::span<const int32_t> node_map;
+  std::span<const double> coord;
+  std::span<int32_t> part_node, node_part, trac_list;
+  std::span<double> traj_hist;
+};
+// The TWOX and TRAC cards of a card replay (the Lagrangian set-up's and the
+// mesh utility run's): TWOX by TWOXBAK_LA, TRAC by TRACBAK; both need the
+// mesh first, and TRAC the particles of a TWOX card before it.  `slices` is
+// asked for the arrays when a card is read (after the mesh).
+struct ParticleCards {
+  std::function<ParticleSlices()> slices;
+  bool groups = false;  // a TWOX card was read
+  // Reads the block of a TWOX or TRAC card; false for any other card.
+  bool operator()(const CardBlock& b, const MeshReadState& s);
+};
+
 // Zero particle velocity at the nodes of the wall faces (type 10).
 void PART_NOSLIP(const LagArrays& a);
 // Zero particle velocity at the wall nodes.
@@ -88,9 +109,14 @@ LagArrays lag_prepare(LagArrays a);
 void LAG_SETUP(LagArrays a);
 
 // The restart file: the gas records, then the line (I12,1X,I2) with NPART
-// and NPREC and per particle its node and record.
+// and NPREC, per particle its node and record, and a last line with DT and
+// DTALLOW (read when present).
 void LAG_RESTWR(const LagArrays& a);
 void LAG_RESTRD(const LagArrays& a);
+// The run goes on from a restart file that gave its DTALLOW: the first step
+// keeps it (it does not lower it to the stable step of the state it starts
+// from, as the steps after the first do not).
+inline bool LAG_CONTINUED = false;
 
 // ------------------------------------------------------------ step ---
 

@@ -558,7 +558,21 @@ std::string traced(const Deck& d, const std::vector<std::string>& groups,
   return t.insert(t.rfind("*endd"), trac);
 }
 
-double lag_step(const Deck& d) { return d.dime == "3d" ? 5.0e-7 : 1.0e-6; }
+// The time step; the 3D box's is above its largest stable step (7.8e-7 s),
+// so that the guard cuts its steps.
+double lag_step(const Deck& d) { return d.dime == "3d" ? 2.0e-6 : 1.0e-6; }
+
+// The physical time of a step's line of the step table.
+double step_time(const std::string& screen, int step) {
+  char head[16];
+  std::snprintf(head, sizeof head, "\n%6d ", step);
+  const auto at = screen.find(head);
+  if (at == std::string::npos) return -1;
+  std::istringstream line(screen.substr(at + 1, screen.find('\n', at + 1) - at - 1));
+  double t = -1;
+  for (double v; line >> v;) t = v;
+  return t;
+}
 
 struct LagKind {
   const char* what;
@@ -603,7 +617,6 @@ std::vector<LagKind> lagrangian_kinds(int steps, int nprint) {
     c.deck.prop = {"gam = 1.4",     "visc = 1.81e-5", "tc2 = 110.4",  "cond = 0.0262",
                    "diam = 1.0e-5", "dens = 1000.0",  "cpm = 1000.0", "cv = 717.5"};
     if (c.deck.dime != "1d") c.deck.prop.insert(c.deck.prop.end(), {"grav = 9.81", "gly = -1.0"});
-    // below the largest stable step, which a restart file does not keep
     c.deck.flcn = air_flcn(steps, nprint, lag_step(c.deck));
   }
   return k;
@@ -692,7 +705,8 @@ TEST(Lagrangian, RunsOfEveryKindLoadInGmshAndContinueAcrossARestart) {
   SKIP_WITHOUT_GMSH();
   // 2N steps in one run, and N steps then a restart of N more: the same
   // restart file (gas and particles) and gas table, and the traced particles
-  // end where they end in the whole run.  Each trajectory loads in gmsh as
+  // go the whole run's second half, also where the guard cuts every step
+  // (3D).  Each trajectory loads in gmsh as
   // NDT + 1 nodes joined by NDT lines at the history table's positions; the
   // gas views load, Mach numbers as in the node table.
   const int half = 15, steps = 2 * half;
@@ -705,6 +719,12 @@ TEST(Lagrangian, RunsOfEveryKindLoadInGmshAndContinueAcrossARestart) {
     const auto r = run(whole, "lag", deck);
     ASSERT_EQ(r.status, 0) << c.what << "\n" << tail(r.screen);
     EXPECT_NE(r.screen.find("Lagrangian Approach for solid"), std::string::npos) << c.what;
+    // the 3D box's steps cut to its stable step, the others' whole
+    const double dt = lag_step(c.deck);
+    if (idim == 3)
+      EXPECT_LT(step_time(r.screen, steps), 0.9 * steps * dt) << c.what;
+    else
+      EXPECT_NEAR(step_time(r.screen, steps), steps * dt, 1e-6 * steps * dt) << c.what;
     const auto hist = histories(whole.read("solid.lag"));
     ASSERT_EQ(hist.size(), 2u) << c.what;
     for (int j = 1; j <= 2; ++j) {
@@ -722,11 +742,12 @@ TEST(Lagrangian, RunsOfEveryKindLoadInGmshAndContinueAcrossARestart) {
           // the table's six digits
           const double want = d < idim ? h[std::size_t(s)][std::size_t(1 + d)] : 0.0;
           const double digit =
-              want == 0 ? 1e-12 : 5.01e-7 * std::pow(10.0, std::ceil(std::log10(std::abs(want))));
+              want == 0 ? 1e-12
+                        : 5.01e-7 * std::pow(10.0, std::floor(std::log10(std::abs(want))) + 1);
           EXPECT_NEAR(m.nodes[std::size_t(s)][std::size_t(d)], want, digit)
               << c.what << " " << file << " step " << s;
         }
-      EXPECT_GT(h.back()[1] - h.front()[1], 2.0 * steps * lag_step(c.deck))
+      EXPECT_GT(h.back()[1] - h.front()[1], 2.0 * step_time(r.screen, steps))
           << c.what << ": carried downstream faster than released";
       EXPECT_GT(h.back()[std::size_t(1 + idim)], 2.0) << c.what << ": dragged by the gas";
     }
@@ -782,7 +803,59 @@ TEST(Lagrangian, RunsOfEveryKindLoadInGmshAndContinueAcrossARestart) {
     ASSERT_TRUE(load_lines(parts, "trajectory_0001.pos", second));
     ASSERT_TRUE(load_lines(whole, "trajectory_0001.pos", all));
     EXPECT_EQ(second.nodes.front(), first.nodes.back()) << c.what << ": goes on from where it was";
-    EXPECT_EQ(second.nodes.back(), all.nodes.back()) << c.what;
+    // the second half of the whole run's path, point for point
+    ASSERT_EQ(second.nodes.size(), std::size_t(half + 1)) << c.what;
+    for (int k = 0; k <= half; ++k)
+      EXPECT_EQ(second.nodes[std::size_t(k)], all.nodes[std::size_t(half + k)])
+          << c.what << " step " << half + k;
+  }
+}
+
+TEST(Lagrangian, ConvertedMeshRunsWithTheSameParticles) {
+  // The channel's quadrilaterals split into triangles by the mesh utility
+  // run, which reads the particle and tracing cards as the run does; the new
+  // deck runs with the same particles, traced from the same start along the
+  // same path.
+  const LagKind c = lagrangian_kinds(10, 10)[1];
+  const std::string deck = traced(c.deck, c.groups, c.trac);
+  Sandbox quads;
+  ASSERT_EQ(run(quads, "lag", deck).status, 0);
+  // The head and tail of the new deck are cut at the sections after the
+  // mesh: the properties first, and the particle cards before the face
+  // groups (whose lines the new deck gets anew).
+  std::string conv = deck;
+  const auto cut = [&](const char* header) {
+    const auto a = conv.find(std::string("\n") + header) + 1, b = conv.find("\n*", a) + 1;
+    std::string section = conv.substr(a, b - a);
+    conv.erase(a, b - a);
+    return section;
+  };
+  std::string tail_sections;
+  for (const char* h : {"*prop", "*flcn", "*part", "*trac", "*lint", "*init"})
+    tail_sections += cut(h);
+  conv.insert(conv.rfind("*endd"), tail_sections);
+  conv.insert(conv.find("*elem"), "conv = 3\n");
+  Sandbox box;
+  const auto r = run(box, "lag", conv);
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  EXPECT_NE(r.screen.find("Final number of particles in the system    =       55"),
+            std::string::npos)
+      << tail(r.screen);
+  EXPECT_NE(r.screen.find("Final total number of particles had been traced =        2"),
+            std::string::npos);
+  const auto again = box.run(e2e::tharsil_bin(), "geo.lag\n", {{"KVEL", box.dir()}});
+  ASSERT_EQ(again.status, 0) << tail(again.screen);
+  const auto want = histories(quads.read("solid.lag")), got = histories(box.read("solid.lag"));
+  ASSERT_EQ(got.size(), 2u);
+  ASSERT_EQ(want.size(), 2u);
+  for (std::size_t j = 0; j < 2; ++j) {
+    ASSERT_EQ(got[j].size(), want[j].size());
+    EXPECT_EQ(got[j].front(), want[j].front()) << "traced particle " << j + 1;
+    // the gas of the triangles (another lumped mass) slows them a little
+    // otherwise
+    for (std::size_t k = 1; k < 6; ++k)
+      EXPECT_NEAR(got[j].back()[k], want[j].back()[k], 1e-3 * std::abs(want[j].back()[k]) + 1e-12)
+          << "traced particle " << j + 1 << " column " << k;
   }
 }
 

@@ -229,6 +229,42 @@ TEST_F(MeshUtil, RefusedDecksLeaveNoNewDeck) {
   }
 }
 
+// A Lagrangian deck's particle and tracing cards are read back as the run
+// reads them: their reports, and their refusals before the new deck.
+TEST_F(MeshUtil, ParticleCardsAreReadAsInTheRun) {
+  const auto plate = [](const std::string& part, const std::string& trac) {
+    std::string t = square_deck(2, "conv = 3\nsoli = la\n");
+    t.insert(t.find("*endd"), "diam = 1.0e-5\ndens = 1000.0\ncpm = 1000.0\n" + part + trac);
+    return t;
+  };
+  const std::string part = "*part\n1 9 1 0.5 2.0 0.0 0.0 350.0\n5 0.5 3.0 0.0 0.0 350.0\n";
+  const std::string trac = "*trac\n5\n1 9 4\n";
+  ASSERT_EQ(run(plate(part, trac)), 0) << screen();
+  const std::string s = screen();
+  EXPECT_NE(s.find("Total number of group cards =      2"), std::string::npos) << s;
+  // a later group takes the node over: nine particles
+  EXPECT_NE(s.find("Final number of particles in the system    =        9"), std::string::npos);
+  // 5, then 1 and 9 (5 once)
+  EXPECT_NE(s.find("Final total number of particles had been traced =        3"),
+            std::string::npos);
+  EXPECT_TRUE(exists("geo.plate"));
+
+  struct Case {
+    std::string part, trac, says;
+  } cases[] = {
+      {"", trac, "The tracing section comes before the particle section"},
+      {trac + part, "", "The tracing section comes before the particle section"},
+      {"*part\n1 12 1 0.5 2.0 0.0 0.0 350.0\n", "", "names node 10"},
+      {part, "*trac\n40000\n", "names node 40000"},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    EXPECT_EQ(run(plate(c.part, c.trac)), 1) << c.says;
+    EXPECT_NE(screen().find(c.says), std::string::npos) << screen();
+    EXPECT_FALSE(exists("geo.plate")) << c.says;
+  }
+}
+
 // The head and tail filters on their own.
 class DeckCopy : public testing_support::RunFixture {
  protected:

@@ -633,18 +633,46 @@ TEST_F(LagRun, RestartContinuesWithTheSameParticles) {
   EXPECT_EQ(x1, x2) << "the traced particle ends where the whole run's ends";
 }
 
-TEST_F(LagRun, RestartOfOtherParticleRecordsIsRefused) {
+// Restart files of other particle records or with a last line that is not
+// the steps are refused; one of a writer without that line is read.
+TEST_F(LagRun, RestartFilesOfOtherRunsOrWritersAreReadOrRefused) {
   run_program(stream_box(4));
-  const std::string file = read_file("data.lag");
-  fresh();
-  write_file("data.lag", file);
-  Box b = stream_box(4);
-  b.part = {"1 63 1 0.001 0.0 0.0 0.0 300.0 4.0e-6"};  // a radius: one value more
-  b.exec.push_back("rest = 1");
-  EXPECT_THROW(run_program(b), rt::Stop);
-  EXPECT_NE(screen().find("holds particle records of 6 values; this run's have 7."),
-            std::string::npos)
-      << screen();
+  std::string file = read_file("data.lag");
+  while (!file.empty() && file.back() == '\n') file.pop_back();
+  const std::string last = file.substr(file.rfind('\n') + 1);
+  const std::string head = file.substr(0, file.rfind('\n') + 1);
+  struct Case {
+    const char* what;
+    std::string file;
+    bool radius;
+    const char* says;  // nullptr: read
+  } cases[] = {
+      {"a radius in this run's records", file + "\n", true,
+       "holds particle records of 6 values; this run's have 7."},
+      {"a last line that is not the steps", head + "0.5 x\n", false,
+       "that is not the time step and the smallest step met"},
+      {"no steps line", head, false, nullptr},
+  };
+  {  // the steps line: two values
+    std::istringstream in(last);
+    std::string w;
+    int n = 0;
+    while (in >> w) ++n;
+    ASSERT_EQ(n, 2) << last;
+  }
+  for (const Case& c : cases) {
+    fresh();
+    write_file("data.lag", c.file);
+    Box b = stream_box(4);
+    if (c.radius) b.part = {"1 63 1 0.001 0.0 0.0 0.0 300.0 4.0e-6"};
+    b.exec.push_back("rest = 1");
+    if (c.says == nullptr) {
+      EXPECT_NO_THROW(run_program(b)) << c.what << "\n" << screen();
+      continue;
+    }
+    EXPECT_THROW(run_program(b), rt::Stop) << c.what;
+    EXPECT_NE(screen().find(c.says), std::string::npos) << c.what << "\n" << screen();
+  }
 }
 
 }  // namespace
