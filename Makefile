@@ -2,7 +2,7 @@
 # build/demo; `make test` builds everything and runs every test; `make asan`
 # runs every test built with the address and undefined-behaviour sanitizers;
 # `make fuzz` runs each fuzz target for FUZZ_SECONDS; `make bench` runs the
-# benchmarks (`make bench-peers` beside the peer solver); `make same-results BASELINE=/path/to/tharsil` compares the node
+# benchmarks (`make bench-peers` beside the peer solvers); `make same-results BASELINE=/path/to/tharsil` compares the node
 # results of the end-to-end cases with those of another build.
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -65,8 +65,10 @@ bench:
 # The wedge beside the peer solver of bench/peers (when it is installed).
 bench-peers:
 	cmake -S . -B build-bench -G Ninja -DTHARSIL_BENCH=ON -DTHARSIL_TESTS=OFF
-	cmake --build build-bench -j $(JOBS) --target bench_pgas
+	cmake --build build-bench -j $(JOBS) --target bench_pgas bench_lagrangian
 	bench/peers/side_by_side.sh build-bench/bench/bench_pgas
+	build-bench/bench/bench_lagrangian --benchmark_filter='BM_(LagStep|Particles)'
+	bench/peers/parcels.sh
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-bench
