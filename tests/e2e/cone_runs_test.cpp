@@ -16,6 +16,7 @@
 
 #include "tests/compressible/cone_decks.hpp"
 #include "tests/compressible/gas_decks.hpp"
+#include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
 
@@ -134,6 +135,60 @@ TEST(ConeRuns, CrossSectionOfAConeMatchesTheConeCharts) {
     EXPECT_NEAR(hi, 1.2925, 0.02 * 1.2925) << c.method;
     EXPECT_LT((hi - lo) / lo, 0.005) << c.method << ": the wall pressure round the cone";
   }
+}
+
+// The views of a cross-section run, opened with gmsh's Python module as a
+// user's script would: the six files open, each view covers every
+// quadrilateral of the annulus with finite values, and the pressure view
+// spans the table's pressures (to its five digits).
+TEST(ConeRuns, CrossSectionViewsOpenInGmshPython) {
+  std::string out;
+  if (e2e::run_command({"/usr/bin/python3", "-c", "import gmsh"}, out) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 lacks python3-gmsh: " << out;
+  constexpr int nr = 8, nt = 24;
+  Deck d = gas_decks::cone_annulus(10.0, 0.8, nr, nt, 2.0, "fco");
+  d.flcn[0] = "iter = 60";
+  Sandbox box;
+  const RunResult r = run(box, with_planes(d, {"1.0 1.0"}));
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  std::vector<std::string> argv = {"/usr/bin/python3",
+                                   e2e::source_dir() + "/tests/e2e/gmsh_views.py"};
+  for (const char* v :
+       {"mach_number_", "pressure_", "temperature", "density_", "vmag_", "vel_vector_"})
+    argv.push_back(box.dir() + "/" + v + "00000060.pos");
+  ASSERT_EQ(e2e::run_command(argv, out), 0) << out;
+  struct View {
+    std::string name;
+    long elements = 0, values = 0, bad = 0;
+    double lo = 0, hi = 0;
+  };
+  std::vector<View> views;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream f(line);
+    std::string tag, file;
+    View v;
+    if (f >> tag >> file >> v.name >> v.elements >> v.values >> v.lo >> v.hi >> v.bad &&
+        tag == "view")
+      views.push_back(v);
+  }
+  ASSERT_EQ(views.size(), 6u) << out;
+  for (std::size_t k = 0; k < views.size(); ++k) {
+    const View& v = views[k];
+    EXPECT_EQ(v.elements, nr * nt) << v.name;
+    EXPECT_EQ(v.values, (k == 5 ? 3 : 1) * 4 * nr * nt) << v.name;
+    EXPECT_EQ(v.bad, 0) << v.name;
+  }
+  const auto snaps = e2e::read_snapshots(box.read("pl.res"));
+  ASSERT_FALSE(snaps.empty());
+  double lo = 1e30, hi = -1e30;
+  for (const auto& [n, p] : snaps.back().by_node(snaps.back().column("pressure"))) {
+    lo = std::min(lo, p);
+    hi = std::max(hi, p);
+  }
+  EXPECT_NEAR(views[1].lo, lo, 1e-4 * lo) << views[1].name;
+  EXPECT_NEAR(views[1].hi, hi, 1e-4 * hi) << views[1].name;
+  EXPECT_GT(hi, 1.05 * lo) << "the compression at the cone shows";
 }
 
 // The sections of a generated deck: header line (left-justified) and the

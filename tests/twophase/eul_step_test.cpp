@@ -4,6 +4,7 @@
 // a box without dust that stays as the gas step leaves it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -172,6 +173,26 @@ TEST_F(Relaxation, GasVelocityFollowsTheTwoPhaseOde) {
       << "equal loadings share the momentum";
 }
 
+// The "spp=" and "exm=" records of the two-fluid dump of node NODOPT in a
+// screen text, per visit: up to eight values (one line) in E10.4 fields.  The
+// gas step's own dump of the node has "exm=" records too: only those right
+// after a "spp=" are the two-fluid ones.
+std::map<std::string, std::vector<std::vector<double>>> node_dumps(const std::string& out) {
+  std::map<std::string, std::vector<std::vector<double>>> dumps;
+  std::istringstream in(out);
+  bool after_spp = false;
+  for (std::string line; std::getline(in, line);) {
+    for (const char* label : {" spp=", " exm="}) {
+      if (line.rfind(label, 0) != 0 || (label[1] == 'e' && !after_spp)) continue;
+      after_spp = label[1] == 's';
+      auto& v = dumps[label + 1].emplace_back();
+      for (std::size_t k = 5; k + 10 <= line.size() && v.size() < 8; k += 10)
+        v.push_back(std::stod(line.substr(k, 10)));
+    }
+  }
+  return dumps;
+}
+
 TEST_F(Relaxation, ChosenNodeDumpsItsSourcesAndElementTermsPerVisit) {
   // one step with NODOPT at the centre: per element around it (four) a
   // "spp=" record of its interphase sources and an "exm=" record of its
@@ -186,21 +207,9 @@ TEST_F(Relaxation, ChosenNodeDumpsItsSourcesAndElementTermsPerVisit) {
   const std::string out = screen().substr(from);
   const int km = C.KMIDEF, sp = C.ISPIE;
   ASSERT_EQ(km, 8);
-  std::map<std::string, std::vector<std::vector<double>>> dumps;
-  std::istringstream in(out);
-  bool after_spp = false;  // the gas step's own dump of the node has "exm=" records too
-  for (std::string line; std::getline(in, line);) {
-    for (const char* label : {" spp=", " exm="}) {
-      if (line.rfind(label, 0) != 0 || (label[1] == 'e' && !after_spp)) continue;
-      after_spp = label[1] == 's';
-      const std::string body = line.substr(5);
-      ASSERT_GE(body.size(), std::size_t(8 * 10)) << line;
-      std::vector<double> v;
-      for (int k = 0; k < 8; ++k) v.push_back(std::stod(body.substr(std::size_t(10 * k), 10)));
-      dumps[label + 1].push_back(v);
-    }
-  }
+  auto dumps = node_dumps(out);
   ASSERT_EQ(dumps["spp="].size(), 4u) << out;
+  for (const auto& v : dumps["exm="]) ASSERT_EQ(v.size(), 8u) << out;
   ASSERT_EQ(dumps["exm="].size(), 4u);
   double gas = 0, dust = 0, flux = 0;
   for (const auto& v : dumps["spp="]) {
@@ -213,6 +222,104 @@ TEST_F(Relaxation, ChosenNodeDumpsItsSourcesAndElementTermsPerVisit) {
   EXPECT_NEAR(flux, 0.0, 1e-3 * std::abs(dumps["exm="][0][std::size_t(sp)]) + 1e-30)
       << "the number density's fluxes of a uniform state cancel";
 }
+
+// The particle rows of the element-to-node term of a line (1D states: rho,
+// rho u, rho E, n, n up, n Tp) at a node with weight g, the element states
+// UE (flux) and UL, the node state UR: the particle flux of UE less |g| times
+// the pressureless dissipation, whose acoustic part rides on the gas sound
+// speed c -- Roe's (from the averaged enthalpy), or with `averaged` the
+// square-root-density average of the two sides' sound speeds.
+std::array<double, 3> particle_rows_1d(const double* UE, const double* UL, const double* UR,
+                                       double g, bool averaged) {
+  const double gam = C.GAM;
+  const auto gas = [&](const double* U, double& u, double& H, double& c) {
+    u = U[1] / U[0];
+    const double p = (gam - 1) * (U[2] - 0.5 * U[0] * u * u);
+    H = 0.5 * u * u + gam * p / ((gam - 1) * U[0]);
+    c = std::sqrt(gam * p / U[0]);
+  };
+  double uL, HL, cL, uR, HR, cR;
+  gas(UL, uL, HL, cL);
+  gas(UR, uR, HR, cR);
+  const double sL = std::sqrt(UL[0]), sR = std::sqrt(UR[0]);
+  const double u = (sL * uL + sR * uR) / (sL + sR), H = (sL * HL + sR * HR) / (sL + sR);
+  const double c =
+      averaged ? (sL * cL + sR * cR) / (sL + sR) : std::sqrt((gam - 1) * (H - 0.5 * u * u));
+  const double m = std::abs(g), nh = g / m;
+  const double nL = UL[3], nR = UR[3], tL = std::sqrt(nL), tR = std::sqrt(nR);
+  const double upL = UL[4] / nL, upR = UR[4] / nR, TL = UL[5] / nL, TR = UR[5] / nR;
+  const double up = (tL * upL + tR * upR) / (tL + tR), T = (tL * TL + tR * TR) / (tL + tR);
+  const double nt = std::sqrt(nL * nR), dn = nR - nL, du = upR - upL, dT = TR - TL;
+  const double un = up * nh, m1 = std::abs(un);
+  const double b = nt * 0.5 * du * nh * (std::abs(un + c) - std::abs(un - c)) / c;
+  const double Dp[3] = {m1 * dn + b, b * up + m1 * (nt * du + up * dn),
+                        b * T + m1 * (nt * dT + T * dn)};
+  const double VE = UE[4] / UE[3] * g;
+  return {UE[3] * VE - m * Dp[0], UE[4] * VE - m * Dp[1], UE[5] * VE - m * Dp[2]};
+}
+
+// The methods and the particle waves: only the averaged-speed method (MONO 3,
+// "res") takes the gas sound speed of the particle waves as the average of
+// the two sides' speeds; every other method takes Roe's.  A line of two
+// elements, cold gas at node 1 and gas four times hotter at nodes 2 and 3
+// (the two speeds 2.6 % apart at node 2), at rest, dust of one concentration
+// at +-200 m/s: at node 2 the element-average state carries no dust velocity,
+// so the term of element 1 is its dissipation alone.  The predicted states
+// are the element averages (no flux correction), as with upwinding.
+struct MonoCase {
+  const char* method;
+  int mono;
+};
+
+class MonoWaves : public Relaxation, public ::testing::WithParamInterface<MonoCase> {};
+
+TEST_P(MonoWaves, ParticleWavesRideOnTheSoundSpeedOfTheMethod) {
+  gas_decks::Deck d = gas_decks::line_deck(2, 0.0, 2.0, 0, 0);
+  d.name = "dusty";
+  d.exec = {"soli = eu", std::string("meth = ") + GetParam().method};
+  d.prop = {"gam = 1.4", "visc = 1.8e-5", "tc2 = 110.4"};
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "redn = %.12f", kRho0);
+  d.flcn = {"iter = 1",   "npri = 100000000", buf,          "repr = 100000.0", "reft = 300.0",
+            "refl = 1.0", "resi = 1.0e-30",   "dt = 1.0e-6"};
+  d.init = {gas_decks::init_line(1, 1, kRho0, 0, 0, 0, kP0),
+            gas_decks::init_line(2, 3, 0.25 * kRho0, 0, 0, 0, kP0)};
+  std::string t = d.text();
+  std::snprintf(buf, sizeof buf,
+                "*part\n1 1 1 %.12f 200.0 0.0 0.0 300.0\n2 3 1 %.12f -200.0 0.0 0.0 300.0\n", kRho0,
+                kRho0);
+  set_up(t.insert(t.rfind("*endd"), buf));
+  ASSERT_EQ(C.MONO, GetParam().mono);
+  ASSERT_EQ(C.KMIDEF, 6);
+  prepare_lists();
+  C.Q1ST = C.Q2ND = 0.0;
+  double U1[6], U2[6], UA[6];
+  for (int k = 0; k < 6; ++k) {
+    U1[k] = U(1, k + 1);
+    U2[k] = U(2, k + 1);
+    UA[k] = 0.5 * (U1[k] + U2[k]);
+  }
+  C.NODOPT = 2;
+  const std::size_t from = screen().size();
+  run(1, [](int) {});
+  auto dumps = node_dumps(screen().substr(from));
+  ASSERT_EQ(dumps["exm="].size(), 2u) << "node 2 lies on two elements";
+  const std::vector<double>& e1 = dumps["exm="][0];
+  ASSERT_EQ(e1.size(), 6u);
+  const auto roe = particle_rows_1d(UA, UA, U2, 1.0, false);
+  const auto avg = particle_rows_1d(UA, UA, U2, 1.0, true);
+  ASSERT_GT(std::abs(avg[0] / roe[0] - 1), 0.01) << "the fixture tells the two speeds apart";
+  const auto& want = GetParam().mono == 3 ? avg : roe;
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(e1[std::size_t(3 + k)], want[std::size_t(k)], 6e-4 * std::abs(want[std::size_t(k)]))
+        << "particle row " << k + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, MonoWaves,
+                         ::testing::Values(MonoCase{"bes", 1}, MonoCase{"gas", 2},
+                                           MonoCase{"res", 3}, MonoCase{"nod", 4},
+                                           MonoCase{"wav", 5}),
+                         [](const auto& info) { return std::string(info.param.method); });
 
 TEST_F(Relaxation, DustLeavesThroughTheFarFieldOutflow) {
   // a slug of dust on the last quarter of a line, carried out of the far-field
