@@ -62,11 +62,12 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do $$b; done
 
-# The wedge beside the peer solver of bench/peers (when it is installed).
+# The wedge, the conical cross-section and the particles beside the peer
+# solvers of bench/peers (when they are installed).
 bench-peers:
 	cmake -S . -B build-bench -G Ninja -DTHARSIL_BENCH=ON -DTHARSIL_TESTS=OFF
-	cmake --build build-bench -j $(JOBS) --target bench_pgas bench_lagrangian
-	bench/peers/side_by_side.sh build-bench/bench/bench_pgas
+	cmake --build build-bench -j $(JOBS) --target bench_pgas bench_conical bench_lagrangian
+	bench/peers/side_by_side.sh build-bench/bench/bench_pgas build-bench/bench/bench_conical
 	build-bench/bench/bench_lagrangian --benchmark_filter='BM_(LagStep|Particles)'
 	bench/peers/parcels.sh
 

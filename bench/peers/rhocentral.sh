@@ -26,8 +26,8 @@ for cells in $sizes; do
   find "$case_dir" -name '*.gz' -exec gunzip -f {} + 2>/dev/null || true
   mesh="$case_dir/system/blockMeshDict"
   [ -f "$mesh" ] || mesh="$case_dir/constant/polyMesh/blockMeshDict"
-  # every block's cell counts scaled by the same factor
-  python3 - "$mesh" "$cells" <<'PY'
+  # every block's cell counts scaled by the same factor, which it prints
+  f=$(python3 - "$mesh" "$cells" <<'PY'
 import math, re, sys
 path, target = sys.argv[1], int(sys.argv[2])
 text = open(path).read()
@@ -38,14 +38,19 @@ def scale(m):
     return "%s(%d %d 1)" % (m.group(1), max(1, round(int(m.group(2)) * f)), max(1, round(int(m.group(3)) * f)))
 text = re.sub(r"(hex\s*\([^)]*\)\s*)\(\s*(\d+)\s+(\d+)\s+1\s*\)", scale, text)
 open(path, "w").write(text)
+print(repr(f))
 PY
+)
   ctl="$case_dir/system/controlDict"
-  # a fixed step, STEPS steps, nothing written
+  # a fixed step, the tutorial's first one shrunk with the cells so that the
+  # Courant number stays the tutorial's (a finer mesh blows up otherwise),
+  # STEPS steps, nothing written
   sed -i -e 's/^\( *adjustTimeStep\).*/\1 no;/' -e 's/^\( *writeControl\).*/\1 timeStep;/' \
          -e 's/^\( *writeInterval\).*/\1 100000;/' "$ctl"
   dt=$(sed -n 's/^ *deltaT *\([^;]*\);.*/\1/p' "$ctl" | head -n 1)
-  end=$(python3 -c "print(repr(float('$dt') * $STEPS))")
-  sed -i -e "s/^\( *endTime\).*/\1 $end;/" "$ctl"
+  dt=$(python3 -c "print(repr(float('$dt') / $f))")
+  end=$(python3 -c "print(repr($dt * $STEPS))")
+  sed -i -e "s/^\( *deltaT\).*/\1 $dt;/" -e "s/^\( *endTime\).*/\1 $end;/" "$ctl"
   (cd "$case_dir" && blockMesh > log.blockMesh 2>&1 && rhoCentralFoam > log.solver 2>&1) || {
     echo "rhocentral: the run of $cells cells failed; see $case_dir"; trap - EXIT; exit 1; }
   n=$(sed -n 's/^ *nCells: *\([0-9]*\).*/\1/p' "$case_dir/log.blockMesh" | head -n 1)
