@@ -473,6 +473,10 @@ TEST(ConeRefused, BadDecksStopNamingTheirCause) {
   outside.name = "../x";
   Deck side3 = line({"grid = coni"});
   side3.faces = {"1 1 1 3 1", "10 10 1 1 0"};
+  Deck heated = gas_decks::cone_annulus(10.0, 0.8, 4, 12, 2.0, "fco");
+  heated.exec.push_back("visc = on");
+  heated.prop.push_back("visc = 0.001");
+  heated.bcs = {"3 1.0 flux"};  // a node of the second ring
   Deck cube = gas_decks::hex_deck(1, 0);
   cube.exec = {"meth = fco"};
   cube.init = {gas_decks::init_line(1, 8, 1.0, 2.0, 0, 0, 1.0)};
@@ -494,6 +498,8 @@ TEST(ConeRefused, BadDecksStopNamingTheirCause) {
       {"run outside", with_planes(outside, {"1.0 1.0", "2.0 2.0"}),
        "leads outside the working directory"},
       {"wall group off its line", with_planes(side3, {"1.0 1.0", "2.0 2.0"}), "names side 3"},
+      {"heat flux off the wall", with_planes(heated, {"1.0 1.0"}),
+       "Node 3 has a prescribed wall heat flux but lies on no wall face"},
   };
   for (const Case& c : cases) {
     Sandbox box;
