@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "solver/compressible/euler_flux.hpp"
+#include "solver/compressible/roe_lanes.hpp"
 #include "tests/compressible/gas_cases.hpp"
 
 namespace tharsil {
@@ -273,6 +274,67 @@ TEST_F(RoeFlux, ShortFaceVectorIsReportedAndAddsNothing) {
   EXPECT_NE(lines[1].find(" I="), std::string::npos);
   EXPECT_NE(lines[2].find("BJ="), std::string::npos);
   EXPECT_NE(lines[2].find(" DJ="), std::string::npos);
+}
+
+// The faces in lanes give each lane the bits of the scalar flux: every
+// method, both entropy-fix widths (some lanes fixed, some not), 2D and 3D,
+// a different node state, face vector, switches and step in each lane.
+template <int NV>
+void expect_lanes_match_scalar() {
+  const gas::RoeSide<NV> left = gas::roe_side(
+      gas::primitives<NV>(state(1.2, {0.9, 0.3, -0.2}, 1.1).data(), C.GAM), C.GAM, C.MONO == 3);
+  const St UC = state(1.05, {0.8, 0.25, -0.1}, 1.0);
+  const gas::Prim<NV> sc = gas::primitives<NV>(UC.data(), C.GAM);
+  const St nodes[gas::LANES] = {state(1.0, {1.0, 0.0, 0.1}, 1.0), state(0.7, {-0.4, 0.6, 0.2}, 0.5),
+                                state(1.4, {0.05, -0.02, 0.0}, 1.6),
+                                state(1.25, {0.95, 0.28, -0.21}, 1.12)};
+  const Normal normals[gas::LANES] = {
+      {0.5, 0.2, -0.1}, {-0.3, 0.7, 0.4}, {0.02, -0.6, 0.3}, {-0.45, -0.1, -0.25}};
+  gas::FaceLanes<NV> R{};
+  gas::RoeSide<NV> sides[gas::LANES];
+  for (int l = 0; l < gas::LANES; ++l) {
+    sides[l] = gas::roe_side(gas::primitives<NV>(nodes[l].data(), C.GAM), C.GAM, true);
+    const double g[3] = {normals[l].x, normals[l].y, normals[l].z};
+    double sw[NWAVES];
+    for (int j = 0; j < NWAVES; ++j) sw[j] = 0.1 + 0.2 * j + 0.05 * l;
+    gas::set_lane(R, l, sides[l], sc, UC.data(), g, sw, 0.01 * (l + 1), 0.3 + 0.15 * l);
+  }
+  gas::Lane F[MAXDEF], E[MAXDEF], an;
+  gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == 3, F, E, an);
+  for (int l = 0; l < gas::LANES; ++l) {
+    double sw[NWAVES], want[MAXDEF], want_e[MAXDEF];
+    for (int j = 0; j < NWAVES; ++j) sw[j] = R.sw[j][l];
+    C.DT = R.dt[l];
+    C.DTEL = R.dtel[l];
+    const double want_an = gas::roe_flux<NV>(UC.data(), sc, left, sides[l], want, want_e, sw,
+                                             normals[l].x, normals[l].y, normals[l].z, 2, l + 1);
+    EXPECT_EQ(an[l], want_an) << "lane " << l;
+    for (int k = 0; k < NV + 2; ++k) {
+      EXPECT_EQ(F[k][l], want[k]) << "lane " << l << " entry " << k;
+      EXPECT_EQ(E[k][l], want_e[k]) << "lane " << l << " entry " << k;
+    }
+  }
+}
+
+TEST_F(RoeFlux, LanesGiveTheScalarFluxBitForBit) {
+  for (int idim : {2, 3})
+    for (int mono : {1, 2, 3, 4, 5, 6})
+      for (int jwave : {3, 4, 5})
+        for (int limyee : {0, 1}) {
+          SCOPED_TRACE("idim " + std::to_string(idim) + " mono " + std::to_string(mono) +
+                       " jwave " + std::to_string(jwave) + " limyee " + std::to_string(limyee));
+          gas_run(idim);
+          C.MONO = mono;
+          C.Jwave = jwave;
+          C.LIMYEE = limyee;
+          C.ESION = 0.3;  // fixes the slow waves of some lanes only
+          C.Alpha = 0.7;
+          C.VOLEL = 0.8;
+          if (idim == 2)
+            expect_lanes_match_scalar<2>();
+          else
+            expect_lanes_match_scalar<3>();
+        }
 }
 
 }  // namespace

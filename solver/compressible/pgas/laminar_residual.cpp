@@ -32,6 +32,7 @@
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/roe_flux.hpp"
+#include "solver/compressible/roe_lanes.hpp"
 #include "solver/compressible/roe_waves.hpp"
 #include "solver/compressible/viscous_terms.hpp"
 #include "solver/element/coefficient_store.hpp"
@@ -52,6 +53,53 @@ struct NodeFlux {
   double g[3] = {};                         // gradient triple
   double P = 0;                             // pressure of the flux state
 };
+
+// The upwind fluxes of an element's npe planar faces, LANES at a time, the
+// same bits as roe_flux<NV> face by face; their dissipation into Dsum.
+// face_inputs(i, f, n) as in assemble.  False, with Dsum untouched, when a
+// face vector is too short for a normal.
+template <int NV, class Inputs>
+bool lane_faces(const PgasArrays& a, int32_t p, int npe, const gas::RoeSide<NV>& left,
+                const gas::Prim<NV>& prim_a, const double* EA, const double* EB,
+                std::span<const double> sides, NodeFlux* nf, Inputs&& face_inputs, double* Dsum,
+                const ConservedWeights& cw) {
+  constexpr int idef = NV + 2, W = gas::LANES;
+  if (npe < 1) return false;
+  double E[MAXNPE][MAXDEF], an[MAXNPE];
+  bool central_b[MAXNPE];  // the face's central state is EB
+  for (int first = 0; first < npe; first += W) {
+    gas::FaceLanes<NV> R{};
+    for (int l = 0; l < W; ++l) {
+      // lanes past the last node repeat it
+      const int i = first + l < npe ? first + l + 1 : npe;
+      NodeFlux& f = nf[i - 1];
+      const int32_t n = gas::node_of(a.node_list, p, i);
+      if (i == first + l + 1) {
+        central_b[i - 1] = face_inputs(i, f, n);
+        f.P = central_b[i - 1] ? left.s.p : prim_a.p;
+      }
+      const gas::Prim<NV>& sc = central_b[i - 1] ? left.s : prim_a;
+      const double* UC = central_b[i - 1] ? EB : EA;
+      gas::set_lane(R, l, side_of<NV>(sides, n), sc, UC, f.g, f.Sw, C.DT, C.DTEL);
+    }
+    gas::Lane F[MAXDEF], El[MAXDEF], anl;
+    gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == 3, F, El, anl);
+    for (int l = 0; l < W && first + l < npe; ++l) {
+      NodeFlux& f = nf[first + l];
+      for (int k = 0; k < idef; ++k) {
+        f.F[k] = F[k][l];
+        E[first + l][k] = El[k][l];
+      }
+      an[first + l] = anl[l];
+    }
+  }
+  for (int i = 0; i < npe; ++i)
+    if (an[i] < gas::MIN_FACE_VECTOR) return false;
+  for (int i = 0; i < npe; ++i)
+    for (int k = 0; k < idef; ++k) Dsum[k] += cw.w[i] * (nf[i].F[k] - E[i][k]);
+  C.PWAL = nf[npe - 1].P;
+  return true;
+}
 
 }  // namespace
 
@@ -190,12 +238,12 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
           left = gas::roe_side(gas::primitives<NV>(EB, gam), gam, arith_c);
           prim_a = gas::primitives<NV>(EA, gam);
         }
-        for (int i = 1; i <= npe; ++i) {
-          NodeFlux& f = nf[i - 1];
+        // What a node's face takes: its step and switches (C.DT, C.DTEL,
+        // f.Sw), its face vector f.g; true when its central state is EB.
+        auto face_inputs = [&](int i, NodeFlux& f, int32_t n) {
           for (int k = 0; k < idef; ++k) f.F[k] = f.X1[k] = f.X2[k] = 0.0;
-          const int32_t n = gas::node_of(a.node_list, p, i);
           if (local) C.DT = a.dt_node[n - 1];
-          const double* Un = gas::node_row(a.state, n, km, idef, i);
+          gas::node_row(a.state, n, km, idef, i);  // checks n
           const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
           f.g[0] = EW.B1J(i);
           f.g[1] = idim >= 2 ? EW.C1J(i) : 0.0;
@@ -216,41 +264,58 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
           } else if (fast) {
             C.DTEL = 1.0;
           }
-          const bool central_b = ifr == 1;
-          const double* UC = central_b ? EB : EA;
-          const double gx = f.g[0], gy = f.g[1], gz = f.g[2];
-          // the node's dissipation: its flux less the conservative part, the
-          // Euler flux E of UC and the axisymmetric source of UC
-          double E[MAXDEF];
-          bool long_face = false;
-          if constexpr (NET) {
-            FLUX_ROE(UC, EB, Un, f.F, f.Sw, gx, gy, gz, i, f.X1, f.X2);
-            f.P = C.PWAL;
-            EUL_FLUX(UC, E, gx, gy, gz);
-            double nh[3];
-            long_face = gas::unit_normal(C.NDIM1, gx, gy, gz, nh) >= gas::MIN_FACE_VECTOR;
-          } else {
-            const double an =
-                gas::roe_flux<NV>(UC, central_b ? left.s : prim_a, left, side_of<NV>(node_sides, n),
-                                  f.F, E, f.Sw, gx, gy, gz, 2, i);
-            f.P = C.PWAL;
-            long_face = an >= gas::MIN_FACE_VECTOR;
-          }
-          if (long_face) {
-            if (axial) {
-              double Q[MAXDEF];
-              if (NET && idim == 1) {
-                for (int k = 0; k < idef; ++k) Q[k] = 0.0;
-                Q[1] = -C.PWAL * gz;  // the pressure source of the net-flux kernels
-              } else {
-                AXIAL_SOURCE(UC, Q, gz);
-              }
-              for (int k = 0; k < idef; ++k) E[k] -= C.ITYPGE * Q[k];
+          return ifr == 1;
+        };
+        // The node's dissipation, its flux less the conservative part: the
+        // Euler flux E of UC and the axisymmetric source of UC.
+        auto add_dissipation = [&](int i, const NodeFlux& f, const double* UC, double* E) {
+          if (axial) {
+            double Q[MAXDEF];
+            if (NET && idim == 1) {
+              for (int k = 0; k < idef; ++k) Q[k] = 0.0;
+              Q[1] = -C.PWAL * f.g[2];  // the pressure source of the net-flux kernels
+            } else {
+              AXIAL_SOURCE(UC, Q, f.g[2]);
             }
-            for (int k = 0; k < idef; ++k) Dsum[k] += cw.w[i - 1] * (f.F[k] - E[k]);
+            for (int k = 0; k < idef; ++k) E[k] -= C.ITYPGE * Q[k];
           }
-          C.PWAL = f.P;
+          for (int k = 0; k < idef; ++k) Dsum[k] += cw.w[i - 1] * (f.F[k] - E[k]);
+        };
+        auto scalar_faces = [&] {
+          for (int i = 1; i <= npe; ++i) {
+            NodeFlux& f = nf[i - 1];
+            const int32_t n = gas::node_of(a.node_list, p, i);
+            const bool central_b = face_inputs(i, f, n);
+            const double* Un = gas::node_row(a.state, n, km, idef, i);
+            const double* UC = central_b ? EB : EA;
+            const double gx = f.g[0], gy = f.g[1], gz = f.g[2];
+            double E[MAXDEF];
+            bool long_face = false;
+            if constexpr (NET) {
+              FLUX_ROE(UC, EB, Un, f.F, f.Sw, gx, gy, gz, i, f.X1, f.X2);
+              f.P = C.PWAL;
+              EUL_FLUX(UC, E, gx, gy, gz);
+              double nh[3];
+              long_face = gas::unit_normal(C.NDIM1, gx, gy, gz, nh) >= gas::MIN_FACE_VECTOR;
+            } else {
+              const double an = gas::roe_flux<NV>(UC, central_b ? left.s : prim_a, left,
+                                                  side_of<NV>(node_sides, n), f.F, E, f.Sw, gx,
+                                                  gy, gz, 2, i);
+              f.P = C.PWAL;
+              long_face = an >= gas::MIN_FACE_VECTOR;
+            }
+            if (long_face) add_dissipation(i, f, UC, E);
+            C.PWAL = f.P;
+          }
+        };
+        if constexpr (!NET) {
+          // Planar faces in lanes; an element with a face vector too short
+          // for a normal takes the scalar faces, which report it.
+          if (!axial && lane_faces<NV>(a, p, npe, left, prim_a, EA, EB, node_sides, nf,
+                                       face_inputs, Dsum, cw))
+            return;
         }
+        scalar_faces();
       });
       // The element's dissipation sums to zero over its nodes (weighted by
       // radius in axisymmetric runs): its total is taken back from the nodes by

@@ -1,0 +1,228 @@
+// The upwind flux of roe_flux (mode 2, planar) for LANES faces at once, one
+// face per lane: the faces from one element state to the element's nodes.
+// Every lane does the scalar kernel's operations in the scalar kernel's
+// order, so each lane's result has the same bits as roe_flux<NV> on its own.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#if defined(__AVX__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "solver/compressible/roe_waves.hpp"
+
+namespace tharsil::gas {
+
+inline constexpr int LANES = 4;
+using Lane = double __attribute__((vector_size(LANES * sizeof(double))));
+using LaneBits = long long __attribute__((vector_size(LANES * sizeof(double))));
+
+inline Lane lane_sqrt(Lane x) {
+#if defined(__AVX__)
+  return Lane(_mm256_sqrt_pd(__m256d(x)));
+#elif defined(__SSE2__)
+  const __m128d lo = _mm_sqrt_pd(_mm_set_pd(x[1], x[0]));
+  const __m128d hi = _mm_sqrt_pd(_mm_set_pd(x[3], x[2]));
+  return Lane{lo[0], lo[1], hi[0], hi[1]};
+#else
+  Lane r;
+  for (int l = 0; l < LANES; ++l) r[l] = std::sqrt(x[l]);
+  return r;
+#endif
+}
+
+// |x| by its sign bit, as std::abs.
+inline Lane lane_abs(Lane x) {
+  const LaneBits m = LaneBits(x) & 0x7fffffffffffffffLL;
+  return Lane(m);
+}
+
+inline Lane lane_of(double v) { return Lane{} + v; }
+
+// The faces' inputs: the shared left side (the element state), per lane the
+// right side (the node), the central state UC (its momentum and its
+// primitives), the face vector, the switches SW, the step DT and DTEL.
+template <int NV>
+struct FaceLanes {
+  Lane rho, u[3], E, p, H, sq, c;         // right side
+  Lane crho, cu[3], cE, cp, cm[3];        // central state: primitives and momentum
+  Lane nx, ny, nz;
+  Lane sw[NWAVES];
+  Lane dt, dtel;
+};
+
+// Lane l of R: the node's side r, the central state UC with its primitives
+// sc, the face vector g, the switches sw, the steps dt and dtel.
+template <int NV>
+inline void set_lane(FaceLanes<NV>& R, int l, const RoeSide<NV>& r, const Prim<NV>& sc,
+                     const double* UC, const double* g, const double* sw, double dt,
+                     double dtel) {
+  R.rho[l] = r.s.rho;
+  R.E[l] = r.s.E;
+  R.p[l] = r.s.p;
+  R.H[l] = r.H;
+  R.sq[l] = r.sq;
+  R.c[l] = r.c;
+  R.crho[l] = sc.rho;
+  R.cE[l] = sc.E;
+  R.cp[l] = sc.p;
+  for (int k = 0; k < NV; ++k) {
+    R.u[k][l] = r.s.u[k];
+    R.cu[k][l] = sc.u[k];
+    R.cm[k][l] = UC ? UC[1 + k] : 0.0;
+  }
+  R.nx[l] = g[0];
+  R.ny[l] = g[1];
+  R.nz[l] = g[2];
+  for (int j = 0; j < NWAVES; ++j) R.sw[j][l] = sw ? sw[j] : 0.0;
+  R.dt[l] = dt;
+  R.dtel[l] = dtel;
+}
+
+// The Roe decomposition of the lanes' faces: averages, unit normal, jumps,
+// amplitudes and entropy-fixed eigenvalues, as roe_face.
+struct WaveLanes {
+  Lane u[3], H, q2h, rho, c, un, lam[3], du[3], dp, dH, dun, a1, a2, a3, nh[3], an;
+};
+
+template <int NV>
+inline WaveLanes roe_face_lanes(const RoeSide<NV>& L, const FaceLanes<NV>& R, int32_t ndim,
+                                bool arith_c) {
+  const double gam = C.GAM;
+  WaveLanes w{};
+  // Roe averages
+  const Lane sL = lane_of(L.sq), sR = R.sq, sS = sL + sR;
+  for (int k = 0; k < NV; ++k) w.u[k] = (L.s.u[k] * sL + R.u[k] * sR) / sS;
+  w.H = (L.H * sL + R.H * sR) / sS;
+  Lane q2 = {};
+  for (int k = 0; k < NV; ++k) q2 += w.u[k] * w.u[k];
+  w.q2h = 0.5 * q2;
+  w.rho = lane_sqrt(L.s.rho * R.rho);
+  w.c = (L.c * sL + R.c * sR) / sS;
+  if (!arith_c) w.c = lane_sqrt((gam - 1.0) * (w.H - w.q2h));
+  // unit normal
+  Lane n2 = R.nx * R.nx;
+  if (ndim >= 2) n2 += R.ny * R.ny;
+  if (ndim == 3) n2 += R.nz * R.nz;
+  w.an = lane_sqrt(n2);
+  w.nh[0] = R.nx / w.an;
+  if (ndim >= 2) w.nh[1] = R.ny / w.an;
+  if (ndim == 3) w.nh[2] = R.nz / w.an;
+  // jumps and amplitudes
+  for (int k = 0; k < NV; ++k) w.un += w.nh[k] * w.u[k];
+  const Lane x[3] = {w.un, w.un + w.c, w.un - w.c};
+  for (int m = 0; m < 3; ++m) w.lam[m] = lane_abs(x[m]);
+  w.dp = R.p - L.s.p;
+  w.dH = R.H - L.H;
+  for (int k = 0; k < NV; ++k) {
+    w.du[k] = R.u[k] - L.s.u[k];
+    w.dun += w.nh[k] * w.du[k];
+  }
+  const Lane c2 = w.c * w.c;
+  w.a1 = (R.rho - L.s.rho) - w.dp / c2;
+  w.a2 = (w.dp + w.rho * w.c * w.dun) / (2.0 * c2);
+  w.a3 = (w.dp - w.rho * w.c * w.dun) / (2.0 * c2);
+  // entropy fix
+  const Lane delta =
+      C.LIMYEE == 1 ? C.ESION * (w.c / 3.0 + lane_abs(w.un)) : lane_of(C.ESION);
+  for (int m = 0; m < 3; ++m) {
+    const Lane fixed = (x[m] * x[m] + delta * delta) / (2.0 * delta);
+    w.lam[m] = delta > w.lam[m] ? fixed : w.lam[m];
+  }
+  return w;
+}
+
+// The wave strengths of roe_flux's mode 1 into SW (NWAVES lanes).
+inline void strengths_lanes(const WaveLanes& w, bool mono3, Lane* SW) {
+  SW[0] = w.lam[0] * w.a1;
+  SW[1] = w.lam[1] * w.a2;
+  SW[2] = w.lam[2] * w.a3;
+  SW[3] = w.lam[0] * w.rho;
+  SW[4] = mono3 ? w.lam[0] : w.lam[0] * w.rho * w.dun;
+}
+
+// F = Euler flux of UC - |n| D, E = the Euler flux, an = |n|; L the
+// element's side; ndim = C.NDIM1.  Lanes whose face vector is shorter than
+// MIN_FACE_VECTOR get meaningless values (the caller checks an).
+template <int NV>
+inline void roe_flux_lanes(const RoeSide<NV>& L, const FaceLanes<NV>& R, int32_t ndim,
+                           bool arith_c, Lane* F, Lane* E, Lane& an) {
+  constexpr int idef = NV + 2;
+  const WaveLanes w = roe_face_lanes(L, R, ndim, arith_c);
+  an = w.an;
+  const Lane *u = w.u, *nh = w.nh, *lam = w.lam, *du = w.du;
+  const Lane H = w.H, q2h = w.q2h, rho = w.rho, c = w.c, un = w.un, dp = w.dp, dH = w.dH,
+             dun = w.dun, a1 = w.a1, a2 = w.a2, a3 = w.a3;
+  // Euler flux of the central state
+  Lane cun = {};
+  const Lane n[3] = {R.nx, R.ny, R.nz};
+  for (int k = 0; k < NV; ++k) cun += n[k] * R.cu[k];
+  E[0] = R.crho * cun;
+  for (int k = 0; k < NV; ++k) E[1 + k] = R.cm[k] * cun + n[k] * R.cp;
+  E[NV + 1] = (R.cE + R.cp) * cun;
+  // wave coefficients of the method
+  const int32_t mono = C.MONO, jwave = C.Jwave;
+  const bool blended = mono == 1 || mono == 3 || mono == 4;
+  const Lane h = blended ? 0.5 * R.dt * an / C.VOLEL : Lane{};
+  const Lane l[5] = {lam[0], lam[1], lam[2], lam[0], lam[0]};
+  const int nsw = jwave == 5 ? 5 : (jwave > 3 ? 4 : 3);
+  Lane cw[5];
+  switch (mono) {
+    case 1:
+    case 3:
+      for (int k = 0; k < 5; ++k) cw[k] = k < nsw ? R.sw[k] + (1.0 - R.sw[k]) * h * l[k] : Lane{};
+      break;
+    case 5:
+    case 7:
+      for (int k = 0; k < 5; ++k) cw[k] = k < nsw ? R.sw[k] : Lane{};
+      break;
+    case 2:
+    case 6:
+      for (int k = 0; k < 5; ++k) cw[k] = C.Alpha * R.dtel;
+      break;
+    case 4:
+      for (int k = 0; k < 3; ++k) cw[k] = R.dtel + (1.0 - R.dtel) * h * l[k];
+      cw[3] = cw[4] = cw[0];
+      break;
+    default:
+      for (int k = 0; k < 5; ++k) cw[k] = lane_of(1.0);
+      break;
+  }
+  Lane cS = lane_of(1.0), cN = lane_of(1.0);
+  if (jwave == 3) cS = cN = cw[0];
+  if (jwave == 4) cS = cN = cw[3];
+  if (jwave == 5) {
+    cS = cw[3];
+    cN = cw[4];
+  }
+  // the dissipation vector
+  const Lane e1 = cw[0] * lam[0] * a1, e2 = cw[1] * lam[1] * a2, e3 = cw[2] * lam[2] * a3;
+  const Lane sigma = cS * lam[0] * rho;
+  Lane D[MAXDEF];
+  D[0] = e1 + e2 + e3;
+  if (mono != 3) {
+    const Lane tau = cN * lam[0] * rho * dun;
+    Lane udu = {};
+    for (int k = 0; k < NV; ++k) udu += u[k] * du[k];
+    for (int k = 0; k < NV; ++k) {
+      const Lane d1 = e1 * u[k] + sigma * du[k] - tau * nh[k];
+      D[1 + k] = d1 + e2 * (u[k] + c * nh[k]) + e3 * (u[k] - c * nh[k]);
+    }
+    const Lane d1 = e1 * q2h + sigma * udu - tau * un;
+    D[NV + 1] = d1 + e2 * (H + c * un) + e3 * (H - c * un);
+  } else {
+    const Lane tau = cN * lam[0];
+    for (int k = 0; k < NV; ++k) {
+      const Lane d1 = e1 * u[k] + sigma * (du[k] - nh[k] * dun);
+      D[1 + k] = d1 + e2 * (u[k] + c * nh[k]) + e3 * (u[k] - c * nh[k]);
+    }
+    const Lane d1 = e1 * H + sigma * (dH - un * dun) - tau * dp;
+    D[NV + 1] = d1 + e2 * (H + c * un) + e3 * (H - c * un);
+  }
+  for (int k = 0; k < idef; ++k) F[k] = E[k] - an * D[k];
+}
+
+}  // namespace tharsil::gas
