@@ -323,6 +323,43 @@ TEST(ExplicitIncompressibleRuns, LidDrivenCavityMarchesToItsVortex) {
   }
 }
 
+// The Re 100 cavity by artificial compressibility against Ghia, Ghia & Shin
+// (1982), marched to t = 20 on 16 x 16 and 32 x 32 4-node quads: the
+// velocity's first-order upwinding (the kernel's shear wave carries no
+// switch) deepens the vortex on coarse meshes, and the difference falls
+// with the cell size (64 x 64, 40000 steps: u_min 6.5% beyond Ghia's).
+TEST(ExplicitIncompressibleRuns, LidDrivenCavityApproachesGhia) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "long run";
+#endif
+  struct Case {
+    int cells;
+    double dt;
+    double rms_u, rms_v;  // bounds
+  };
+  std::vector<double> errors;
+  for (const Case c : {Case{16, 0.004, 0.075, 0.045}, Case{32, 0.002, 0.05, 0.023}}) {
+    SCOPED_TRACE(std::to_string(c.cells) + " x " + std::to_string(c.cells));
+    Sandbox box;
+    Deck d = lid_cavity("art", c.cells);
+    d.dt = c.dt;
+    d.iter = static_cast<int>(20 / c.dt + 0.5);
+    d.resi = 0;
+    const auto r = run(box, d);
+    ASSERT_EQ(r.status, 0) << tail(r);
+    const auto g = inco_checks::centre_lines(last_snapshot(box), d.mesh);
+    std::printf(
+        "art cavity %dx%d against Ghia: rms u %.4f, rms v %.4f, u_min %.4f (%.4f), v_max %.4f "
+        "(%.4f), v_min %.4f (%.4f)\n",
+        c.cells, c.cells, g.rms_u, g.rms_v, g.u_min, inco_checks::kGhiaUMin, g.v_max,
+        inco_checks::kGhiaVMax, g.v_min, inco_checks::kGhiaVMin);
+    EXPECT_LT(g.rms_u, c.rms_u);
+    EXPECT_LT(g.rms_v, c.rms_v);
+    errors.push_back(g.rms_u + g.rms_v);
+  }
+  EXPECT_LT(errors[1], 0.8 * errors[0]);
+}
+
 // The heated cavity at Ra 1e3 (inco_checks::heated_cavity) on 16 x 16
 // 4-node quads, marched to t = 12: the temperature moves with the flow
 // (conduction alone gives Nu 1), the hot fluid rises along the hot wall, and
