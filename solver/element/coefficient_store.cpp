@@ -399,11 +399,17 @@ void say_recompute_notice() {
                 "Total simulation time may reduce very much"});
 }
 
+void say_input_memory() {
+  static const rt::Format f("(A,I12,' words')");
+  rt::say_note({rt::format_text(f, {"Memory used to store input data =", C.MEMINP})});
+}
+
 void build_store_noted(StoreFamily family, const StoreArrays& a, bool spaced) {
-  {
-    static const rt::Format f("(A,I12,' words')");
-    rt::say_note({rt::format_text(f, {"Memory used to store input data =", C.MEMINP})});
-  }
+  say_input_memory();
+  build_store_finishing(family, a, spaced);
+}
+
+void build_store_finishing(StoreFamily family, const StoreArrays& a, bool spaced) {
   rt::say_note({"Finishing process of input data"});
   if (C.NSTOR == 2) {
     say_recompute_notice();

@@ -134,6 +134,10 @@ bool BUILD_STORE(StoreFamily family, const StoreArrays& a);
 // recompute notice (NSTOR 2) or BUILD_STORE between its two notes (with an
 // empty line inside the closing one when `spaced`).
 void build_store_noted(StoreFamily family, const StoreArrays& a, bool spaced);
+// Its two halves, for set-ups that flag the boundary nodes in between: the
+// words of the input data; the rest from "Finishing process of input data".
+void say_input_memory();
+void build_store_finishing(StoreFamily family, const StoreArrays& a, bool spaced);
 // The note of mode 2: the coefficients are computed again in every step.
 void say_recompute_notice();
 

@@ -150,10 +150,7 @@ void GRID_SETUP(GridArrays a) {
   a = grid_arrays();  // INODE is the active node count now
   C.NEQT = int64_t{C.INODE} * C.IDEF;
   GRID_BCD(a.node_val, a.bc_fixed, a.node_map);
-  {
-    static const rt::Format f("(A,I12,' words')");
-    rt::say_note({rt::format_text(f, {"Memory used to store input data =", C.MEMINP})});
-  }
+  say_input_memory();
   const topo::ElemTable elem{a.elem_table, C.NEM};
   const BFaceList faces{a.face_elem, a.face_side, a.face_type};
   BND_FLAGS(a.coords, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.bc_fixed, a.node_num);

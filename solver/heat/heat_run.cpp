@@ -45,7 +45,8 @@ std::array<Slice<HeatArrays>, HEAT_SLICES - 1> heat_slices() {
   const int64_t nf = C.NFACE, nm = C.NMATP, lm = C.LMATP, dim = C.IDIM;
   const int64_t flags = C.IBCD == 1 ? w : IR(n);
   return {{
-      ints(1, &V::ibn, (C.IBCD + 1) * n).room(flags),
+      // behind the wall flags the viscous-wall flags of the boundary flags
+      ints(1, &V::ibn, (C.IBCD + 2) * n),
       ints(2, &V::ifr, (C.IBCD + 1) * n).room(flags),
       ints(3, &V::elem_table, 5 * e)
           .room(5 * e + (5 * e) % 2),  // doubles stay on 8-byte boundaries

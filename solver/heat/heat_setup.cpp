@@ -198,8 +198,11 @@ void conduction_setup(HeatArrays a, Conduction kind) {
   RENUM_ELEM(a.node_list, a.elem_table, a.node_map, st);
   PACK_SIDES(faces, elem);
   BCDSBAK(a.node_val, a.bc_fixed, a.ibn, a.ifr, a.node_map, a.normals);
-  build_store_noted(StoreFamily::Field,
-                    StoreArrays{a.coords, a.node_list, a.elem_table, a.yavg, a.store}, true);
+  say_input_memory();
+  BND_FLAGS(a.coords, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.bc_fixed, a.node_num);
+  if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
+  build_store_finishing(StoreFamily::Field,
+                        StoreArrays{a.coords, a.node_list, a.elem_table, a.yavg, a.store}, true);
   if (C.IREST == 1) {
     if (!user) rt::say(rt::list_text({"READING DATA FROM PREVIOUS CALCULATION"}));
     RESTART_RD(a.node_val.first(static_cast<std::size_t>(C.NEQT)), a.node_num);

@@ -26,6 +26,7 @@ using e2e::Sandbox;
 // A slab 0 <= x <= 1 of nx x 1 four-node quadrilaterals (or eight-node ones
 // with `quadratic`), the left side at 400 K.
 struct HeatDeck {
+  std::string anal = "heat", label = "temp";  // or a user run: "user", "var1"
   int nx = 8;
   bool quadratic = false;
   std::vector<std::string> exec, prop = {"ckx = 50.0"}, flcn = {"iter = 1", "resi = 1.0e-12"};
@@ -42,7 +43,7 @@ struct HeatDeck {
 
   std::string text() const {
     std::ostringstream t;
-    t << "*titl\ncase\n*exec\nanal = heat\ndime = 2d\nfile = case\n";
+    t << "*titl\ncase\n*exec\nanal = " << anal << "\ndime = 2d\nfile = case\n";
     for (const auto& l : exec) t << l << "\n";
     t << "*prop\n";
     for (const auto& l : prop) t << l << "\n";
@@ -84,10 +85,10 @@ struct HeatDeck {
     for (const auto& l : extra_init) t << l << "\n";
     t << "*bcds\n";
     const int c = columns();
-    t << "1 " << node(0, rows() - 1) << " " << c << " 400.0 temp\n";
+    t << "1 " << node(0, rows() - 1) << " " << c << " 400.0 " << label << "\n";
     if (!std::isnan(right))
-      t << c << " " << node(c - 1, rows() - 1) << " " << c << " " << std::to_string(right)
-        << " temp\n";
+      t << c << " " << node(c - 1, rows() - 1) << " " << c << " " << std::to_string(right) << " "
+        << label << "\n";
     for (const auto& l : bcs) t << l << "\n";
     t << "*endd\n";
     return t.str();
@@ -217,6 +218,42 @@ TEST(HeatRuns, SemiInfiniteSolid) {
       EXPECT_LT(worst, 0.5) << "t = " << step << " s";
     }
   }
+}
+
+// A user run of one unknown on the semi-infinite solid's slab, material
+// table and steps gives the heat run's temperatures.
+TEST(HeatRuns, UserRunOfOneUnknownIsTheHeatRun) {
+  HeatDeck h;
+  h.nx = 200;
+  h.solp = {"1 1000.0 1000.0 0.0 10.0"};
+  h.material = 1;
+  h.flcn = {"iter = 500", "npri = 500", "dt = 1.0", "resi = 0.0", "reft = 1.0"};
+  h.right = std::nan("");
+  h.start = 300;
+  HeatDeck u = h;
+  u.anal = "user";
+  u.label = "var1";
+  u.exec = {"equa = 1"};
+  Sandbox bh, bu;
+  const RunResult rh = run(bh, h), ru = run(bu, u);
+  ASSERT_EQ(rh.status, 0) << tail(rh);
+  ASSERT_EQ(ru.status, 0) << tail(ru);
+  const auto values = [](const Sandbox& box) {
+    std::istringstream in(box.read("data.case"));
+    std::string line;
+    std::getline(in, line);
+    std::map<int, double> out;
+    int n = 0;
+    double v = 0;
+    while (in >> n >> v) out[n] = v;
+    return out;
+  };
+  const auto th = values(bh), tu = values(bu);
+  ASSERT_EQ(th.size(), static_cast<std::size_t>(h.nodes()));
+  ASSERT_EQ(tu.size(), th.size());
+  for (const auto& [n, t] : th) EXPECT_NEAR(tu.at(n), t, 1e-10 * t) << n;
+  // the front has reached the second node of the slab
+  EXPECT_GT(th.at(h.node(2, 0)), 300.5);
 }
 
 // The example deck is what its script writes, and its run gives the exact

@@ -368,6 +368,48 @@ TEST(UserRuns, EightUnknownsAndARestart) {
       << tail(bad);
 }
 
+// Heat and user runs flag their boundary nodes from the face groups: on the
+// 2 x 2 square a type-1 face group along y = 0 gives three wall points, a
+// type-0 one along x = 1 three far-field points, and "save = norm" writes
+// the flags of every node to the boundary-node table.
+TEST(UserRuns, BoundaryNodesAreFlaggedInHeatAndUserRuns) {
+  for (const char* anal : {"user", "heat"}) {
+    SCOPED_TRACE(anal);
+    Sandbox box;
+    SquareDeck d;
+    d.n = 2;
+    d.anal = anal;
+    d.exec = {"stea = on", "save = norm"};
+    d.flcn.push_back("reft = 1.0");
+    if (d.anal == "user") d.exec.push_back("equa = 1");
+    d.boundary = {kSaddle};
+    d.labels = {d.anal == "user" ? "var1" : "temp"};
+    d.extra = {"*face", "1 2 1 1 1 0 0.0 0.0", "2 4 2 2 0 0 0.0 0.0"};
+    const RunResult r = run(box, d.text());
+    ASSERT_EQ(r.status, 0) << tail(r);
+    EXPECT_NE(r.screen.find("Total number of farfield points =        3\n"
+                            " Total number of wall points     =        3"),
+              std::string::npos)
+        << tail(r);
+    ASSERT_TRUE(box.exists("s8.case"));
+    std::istringstream table(box.read("s8.case"));
+    std::string line;
+    std::getline(table, line);  // the column titles
+    std::map<int, std::pair<int, int>> flags;
+    int node = 0, ibn = 0, ifr = 0;
+    while (std::getline(table, line))
+      if (std::sscanf(line.c_str(), "%d %d %d", &node, &ibn, &ifr) == 3) flags[node] = {ibn, ifr};
+    ASSERT_EQ(flags.size(), 9u);
+    for (const auto& [n, f] : flags) {
+      const int i = (n - 1) % 3, j = (n - 1) / 3;
+      EXPECT_EQ(f.first, j == 0 ? 1 : 0) << "wall flag of node " << n;
+      EXPECT_EQ(f.second, i == 2 ? 1 : 0) << "far-field flag of node " << n;
+    }
+    // the flags change no value: the saddle is still exact
+    EXPECT_LT(max_error(d, last_snapshot(box, 1), 0, kSaddle), 1e-10);
+  }
+}
+
 TEST(UserRuns, RefusedDecksNameTheirCause) {
   struct Case {
     const char* what;
