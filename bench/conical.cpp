@@ -1,9 +1,13 @@
 // The conical cross-section step: the annulus round a 10 degree cone at
 // Mach 2 (fco, local time steps) at about 10k, 40k and 160k nodes.  Each
 // iteration is one pseudo-time step of the plane (predictor, residual with
-// the wall terms, guarded update, solution check); "per_node_step" is the
-// time of one node in one step.
+// the wall terms, guarded update, solution check) on one thread (the node
+// loops it shares with the planar step would take every core otherwise);
+// "per_node_step" is the time of one node in one step.
 #include <benchmark/benchmark.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include <string>
 
@@ -24,6 +28,9 @@ std::string cone_deck(int nr, int nt, const char* method) {
 
 void BM_ConeSectionStep(benchmark::State& state) {
   const int nr = static_cast<int>(state.range(0)), nt = 4 * nr;
+#ifdef _OPENMP
+  omp_set_num_threads(1);
+#endif
   const bench_deck::ScratchDeck deck("case", cone_deck(nr, nt, "fco"));
   const PgasArrays a = gas_decks::cone_plane_one();
   for (int k = 0; k < 2; ++k) gas_decks::cone_section_step(a);  // past the first step's report

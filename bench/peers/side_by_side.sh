@@ -36,9 +36,9 @@ done
 [ $# -ge 2 ] || exit 0
 header "conical cross-section (bench_conical, one thread)"
 for nr in 50 100 200; do
-  # one thread (the step's node loops take every core otherwise); in the CSV
-  # report the counters nodes and per_node_step (seconds) are the last two columns
-  r=$(OMP_NUM_THREADS=1 "$2" --benchmark_filter="BM_ConeSectionStep/$nr/" --benchmark_format=csv 2>/dev/null |
+  # in the CSV report the counters nodes and per_node_step (seconds) are the
+  # last two columns
+  r=$("$2" --benchmark_filter="BM_ConeSectionStep/$nr/" --benchmark_format=csv 2>/dev/null |
     awk -F, '$1 ~ /ConeSectionStep/ {printf "%d %.3f\n", $(NF-1), 1e6 * $NF}')
   row ${r% *} ${r#* }
 done
