@@ -2,7 +2,9 @@
 // quadrilaterals (m = 100, 200, 400: about 10k, 40k and 160k nodes), five
 // species H2 O2 H2O OH N2 and one reaction, the coefficient store in memory:
 // a gas at rest with a warm spot.  "per_node_step" is the time of one call
-// per node; stage 2 includes the nodal update.  One thread and all cores.
+// per node; stage 2 includes the nodal update.  One thread and all cores;
+// the whole step of the time loop (stages, node records, measures) at one
+// thread, beside the peer's reacting solver per cell and step.
 #include <benchmark/benchmark.h>
 #ifdef _OPENMP
 #include <omp.h>
@@ -14,6 +16,7 @@
 #include "bench/mechanism.hpp"
 #include "solver/compressible/pgas/element_blocks.hpp"
 #include "solver/element/coefficient_store.hpp"
+#include "solver/realgas/rgas.hpp"
 #include "solver/realgas/rgas_kernels.hpp"
 #include "tests/realgas/rgas_cases.hpp"
 
@@ -76,6 +79,12 @@ class ReactingSquare : rgas_test::StepArrays {
     C.IRETRY = 0;
     RGAS_STAGE2(a_);
   }
+  // the loop's step: both stages (redone on a cut), the node records, the measures
+  void step() {
+    RGAS_STEP(a_);
+    BEGKMI(a_);
+    reslcr(a_);
+  }
 
  private:
   bench::LoadedMechanism mech_;
@@ -109,5 +118,7 @@ void BM_RgasStage1(benchmark::State& state) { time_stage<&ReactingSquare::stage1
 void BM_RgasStage2(benchmark::State& state) { time_stage<&ReactingSquare::stage2>(state); }
 BENCHMARK(BM_RgasStage1)->ArgsProduct({{100, 200, 400}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RgasStage2)->ArgsProduct({{100, 200, 400}, {1, 0}})->Unit(benchmark::kMillisecond);
+void BM_RgasStep(benchmark::State& state) { time_stage<&ReactingSquare::step>(state); }
+BENCHMARK(BM_RgasStep)->ArgsProduct({{100, 200, 400}, {1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
