@@ -41,14 +41,15 @@ asan:
 	$(ASAN_ENV) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # The threaded step under the thread sanitizer: the runs on 1, 2 and 3
-# threads and the in-process steps (perfect gas and reacting gas). Built with clang++ on LLVM's OpenMP
+# threads and the in-process steps of perfect gas and reacting gas (not the
+# examples' long runs, which run on one thread). Built with clang++ on LLVM's OpenMP
 # runtime, which tells the sanitizer of its barriers (the tests' launcher
 # loads its tool library); g++'s runtime does not, and every parallel loop
 # would be reported.
 tsan:
 	cmake -S . -B build-tsan -G Ninja $(CMAKE_FLAGS) -DTHARSIL_TSAN=ON -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-tsan -j $(JOBS) --target tharsil e2e_tests compressible_tests realgas_tests
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R 'SameResults|PgasStep|StepLoop|Turbulent|NodeThreads|RgasStep'
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R 'SameResults|PgasStep|StepLoop|Turbulent|NodeThreads|RgasStep' -E '^Examples'
 
 # The fuzz targets need clang++ and its libFuzzer runtime.
 FUZZ_SECONDS ?= 60

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "runtime/message.hpp"
 #include "solver/common/node_loops.hpp"
@@ -52,9 +53,32 @@ inline bool variable(int32_t nart, const double* U, double gam, double& v) {
   }
 }
 
+std::vector<double> VALUES;  // the switch variable per node, grown on the first step
+
+// Whether the adjacency (ptr, elems as NODE_DT reads them) can be read for
+// nodes 1..inode and names elements 1..nem only.
+bool readable(std::span<const int32_t> ptr, std::span<const int32_t> elems, int32_t inode,
+              int32_t nem) {
+  if (ptr.size() < 2 * std::size_t(inode)) return false;
+  struct Bad {
+    bool bad = false;
+    void join(const Bad& later) { bad = bad || later.bad; }
+  };
+  return !join_node_ranges(inode, Bad{}, [&](int32_t first, int32_t last) {
+            for (int32_t n = first; n <= last; ++n) {
+              const int64_t from = n == 1 ? 0 : ptr[n - 2], count = ptr[inode + n - 1];
+              if (from < 0 || count < 0 || from + count > int64_t(elems.size())) return Bad{true};
+              for (int64_t q = from; q < from + count; ++q)
+                if (elems[q] < 1 || elems[q] > nem) return Bad{true};
+            }
+            return Bad{};
+          }).bad;
+}
+
 template <int NV>
 void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, std::span<double> A,
-                std::span<double> B, std::span<double> S, std::span<const double> ucons) {
+                std::span<double> B, std::span<double> S, std::span<const double> ucons,
+                std::span<const int32_t> adj_ptr, std::span<const int32_t> adj_elems) {
   constexpr int idef = NV + 2;
   const double gam = C.GAM;
   const int32_t nem = C.NEM, nem2 = C.NEM2, inode = C.INODE, kmidef = C.KMIDEF;
@@ -64,6 +88,13 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
   rt::need_entries(table.size(), int64_t(nem2) + nem, "ART_SWITCH", "the element table");
   for (auto* a : {&A, &B, &S}) rt::need_entries(a->size(), inode, "ART_SWITCH", "a switch array");
 
+  // In threads the sums are gathered node by node from the elements around
+  // it in ascending order: the additions of the element loop, node by node.
+  const bool gather = carried && node_ranges(inode) > 1 && !adj_ptr.empty() &&
+                      readable(adj_ptr, adj_elems, inode, nem);
+  if (gather)
+    rt::need_entries(ucons.size(), int64_t(inode - 1) * kmidef + idef, "ART_SWITCH",
+                     "the nodal state");
   int32_t nodes[MAXNPE];
   double val[MAXNPE];
   for (int32_t e = 1; e <= nem; ++e) {
@@ -84,7 +115,7 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
       for (int i = 0; i < cnt; ++i) A[nodes[i] - 1] = 0.0;
       continue;
     }
-    if (!carried) continue;
+    if (!carried || gather) continue;
     for (int i = 0; i < cnt; ++i) {
       const double* U = node_row(ucons, nodes[i], kmidef, idef, i + 1);
       variable<NV>(nart, U, gam, val[i]);
@@ -99,6 +130,39 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
       A[nodes[i] - 1] = a;
       B[nodes[i] - 1] = b;
     }
+  }
+
+  if (gather) {
+    if (VALUES.size() < std::size_t(inode)) VALUES.resize(std::size_t(inode));
+    double* v = VALUES.data();
+    for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
+      for (int32_t n = first; n <= last; ++n)
+        variable<NV>(nart, ucons.data() + int64_t(n - 1) * kmidef, gam, v[n - 1]);
+    });
+    for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
+      for (int32_t n = first; n <= last; ++n) {
+        const int64_t from = n == 1 ? 0 : adj_ptr[n - 2], count = adj_ptr[inode + n - 1];
+        double a = A[n - 1], b = B[n - 1];
+        int32_t previous = 0;
+        for (int64_t q = from; q < from + count; ++q) {
+          const int32_t e = adj_elems[q];
+          if (e == previous) continue;
+          previous = e;
+          const int32_t cnt = table[e - 1];
+          const int32_t* at = list.data() + (cnt > 0 ? table[nem2 + e - 1] : 0);
+          for (int i = 0; i < cnt; ++i) {
+            if (at[i] != n) continue;
+            for (int k = 0; k < cnt; ++k) {
+              const double d = v[n - 1] - v[at[k] - 1];
+              a += d;
+              b += std::abs(d);
+            }
+          }
+        }
+        A[n - 1] = a;
+        B[n - 1] = b;
+      }
+    });
   }
 
   constexpr double BMIN = 9.999999717180685e-10;  // 1e-9 in single precision
@@ -129,9 +193,10 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
 
 void ART_SWITCH(std::span<const int32_t> ELEM_TABLE, std::span<const int32_t> NODE_LIST,
                 std::span<double> A, std::span<double> B, std::span<double> S,
-                std::span<const double> UCONS) {
+                std::span<const double> UCONS, std::span<const int32_t> adj_ptr,
+                std::span<const int32_t> adj_elems) {
   with_velocities(C.IDEF, [&](auto nv) {
-    art_switch<decltype(nv)::value>(ELEM_TABLE, NODE_LIST, A, B, S, UCONS);
+    art_switch<decltype(nv)::value>(ELEM_TABLE, NODE_LIST, A, B, S, UCONS, adj_ptr, adj_elems);
   });
 }
 

@@ -14,10 +14,13 @@ namespace tharsil {
 // around it, optionally weighted by the local Mach number (MACF, FMACH).
 // Element e has ELEM_TABLE(e) nodes following ELEM_TABLE(NEM2 + e) in
 // NODE_LIST (1-based positions).  A and B are added to (the caller clears
-// them); S is written for nodes 1..INODE.
+// them); S is written for nodes 1..INODE.  Given the node-element adjacency
+// (adj_ptr, adj_elems: as NODE_DT reads them, elements ascending), the sums
+// are gathered node by node in threads, with the same additions.
 void ART_SWITCH(std::span<const int32_t> ELEM_TABLE, std::span<const int32_t> NODE_LIST,
                 std::span<double> A, std::span<double> B, std::span<double> S,
-                std::span<const double> UCONS);
+                std::span<const double> UCONS, std::span<const int32_t> adj_ptr = {},
+                std::span<const int32_t> adj_elems = {});
 
 // One switch per node and wave from the sums of the Roe wave strengths:
 // S = clamp(|A| / B)^NPOWER, 0 where B < 1e-10; INODE * Jwave entries.

@@ -19,10 +19,12 @@
 #include "runtime/run_state.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/node_loops.hpp"
+#include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/mesh/solution_check.hpp"
+#include "solver/mesh/topology/adjacency.hpp"
 #include "tests/support/fixture.hpp"
 
 namespace tharsil {
@@ -276,6 +278,61 @@ TEST_F(NodeThreads, SolutionCheckAndNodeStepsAsTheSerialLoop) {
 #endif
   }
   EXPECT_EQ(serial[0], std::min(dte[0], dte[1]));
+}
+
+TEST_F(NodeThreads, SwitchSumsGatheredPerNodeAsTheElementLoopAddsThem) {
+  // Lines (n, n + 1), an element without nodes, and elements that name a
+  // node twice; one switch per node from the pressure.
+  rt::reset_run_state();
+  C.INODE = N;
+  C.IDIM = 1;
+  C.IDEF = C.KMIDEF = 3;
+  C.GAM = 1.4;
+  C.NART = 6;
+  C.NPOWER = 2;
+  C.DLOW = 0.0;
+  C.DUPR = 1.0;
+  std::vector<std::vector<int32_t>> elems;
+  for (int n = 1; n < N; ++n) elems.push_back({n, n + 1});
+  elems.push_back({});
+  elems.push_back({1500, 1501, 1500});
+  elems.push_back({4000, 10, 4000, 2});
+  const int32_t nem = int32_t(elems.size());
+  C.NEM = nem;
+  C.NEM2 = 2 * nem;
+  std::vector<int32_t> table(3 * std::size_t(nem)), list;
+  for (int32_t e = 0; e < nem; ++e) {
+    table[std::size_t(e)] = int32_t(elems[std::size_t(e)].size());
+    table[std::size_t(2 * nem + e)] = int32_t(list.size());
+    list.insert(list.end(), elems[std::size_t(e)].begin(), elems[std::size_t(e)].end());
+  }
+  std::vector<int32_t> ptr(3 * std::size_t(N)), adj(list.size());
+  topo::CONECT(ptr, std::span<const int32_t>(table).first(std::size_t(nem)),
+               std::span<const int32_t>(table).subspan(2 * std::size_t(nem)), list, adj, N);
+  std::vector<double> U(3 * std::size_t(N));
+  for (int n = 0; n < N; ++n) {
+    U[3 * std::size_t(n)] = 1.0 + 0.2 * std::sin(0.01 * n);
+    U[3 * std::size_t(n) + 1] = 0.3 * std::cos(0.02 * n);
+    U[3 * std::size_t(n) + 2] = 2.5 + 0.4 * std::sin(0.013 * n * n);
+  }
+  auto sums = [&](int threads, bool adjacency) {
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#endif
+    std::vector<double> A(N, 0.0), B(N, 0.0), S(N, 0.0);
+    if (adjacency)
+      ART_SWITCH(table, list, A, B, S, U, ptr, adj);
+    else
+      ART_SWITCH(table, list, A, B, S, U);
+#ifdef _OPENMP
+    omp_set_num_threads(1);
+#endif
+    return std::vector<std::vector<double>>{A, B, S};
+  };
+  const auto serial = sums(1, false);
+  const auto gathered = sums(3, true);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(same_bits(gathered[k], serial[k])) << k;
+  EXPECT_GT(serial[1][1499], serial[1][1498]) << "node 1500 takes its element twice";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // change to the step that is meant to keep the answers:
 //   THARSIL_BASELINE=/path/to/old/tharsil ctest --test-dir build -R SameResults
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -92,15 +93,18 @@ std::vector<Case> cases() {
   return c;
 }
 
-// Runs the case with `program` (on `threads` threads when given); the
-// restart file's text, and the run log.
+// Runs the case with `program` (on `threads` threads when given, "all":
+// OMP_NUM_THREADS unset); the restart file's text, and the run log.
 std::string restart_text(const std::string& program, const Case& k, const std::string& threads = {},
                          std::string* log = nullptr) {
   Sandbox box;
   for (const std::string& deck : k.decks) {
     box.write(k.name + ".thr", deck);
     std::map<std::string, std::optional<std::string>> env{{"KVEL", e2e::source_dir() + "/data"}};
-    if (!threads.empty()) env["OMP_NUM_THREADS"] = threads;
+    if (threads == "all")
+      env["OMP_NUM_THREADS"] = std::nullopt;
+    else if (!threads.empty())
+      env["OMP_NUM_THREADS"] = threads;
     const auto r = box.run(program, "1\n", env);
     EXPECT_EQ(r.status, 0) << k.what << " with " << program << "\n" << r.screen;
   }
@@ -160,9 +164,11 @@ TEST(SameResults, ForEveryThreadCount) {
       ys.push_back(0.05 * (std::exp(j / 8.0) - 1) / (std::exp(4.0) - 1));
     runs.push_back({"k-epsilon plate", "plate", {gas_decks::plate_deck(128, ys, 100).text()}});
   }
+  std::string first;
   for (const Case& k : runs) {
     std::string log;
     const std::string one = restart_text(e2e::tharsil_bin(), k, "1", &log);
+    if (first.empty()) first = one;
     EXPECT_NE(log.find("Threads of the step: 1"), std::string::npos) << k.what;
     if (k.what.find("cut") != std::string::npos) {
       // the time reached in 100 steps (last column) is less than 100 x 0.01
@@ -177,6 +183,14 @@ TEST(SameResults, ForEveryThreadCount) {
           << log;
     }
   }
+  // Without OMP_NUM_THREADS the step runs on every core the run may use.
+  cpu_set_t cpus;
+  ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
+  std::string log;
+  EXPECT_EQ(restart_text(e2e::tharsil_bin(), runs[0], "all", &log), first);
+  EXPECT_NE(log.find("Threads of the step: " + std::to_string(CPU_COUNT(&cpus)) + "\n"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

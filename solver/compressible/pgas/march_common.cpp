@@ -110,7 +110,7 @@ PgasArrays pgas::boundary_lists(PgasArrays a, void (*append)(), PgasArrays (*vie
   BND_LISTS(a.ibn, a.ifr, elem, a.coord, a.node_list, a.normals, a.adj_ptr, a.adj_elems, a.far_list,
             a.wall_list, a.node_num);
   build_element_blocks(a.elem_table, a.node_list);
-  const int threads = threaded_elements() ? step_threads() : 1;
+  const int threads = threaded_elements() || threaded_nodes() ? step_threads() : 1;
   gas::write_if_open(U.ILOG, " Threads of the step: " + std::to_string(threads));
   return a;
 }

@@ -56,7 +56,8 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
     const int64_t n = int64_t(fast ? 1 : jwave) * inode;
     for (int64_t i = 0; i < n; ++i) a.sw_a[i] = a.sw_b[i] = a.sw_s[i] = 0.0;
   }
-  if (fast) ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state);
+  if (fast)
+    ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr, a.adj_elems);
 
   const bool sums = !upwind && !fast;
   const bool third = idim == 3 || C.IAXIAL == 1;
