@@ -276,9 +276,10 @@ TEST_F(RoeFlux, ShortFaceVectorIsReportedAndAddsNothing) {
   EXPECT_NE(lines[2].find(" DJ="), std::string::npos);
 }
 
-// The faces in lanes give each lane the bits of the scalar flux: every
-// method, both entropy-fix widths (some lanes fixed, some not), 2D and 3D,
-// a different node state, face vector, switches and step in each lane.
+// The faces in lanes give each lane the bits of the scalar flux and wave
+// strengths (mode 1): every method, both entropy-fix widths (some lanes
+// fixed, some not), 2D and 3D, a different node state, face vector,
+// switches and step in each lane.
 template <int NV>
 void expect_lanes_match_scalar() {
   const gas::RoeSide<NV> left = gas::roe_side(
@@ -299,8 +300,9 @@ void expect_lanes_match_scalar() {
     for (int j = 0; j < NWAVES; ++j) sw[j] = 0.1 + 0.2 * j + 0.05 * l;
     gas::set_lane(R, l, sides[l], sc, UC.data(), g, sw, 0.01 * (l + 1), 0.3 + 0.15 * l);
   }
-  gas::Lane F[MAXDEF], E[MAXDEF], an;
+  gas::Lane F[MAXDEF], E[MAXDEF], an, strengths[NWAVES];
   gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == 3, F, E, an);
+  gas::strengths_lanes(gas::roe_face_lanes(left, R, C.NDIM1, C.MONO == 3), C.MONO == 3, strengths);
   for (int l = 0; l < gas::LANES; ++l) {
     double sw[NWAVES], want[MAXDEF], want_e[MAXDEF];
     for (int j = 0; j < NWAVES; ++j) sw[j] = R.sw[j][l];
@@ -309,6 +311,10 @@ void expect_lanes_match_scalar() {
     const double want_an = gas::roe_flux<NV>(UC.data(), sc, left, sides[l], want, want_e, sw,
                                              normals[l].x, normals[l].y, normals[l].z, 2, l + 1);
     EXPECT_EQ(an[l], want_an) << "lane " << l;
+    double want_s[NWAVES] = {};
+    gas::roe_flux<NV>(nullptr, left.s, left, sides[l], nullptr, nullptr, want_s, normals[l].x,
+                      normals[l].y, normals[l].z, 1, l + 1);
+    for (int j = 0; j < NWAVES; ++j) EXPECT_EQ(strengths[j][l], want_s[j]) << "strength " << j;
     for (int k = 0; k < NV + 2; ++k) {
       EXPECT_EQ(F[k][l], want[k]) << "lane " << l << " entry " << k;
       EXPECT_EQ(E[k][l], want_e[k]) << "lane " << l << " entry " << k;

@@ -16,6 +16,7 @@
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/roe_flux.hpp"
+#include "solver/compressible/roe_lanes.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/element/coefficient_store.hpp"
 
@@ -30,6 +31,42 @@ bool physical(const double* U, int idef, double gam) {
   for (int k = 1; k < idef - 1; ++k) m2 += U[k] * U[k];
   const double p = (gam - 1.0) * (U[idef - 1] - 0.5 * m2 / rho);
   return rho > 0 && p > 0 && std::isfinite(rho) && std::isfinite(p);
+}
+
+// The wave strengths of the faces from the element state `left` to its npe
+// nodes, LANES faces at a time (the bits of roe_flux mode 1), handed to
+// take(k, n, s) in node order; face(k, g) gives node k's face vector and
+// number.  False, with nothing taken, when a face vector is too short for a
+// normal.
+template <int NV, class Face, class Take>
+bool strength_lanes(std::span<const double> sides, const gas::RoeSide<NV>& left, int npe,
+                    Face&& face, Take&& take) {
+  constexpr int W = gas::LANES;
+  if (npe < 1 || npe > MAXNPE) return false;
+  double S[MAXNPE][NWAVES], an[MAXNPE];
+  int32_t nodes[MAXNPE];
+  for (int first = 0; first < npe; first += W) {
+    gas::FaceLanes<NV> R{};
+    double g[3] = {};
+    for (int l = 0; l < W; ++l) {
+      // lanes past the last node repeat it
+      const int i = first + l < npe ? first + l : npe - 1;
+      if (i == first + l) nodes[i] = face(i + 1, g);
+      gas::set_lane(R, l, pgas::side_of<NV>(sides, nodes[i]), left.s, nullptr, g, nullptr, 0.0,
+                    0.0);
+    }
+    const gas::WaveLanes w = gas::roe_face_lanes(left, R, C.NDIM1, C.MONO == 3);
+    gas::Lane SW[NWAVES];
+    gas::strengths_lanes(w, C.MONO == 3, SW);
+    for (int l = 0; l < W && first + l < npe; ++l) {
+      for (int j = 0; j < NWAVES; ++j) S[first + l][j] = SW[j][l];
+      an[first + l] = w.an[l];
+    }
+  }
+  for (int i = 0; i < npe; ++i)
+    if (an[i] < gas::MIN_FACE_VECTOR) return false;
+  for (int i = 0; i < npe; ++i) take(i + 1, nodes[i], S[i]);
+  return true;
 }
 
 void report_max_step() {
@@ -123,17 +160,11 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
         gas::with_velocities(idef, [&](auto nv) {
           constexpr int NV = decltype(nv)::value;
           const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(P2, gam), gam, arith_c);
-          for (int k = 1; k <= npe; ++k) {
-            const int32_t n = gas::node_of(a.node_list, p, k);
-            double s[NWAVES] = {0, 0, 0, 0, 0};
-            const double gy = idim >= 2 ? EW.C1J(k) : 0.0;
-            const double gz = third ? EW.D1J(k) : 0.0;
-            gas::node_row(a.state, n, km, idef, k);  // checks n
-            gas::roe_flux<NV>(nullptr, left.s, left, pgas::side_of<NV>(node_sides, n), nullptr,
-                              nullptr, s, EW.B1J(k), gy, gz, 1, k);
+          // node k's wave strengths s into its sums
+          auto take = [&](int k, int32_t n, const double* s) {
             if (pgas::Kept* kept = sink.slot(n, e)) {
               for (int j = 0; j < jw; ++j) kept->v[j] = s[j];
-              continue;
+              return;
             }
             double* A = gas::node_row(a.sw_a, n, jwave, jwave, k);
             double* B = gas::node_row(a.sw_b, n, jwave, jwave, k);
@@ -141,6 +172,22 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
               A[j] += s[j];
               B[j] += std::abs(s[j]);
             }
+          };
+          auto face = [&](int k, double* g) {
+            g[0] = EW.B1J(k);
+            g[1] = idim >= 2 ? EW.C1J(k) : 0.0;
+            g[2] = third ? EW.D1J(k) : 0.0;
+            const int32_t n = gas::node_of(a.node_list, p, k);
+            gas::node_row(a.state, n, km, idef, k);  // checks n
+            return n;
+          };
+          if (strength_lanes<NV>(node_sides, left, npe, face, take)) return;
+          for (int k = 1; k <= npe; ++k) {
+            double g[3], s[NWAVES] = {0, 0, 0, 0, 0};
+            const int32_t n = face(k, g);
+            gas::roe_flux<NV>(nullptr, left.s, left, pgas::side_of<NV>(node_sides, n), nullptr,
+                              nullptr, s, g[0], g[1], g[2], 1, k);
+            take(k, n, s);
           }
         });
       }
