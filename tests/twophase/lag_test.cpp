@@ -420,7 +420,8 @@ TEST_F(LagRun, GasTakesHalfTheParticleVelocityAtLoadingOne) {
 
 TEST_F(LagRun, WallCollisionRules) {
   // a particle thrown at the lower slip wall (the gas free, at rest): it
-  // crosses the wall in step 11 and is reflected (coll = per) or caught (rem)
+  // crosses the wall in step 11 and is reflected (coll = per) or caught (rem,
+  // and then gives the gas nothing)
   for (const char* coll : {"coll = per", "coll = rem"}) {
     fresh();
     Box b = still_gas(0.0, kT0, 2e-6, 14);
@@ -448,6 +449,18 @@ TEST_F(LagRun, WallCollisionRules) {
       for (int k = 0; k < C.NPREC; ++k)
         EXPECT_EQ(rec(1)[k], last[static_cast<std::size_t>(k)]) << "a removed particle stays put";
     }
+    // Coupled, the particle feeds the gas while it is in the domain, and
+    // nothing once removed.
+    C.ISOUR = 1;
+    std::fill(a.res.begin(), a.res.end(), 0.0);
+    part_relax(a);
+    part_sources(a);
+    double fed = 0;
+    for (const double r : a.res) fed += std::abs(r);
+    if (std::string(coll) == "coll = per")
+      EXPECT_GT(fed, 0.0);
+    else
+      EXPECT_EQ(fed, 0.0);
   }
 }
 
