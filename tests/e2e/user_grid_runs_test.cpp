@@ -361,11 +361,13 @@ TEST(UserRuns, EightUnknownsAndARestart) {
   one.exec = {"stea = on", "equa = 1", "rest = 1"};
   one.boundary.resize(1);
   one.labels.resize(1);
+  const std::string kept = box.read("data.case");
   const RunResult bad = run(box, one.text());
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.screen.find("holds 9 nodes of 8 values; this run has 9 nodes of 1 values."),
             std::string::npos)
       << tail(bad);
+  EXPECT_EQ(box.read("data.case"), kept);  // the refused run leaves the file it could not read
 }
 
 // Heat and user runs flag their boundary nodes from the face groups: on the
