@@ -3,7 +3,8 @@
 // with its wall function at about 10k and 40k nodes, each at one thread and
 // at every core.  Each iteration is one step of the time loop (predictor,
 // residual, guarded update, wall function, solution check); "per_node_step"
-// is the time of one node in one step.  The table at the end gives the
+// is the wall-clock time of one node in one step (the threads' time is not
+// the calling thread's).  The table at the end gives the
 // microseconds per node and step at both thread counts and the speed-up.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -120,7 +121,8 @@ void BM_WedgeStep(benchmark::State& state) { time_steps<WedgeRun>(state); }
 BENCHMARK(BM_WedgeStep)
     ->ArgsProduct({{80, 160, 320, 640}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5);
+    ->MinTime(0.5)
+    ->UseRealTime();
 
 // The turbulent flat plate, rows stretched from the wall.
 std::vector<double> plate_rows(int nj) {
@@ -153,7 +155,8 @@ void BM_TurbulentPlateStep(benchmark::State& state) { time_steps<PlateRun>(state
 BENCHMARK(BM_TurbulentPlateStep)
     ->ArgsProduct({{70, 140}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5);
+    ->MinTime(0.5)
+    ->UseRealTime();
 
 // The console report, and the table of both thread counts per case.
 class TableReporter : public benchmark::ConsoleReporter {
