@@ -701,12 +701,25 @@ std::vector<std::vector<std::vector<double>>> histories(const std::string& text)
   return all;
 }
 
+// Node and two-node line counts of a mesh file as python3-gmsh reads it.
+constexpr const char* kCountLines =
+    "import sys, gmsh\n"
+    "gmsh.initialize()\n"
+    "gmsh.option.setNumber('General.Terminal', 0)\n"
+    "gmsh.open(sys.argv[1])\n"
+    "nodes = len(gmsh.model.mesh.getNodes()[0])\n"
+    "types, tags, _ = gmsh.model.mesh.getElements()\n"
+    "lines = sum(len(t) for y, t in zip(types, tags) if y == 1)\n"
+    "print('nodes', nodes, 'lines', lines)\n";
+
 TEST(Lagrangian, RunsOfEveryKindLoadInGmshAndContinueAcrossARestart) {
   SKIP_WITHOUT_GMSH();
+  std::string probe;
+  const bool python_gmsh = e2e::run_command({"/usr/bin/python3", "-c", "import gmsh"}, probe) == 0;
   // 2N steps in one run, and N steps then a restart of N more: the same
   // restart file (gas and particles) and gas table, and the traced particles
   // go the whole run's second half, also where the guard cuts every step
-  // (3D).  Each trajectory loads in gmsh as
+  // (3D).  Each trajectory loads in gmsh (and python3-gmsh, when installed) as
   // NDT + 1 nodes joined by NDT lines at the history table's positions; the
   // gas views load, Mach numbers as in the node table.
   const int half = 15, steps = 2 * half;
@@ -731,6 +744,16 @@ TEST(Lagrangian, RunsOfEveryKindLoadInGmshAndContinueAcrossARestart) {
       const std::string file = "trajectory_000" + std::to_string(j) + ".pos";
       LineMesh m;
       ASSERT_TRUE(load_lines(whole, file, m)) << c.what;
+      if (python_gmsh) {  // and as python3-gmsh reads it
+        std::string out;
+        ASSERT_EQ(e2e::run_command(
+                      {"/usr/bin/python3", "-c", kCountLines, whole.dir() + "/" + file}, out),
+                  0)
+            << out;
+        EXPECT_EQ(out,
+                  "nodes " + std::to_string(steps + 1) + " lines " + std::to_string(steps) + "\n")
+            << c.what << " " << file;
+      }
       ASSERT_EQ(m.nodes.size(), std::size_t(steps + 1)) << c.what << " " << file;
       ASSERT_EQ(m.lines.size(), std::size_t(steps)) << c.what << " " << file;
       const auto& h = hist[std::size_t(j - 1)];
