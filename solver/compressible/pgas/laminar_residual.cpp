@@ -161,7 +161,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
   // and the node dump, which run in element order, are not asked for.
   const bool threaded = V == Assembly::Laminar && !first_step && nodopt == 0 && threaded_elements();
   const std::span<const double> node_sides =
-      NET ? std::span<const double>{} : form_node_sides(a.state, threaded_nodes());
+      NET ? std::span<const double>{} : kept_node_sides(a.state, threaded_nodes());
 
   // Adds a node's contribution d to its residual row Rs, then zeroes the
   // momentum (zero bit 0) or the energy (bit 1); bit 2: a slip-wall node,

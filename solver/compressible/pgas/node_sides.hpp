@@ -13,4 +13,10 @@ using gas::side_of;
 // when `threaded`; the table lives until the next call.
 std::span<const double> form_node_sides(std::span<const double> state, bool threaded);
 
+// The predictor's sides of `state` kept for the residual pass that follows
+// it on the same states; the residual takes them once (or forms them when
+// none are kept for these states).
+void keep_node_sides(std::span<const double> state);
+std::span<const double> kept_node_sides(std::span<const double> state, bool threaded);
+
 }  // namespace tharsil::pgas

@@ -225,6 +225,7 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
 
   if (sums) DISS_POW(a.sw_b, a.sw_a, a.sw_s);
   if (local) NODE_DT(a.dt_elem, a.dt_node, a.adj_ptr, a.adj_elems);
+  pgas::keep_node_sides(a.state);  // the residual pass reads the same states
   if (C.NDT == 1 && !PG.dt_reported) {
     PG.dt_reported = true;
     report_max_step();
