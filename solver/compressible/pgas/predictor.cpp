@@ -90,8 +90,10 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
   const double q1 = C.Q1ST, q2 = C.Q2ND, kt = C.ITYPGE, gam = C.GAM;
 
   if (!upwind) {
-    const int64_t n = int64_t(fast ? 1 : jwave) * inode;
-    for (int64_t i = 0; i < n; ++i) a.sw_a[i] = a.sw_b[i] = a.sw_s[i] = 0.0;
+    const int64_t w = fast ? 1 : jwave;
+    for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
+      for (int64_t i = (first - 1) * w; i < last * w; ++i) a.sw_a[i] = a.sw_b[i] = a.sw_s[i] = 0.0;
+    });
   }
   if (fast)
     ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr, a.adj_elems);
