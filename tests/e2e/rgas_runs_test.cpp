@@ -305,15 +305,21 @@ TEST(ReactingRuns, FrozenShockTubeFollowsTheRiemannSolution) {
   };
   const double xs = crossing([&](int n) { return flow[std::size_t(n)][2]; }, 0.5 * (x.p + pr));
   EXPECT_NEAR(xs, x.shock * t, 3 * dx);
-  // the contact where the density is halfway between its two plateaus; the
-  // argon's mass fraction falls to 1/2 on the helium side of the smeared
-  // contact (in the argon's tenth of the volume)
-  const double rho_l = flow[std::size_t(201 + std::lround((x.u * t - 0.03) / dx))][0];
-  const double rho_r = flow[std::size_t(201 + std::lround((x.u * t + 0.08) / dx))][0];
+  // the contact where the density is halfway between its two plateaus. Y_Ar
+  // is 1/2 where the two partial densities are equal: with argon 25 times
+  // denser, at 96 % of the smeared jump, some 11 cells on the helium side
+  const int nl = 201 + int(std::lround((x.u * t - 0.03) / dx));
+  const int nr = 201 + int(std::lround((x.u * t + 0.08) / dx));
+  const double rho_l = flow[std::size_t(nl)][0], rho_r = flow[std::size_t(nr)][0];
   const double xc = crossing([&](int n) { return flow[std::size_t(n)][0]; }, 0.5 * (rho_l + rho_r));
   EXPECT_NEAR(xc, x.u * t, 4 * dx);
   const double xy = crossing([&](int n) { return Y[std::size_t(n)][0]; }, 0.5);
   EXPECT_NEAR(xy, x.u * t, 12 * dx);
+  // the argon is carried with the density: its partial density jumps halfway
+  // at the contact too
+  auto rho_ar = [&](int n) { return flow[std::size_t(n)][0] * Y[std::size_t(n)][0]; };
+  const double xa = crossing(rho_ar, 0.5 * (rho_ar(nl) + rho_ar(nr)));
+  EXPECT_NEAR(xa, x.u * t, 4 * dx);
 }
 
 // The NASA polynomials of a species of the shipped thermdat: upper range
