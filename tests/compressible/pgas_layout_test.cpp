@@ -12,54 +12,32 @@
 #include "solver/common/globals.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "tests/support/fixture.hpp"
+#include "tests/support/layout_fixture.hpp"
 
 namespace tharsil {
 namespace {
 
-class Layout : public testing_support::RunFixture {
- protected:
-  void SetUp() override {
-    RunFixture::SetUp();
-    // a small 2D mesh with odd node and element counts
-    C.INODE = 7;
-    C.NEM = 5;
-    C.NFACE = 3;
-    C.NCONN = 17;
-    C.NEMAX = 5;
-    C.NOMAX = 9;
-    C.IDIM = 2;
-    C.IDEF = C.KMIDEF = 4;
-    C.MONO = 2;
-    C.Jwave = 3;
-    C.NTOL = 18;
-    C.MEMTOL = 90;
-  }
-  int64_t at(int k) const { return IADR.at(static_cast<std::size_t>(k - 1)); }
-  int64_t size(int k) const { return at(k + 1) - at(k); }
-  // Runs CHK3D (or chk4d) and reports whether it stopped the run.
-  template <class F>
-  bool stops(F f) {
-    try {
-      f();
-    } catch (const rt::Stop&) {
-      return true;
-    }
-    return false;
-  }
-};
+class Layout : public testing_support::LayoutFixture {};
 
-TEST_F(Layout, EveryArrayStartsOnADoubleBoundary) {
+// The rules every family's layout keeps, for the laminar and k-epsilon
+// layouts.
+TEST_F(Layout, SharedRules) {
+  expect_common_layout({"laminar", CHK3D, chk4d, 35, 34});
+  fresh();
+  C.KMIDEF = 6;
+  C.ITURB = 1;
+  expect_common_layout({"k-epsilon", CHK3D_TB, chk4d, 35, 34, false});
+}
+
+TEST_F(Layout, ArraySizes) {
   for (int ibcd : {0, 1}) {
     C.IBCD = ibcd;
     CHK3D();
-    ASSERT_EQ(C.NLAST, 35);
-    for (int k = 1; k <= 35; ++k) EXPECT_EQ(at(k) % 2, 1) << "array " << k << " IBCD " << ibcd;
     EXPECT_EQ(size(2), ibcd == 1 ? 2 * 7 : 8) << "far-field flags";
     EXPECT_EQ(size(13), 2 * 2 * 7 * 2) << "normals: NDOUB^2 INODE IDIM";
     EXPECT_EQ(size(25), 2) << "no planes still gives one value";
     EXPECT_EQ(size(33), 4) << "no periodic pairs still gives 2 NDOUB words";
     EXPECT_EQ(C.NEQT, 28);
-    EXPECT_EQ(C.MEMUSE, at(35));
   }
   C.MONO = 7;  // conical: three-component normals, saved coordinates, doubled history
   CHK3D();
@@ -136,16 +114,8 @@ TEST_F(Layout, NodeListsAfterTheLayout) {
   C.NBCNOD = 3;
   chk4d();
   EXPECT_EQ(C.NLAST, 37);
-  EXPECT_EQ(C.LOFR, end35);
-  EXPECT_EQ(C.LOBC, end35 + 2) << "an empty far-field list keeps NDOUB words";
-  EXPECT_EQ(at(36), C.LOBC);
-  EXPECT_EQ(at(37), C.LOBC + 6);
   EXPECT_EQ(C.MEMUSE, at(37));
 
-  // An end equal to MAXWORDS fits; one word more does not.
-  C.MAXWORDS = static_cast<int32_t>(end35 + 8);
-  CHK3D();
-  EXPECT_FALSE(stops([] { chk4d(); }));
   C.MAXWORDS = static_cast<int32_t>(end35 + 7);
   CHK3D();
   EXPECT_TRUE(stops([] { chk4d(); }));
@@ -198,15 +168,9 @@ TEST_F(Layout, EveryViewFitsItsArray) {
         C.IBCD = ibcd;
         C.MONO = mono;
         const auto rows = pgas_slices(turbulent);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-          const Slice<PgasArrays>& r = rows[i];
-          EXPECT_EQ(r.entry, static_cast<int>(i) + 1);
-          EXPECT_NE(r.ints == nullptr, r.reals == nullptr) << "one view per array";
-          const int64_t item_words = r.ints ? 1 : C.NDOUB;
-          EXPECT_LE(r.count * item_words, r.words)
-              << "array " << r.entry << (turbulent ? " k-epsilon" : " laminar") << " IBCD " << ibcd
-              << " MONO " << mono;
-        }
+        expect_views_fit<PgasArrays>(rows, std::string(turbulent ? "k-epsilon" : "laminar") +
+                                               " IBCD " + std::to_string(ibcd) + " MONO " +
+                                               std::to_string(mono));
       }
 }
 

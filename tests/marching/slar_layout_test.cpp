@@ -6,17 +6,16 @@
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/marching/slar.hpp"
-#include "tests/support/fixture.hpp"
+#include "tests/support/layout_fixture.hpp"
 
 namespace {
 
 using tharsil::C;
-using tharsil::IADR;
 
-class SlarLayout : public testing_support::RunFixture {
+class SlarLayout : public testing_support::LayoutFixture {
  protected:
   void SetUp() override {
-    RunFixture::SetUp();
+    LayoutFixture::SetUp();
     C.ITYPE = 6;
     C.IDIM = 2;
     C.IDEF = 4;
@@ -26,8 +25,6 @@ class SlarLayout : public testing_support::RunFixture {
     tharsil::set_card(C.ICARD1, "SLAR");
     C.NCARD = C.ICARD1;
   }
-  static int64_t start(int k) { return IADR.at(static_cast<std::size_t>(k - 1)); }
-  static int64_t words(int k) { return start(k + 1) - start(k); }
 };
 
 TEST_F(SlarLayout, DefaultGridAndEveryArrayStart) {
@@ -38,17 +35,18 @@ TEST_F(SlarLayout, DefaultGridAndEveryArrayStart) {
   EXPECT_EQ(C.NEM, 2000);
   EXPECT_EQ(C.MAXNPE, 4);
   EXPECT_EQ(C.NOMAX, 2101);
-  EXPECT_EQ(start(1), 1);
-  EXPECT_EQ(start(33), 41133);
+  EXPECT_EQ(at(1), 1);
+  EXPECT_EQ(at(33), 41133);
   const int64_t y = 21 * 2, x = 101 * 2;
   const int64_t want[32] = {3 * y, 3 * y, 3 * y,    3 * y, 3 * y, 4 * y,    y,    y,
                             y,     y,     3 * y,    y,     y,     3 * y,    y,    y,
                             y,     y,     y,        y,     y,     5 * x,    x,    x,
                             x,     x,     2101 * 4, 8000,  2000,  2101 * 8, 2102, 101 * 4};
-  for (int k = 1; k <= 32; ++k) EXPECT_EQ(words(k), want[k - 1]) << "array " << k;
+  for (int k = 1; k <= 32; ++k) EXPECT_EQ(size(k), want[k - 1]) << "array " << k;
   EXPECT_NE(screen().find(" TOTAL MEMORY SPACE ="), std::string::npos);
   EXPECT_NE(log().find(" NLAST ="), std::string::npos);
   EXPECT_EQ(screen().find("END OF POINTER"), std::string::npos) << "no trace without IADPRT";
+  expect_views_fit<tharsil::SlarArrays>(tharsil::slar_slices(), "default grid");
 }
 
 TEST_F(SlarLayout, CountsRoundingAndTheConeStartsBuffer) {
@@ -72,10 +70,10 @@ TEST_F(SlarLayout, CountsRoundingAndTheConeStartsBuffer) {
     tharsil::slar_layout();
     EXPECT_EQ(C.INODE, c.inode) << c.nix << "x" << c.niy;
     EXPECT_EQ(C.NEM, c.nem) << c.nix << "x" << c.niy;
-    EXPECT_EQ(words(29), c.ielty_words) << c.nix << "x" << c.niy;
-    EXPECT_EQ(words(28), 4 * c.nem) << c.nix << "x" << c.niy;
-    EXPECT_EQ(words(6), c.xx_words) << c.nix << "x" << c.niy;
-    EXPECT_EQ(words(22), c.data_words) << c.nix << "x" << c.niy;
+    EXPECT_EQ(size(29), c.ielty_words) << c.nix << "x" << c.niy;
+    EXPECT_EQ(size(28), 4 * c.nem) << c.nix << "x" << c.niy;
+    EXPECT_EQ(size(6), c.xx_words) << c.nix << "x" << c.niy;
+    EXPECT_EQ(size(22), c.data_words) << c.nix << "x" << c.niy;
   }
 }
 

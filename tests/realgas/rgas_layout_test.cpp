@@ -4,32 +4,22 @@
 // when the work array is too small.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "runtime/message.hpp"
 #include "runtime/work.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/realgas/rgas.hpp"
-#include "tests/support/fixture.hpp"
+#include "tests/support/layout_fixture.hpp"
 
 namespace tharsil {
 namespace {
 
-class RgasLayout : public testing_support::RunFixture {
+class RgasLayout : public testing_support::LayoutFixture {
  protected:
   void SetUp() override {
-    RunFixture::SetUp();
-    // a small 2D mesh with odd counts, 3 species
-    C.INODE = 7;
-    C.NEM = 5;
-    C.NFACE = 3;
-    C.NCONN = 17;
-    C.NEMAX = 5;
-    C.NOMAX = 9;
-    C.IDIM = 2;
-    C.IDEF = 4;
-    C.MONO = 2;
-    C.Jwave = 3;
-    C.NTOL = 18;
-    C.MEMTOL = 90;
+    LayoutFixture::SetUp();
+    // 3 species
     C.MAXNPE = 4;
     C.Nspecs = 3;
     C.Kmix = 1;
@@ -38,18 +28,9 @@ class RgasLayout : public testing_support::RunFixture {
     C.LTPIWK = 5;
     C.LTPRWK = 21;
   }
-  int64_t at(int k) const { return IADR.at(static_cast<std::size_t>(k - 1)); }
-  int64_t size(int k) const { return at(k + 1) - at(k); }
-  template <class F>
-  bool stops(F f) {
-    try {
-      f();
-    } catch (const rt::Stop&) {
-      return true;
-    }
-    return false;
-  }
 };
+
+TEST_F(RgasLayout, SharedRules) { expect_common_layout({"reacting", CHK3D_RG, CHK4D_RG, 38, 37}); }
 
 TEST_F(RgasLayout, RecordLengthsOfTheSpeciesOptions) {
   struct Case {
@@ -95,8 +76,6 @@ TEST_F(RgasLayout, ArraySizes) {
   for (int ibcd : {0, 1}) {
     C.IBCD = ibcd;
     CHK3D_RG();
-    ASSERT_EQ(C.NLAST, 38);
-    for (int k = 1; k <= 38; ++k) EXPECT_EQ(at(k) % 2, 1) << "array " << k << " IBCD " << ibcd;
     const int64_t k = 7;  // KMIDEF
     EXPECT_EQ(size(1), ibcd == 1 ? 3 * 7 + 1 : 2 * 7 + 2) << "wall flags with the no-slip block";
     EXPECT_EQ(size(2), ibcd == 1 ? 2 * 7 : 8) << "far-field flags";
@@ -113,7 +92,6 @@ TEST_F(RgasLayout, ArraySizes) {
     EXPECT_EQ(size(34), 2 * 14) << "NDOUB int(13)";
     EXPECT_EQ(size(35), 6);
     EXPECT_EQ(size(36), 2 * 22);
-    EXPECT_EQ(C.MEMUSE, at(38));
   }
   C.MONO = 4;  // one switch per node
   C.Jwave = 3;
@@ -124,29 +102,13 @@ TEST_F(RgasLayout, ArraySizes) {
   EXPECT_EQ(size(27), 2 * 7 * 3);
 }
 
-TEST_F(RgasLayout, StoreModesAndTheSecondStep) {
+// The second step's arrays after the node lists, and their views.
+TEST_F(RgasLayout, TheSecondStep) {
   CHK3D_RG();
-  EXPECT_EQ(C.NSTOR, 0);
-  EXPECT_EQ(size(37), 2 * 90);
-  C.MEMORY = 1;  // streamed even though it fits
-  CHK3D_RG();
-  EXPECT_EQ(C.NSTOR, 1);
-  EXPECT_EQ(C.NSHPBF % 18, 0);
-  C.MEMORY = 2;
-  CHK3D_RG();
-  EXPECT_EQ(C.NSTOR, 2);
-  EXPECT_EQ(size(37), 2);
-
-  C.MEMORY = 0;
-  CHK3D_RG();
-  C.NFRNOD = 0;  // no far-field node still reserves one entry
+  C.NFRNOD = 0;
   C.NBCNOD = 3;
-  const int64_t end = at(38);
   CHK4D_RG();
   EXPECT_EQ(C.NLAST, 43);
-  EXPECT_EQ(C.LOFR, end);
-  EXPECT_EQ(C.LOBC, end + 2);
-  EXPECT_EQ(at(40), end + 2 + 6);
   EXPECT_EQ(size(40), 2 * 4 * 7) << "NDOUB MAXNPE KMIDEF";
   EXPECT_EQ(size(41), 2 * 4 * 7);
   EXPECT_EQ(size(42), 2 * 4 * 7);
@@ -154,6 +116,11 @@ TEST_F(RgasLayout, StoreModesAndTheSecondStep) {
   EXPECT_EQ(a.fvrg.size(), 4u * 7u);
   EXPECT_EQ(a.wall_list.size(), 6u);
   EXPECT_EQ(a.uold.size(), 7u * static_cast<std::size_t>(RGS.LUOLD));
+  for (const int ibcd : {0, 1}) {
+    C.IBCD = ibcd;
+    CHK3D_RG();
+    expect_views_fit<RgasArrays>(rgas_slices(), "IBCD " + std::to_string(ibcd));
+  }
 }
 
 TEST_F(RgasLayout, TooSmallWorkArraysStop) {

@@ -14,40 +14,27 @@
 #include "solver/twophase/twophase.hpp"
 #include "tests/compressible/gas_decks.hpp"
 #include "tests/support/fixture.hpp"
+#include "tests/support/layout_fixture.hpp"
 
 namespace tharsil {
 namespace {
 
-class EulLayout : public testing_support::RunFixture {
+class EulLayout : public testing_support::LayoutFixture {
  protected:
   void SetUp() override {
-    RunFixture::SetUp();
-    C.INODE = 7;
-    C.NEM = 5;
-    C.NFACE = 3;
-    C.NCONN = 17;
-    C.NEMAX = 5;
-    C.NOMAX = 9;
-    C.IDIM = 2;
-    C.IDEF = 4;
+    LayoutFixture::SetUp();
     C.ISPIE = 4;
     C.KMIDEF = 8;
     C.MONO = 1;
-    C.Jwave = 3;
-    C.NTOL = 18;
-    C.MEMTOL = 90;
   }
-  int64_t at(int k) const { return IADR.at(static_cast<std::size_t>(k - 1)); }
-  int64_t size(int k) const { return at(k + 1) - at(k); }
 };
 
-TEST_F(EulLayout, ArraySizesAndStoreModes) {
+TEST_F(EulLayout, SharedRules) { expect_common_layout({"two-fluid", Adrs1, Adrs2, 34, 33}); }
+
+TEST_F(EulLayout, ArraySizes) {
   for (int ibcd : {0, 1}) {
     C.IBCD = ibcd;
-    C.MEMORY = 0;
     Adrs1();
-    ASSERT_EQ(C.NLAST, 34);
-    for (int k = 1; k <= 34; ++k) EXPECT_EQ(at(k) % 2, 1) << "array " << k;
     EXPECT_EQ(size(1), ibcd == 1 ? 22 : 16) << "wall flags, deck normals, viscous nodes";
     EXPECT_EQ(size(2), ibcd == 1 ? 2 * 7 : 8) << "far-field flags: int(N), or NDOUB N";
     EXPECT_EQ(size(7), 2 * 9 * 7) << "node records and the wall word";
@@ -56,29 +43,12 @@ TEST_F(EulLayout, ArraySizesAndStoreModes) {
     EXPECT_EQ(size(14), 2 * (63 / 2) + 2);
     EXPECT_EQ(size(24), 2 * 9 * 7) << "UFAR";
     EXPECT_EQ(size(27), 2 * 7 * 3) << "one switch per wave and node";
-    EXPECT_EQ(size(33), 2 * 90) << "the store in memory";
-    EXPECT_EQ(C.NSTOR, 0);
-    EXPECT_EQ(C.MEMUSE, at(34));
+    expect_views_fit<PgasArrays>(eul_slices(), "IBCD " + std::to_string(ibcd));
   }
-  C.MEMORY = 1;
-  Adrs1();
-  EXPECT_EQ(C.NSTOR, 1) << "MEMORY 1 streams the records even when they fit";
-  C.MEMORY = 2;
-  Adrs1();
-  EXPECT_EQ(C.NSTOR, 2);
-  EXPECT_EQ(size(33), 2);
   C.NFRNOD = 0;
   C.NBCNOD = 3;
   Adrs2();
   EXPECT_EQ(C.NLAST, 36);
-  EXPECT_EQ(C.LOBC - C.LOFR, 2) << "an empty far-field list still takes NDOUB words";
-  EXPECT_EQ(at(36) - C.LOBC, 6);
-}
-
-TEST_F(EulLayout, TooSmallWorkArrayStops) {
-  C.MAXWORDS = 300;
-  EXPECT_THROW(Adrs1(), rt::Stop);
-  EXPECT_NE(screen().find("Insufficient memory to run this problem"), std::string::npos);
 }
 
 // A 2D box of 4 x 2 quadrilaterals, slip walls below and above, far field at

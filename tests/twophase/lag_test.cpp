@@ -22,32 +22,21 @@
 #include "solver/twophase/twophase.hpp"
 #include "tests/compressible/gas_decks.hpp"
 #include "tests/support/fixture.hpp"
+#include "tests/support/layout_fixture.hpp"
 
 namespace tharsil {
 namespace {
 
-class LagLayout : public testing_support::RunFixture {
+class LagLayout : public testing_support::LayoutFixture {
  protected:
   void SetUp() override {
-    RunFixture::SetUp();
-    C.INODE = 7;
-    C.NEM = 5;
-    C.NFACE = 3;
-    C.NCONN = 17;
-    C.NEMAX = 5;
-    C.NOMAX = 9;
-    C.IDIM = 2;
-    C.IDEF = 4;
-    C.KMIDEF = 4;
+    LayoutFixture::SetUp();
     C.MONO = 1;
-    C.Jwave = 3;
-    C.NTOL = 18;
-    C.MEMTOL = 90;
     C.ITER = 10;
   }
-  int64_t at(int k) const { return IADR.at(static_cast<std::size_t>(k - 1)); }
-  int64_t size(int k) const { return at(k + 1) - at(k); }
 };
+
+TEST_F(LagLayout, SharedRules) { expect_common_layout({"Lagrangian", Adrls1, Adrs2_LG, 36, 35}); }
 
 TEST_F(LagLayout, ParticleArraysAndTheStore) {
   struct Row {
@@ -74,6 +63,7 @@ TEST_F(LagLayout, ParticleArraysAndTheStore) {
     const LagArrays a = lag_arrays();
     EXPECT_EQ(a.part_rec.size(), static_cast<std::size_t>(prec * r.records));
     EXPECT_EQ(a.traj_hist.size(), static_cast<std::size_t>(11 * 5 * r.ntrac));
+    expect_views_fit<LagArrays>(lag_slices(), "NPART " + std::to_string(r.npart));
   }
   C.NFRNOD = 2;
   C.NBCNOD = 0;
