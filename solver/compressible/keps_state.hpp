@@ -2,12 +2,12 @@
 // nodes decoded from turbulent node rows (IDEF flow values, then rho k and
 // rho epsilon), Sutherland's law and the eddy viscosity of the model.
 #pragma once
-#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <utility>
 
+#include "solver/common/sutherland.hpp"
 #include "solver/compressible/flow_state.hpp"
 
 namespace tharsil::keps {
@@ -56,10 +56,7 @@ inline void decode(std::span<const double> U, std::span<const int32_t> list, int
 }
 
 // Sutherland's law normalised at Reft (dimensional, VISC at T = 1).
-inline double sutherland(double T) {
-  const double S = C.TC2 / C.Reft;
-  return C.VISC * (1.0 + S) * T * std::sqrt(T) / (S + T);
-}
+using tharsil::sutherland;
 
 // Eddy viscosity C_mu rho k^2 / epsilon, dimensional, from the
 // non-dimensional rho, k and epsilon of a node.

@@ -1,9 +1,9 @@
 #include "solver/compressible/viscous_terms.hpp"
 
-#include <cmath>
 #include <string>
 
 #include "runtime/message.hpp"
+#include "solver/common/sutherland.hpp"
 
 namespace tharsil {
 
@@ -268,7 +268,7 @@ void VISC_PL(std::span<const double> U, std::span<double, MAXVISC> FV,
   double mu = 0;
   for (int i = 0; i < el.NPE; ++i) {
     const double Ti = f.T[i];
-    mu = C.VISC * (1.0 + S) * Ti * std::sqrt(Ti) / (Ti + S);
+    mu = sutherland(Ti, S, C.VISC);
     vc.mue[i] = mu / rl;
     vc.kap[i] = cond * vc.mue[i] / (cden * mu);
   }
@@ -291,7 +291,7 @@ void VISC_AX(std::span<const double> U, std::span<double, MAXVISC> FV,
   const double kap = C.Reft * C.CP * C.CONDUT / (C.Refu * C.Refu * C.VISC * C.CP * re);
   for (int i = 0; i < el.NPE; ++i) {
     const double Ti = f.T[i];
-    vc.mue[i] = (1.0 + S) * Ti * std::sqrt(Ti) / (Ti + S) / re;
+    vc.mue[i] = sutherland(Ti, S, 1.0) / re;
     vc.kap[i] = kap;
   }
   axial_viscous(f, vc, FV.data(), GV.data(), HV.data(), C.IDEF, el);

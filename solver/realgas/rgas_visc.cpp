@@ -2,8 +2,8 @@
 // perfect-gas stress and conduction terms with the mixture's viscosity and
 // conductivity from the node records, and the diffusion of every species
 // (with its enthalpy, when asked) on top.
-#include <cmath>
 
+#include "solver/common/sutherland.hpp"
 #include "solver/compressible/viscous_terms.hpp"
 #include "solver/realgas/rgas_kernels.hpp"
 
@@ -31,7 +31,7 @@ void node_flow(std::span<const double> uold, std::span<const int32_t> list, int3
     f.w[j] = idef == 5 ? r[q.u + 2] : 0.0;
     const double th = r[q.T];
     f.T[j] = th;
-    const double mu = mixture ? r[q.mu] : th * (1.0 + S) * std::sqrt(th) / (S + th);
+    const double mu = mixture ? r[q.mu] : sutherland(th, S, 1.0);
     vc.mue[j] = mu / re;
     vc.kap[j] = mixture ? r[q.lambda] * k0 : k0;
   }

@@ -1,0 +1,17 @@
+// Sutherland's law of the deck: the viscosity visc (1 + S) T^1.5 / (S + T),
+// with T in units of Reft, S = TC2 / Reft and visc the viscosity at T = 1.
+#pragma once
+#include <cmath>
+
+#include "solver/common/globals.hpp"
+
+namespace tharsil {
+
+inline double sutherland(double T, double S, double visc) {
+  return visc * (1.0 + S) * T * std::sqrt(T) / (S + T);
+}
+
+// The deck's viscosity VISC at T: dimensional.
+inline double sutherland(double T) { return sutherland(T, C.TC2 / C.Reft, C.VISC); }
+
+}  // namespace tharsil
