@@ -11,21 +11,16 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
+#include "solver/common/deck_lines.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/driver/deck.hpp"
 
 namespace tharsil::section_lines {
-
-inline std::string trimmed(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
 
 // Stops the run: `section` ("Particle section") found `why` in `line`, the
 // deck line just read.
 [[noreturn]] inline void bad_line(std::string_view section, std::string_view why,
                                   const std::string& line) {
-  rt::fatal({std::string(section) + ": " + std::string(why), "in the line: " + trimmed(line),
+  rt::fatal({std::string(section) + ": " + std::string(why), "in the line: " + trim_right(line),
              "(line " + std::to_string(rt::units::record_number(U.INP)) + " of \"" +
                  rt::units::file_name(U.INP) + "\")"});
 }
@@ -53,8 +48,9 @@ inline bool card_listed(std::string_view name) {
 inline void refuse_repeat(std::string_view name, std::string_view section,
                           const std::string& header) {
   if (card_listed(name))
-    rt::fatal({"The deck holds a second " + std::string(section) + " section: " + trimmed(header),
-               "Give all its lines in one section."});
+    rt::fatal(
+        {"The deck holds a second " + std::string(section) + " section: " + trim_right(header),
+         "Give all its lines in one section."});
 }
 
 // A section's block in the section file: its card and where its lines

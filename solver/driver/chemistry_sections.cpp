@@ -9,9 +9,9 @@
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/section_lines.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/driver/deck.hpp"
-#include "solver/driver/section_lines.hpp"
 
 namespace tharsil {
 
@@ -20,7 +20,6 @@ namespace {
 using section_lines::bad_line;
 using section_lines::Range;
 using section_lines::Split;
-using section_lines::trimmed;
 
 // Species names are read back in 16 columns.
 constexpr std::size_t kSpeciesName = 16;
@@ -29,7 +28,7 @@ bool chemistry_on() { return C.ICHEM == 1; }
 
 // With chemistry off the section is read past; the user is told so.
 void chemistry_off_note(const std::string& header) {
-  const std::string word = trimmed(header.substr(0, header.find(' ')));
+  const std::string word = trim_right(header.substr(0, header.find(' ')));
   rt::say(" Chemistry is off (no chem = on in the *exec section): the " + word +
           " section is read past.");
 }
@@ -41,7 +40,7 @@ std::size_t word_length(const std::string& w) {
 
 void check_species_name(const char* section, const std::string& name, const std::string& line) {
   if (word_length(name) > kSpeciesName)
-    bad_line(section, "the species name \"" + trimmed(name) + "\" is longer than 16 characters",
+    bad_line(section, "the species name \"" + trim_right(name) + "\" is longer than 16 characters",
              line);
 }
 

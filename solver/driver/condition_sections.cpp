@@ -11,9 +11,9 @@
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/section_lines.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/driver/deck.hpp"
-#include "solver/driver/section_lines.hpp"
 
 namespace tharsil {
 

@@ -1,5 +1,4 @@
-// Deck choice, section dispatch, defaults and the line pattern shared by the
-// section readers.
+// Deck choice, section dispatch and defaults.
 #include "solver/driver/deck.hpp"
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/keywords.hpp"
+#include "solver/meshgen/meshgen.hpp"
 
 namespace tharsil {
 
@@ -42,55 +42,7 @@ std::vector<std::string> candidate_decks() {
   return out;
 }
 
-std::string trim_right(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
 }  // namespace
-
-namespace {
-bool last_line_cut = false;
-}  // namespace
-
-bool deck_line_cut() { return last_line_cut; }
-
-void read_deck_line(std::string& card) {
-  std::string line;
-  const auto r = rt::units::read_line(U.INP, line);
-  if (r == rt::units::Result::End) {
-    rt::fatal(
-        {"The deck \"" + rt::units::file_name(U.INP) + "\" ends without an end header (*endd),",
-         "after line " + std::to_string(rt::units::record_number(U.INP)) + "."});
-  }
-  if (r != rt::units::Result::Ok) {
-    rt::fatal({"Can not read line " + std::to_string(rt::units::record_number(U.INP) + 1) +
-               " of the deck \"" + rt::units::file_name(U.INP) + "\"."});
-  }
-  last_line_cut =
-      line.size() > CARD_LEN && line.find_first_not_of(' ', CARD_LEN) != std::string::npos;
-  card = pad(line);
-}
-
-bool next_body_line(std::string& card) {
-  for (;;) {
-    read_deck_line(card);
-    REMV(card);
-    if (card.compare(0, 2, "  ") == 0 || card.compare(0, 2, "**") == 0) continue;
-    return card[0] != '*';
-  }
-}
-
-void echo_card(const std::string& card) {
-  static const rt::Format f("(1X,A80)");
-  rt::say(f, {card});
-}
-
-void copy_to_mesh_deck(const std::string& card, int width) {
-  if (C.IGEOF != 1) return;
-  const std::size_t w = static_cast<std::size_t>(std::max(0, width));
-  rt::units::write_line(U.IGEOU, trim_right(card.substr(0, std::min(w, card.size()))));
-}
 
 std::string FIND_DECK() {
   std::vector<std::string> names = candidate_decks();

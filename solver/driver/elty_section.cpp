@@ -55,11 +55,6 @@ int32_t node_count(int32_t family, int32_t kind, bool reduced) {
   }
 }
 
-std::string trim_right(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
 // The last family does not fit IDIM: ask whether the run should take the
 // family's dimension; any other answer ends the run.
 void ask_dimension(int32_t family, int32_t wanted) {

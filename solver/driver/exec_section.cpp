@@ -36,11 +36,6 @@ std::string first_word(const std::string& s) {
   return s.substr(b, e == std::string::npos ? std::string::npos : e - b);
 }
 
-std::string trim_right(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
 // Value of a key = value line as typed (case kept), or false when the line
 // holds no "=" in column 2 or later.
 bool typed_value(const std::string& line, std::string& value) {

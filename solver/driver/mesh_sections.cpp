@@ -18,9 +18,9 @@
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/record_length.hpp"
+#include "solver/common/section_lines.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/driver/deck.hpp"
-#include "solver/driver/section_lines.hpp"
 
 namespace tharsil {
 
@@ -33,11 +33,6 @@ using section_lines::Split;
 constexpr int kLineNodes = 30;     // node numbers one element line may hold
 constexpr int kMaxElemNodes = 27;  // the largest element kind
 constexpr int kNodeValues = 4;     // values one NODE record holds
-
-std::string trim_right(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
 
 bool blank_or_comment(const std::string& card) {
   return card.compare(0, 2, "  ") == 0 || card.compare(0, 2, "**") == 0;

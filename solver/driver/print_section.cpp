@@ -57,11 +57,6 @@ const std::array<PrintFile, 17> kFiles = {{
     {27, &UnitWords::IURAD},
 }};
 
-std::string trimmed(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
 // A name formed from CARD_LIST must stay in the working directory.
 void check_name(const std::string& name, const std::string& what) {
   if (name.find('/') == std::string::npos) return;
@@ -88,13 +83,13 @@ void open_print_file(int code, const std::string& line) {
   const PrintFile& f = kFiles[code];
   int32_t& unit = U.*f.unit;
   if (code >= 10) unit = rt::units::next_free();
-  const std::string name = trimmed(card(f.record));
+  const std::string name = trim_right(card(f.record));
   if (C.ITRACE == 10) {
     static const rt::Format t("(1X,'n=',I4,1X,' nfile=',I2,1X,'name=',A12,' lstfil=',I2)");
     rt::say(t, {unit, f.record, card(f.record).substr(0, 12), rt::units::last_free()});
   }
   if (name.empty()) {
-    rt::fatal({"The print line", "  " + trimmed(line),
+    rt::fatal({"The print line", "  " + trim_right(line),
                "names a print variable before the result-file names are formed:",
                "the print section must follow the execution section."});
   }

@@ -25,11 +25,6 @@ constexpr ResultName kResultNames[] = {
     {22, "wp"},  {23, "tp"},   {24, "radi"}, {27, "xy"},
 };
 
-std::string trim_right(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
 }  // namespace
 
 void RESULT_NAMES() {
@@ -53,17 +48,6 @@ void RESULT_NAMES() {
   rt::units::set_scratch(U.IRESU);  // gone when the run ends, however it ends
   U.NRESF = rt::units::next_free();
   rt::units::open(U.NRESF, "pl.res", Form::Formatted);
-}
-
-void append_card(std::string_view name) {
-  if (C.NCARD >= CARD_RECORDS) {
-    rt::fatal({"The deck holds more bulk sections than the card list has room for (" +
-                   std::to_string(CARD_RECORDS - C.ICARD1 + 1) + ").",
-               "The " + std::string(name) +
-                   " section is one too many: merge sections of the same kind."});
-  }
-  ++C.NCARD;
-  set_card(C.NCARD, name);
 }
 
 }  // namespace tharsil

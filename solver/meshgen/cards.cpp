@@ -14,9 +14,9 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
+#include "solver/common/deck_lines.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/driver/deck.hpp"
-#include "solver/driver/section_lines.hpp"
+#include "solver/common/section_lines.hpp"
 #include "solver/meshgen/meshgen.hpp"
 #include "solver/meshgen/patch_grid.hpp"
 
@@ -141,7 +141,7 @@ struct Card {
     return it.RITEM[1];
   }
   std::string word(int k) const {
-    return k <= nw ? section_lines::trimmed(it.WITEM[static_cast<std::size_t>(k)]) : "";
+    return k <= nw ? trim_right(it.WITEM[static_cast<std::size_t>(k)]) : "";
   }
 };
 

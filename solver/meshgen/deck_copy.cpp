@@ -13,7 +13,7 @@
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/driver/section_lines.hpp"
+#include "solver/common/section_lines.hpp"
 #include "solver/meshgen/meshgen.hpp"
 
 namespace tharsil::meshgen {
@@ -44,7 +44,7 @@ InitialLine initial_line(const std::string& line) {
   int ni = 0, nr = 0, nw = 0;
   ITEG(work, it, ni, nr, nw);
   if (nr < 5)
-    rt::fatal({"The initial-value line", "  " + section_lines::trimmed(line),
+    rt::fatal({"The initial-value line", "  " + trim_right(line),
                "of the deck \"" + rt::units::file_name(U.INP) + "\" gives " + std::to_string(nr) +
                    " real values; the line needs five (written with a decimal point).",
                "Program stop"});
@@ -167,7 +167,7 @@ std::string GEO_HEAD() {
       else if (line.compare(0, 7, "surface") == 0)
         line = "convert=surface";
     }
-    deck(section_lines::trimmed(line));
+    deck(trim_right(line));
   }
   ends_early(
       "before the sections that follow its mesh (*prop, *flcn, *face, *init, *bcds, *outp or *last)");
@@ -189,15 +189,15 @@ void GEO_TAIL(const std::string& head_stop, const UtilMesh& m, int32_t nodes) {
         state = State::Skip;
       } else if (key == "*ini" || key == "*xin") {
         state = State::Initial;
-        if (first_header) deck(section_lines::trimmed(line));
+        if (first_header) deck(trim_right(line));
         first_header = false;
       } else {
         state = State::Copy;
-        deck(section_lines::trimmed(line));
+        deck(trim_right(line));
       }
       continue;
     }
-    if (state == State::Copy) deck(section_lines::trimmed(line));
+    if (state == State::Copy) deck(trim_right(line));
     // A line blank in its first two columns is a comment.
     if (state == State::Initial && line.compare(0, 2, "  ") != 0) initial.add(line);
   }

@@ -14,7 +14,7 @@
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/driver/section_lines.hpp"
+#include "solver/common/section_lines.hpp"
 #include "solver/mesh/int_field.hpp"
 #include "solver/mesh/topology/tables.hpp"
 #include "solver/meshgen/meshgen.hpp"
@@ -231,7 +231,7 @@ class Writer {
     bool initial_written = false;
     std::string line;
     while (deck_line(line)) {
-      rt::say(section_lines::trimmed(line));
+      rt::say(trim_right(line));
       REMV(line);
       if (line.compare(0, 2, "  ") == 0) continue;
       const std::string_view s24 = std::string_view(line).substr(1, 3);
@@ -247,7 +247,7 @@ class Writer {
         continue;
       }
       if (s14 == "*mes" || s14 == "*ele" || s14 == "*elt") state = 0;
-      if (state == 1) deck(section_lines::trimmed(line));
+      if (state == 1) deck(trim_right(line));
       if (state != 2) continue;
       if (!initial_written) {
         deck_and_say("*initial conditions");
@@ -317,7 +317,7 @@ void GEO_WRITE(Mesh& m, const std::vector<int32_t>& sizes) {
       if (line.compare(0, 4, "solv") == 0 || line.compare(0, 4, "anal") == 0)
         deck("solver = comp");
       else
-        deck(section_lines::trimmed(line));
+        deck(trim_right(line));
     }
   }
 

@@ -13,8 +13,8 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "runtime/work.hpp"
+#include "solver/common/deck_lines.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/driver/deck.hpp"
 #include "solver/meshgen/meshgen.hpp"
 #include "solver/meshgen/patch_grid.hpp"
 

@@ -12,8 +12,7 @@
 #include "runtime/work.hpp"
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/driver/deck.hpp"
-#include "solver/driver/section_lines.hpp"
+#include "solver/common/section_lines.hpp"
 #include "solver/meshgen/meshgen.hpp"
 
 namespace tharsil {

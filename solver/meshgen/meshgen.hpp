@@ -251,3 +251,11 @@ void PATCH_MESH(std::string& line);
 [[noreturn]] void bad_card(const std::string& why, const std::string& line);
 
 }  // namespace tharsil::meshgen
+
+namespace tharsil {
+
+// The *mesh section of a deck, called by the deck reader with its header in
+// card: the patch mesh generator or the mesh utility run, which end the run.
+void MESH_SECT(std::string& card);
+
+}  // namespace tharsil

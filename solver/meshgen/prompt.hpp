@@ -8,7 +8,7 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/platform.hpp"
-#include "solver/driver/section_lines.hpp"
+#include "solver/common/section_lines.hpp"
 
 namespace tharsil::meshgen {
 
@@ -20,7 +20,7 @@ inline void ask(std::initializer_list<std::string_view> lines) {
 
 inline std::string answer(std::string_view what) {
   std::string line = rt::keyboard_line(what);
-  rt::say(section_lines::trimmed(line));
+  rt::say(trim_right(line));
   return line;
 }
 
@@ -39,7 +39,7 @@ T read_number(const char* f, std::string_view what, const char* retry) {
       rt::say(fmt, {v});
       return v;
     }
-    rt::say(section_lines::trimmed(line));
+    rt::say(trim_right(line));
     rt::say(std::string(" ") + retry);
   }
 }

@@ -15,9 +15,9 @@
 #include "runtime/work.hpp"
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/section_lines.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/common/work_layout.hpp"
-#include "solver/driver/section_lines.hpp"
 #include "solver/mesh/int_field.hpp"
 #include "solver/mesh/topology/tables.hpp"
 #include "solver/meshgen/prompt.hpp"
@@ -26,8 +26,6 @@
 namespace tharsil::meshgen {
 
 namespace {
-
-using section_lines::trimmed;
 
 constexpr double kAxis = 1.0e-10;  // a node at y <= kAxis lies on the axis
 constexpr double kPi = 3.14159265358979323846;
@@ -547,7 +545,7 @@ void RevTable::copy_sections(int32_t total) const {
     if (!key.empty() && open != Sect::Skip) close();
     st = now;
     if (st == Sect::Copy) {
-      if (line.compare(0, 4, "scal") != 0) deck(trimmed(line));
+      if (line.compare(0, 4, "scal") != 0) deck(trim_right(line));
     } else if (st == Sect::Initial || st == Sect::Particle) {
       if (!key.empty()) {
         deck_say(st == Sect::Initial ? "*initial conditions" : "*particle initial conditions");
@@ -628,7 +626,7 @@ void RevTable::boundary_cards(const UtilMesh& m, std::span<const int32_t> node_m
     rt::say(echo, {n1, n2, n3, v, label});
     const std::string name = "The boundary condition " + std::to_string(n1) + ", " +
                              std::to_string(n2) + ", " + std::to_string(n3) + ", " +
-                             trimmed(label) + " of the deck \"" + deck_name() + "\"";
+                             trim_right(label) + " of the deck \"" + deck_name() + "\"";
     const bool radial = label.compare(0, 2, "vy") == 0;
     if (radial && v != 0.0)
       rt::fatal({name,
@@ -685,7 +683,7 @@ void RevTable::output_cards() const {
       if (d < 0) continue;
       for (int32_t n = a; n <= b; n += d) {
         if (n < 1 || n > inode)
-          rt::fatal({"The print line", "  " + trimmed(line),
+          rt::fatal({"The print line", "  " + trim_right(line),
                      "names node " + std::to_string(n) + ", which the mesh does not hold.",
                      "Program stop"});
         const int32_t k = first[static_cast<std::size_t>(n - 1)] +

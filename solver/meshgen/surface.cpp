@@ -13,7 +13,7 @@
 #include "runtime/platform.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/driver/section_lines.hpp"
+#include "solver/common/section_lines.hpp"
 #include "solver/mesh/topology/tables.hpp"
 #include "solver/meshgen/meshgen.hpp"
 #include "solver/meshgen/prompt.hpp"
@@ -21,8 +21,6 @@
 namespace tharsil::meshgen {
 
 namespace {
-
-using section_lines::trimmed;
 
 struct SurfElem {
   int32_t count = 0;
@@ -41,7 +39,7 @@ class Dialogue {
               "outp.log",
               "lint.tmp",
               "bcds.tmp",
-              trimmed(card(11))};
+              trim_right(card(11))};
   }
 
   void run() {
@@ -60,7 +58,7 @@ class Dialogue {
   std::string new_name(std::initializer_list<std::string_view> prompt, std::string_view what) {
     for (;;) {
       ask(prompt);
-      const std::string name = trimmed(answer(what));
+      const std::string name = trim_right(answer(what));
       const char* why = name.empty()              ? "names no file"
                         : rt::leads_outside(name) ? "lies outside the working directory"
                         : std::find(taken_.begin(), taken_.end(), name) != taken_.end()
@@ -220,7 +218,7 @@ class Dialogue {
       std::string name;
       for (;;) {
         ask({"Please enter the old file name which contains all flow variables"});
-        name = trimmed(answer("the flow-variable file name"));
+        name = trim_right(answer("the flow-variable file name"));
         if (!name.empty() && !rt::leads_outside(name)) break;
         rt::say(" The file \"" + name +
                 "\" lies outside the working directory: give another name.");

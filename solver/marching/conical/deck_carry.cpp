@@ -13,8 +13,8 @@
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/section_lines.hpp"
 #include "solver/common/section_records.hpp"
-#include "solver/driver/section_lines.hpp"
 #include "solver/marching/conical/stacked_deck.hpp"
 #include "solver/mesh/int_field.hpp"
 #include "solver/meshgen/meshgen.hpp"
@@ -28,7 +28,7 @@ bool any_of(const std::string& key, std::initializer_list<std::string_view> keys
 }
 bool end_key(const std::string& key) { return any_of(key, {"*end", "*las", "*sto"}); }
 
-void deck(const std::string& s) { rt::units::write_line(U.IGEOU, section_lines::trimmed(s)); }
+void deck(const std::string& s) { rt::units::write_line(U.IGEOU, trim_right(s)); }
 
 std::string label4(const std::string& s) { return pad(s, 4).substr(0, 4); }
 
@@ -62,8 +62,8 @@ void StackedDeck::read_conditions(const PgasArrays& a) {
     if (!rt::read(U.IBCDU, records::bcds_format(), {n1, n2, n3, v, rt::Ref(label, 16)}).ok())
       rt::fatal({"Boundary condition " + std::to_string(r) + " of \"bcds.tmp\" does not read back.",
                  "Program stop"});
-    const std::string what = "The boundary condition \"" + section_lines::trimmed(label) +
-                             "\" on nodes " + std::to_string(n1) + " " + std::to_string(n2) + " " +
+    const std::string what = "The boundary condition \"" + trim_right(label) + "\" on nodes " +
+                             std::to_string(n1) + " " + std::to_string(n2) + " " +
                              std::to_string(n3);
     for (const NumberRun& run : internal_runs(a.node_map, n1, n2, n3, what))
       bcs_.push_back({run.first, run.last, run.inc, v, label4(label)});
@@ -87,7 +87,7 @@ void StackedDeck::read_requests(const PgasArrays& a) {
     if (first < 1 || nr > 4) continue;  // no first node, or not carried
     Request r{0, 0, 0, label4(nw >= 1 ? it.WITEM[1] : std::string()), {}};
     for (int k = 1; k <= nr; ++k) r.reals.push_back(it.RITEM[static_cast<std::size_t>(k)]);
-    const std::string what = "The x-y request \"" + section_lines::trimmed(line) + "\"";
+    const std::string what = "The x-y request \"" + trim_right(line) + "\"";
     for (const NumberRun& run :
          internal_runs(a.node_map, first, last <= 0 ? first : last, step == 0 ? 1 : step, what)) {
       r.first = run.first;
