@@ -333,6 +333,9 @@ void particle_pass(const PgasArrays& a) {
 void attempt(const PgasArrays& a) {
   pgas::predict(a, BAD_VOLUME, particle_rows);
   particle_pass(a);
+  // The gas waves are upwinded in full: the methods that weight each wave by
+  // its own switch take unit weights (the single switch of the others stays).
+  if (C.Iupwin == 0 && C.JFAST == 0) std::fill(a.sw_s.begin(), a.sw_s.end(), 1.0);
   pgas::assemble<pgas::Assembly::Laminar>(a, nullptr);
   secfnl(a.state, a.res, a.mass, a.fixed, a.dt_node, a.node_num, C.KMIDEF, C.ISPIE);
 }

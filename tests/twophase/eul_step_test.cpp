@@ -261,14 +261,19 @@ std::array<double, 3> particle_rows_1d(const double* UE, const double* UL, const
 // The methods and the particle waves: only the averaged-speed method (MONO 3,
 // "res") takes the gas sound speed of the particle waves as the average of
 // the two sides' speeds; every other method takes Roe's.  A line of two
-// elements, cold gas at node 1 and gas four times hotter at nodes 2 and 3
-// (the two speeds 2.6 % apart at node 2), at rest, dust of one concentration
-// at +-200 m/s: at node 2 the element-average state carries no dust velocity,
+// elements, cold gas at node 1, gas four times hotter at node 2 (the two
+// speeds 2.6 % apart there) and ten times at node 3, at rest, dust of one
+// concentration at +-200 m/s: at node 2 the element-average state carries no dust velocity,
 // so the term of element 1 is its dissipation alone.  The predicted states
-// are the element averages (no flux correction), as with upwinding.
+// are the element averages (no flux correction), as with upwinding.  The
+// methods that weight each wave by a switch of its own (all but "gas" and
+// "nod") upwind the gas waves in full, as the dump's gas rows have them: the
+// gas state after the step is the one of upwinding, though node 2's switch
+// is below one (the gas rises in temperature through it).
 struct MonoCase {
   const char* method;
   int mono;
+  bool unit_weights;
 };
 
 class MonoWaves : public Relaxation, public ::testing::WithParamInterface<MonoCase> {};
@@ -283,12 +288,14 @@ TEST_P(MonoWaves, ParticleWavesRideOnTheSoundSpeedOfTheMethod) {
   d.flcn = {"iter = 1",   "npri = 100000000", buf,          "repr = 100000.0", "reft = 300.0",
             "refl = 1.0", "resi = 1.0e-30",   "dt = 1.0e-6"};
   d.init = {gas_decks::init_line(1, 1, kRho0, 0, 0, 0, kP0),
-            gas_decks::init_line(2, 3, 0.25 * kRho0, 0, 0, 0, kP0)};
+            gas_decks::init_line(2, 2, 0.25 * kRho0, 0, 0, 0, kP0),
+            gas_decks::init_line(3, 3, 0.1 * kRho0, 0, 0, 0, kP0)};
   std::string t = d.text();
   std::snprintf(buf, sizeof buf,
                 "*part\n1 1 1 %.12f 200.0 0.0 0.0 300.0\n2 3 1 %.12f -200.0 0.0 0.0 300.0\n", kRho0,
                 kRho0);
-  set_up(t.insert(t.rfind("*endd"), buf));
+  const std::string deck = t.insert(t.rfind("*endd"), buf);
+  set_up(deck);
   ASSERT_EQ(C.MONO, GetParam().mono);
   ASSERT_EQ(C.KMIDEF, 6);
   prepare_lists();
@@ -313,12 +320,21 @@ TEST_P(MonoWaves, ParticleWavesRideOnTheSoundSpeedOfTheMethod) {
   for (int k = 0; k < 3; ++k)
     EXPECT_NEAR(e1[std::size_t(3 + k)], want[std::size_t(k)], 6e-4 * std::abs(want[std::size_t(k)]))
         << "particle row " << k + 1;
+  if (!GetParam().unit_weights) return;
+  const double gas[3] = {U(2, 1), U(2, 2), U(2, 3)};
+  fresh();
+  set_up(deck);
+  C.Iupwin = 1;
+  prepare_lists();
+  C.Q1ST = C.Q2ND = 0.0;
+  run(1, [](int) {});
+  for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(gas[k], U(2, k + 1)) << "gas row " << k + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, MonoWaves,
-                         ::testing::Values(MonoCase{"bes", 1}, MonoCase{"gas", 2},
-                                           MonoCase{"res", 3}, MonoCase{"nod", 4},
-                                           MonoCase{"wav", 5}),
+                         ::testing::Values(MonoCase{"bes", 1, true}, MonoCase{"gas", 2, false},
+                                           MonoCase{"res", 3, true}, MonoCase{"nod", 4, false},
+                                           MonoCase{"wav", 5, true}),
                          [](const auto& info) { return std::string(info.param.method); });
 
 TEST_F(Relaxation, DustLeavesThroughTheFarFieldOutflow) {
