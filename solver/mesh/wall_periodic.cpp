@@ -150,6 +150,18 @@ void WALL_FIX(std::span<double> U, std::span<int32_t> fixed, std::span<const int
   }
 }
 
+namespace {
+
+void check_pair(int32_t i, int32_t s, int32_t m, int32_t inode) {
+  if (s < 1 || s > inode || m < 1 || m > inode) {
+    rt::fatal({"Periodic pair " + std::to_string(i) + " joins nodes " + std::to_string(s) +
+                   " and " + std::to_string(m) + ": one of them is not a node of the mesh.",
+               "Program stop"});
+  }
+}
+
+}  // namespace
+
 void PERI_COPY(std::span<double> U, std::span<int32_t> fixed, std::span<const int32_t> peri_pairs) {
   const int32_t nperi = C.NPERI;
   if (nperi <= 0) return;
@@ -159,11 +171,7 @@ void PERI_COPY(std::span<double> U, std::span<int32_t> fixed, std::span<const in
   need_size(peri_pairs, 2 * int64_t(nperi), "PERI_COPY", "periodic pair list");
   for (int32_t i = 1; i <= nperi; ++i) {
     const int32_t s = peri_pairs[i - 1], m = peri_pairs[nperi + i - 1];
-    if (s < 1 || s > inode || m < 1 || m > inode) {
-      rt::fatal({"Periodic pair " + std::to_string(i) + " joins nodes " + std::to_string(s) +
-                     " and " + std::to_string(m) + ": one of them is not a node of the mesh.",
-                 "Program stop"});
-    }
+    check_pair(i, s, m, inode);
     const double* from = U.data() + int64_t(m - 1) * km;
     double* to = U.data() + int64_t(s - 1) * km;
     int32_t* f = fixed.data() + int64_t(s - 1) * km;
@@ -171,6 +179,47 @@ void PERI_COPY(std::span<double> U, std::span<int32_t> fixed, std::span<const in
       to[k] = from[k];
       f[k] = 1;
     }
+  }
+}
+
+void PERI_HOLD(std::span<int32_t> fixed, std::span<const int32_t> peri_pairs, bool held) {
+  const int32_t nperi = C.NPERI;
+  if (nperi <= 0) return;
+  const int32_t inode = C.INODE, km = C.KMIDEF;
+  need_size(fixed, int64_t(inode) * km, "PERI_HOLD", "fixed-value flags");
+  need_size(peri_pairs, 2 * int64_t(nperi), "PERI_HOLD", "periodic pair list");
+  for (int32_t i = 1; i <= nperi; ++i) {
+    const int32_t s = peri_pairs[i - 1], m = peri_pairs[nperi + i - 1];
+    check_pair(i, s, m, inode);
+    if (s == m) continue;
+    int32_t* f = fixed.data() + int64_t(s - 1) * km;
+    for (int32_t k = 0; k < km; ++k) f[k] = held ? 1 : 0;
+  }
+}
+
+void PERI_FOLD(std::span<double> R, std::span<double> mass, std::span<double> dt_node,
+               std::span<const int32_t> peri_pairs, int32_t width, bool masses) {
+  const int32_t nperi = C.NPERI;
+  if (nperi <= 0) return;
+  const int32_t inode = C.INODE, km = C.KMIDEF;
+  const bool local = C.ITLOCA == 1;
+  need_size(R, int64_t(inode) * km, "PERI_FOLD", "residual array");
+  need_size(mass, inode, "PERI_FOLD", "lumped mass");
+  if (local) need_size(dt_node, inode, "PERI_FOLD", "local time steps");
+  need_size(peri_pairs, 2 * int64_t(nperi), "PERI_FOLD", "periodic pair list");
+  const int32_t w = std::min(width, km);
+  for (int32_t i = 1; i <= nperi; ++i) {
+    const int32_t s = peri_pairs[i - 1], m = peri_pairs[nperi + i - 1];
+    check_pair(i, s, m, inode);
+    if (s == m) continue;
+    double* from = R.data() + int64_t(s - 1) * km;
+    double* to = R.data() + int64_t(m - 1) * km;
+    for (int32_t k = 0; k < w; ++k) {
+      to[k] += from[k];
+      from[k] = 0.0;
+    }
+    if (masses) mass[m - 1] += mass[s - 1];
+    if (local) dt_node[m - 1] = std::min(dt_node[m - 1], dt_node[s - 1]);
   }
 }
 

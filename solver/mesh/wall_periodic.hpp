@@ -36,4 +36,17 @@ void WALL_FIX(std::span<double> U, std::span<int32_t> fixed, std::span<const int
 // and marked prescribed there.
 void PERI_COPY(std::span<double> U, std::span<int32_t> fixed, std::span<const int32_t> peri_pairs);
 
+// The slaves' unknowns marked prescribed (held) or free: free while a step
+// assembles its residual sums, so that the slave's half patch is summed.
+void PERI_HOLD(std::span<int32_t> fixed, std::span<const int32_t> peri_pairs, bool held);
+
+// The explicit update of a periodic pair is that of one node: each slave's
+// residual row (its `width` first entries) added to its master's and
+// cleared; with `masses` (the step that sums them) the slave's lumped mass
+// added to the master's; under local stepping the master takes the smaller
+// time step of the two.  A master updated from its half patch alone lacks
+// the other half's balance and drifts even from rest.
+void PERI_FOLD(std::span<double> R, std::span<double> mass, std::span<double> dt_node,
+               std::span<const int32_t> peri_pairs, int32_t width, bool masses);
+
 }  // namespace tharsil

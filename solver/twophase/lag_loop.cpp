@@ -37,8 +37,10 @@ void attempt(const PgasArrays& g) {
   pgas::predict(a, BAD_VOLUME, nullptr);
   if (LAG_CONTINUED && C.NDT == 1 && C.ITLOCA == 0) C.DTALLOW = std::min(dtallow, C.DT);
   part_relax(a);
+  pgas::free_pairs(a);
   pgas::assemble<pgas::Assembly::Laminar>(a, nullptr);
   part_sources(a);
+  pgas::fold_pairs(a);
   secfnl(a.state, a.res, a.mass, a.fixed, a.dt_node, a.node_num);
 }
 

@@ -26,6 +26,7 @@ struct Deck {
   std::vector<std::string> faces;       // face-group lines
   std::vector<std::string> init;        // initial-value lines
   std::vector<std::string> bcs;         // boundary-condition lines
+  std::vector<std::string> peri;        // periodic-pair lines (slave range, master range)
 
   std::string text() const {
     std::string t =
@@ -66,6 +67,10 @@ struct Deck {
     if (!bcs.empty()) {
       t += "*bcds\n";
       for (const auto& l : bcs) t += l + "\n";
+    }
+    if (!peri.empty()) {
+      t += "*pbcd\n";
+      for (const auto& l : peri) t += l + "\n";
     }
     return t + "*endd\n";
   }

@@ -11,6 +11,7 @@
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/mesh/solution_check.hpp"
+#include "solver/mesh/wall_periodic.hpp"
 #include "tests/compressible/gas_decks.hpp"
 #include "tests/support/fixture.hpp"
 
@@ -30,11 +31,13 @@ class PgasCase : public testing_support::RunFixture {
     a = march_prepare(a);
   }
 
-  // One step of the time loop, without its output.
+  // One step of the time loop (solution check, periodic copy), without its
+  // output.
   void step() {
     if (C.ITIMR == 1) C.DT = PG.dt0;
     PGAS_STEP(a);
     RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD, a.node_num);
+    if (C.NPERI != 0) PERI_COPY(a.state, a.fixed, a.peri_pairs);
     PG.time += C.DT;
     ++C.NDT;
   }

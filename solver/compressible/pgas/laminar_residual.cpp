@@ -528,7 +528,9 @@ template void assemble<Assembly::Heat>(const PgasArrays&, NetFluxSums*);
 }  // namespace pgas
 
 void PGAS_RESID(const PgasArrays& a) {
+  pgas::free_pairs(a);
   pgas::assemble<pgas::Assembly::Laminar>(a, nullptr);
+  pgas::fold_pairs(a);
   secfnl(a.state, a.res, a.mass, a.fixed, a.dt_node, a.node_num);
 }
 

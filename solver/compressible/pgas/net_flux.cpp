@@ -89,6 +89,7 @@ void FLUX_CHAR(const double* U1, const double* U2, const double* UX, const doubl
 
 void FLUX_RESID(const PgasArrays& a) {
   pgas::NetFluxSums s;
+  pgas::free_pairs(a);
   pgas::assemble<pgas::Assembly::NetFlux>(a, &s);
   if (C.icheck == 1 && C.NDT == 1) {
     static const rt::Format title("(A,1X,A,1X,A,1X,A,1X,A)");
@@ -98,6 +99,7 @@ void FLUX_RESID(const PgasArrays& a) {
     for (int k = 0; k < C.IDEF; ++k)
       rt::say(line, {s.invs[k], s.arti[k], s.far_invs[k], s.far_arti[k], s.visc[k]});
   }
+  pgas::fold_pairs(a);
   secfnl(a.state, a.res, a.mass, a.fixed, a.dt_node, a.node_num);
 }
 

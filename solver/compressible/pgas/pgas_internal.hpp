@@ -16,8 +16,21 @@
 #include "solver/mesh/replay.hpp"
 #include "solver/mesh/surface_loads.hpp"
 #include "solver/mesh/topology/elem_table.hpp"
+#include "solver/mesh/wall_periodic.hpp"
 
 namespace tharsil::pgas {
+
+// Periodic slaves are assembled as free nodes; their residual sums (and the
+// lumped masses on the step that sums them) are then folded into their
+// masters and the slaves held again.
+inline void free_pairs(const PgasArrays& a) {
+  if (C.NPERI != 0) PERI_HOLD(a.fixed, a.peri_pairs, false);
+}
+inline void fold_pairs(const PgasArrays& a) {
+  if (C.NPERI == 0) return;
+  PERI_FOLD(a.res, a.mass, a.dt_node, a.peri_pairs, C.KMIDEF, C.NDT == 1);
+  PERI_HOLD(a.fixed, a.peri_pairs, true);
+}
 
 inline topo::ElemTable elem_of(const PgasArrays& a) { return {a.elem_table, C.NEM}; }
 inline BFaceList faces_of(const PgasArrays& a) { return {a.face_elem, a.face_side, a.face_type}; }

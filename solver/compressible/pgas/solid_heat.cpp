@@ -136,7 +136,9 @@ void heat_update(const PgasArrays& a) {
 }  // namespace pgas
 
 void HEAT_RESID(const PgasArrays& a) {
+  pgas::free_pairs(a);
   pgas::assemble<pgas::Assembly::Heat>(a, nullptr);
+  pgas::fold_pairs(a);
   pgas::heat_update(a);
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -90,6 +91,7 @@ void TURB_RESID(const PgasArrays& a) {
   const int R = idim >= 2 ? 2 : 1;           // the radial momentum of an axisymmetric row
   const std::span<const int32_t> far_flags = a.ifr.first(static_cast<std::size_t>(inode));
   const std::span<double> vres = visc_res(a), dres = diss_res(a), tks = tkefac_sum(a);
+  pgas::free_pairs(a);
   need_size(vres, rows, "TURB_RESID", "viscous residual sums");
   need_size(dres, rows, "TURB_RESID", "dissipation residual sums");
   const RecordSlots slots(record_layout(C));
@@ -386,6 +388,16 @@ void TURB_RESID(const PgasArrays& a) {
       }
       take_back(k.node, m + 3 * km);
       if (turbulent) tks[k.node - 1] += m[3 * km + idef];
+    }
+  }
+  if (C.NPERI != 0) {
+    pgas::fold_pairs(a);
+    PERI_FOLD(vres, a.mass, a.dt_node, a.peri_pairs, km, false);
+    PERI_FOLD(dres, a.mass, a.dt_node, a.peri_pairs, km, false);
+    for (int32_t i = 0; i < C.NPERI; ++i) {  // the time-scale sums as the masses
+      const int32_t sl = a.peri_pairs[static_cast<std::size_t>(i)],
+                    ms = a.peri_pairs[static_cast<std::size_t>(C.NPERI + i)];
+      if (sl != ms) tks[ms - 1] += std::exchange(tks[sl - 1], 0.0);
     }
   }
   turfnl(a.state, a.res, vres, dres, a.mass, a.fixed, a.dt_node, a.node_num);
