@@ -18,6 +18,7 @@
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/mesh/solution_check.hpp"
+#include "solver/mesh/wall_periodic.hpp"
 #include "solver/twophase/lagrangian.hpp"
 #include "solver/twophase/twophase.hpp"
 #include "tests/compressible/gas_decks.hpp"
@@ -87,6 +88,7 @@ struct Box {
   std::string dime = "2d";
   std::array<int, 4> kinds = {1, 1, 1, 1};  // -1: no face on that side
   std::vector<std::string> exec, prop, flcn, bcs, part, trac;
+  std::vector<std::string> peri;  // periodic-pair lines
   bool trac_first = false;
   double u0 = 0.0;  // gas velocity along x
 
@@ -115,6 +117,7 @@ struct Box {
     for (const auto& f : flcn) d.flcn.push_back(f);
     d.init = {gas_decks::init_line(1, nodes(), kRho0, u0, 0, 0, kP0)};
     d.bcs = bcs;
+    d.peri = peri;
     std::string t = d.text();
     std::string p = "*part\n", q = "*trac\n";
     for (const auto& l : part) p += l + "\n";
@@ -146,13 +149,14 @@ class LagRun : public testing_support::RunFixture {
         pgas::boundary_lists(a, Adrs2_LG, [] { return PgasArrays(lag_arrays()); });
     lag_scratch(C.NPART);
   }
-  // The loop's steps by hand: the step and the solution check.
+  // The loop's steps by hand: the step, the solution check, the periodic copy.
   void run(int steps, const std::function<void(int)>& each) {
     for (int s = 1; s <= steps; ++s) {
       C.NDT = s;
       if (C.ITIMR == 1) C.DT = PG.dt0;
       LAG_STEP(a);
       RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD, a.node_num);
+      if (C.NPERI != 0) PERI_COPY(a.state, a.fixed, a.peri_pairs);
       each(s);
     }
   }
@@ -406,6 +410,53 @@ TEST_F(LagRun, GasTakesHalfTheParticleVelocityAtLoadingOne) {
   const PartRecord R = part_record();
   const int p = a.node_part[static_cast<std::size_t>(centre - 1)];
   EXPECT_NEAR(rec(p)[R.vel] * C.Refu, ug, 5e-4) << "the slip decays";
+}
+
+TEST_F(LagRun, GasAndParticlesShareTheirMomentumInAPeriodicChannel) {
+  // the 1 m channel periodic in x (nodes 1, 34, 67 copy 33, 66, 99), slip
+  // walls, one parcel per node of the period at 0.1 m/s, loading 1: the
+  // whole channel's gas tends to 0.05 m/s and gas plus particles keep their
+  // x-momentum
+  Box b;
+  b.nx = 32;
+  b.ny = 2;
+  b.h = 1.0 / 32;
+  b.kinds = {1, -1, 1, -1};
+  b.peri = {"1 67 33 33 99 33"};
+  b.flcn = {"iter = 1000", "dt = 1.0e-6"};
+  for (int first : {2, 35, 68}) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%d %d 1 %.12f 0.1 0.0 0.0 300.0", first, first + 31, kRho0);
+    b.part.push_back(buf);
+  }
+  set_up(b);
+  prepare_lists();
+  ASSERT_EQ(C.NPERI, 3);
+  ASSERT_EQ(C.NPART, 96);
+  const PartRecord R = part_record();
+  const auto slave = [](int n) { return (n - 1) % 33 == 0; };
+  const auto total = [&] {
+    double s = 0;
+    for (int n = 1; n <= C.INODE; ++n)
+      if (!slave(n)) s += a.mass[static_cast<std::size_t>(n - 1)] * U(n, 2);
+    for (int i = 1; i <= C.NPART; ++i) {
+      const int n = a.part_node[static_cast<std::size_t>(i - 1)];
+      s += a.mass[static_cast<std::size_t>(n - 1)] * loading_of(rec(i), R) * rec(i)[R.vel];
+    }
+    return s;
+  };
+  double start = 0;
+  run(1000, [&](int s) {
+    if (s == 1) start = total();  // the masses are complete after step 1
+    if (s % 100 == 0) {
+      EXPECT_NEAR(total() / start, 1.0, 1e-6) << "step " << s;
+    }
+  });
+  // 1 ms, three relaxation times at twice the rate
+  for (int n = 1; n <= C.INODE; ++n) {
+    const double ug = C.Refu * U(n, 2) / U(n, 1);
+    EXPECT_NEAR(ug / 0.05, 1.0, 0.01) << "node " << n;
+  }
 }
 
 TEST_F(LagRun, WallCollisionRules) {
