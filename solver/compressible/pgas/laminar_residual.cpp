@@ -338,17 +338,10 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
         const double* Un = gas::node_row(a.state, n, km, idef, i);
         const double* Rn = gas::node_row(a.uref, n, km, idef, i);
         double* Rs = gas::node_row(a.res, n, km, idef, i);
-        double B[MAXDEF] = {}, G[MAXDEF] = {}, Cn[MAXDEF] = {};
-        double Y1[MAXDEF] = {}, Y2[MAXDEF] = {};
-        double Sw[NWAVES];
-        for (int j = 0; j < NWAVES; ++j) Sw[j] = f.Sw[j];
         const double* F = f.F;
-        const double *X1 = f.X1, *X2 = f.X2;
         const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
         const int32_t v = HEAT ? C.IVSCO : a.ibn[L.ibvis(n)];
         const int32_t therm = a.fixed[therm0 + n - 1];
-        const double gx = f.g[0], gy = f.g[1], gz = f.g[2];
-        const double P = f.P;
 
         if (viscous && !visc_done) {
           if (axial)
@@ -357,6 +350,49 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
             VISC_PL(a.state, FV, GV, HV, a.node_list, p, matrices_of(EW), elavg);
           visc_done = true;
         }
+
+        if constexpr (!NET) {
+          // An interior node (no wall, no far field, no wall heat flux): the
+          // same sums as below, for the state size of the run, straight into
+          // its row.
+          if (ibn == 0 && ifr == 0 && n != nodopt && !(v == 1 && heat_flux && therm == 2)) {
+            gas::with_velocities(idef, [&](auto nv) {
+              constexpr int ND = decltype(nv)::value + 2;
+              const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
+              const int at = (i - 1) * ND;
+              double G[ND] = {};
+              if (gravity) {
+                const double m = EW.A1J(i) * Un[0];
+                G[1] = glx * m * gc;
+                if (ND > 3) G[2] = gly * m * gc;
+                if (ND == 5) G[3] = glz * m * gc;
+              }
+              double d[ND];
+              for (int k = 0; k < ND; ++k) {
+                const double q = viscous ? -(FV[at + k] + GV[at + k] + HV[at + k]) : 0.0;
+                d[k] = fix[k] == 1 ? 0.0 : (G[k] + F[k]) + q;
+              }
+              const int32_t zero = v == 1 && therm == 1 ? 2 : 0;
+              if (Kept* k = sink.slot(n, e)) {
+                for (int j = 0; j < ND; ++j) k->v[j] = d[j];
+                k->zero = zero;
+              } else {
+                for (int j = 0; j < ND; ++j) Rs[j] += d[j];
+                if (zero) Rs[ND - 1] = 0.0;
+              }
+            });
+            if (first_step) a.mass[n - 1] += EW.A1J(i);
+            continue;
+          }
+        }
+
+        double B[MAXDEF] = {}, G[MAXDEF] = {}, Cn[MAXDEF] = {};
+        double Y1[MAXDEF] = {}, Y2[MAXDEF] = {};
+        double Sw[NWAVES];
+        for (int j = 0; j < NWAVES; ++j) Sw[j] = f.Sw[j];
+        const double *X1 = f.X1, *X2 = f.X2;
+        const double gx = f.g[0], gy = f.g[1], gz = f.g[2];
+        const double P = f.P;
 
         if (gravity) {
           const double m = EW.A1J(i) * Un[0];
