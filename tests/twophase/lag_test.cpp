@@ -344,6 +344,21 @@ double loading_of(const double* q, const PartRecord& R) {
   return q[R.num] * C.REFCON * pp.rho * 4.188790003458659 * r * r * r / C.Redn;
 }
 
+// The x-momentum of the gas (at the nodes `counted`) and of the particles:
+// each node's lumped mass times its state, or its particle's loading.
+void x_momentum(const LagArrays& a, double& gas, double& part,
+                const std::function<bool(int)>& counted = [](int) { return true; }) {
+  const PartRecord R = part_record();
+  const auto mass = [&](int n) { return a.mass[static_cast<std::size_t>(n - 1)]; };
+  gas = part = 0;
+  for (int n = 1; n <= C.INODE; ++n)
+    if (counted(n)) gas += mass(n) * a.state[static_cast<std::size_t>((n - 1) * C.KMIDEF + 1)];
+  for (int i = 1; i <= C.NPART; ++i) {
+    const double* q = a.part_rec.data() + int64_t(i - 1) * C.NPREC;
+    part += mass(a.part_node[static_cast<std::size_t>(i - 1)]) * loading_of(q, R) * q[R.vel];
+  }
+}
+
 TEST_F(LagRun, GasAndParticleMomentumAreConservedInAClosedBox) {
   // slip walls all round, particles away from the walls, a few steps: no
   // wall has felt the gas move yet, so the x-momentum of both is conserved
@@ -362,14 +377,6 @@ TEST_F(LagRun, GasAndParticleMomentumAreConservedInAClosedBox) {
   prepare_lists();
   ASSERT_EQ(C.NPART, 21);
   const PartRecord R = part_record();
-  const auto totals = [&](double& gas, double& part) {
-    gas = part = 0;
-    for (int n = 1; n <= C.INODE; ++n) gas += a.mass[static_cast<std::size_t>(n - 1)] * U(n, 2);
-    for (int i = 1; i <= C.NPART; ++i) {
-      const int n = a.part_node[static_cast<std::size_t>(i - 1)];
-      part += a.mass[static_cast<std::size_t>(n - 1)] * loading_of(rec(i), R) * rec(i)[R.vel];
-    }
-  };
   std::vector<double> p0(static_cast<std::size_t>(C.NPART));
   for (int i = 1; i <= C.NPART; ++i) p0[static_cast<std::size_t>(i - 1)] = rec(i)[R.vel];
   double start = 0;
@@ -382,7 +389,7 @@ TEST_F(LagRun, GasAndParticleMomentumAreConservedInAClosedBox) {
                  p0[static_cast<std::size_t>(i - 1)];
       }
     }
-    totals(gas, part);
+    x_momentum(a, gas, part);
     EXPECT_GT(gas, 0.001 * start) << "step " << s << ": the gas is pushed";
     EXPECT_NEAR((gas + part) / start, 1.0, 1e-12) << "step " << s;
   });
@@ -433,17 +440,10 @@ TEST_F(LagRun, GasAndParticlesShareTheirMomentumInAPeriodicChannel) {
   prepare_lists();
   ASSERT_EQ(C.NPERI, 3);
   ASSERT_EQ(C.NPART, 96);
-  const PartRecord R = part_record();
-  const auto slave = [](int n) { return (n - 1) % 33 == 0; };
-  const auto total = [&] {
-    double s = 0;
-    for (int n = 1; n <= C.INODE; ++n)
-      if (!slave(n)) s += a.mass[static_cast<std::size_t>(n - 1)] * U(n, 2);
-    for (int i = 1; i <= C.NPART; ++i) {
-      const int n = a.part_node[static_cast<std::size_t>(i - 1)];
-      s += a.mass[static_cast<std::size_t>(n - 1)] * loading_of(rec(i), R) * rec(i)[R.vel];
-    }
-    return s;
+  const auto total = [&] {  // the slaves are copies of their masters
+    double gas, part;
+    x_momentum(a, gas, part, [](int n) { return (n - 1) % 33 != 0; });
+    return gas + part;
   };
   double start = 0;
   run(1000, [&](int s) {
