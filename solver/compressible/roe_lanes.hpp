@@ -47,8 +47,8 @@ inline Lane lane_of(double v) { return Lane{} + v; }
 // primitives), the face vector, the switches SW, the step DT and DTEL.
 template <int NV>
 struct FaceLanes {
-  Lane rho, u[3], E, p, H, sq, c;         // right side
-  Lane crho, cu[3], cE, cp, cm[3];        // central state: primitives and momentum
+  Lane rho, u[3], E, p, H, sq, c;   // right side
+  Lane crho, cu[3], cE, cp, cm[3];  // central state: primitives and momentum
   Lane nx, ny, nz;
   Lane sw[NWAVES];
   Lane dt, dtel;
@@ -58,8 +58,7 @@ struct FaceLanes {
 // sc, the face vector g, the switches sw, the steps dt and dtel.
 template <int NV>
 inline void set_lane(FaceLanes<NV>& R, int l, const RoeSide<NV>& r, const Prim<NV>& sc,
-                     const double* UC, const double* g, const double* sw, double dt,
-                     double dtel) {
+                     const double* UC, const double* g, const double* sw, double dt, double dtel) {
   R.rho[l] = r.s.rho;
   R.E[l] = r.s.E;
   R.p[l] = r.s.p;
@@ -126,8 +125,7 @@ inline WaveLanes roe_face_lanes(const RoeSide<NV>& L, const FaceLanes<NV>& R, in
   w.a2 = (w.dp + w.rho * w.c * w.dun) / (2.0 * c2);
   w.a3 = (w.dp - w.rho * w.c * w.dun) / (2.0 * c2);
   // entropy fix
-  const Lane delta =
-      C.LIMYEE == 1 ? C.ESION * (w.c / 3.0 + lane_abs(w.un)) : lane_of(C.ESION);
+  const Lane delta = C.LIMYEE == 1 ? C.ESION * (w.c / 3.0 + lane_abs(w.un)) : lane_of(C.ESION);
   for (int m = 0; m < 3; ++m) {
     const Lane fixed = (x[m] * x[m] + delta * delta) / (2.0 * delta);
     w.lam[m] = delta > w.lam[m] ? fixed : w.lam[m];
@@ -144,25 +142,14 @@ inline void strengths_lanes(const WaveLanes& w, bool mono3, Lane* SW) {
   SW[4] = mono3 ? w.lam[0] : w.lam[0] * w.rho * w.dun;
 }
 
-// F = Euler flux of UC - |n| D, E = the Euler flux, an = |n|; L the
-// element's side; ndim = C.NDIM1.  Lanes whose face vector is shorter than
-// MIN_FACE_VECTOR get meaningless values (the caller checks an).
+// The dissipation vector D (NV + 2 lanes) of the method MONO from the
+// lanes' waves w, switches, steps and face vector lengths, as dissipation().
 template <int NV>
-inline void roe_flux_lanes(const RoeSide<NV>& L, const FaceLanes<NV>& R, int32_t ndim,
-                           bool arith_c, Lane* F, Lane* E, Lane& an) {
-  constexpr int idef = NV + 2;
-  const WaveLanes w = roe_face_lanes(L, R, ndim, arith_c);
-  an = w.an;
+inline void dissipation_lanes(const WaveLanes& w, const FaceLanes<NV>& R, Lane* D) {
+  const Lane an = w.an;
   const Lane *u = w.u, *nh = w.nh, *lam = w.lam, *du = w.du;
   const Lane H = w.H, q2h = w.q2h, rho = w.rho, c = w.c, un = w.un, dp = w.dp, dH = w.dH,
              dun = w.dun, a1 = w.a1, a2 = w.a2, a3 = w.a3;
-  // Euler flux of the central state
-  Lane cun = {};
-  const Lane n[3] = {R.nx, R.ny, R.nz};
-  for (int k = 0; k < NV; ++k) cun += n[k] * R.cu[k];
-  E[0] = R.crho * cun;
-  for (int k = 0; k < NV; ++k) E[1 + k] = R.cm[k] * cun + n[k] * R.cp;
-  E[NV + 1] = (R.cE + R.cp) * cun;
   // wave coefficients of the method
   const int32_t mono = C.MONO, jwave = C.Jwave;
   const bool blended = mono == 1 || mono == 3 || mono == 4;
@@ -201,7 +188,6 @@ inline void roe_flux_lanes(const RoeSide<NV>& L, const FaceLanes<NV>& R, int32_t
   // the dissipation vector
   const Lane e1 = cw[0] * lam[0] * a1, e2 = cw[1] * lam[1] * a2, e3 = cw[2] * lam[2] * a3;
   const Lane sigma = cS * lam[0] * rho;
-  Lane D[MAXDEF];
   D[0] = e1 + e2 + e3;
   if (mono != 3) {
     const Lane tau = cN * lam[0] * rho * dun;
@@ -222,6 +208,26 @@ inline void roe_flux_lanes(const RoeSide<NV>& L, const FaceLanes<NV>& R, int32_t
     const Lane d1 = e1 * H + sigma * (dH - un * dun) - tau * dp;
     D[NV + 1] = d1 + e2 * (H + c * un) + e3 * (H - c * un);
   }
+}
+
+// F = Euler flux of UC - |n| D, E = the Euler flux, an = |n|; L the
+// element's side; ndim = C.NDIM1.  Lanes whose face vector is shorter than
+// MIN_FACE_VECTOR get meaningless values (the caller checks an).
+template <int NV>
+inline void roe_flux_lanes(const RoeSide<NV>& L, const FaceLanes<NV>& R, int32_t ndim, bool arith_c,
+                           Lane* F, Lane* E, Lane& an) {
+  constexpr int idef = NV + 2;
+  const WaveLanes w = roe_face_lanes(L, R, ndim, arith_c);
+  an = w.an;
+  // Euler flux of the central state
+  Lane cun = {};
+  const Lane n[3] = {R.nx, R.ny, R.nz};
+  for (int k = 0; k < NV; ++k) cun += n[k] * R.cu[k];
+  E[0] = R.crho * cun;
+  for (int k = 0; k < NV; ++k) E[1 + k] = R.cm[k] * cun + n[k] * R.cp;
+  E[NV + 1] = (R.cE + R.cp) * cun;
+  Lane D[MAXDEF];
+  dissipation_lanes<NV>(w, R, D);
   for (int k = 0; k < idef; ++k) F[k] = E[k] - an * D[k];
 }
 

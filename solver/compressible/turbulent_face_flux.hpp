@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "solver/compressible/roe_lanes.hpp"
+
 namespace tharsil {
 
 // OUT[0 .. IDEF-1] = -|n| (D1 + D2 + D3) [+ ITYPGE X]: the three Roe waves
@@ -31,5 +33,39 @@ void KE_FACE_DISS(const double* L, const double* R, double* OUT, double nx, doub
 // FN[IDEF], FN[IDEF+1] = (rho k, rho epsilon) of U times its velocity
 // along n.
 void KE_NFLUX(const double* U, double* FN, double nx, double ny, double nz);
+
+// TFACE_DISS (OUT[0 .. IDEF-1]) and, with `ke`, KE_FACE_DISS (OUT[IDEF],
+// OUT[IDEF+1]) of planar faces (IAXIAL 0) in lanes, one face per lane: from
+// the element's side L with its rho k and rho epsilon kl[0..1] to the lanes'
+// node sides R with theirs kr[0..1].  Each lane has the scalar kernels' bits;
+// an = |n| (a lane shorter than MIN_FACE_VECTOR gets meaningless values: the
+// caller checks an).
+template <int NV>
+inline void turbulent_face_lanes(const gas::RoeSide<NV>& L, const double* kl,
+                                 const gas::FaceLanes<NV>& R, const gas::Lane* kr, bool ke,
+                                 gas::Lane* OUT, gas::Lane& an) {
+  using gas::Lane;
+  constexpr int idef = NV + 2;
+  const bool mono3 = C.MONO == 3;
+  const gas::WaveLanes w = gas::roe_face_lanes(L, R, C.NDIM1, mono3);
+  an = w.an;
+  Lane D[MAXDEF];
+  gas::dissipation_lanes<NV>(w, R, D);
+  for (int k = 0; k < idef; ++k) OUT[k] = -w.an * D[k];
+  if (!ke) return;
+  // rho k and rho epsilon as passive scalars, on waves of the averaged sound
+  // speed
+  const gas::WaveLanes v = mono3 ? gas::roe_face_lanes(L, R, C.NDIM1, false) : w;
+  const double sL = L.sq;
+  const Lane sR = R.sq, sS = sL + sR, drho = R.rho - L.s.rho;
+  const Lane Q = v.rho * 0.5 * v.dun * (v.lam[1] - v.lam[2]) / v.c;
+  for (int m = 0; m < 2; ++m) {
+    const double sl = kl[m] / L.s.rho;
+    const Lane sr = kr[m] / R.rho;
+    const Lane avg = (sr * sR + sl * sL) / sS, jump = sr - sl;
+    const Lane Dm = (avg * drho + v.rho * jump) * v.lam[0] + Q * avg;
+    OUT[idef + m] = -Dm * v.an;
+  }
+}
 
 }  // namespace tharsil

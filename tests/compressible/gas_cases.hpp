@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "runtime/message.hpp"
@@ -27,6 +29,30 @@ class GasFixture : public testing_support::RunFixture {
 };
 
 inline double sound(double rho, double p) { return std::sqrt(C.GAM * p / rho); }
+
+// The cases of the lane tests: every method of `monos` with 3, 4 and 5
+// switched waves and both entropy-fix widths (ESION 0.3 fixes the slow waves
+// of some lanes only), on the run `run(idim)` of each dimension; body()
+// after each case's set-up.
+template <class Run, class Body>
+void for_lane_cases(std::initializer_list<int> idims, std::initializer_list<int> monos, Run run,
+                    Body body) {
+  for (int idim : idims)
+    for (int mono : monos)
+      for (int jwave : {3, 4, 5})
+        for (int limyee : {0, 1}) {
+          SCOPED_TRACE("idim " + std::to_string(idim) + " mono " + std::to_string(mono) +
+                       " jwave " + std::to_string(jwave) + " limyee " + std::to_string(limyee));
+          run(idim);
+          C.MONO = mono;
+          C.Jwave = jwave;
+          C.LIMYEE = limyee;
+          C.ESION = 0.3;
+          C.Alpha = 0.7;
+          C.VOLEL = 0.8;
+          body();
+        }
+}
 
 // |a - b| within rel * max(1, |b|), entry by entry over n entries.
 inline void expect_close(const double* a, const double* b, int n, double rel, const char* what) {

@@ -323,24 +323,14 @@ void expect_lanes_match_scalar() {
 }
 
 TEST_F(RoeFlux, LanesGiveTheScalarFluxBitForBit) {
-  for (int idim : {2, 3})
-    for (int mono : {1, 2, 3, 4, 5, 6})
-      for (int jwave : {3, 4, 5})
-        for (int limyee : {0, 1}) {
-          SCOPED_TRACE("idim " + std::to_string(idim) + " mono " + std::to_string(mono) +
-                       " jwave " + std::to_string(jwave) + " limyee " + std::to_string(limyee));
-          gas_run(idim);
-          C.MONO = mono;
-          C.Jwave = jwave;
-          C.LIMYEE = limyee;
-          C.ESION = 0.3;  // fixes the slow waves of some lanes only
-          C.Alpha = 0.7;
-          C.VOLEL = 0.8;
-          if (idim == 2)
-            expect_lanes_match_scalar<2>();
-          else
-            expect_lanes_match_scalar<3>();
-        }
+  gas_test::for_lane_cases(
+      {2, 3}, {1, 2, 3, 4, 5, 6}, [](int d) { gas_run(d); },
+      [] {
+        if (C.IDIM == 2)
+          expect_lanes_match_scalar<2>();
+        else
+          expect_lanes_match_scalar<3>();
+      });
 }
 
 }  // namespace

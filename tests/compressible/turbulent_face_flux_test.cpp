@@ -123,6 +123,55 @@ TEST_F(TurbulentFaceFlux, TurbulenceIsUpwindedAsAPassiveScalar) {
   EXPECT_NEAR(out[5], -1.2 * un * an * -0.01 + 2 * 0.25 * 1.2 * -0.4 * -0.01, 1e-13);
 }
 
+// The faces in lanes give each lane the bits of TFACE_DISS and
+// KE_FACE_DISS: every method, both entropy-fix widths (some lanes fixed,
+// some not), 1D to 3D, a different node state, face vector, switches and
+// step in each lane.
+template <int NV>
+void expect_lanes_match_scalar() {
+  const TSt L = tstate(1.2, {0.9, 0.3, -0.2}, 1.1, 0.05, 0.02);
+  const gas::RoeSide<NV> left =
+      gas::roe_side(gas::primitives<NV>(L.data(), C.GAM), C.GAM, C.MONO == 3);
+  const TSt nodes[gas::LANES] = {tstate(1.0, {1.0, 0.0, 0.1}, 1.0, 0.07, 0.01),
+                                 tstate(0.7, {-0.4, 0.6, 0.2}, 0.5, 0.02, 0.03),
+                                 tstate(1.4, {0.05, -0.02, 0.0}, 1.6, 0.05, 0.02),
+                                 tstate(1.25, {0.95, 0.28, -0.21}, 1.12, 0.09, 0.005)};
+  const Normal normals[gas::LANES] = {
+      {0.5, 0.2, -0.1}, {-0.3, 0.7, 0.4}, {0.02, -0.6, 0.3}, {-0.45, -0.1, -0.25}};
+  gas::FaceLanes<NV> R{};
+  gas::Lane kr[2];
+  for (int l = 0; l < gas::LANES; ++l) {
+    const gas::RoeSide<NV> side =
+        gas::roe_side(gas::primitives<NV>(nodes[l].data(), C.GAM), C.GAM, true);
+    const double g[3] = {normals[l].x, C.NDIM1 >= 2 ? normals[l].y : 0.0,
+                         C.NDIM1 == 3 ? normals[l].z : 0.0};
+    double sw[NWAVES];
+    for (int j = 0; j < NWAVES; ++j) sw[j] = 0.1 + 0.2 * j + 0.05 * l;
+    gas::set_lane(R, l, side, left.s, nullptr, g, sw, 0.01 * (l + 1), 0.3 + 0.15 * l);
+    kr[0][l] = nodes[l][C.IDEF];
+    kr[1][l] = nodes[l][C.IDEF + 1];
+  }
+  gas::Lane out[MAXDEF + 2], an;
+  turbulent_face_lanes<NV>(left, L.data() + C.IDEF, R, kr, true, out, an);
+  for (int l = 0; l < gas::LANES; ++l) {
+    double sw[NWAVES];
+    for (int j = 0; j < NWAVES; ++j) sw[j] = R.sw[j][l];
+    C.DT = R.dt[l];
+    C.DTEL = R.dtel[l];
+    std::array<double, MAXDEF + 2> want{};
+    TFACE_DISS(L.data(), nodes[l].data(), want.data(), sw, R.nx[l], R.ny[l], R.nz[l], l + 1);
+    KE_FACE_DISS(L.data(), nodes[l].data(), want.data(), R.nx[l], R.ny[l], R.nz[l], l + 1);
+    for (int k = 0; k < C.KMIDEF; ++k)
+      EXPECT_EQ(out[k][l], want[k]) << "lane " << l << " entry " << k;
+  }
+}
+
+TEST_F(TurbulentFaceFlux, LanesGiveTheScalarTermsBitForBit) {
+  gas_test::for_lane_cases({1, 2, 3}, {1, 2, 3, 4, 5, 6, 7}, turbulent_run, [] {
+    gas::with_velocities(C.IDEF, [](auto nv) { expect_lanes_match_scalar<decltype(nv)::value>(); });
+  });
+}
+
 TEST_F(TurbulentFaceFlux, ConvectiveFluxOfTheTurbulence) {
   turbulent_run(3);
   const TSt U = tstate(1.3, {0.3, -0.4, 0.2}, 0.9, 0.05, 0.02);

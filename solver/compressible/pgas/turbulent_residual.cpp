@@ -29,6 +29,7 @@
 #include "solver/compressible/pgas/element_blocks.hpp"
 #include "solver/compressible/pgas/guarded_update.hpp"
 #include "solver/compressible/pgas/node_dump.hpp"
+#include "solver/compressible/pgas/node_sides.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/compressible/turbulent_face_flux.hpp"
@@ -64,6 +65,42 @@ struct RecordSlots {
   }
 };
 
+// The upwind terms (TFACE_DISS, and KE_FACE_DISS with `ke`) of the planar
+// faces from the element state UA to its npe nodes, LANES faces at a time,
+// into OUT, the same bits as the scalar kernels node by node; each node's
+// switches Sw, step dt and DTEL as the node loop takes them.  False, OUT
+// unfinished, when a face vector is too short for a normal.
+template <int NV>
+bool face_lanes(const PgasArrays& a, int32_t p, int npe, const double* UA,
+                std::span<const double> sides, const double (*Sw)[NWAVES], const double* dt,
+                const double* dtel, bool ke, double (*OUT)[KMAX]) {
+  constexpr int idef = NV + 2, W = gas::LANES;
+  const int32_t idim = C.IDIM, km = C.KMIDEF;
+  const double gam = C.GAM;
+  const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(UA, gam), gam, C.MONO == 3);
+  for (int first = 0; first < npe; first += W) {
+    gas::FaceLanes<NV> R{};
+    gas::Lane kr[2];
+    for (int l = 0; l < W; ++l) {
+      const int i = first + l < npe ? first + l : npe - 1;  // lanes past the last node repeat it
+      const int32_t n = gas::node_of(a.node_list, p, i + 1);
+      const double* UN = a.state.data() + int64_t(n - 1) * km;
+      const double g[3] = {EW.B1J(i + 1), idim >= 2 ? EW.C1J(i + 1) : 0.0,
+                           idim == 3 ? EW.D1J(i + 1) : 0.0};
+      gas::set_lane(R, l, pgas::side_of<NV>(sides, n), left.s, nullptr, g, Sw[i], dt[i], dtel[i]);
+      kr[0][l] = UN[idef];
+      kr[1][l] = UN[idef + 1];
+    }
+    gas::Lane out[KMAX], an;
+    turbulent_face_lanes<NV>(left, UA + idef, R, kr, ke, out, an);
+    for (int l = 0; l < W && first + l < npe; ++l) {
+      if (an[l] < gas::MIN_FACE_VECTOR) return false;
+      for (int k = 0; k < (ke ? idef + 2 : idef); ++k) OUT[first + l][k] = out[k][l];
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::span<double> tkefac_sum(const PgasArrays& a) {
@@ -95,6 +132,9 @@ void TURB_RESID(const PgasArrays& a) {
   need_size(vres, rows, "TURB_RESID", "viscous residual sums");
   need_size(dres, rows, "TURB_RESID", "dissipation residual sums");
   const RecordSlots slots(record_layout(C));
+  // the node states' sides, which the predictor formed from the same states
+  const std::span<const double> sides =
+      axial ? std::span<const double>{} : pgas::kept_node_sides(a.state, pgas::threaded_nodes());
 
   // Threads when the sums of the first step (the masses) and the node trace,
   // which run in element order, are not asked for.  A contribution to a node
@@ -162,16 +202,50 @@ void TURB_RESID(const PgasArrays& a) {
         if (idim == 3) s[3] -= fn * mz;
       };
 
+      // Wave weights of the dissipation and the step of every node: the
+      // switches Sw, and DTEL in fast runs.
+      double Sws[MAXNPE][NWAVES], dts[MAXNPE], dtels[MAXNPE];
+      for (int i = 1; i <= npe; ++i) {
+        const int32_t n = gas::node_of(a.node_list, p, i);
+        gas::node_row(a.state, n, km, km, i);  // checks n
+        const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
+        double* Sw = Sws[i - 1];
+        for (int j = 0; j < NWAVES; ++j) Sw[j] = 1.0;
+        dts[i - 1] = local ? a.dt_node[n - 1] : C.DT;
+        dtels[i - 1] = C.DTEL;
+        if (!upwind) {
+          if (!fast) {
+            if (!(ifr == 1 || (idim == 1 && ibn == 1))) {
+              const double* S = gas::node_row(a.sw_s, n, jwave, jwave, i);
+              for (int j = 0; j < NWAVES; ++j) Sw[j] = j < jw ? S[j] : 0.0;
+            }
+          } else {
+            dtels[i - 1] = (ifr == 1 || (idim == 1 && ibn == 1)) ? 1.0 : a.sw_s[n - 1];
+          }
+        } else if (fast) {
+          dtels[i - 1] = 1.0;
+        }
+      }
+      // The upwind terms of planar faces in lanes; an element with a face
+      // vector too short for a normal takes the scalar kernels, which report it.
+      double OUTS[MAXNPE][KMAX];
+      const bool in_lanes = !axial && gas::with_velocities(idef, [&](auto nv) {
+        return face_lanes<decltype(nv)::value>(a, p, npe, UA, sides, Sws, dts, dtels, turbulent,
+                                               OUTS);
+      });
+
       for (int i = 1; i <= npe; ++i) {
         const int32_t n = gas::node_of(a.node_list, p, i);
         C.LNOD = n;
-        if (local) C.DT = a.dt_node[n - 1];
+        if (local) C.DT = dts[i - 1];
+        if (fast) C.DTEL = dtels[i - 1];
         const double* UN = gas::node_row(a.state, n, km, km, i);
         const double* UR = gas::node_row(a.uref, n, km, km, i);
         double OUT[KMAX] = {}, FN[KMAX] = {}, AX[KMAX] = {}, G[KMAX] = {}, B[KMAX] = {};
         const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
         const int32_t v = a.ibn[L.ibvis(n)];
         const int32_t therm = a.fixed[rows + n - 1];
+        double* Sw = Sws[i - 1];
 
         // Direction of the node: its integral vector, with the axisymmetric
         // source weight in the third place.
@@ -180,24 +254,15 @@ void TURB_RESID(const PgasArrays& a) {
         const double ny = idim >= 2 ? EW.C1J(i) : 0.0;
         const double nz = idim == 3 ? EW.D1J(i) : (axial ? aj * cw.source : 0.0);
 
-        // Wave weights of the dissipation.
-        double Sw[NWAVES] = {1, 1, 1, 1, 1};
-        if (!upwind) {
-          if (!fast) {
-            if (!(ifr == 1 || (idim == 1 && ibn == 1))) {
-              const double* S = gas::node_row(a.sw_s, n, jwave, jwave, i);
-              for (int j = 0; j < NWAVES; ++j) Sw[j] = j < jw ? S[j] : 0.0;
-            }
-          } else {
-            C.DTEL = (ifr == 1 || (idim == 1 && ibn == 1)) ? 1.0 : a.sw_s[n - 1];
-          }
-        } else if (fast) {
-          C.DTEL = 1.0;
-        }
-
         // Upwind dissipation of the jump from the element state to the node.
-        TFACE_DISS(UA, UN, OUT, Sw, nx, ny, nz, i);
-        if (turbulent && ifr == 0) KE_FACE_DISS(UA, UN, OUT, nx, ny, nz, i);
+        const bool ke = turbulent && ifr == 0;
+        if (in_lanes) {
+          for (int j = 0; j < idef; ++j) OUT[j] = OUTS[i - 1][j];
+          if (ke) OUT[idef] = OUTS[i - 1][idef], OUT[idef + 1] = OUTS[i - 1][idef + 1];
+        } else {
+          TFACE_DISS(UA, UN, OUT, Sw, nx, ny, nz, i);
+          if (ke) KE_FACE_DISS(UA, UN, OUT, nx, ny, nz, i);
+        }
 
         // Normal flux; far-field nodes take the element average, like the
         // characteristic flux they are closed with.
