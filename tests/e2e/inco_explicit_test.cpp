@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/inco_checks.hpp"
 #include "tests/e2e/inco_decks.hpp"
 
@@ -137,65 +141,120 @@ TEST(ExplicitIncompressibleRuns, CouetteFlowInABoxOfHexahedra) {
   EXPECT_LE(ew, 0.02);
 }
 
-// Poiseuille flow at Re 10 between plates (y the cross-stream) and along a
-// pipe (axisymmetric, y the radius), the profile given on every edge node:
-// the pressure builds the drop, 12 mu U / h^2 and 8 mu U / R^2 per length
-// (art: the mass the given inflow and outflow carry enters the continuity of
-// the edge nodes; fra: the pressure equation).  At y = 0.5 both profiles
-// are 1.5.  The first-order upwinding of the velocity leaves a few per cent,
-// in u (art) or in the drop (fra).
-TEST(ExplicitIncompressibleRuns, PoiseuilleFlowBuildsItsPressureDrop) {
+// A viscous channel of length 2 and width (radius) 1 at Re 10 on 16 x 32
+// 4-node quads, no boundary values yet.
+Deck channel(const char* method, const char* dime, int iter) {
+  Deck d;
+  d.method = method;
+  d.dime = dime;
+  d.extra_exec = "visc = on\n";
+  d.mesh = {.nx = 16, .ny = 32, .order = 1, .lx = 2, .ly = 1};
+  d.visc = 0.1;
+  d.dla = 5.0;
+  d.dt = 5e-4;
+  d.iter = iter;
+  d.resi = 2e-6;
+  return d;
+}
+
+// The developed flow: -dp/dx on the centre line over the middle half (away
+// from the ends), and u in the middle of the channel.
+std::pair<double, double> developed(const e2e::Snapshot& s, const inco_decks::Rect& m) {
+  const auto u = s.by_node(s.column("x-velocity"));
+  const auto p = s.by_node(s.column("Pressure"));
+  const int mid = m.py() / 2, i0 = m.px() / 4, i1 = 3 * m.px() / 4;
+  return {(p.at(m.node(i0, mid)) - p.at(m.node(i1, mid))) / (m.x(i1) - m.x(i0)),
+          u.at(m.node(m.px() / 2, mid))};
+}
+
+// The mass through the cross-section x = x(i) (trapezoidal rule over the
+// node column).
+double column_flux(const std::map<int, double>& u, const inco_decks::Rect& m, int i) {
+  double q = 0;
+  for (int j = 0; j + 1 < m.py(); ++j)
+    q += 0.5 * (u.at(m.node(i, j)) + u.at(m.node(i, j + 1))) * (m.y(j + 1) - m.y(j));
+  return q;
+}
+
+// Plane Poiseuille flow at Re 10 (mean speed 1, width 1, nu 0.1) in a
+// channel of length 2 as a user sets it up: the parabolic inflow given at
+// x = 0, no-slip walls, the outlet a far-field boundary at p = 0, the
+// channel started as the uniform stream u = 1 (which is also the outlet's
+// far state).  The pressure builds the drop 12 mu U / h^2 = 1.2 per length
+// and the profile stays the parabola, 1.5 in the middle; the run stops on
+// resi.  The fractional step keeps the mass; artificial compressibility
+// loses about 3% of it in the first cells of the inflow (the pressure-wave
+// dissipation of its continuity does not sum to zero over an element's
+// nodes), which lowers the profile by as much.
+TEST(ExplicitIncompressibleRuns, PoiseuilleFlowFromItsInflowToAFarFieldOutlet) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "long run";
 #endif
   struct Case {
     const char* method;
-    const char* dime;
-    double (*profile)(double, double);
-    double drop;             // per length
-    double drop_tol, u_tol;  // relative
+    double drop_tol, u_tol, mass_tol;  // relative
   };
-  const auto plates = [](double, double y) { return 1.5 * (1 - (2 * y - 1) * (2 * y - 1)); };
-  const auto pipe = [](double, double r) { return 2 * (1 - r * r); };
-  const Case cases[] = {
-      {"art", "2d", plates, 1.2, 0.02, 0.05},
-      {"fra", "2d", plates, 1.2, 0.04, 0.01},
-      {"art", "ax", pipe, 0.8, 0.03, 0.03},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.method) + " " + c.dime);
+  for (const Case c : {Case{"art", 0.02, 0.04, 0.04}, Case{"fra", 0.02, 0.01, 0.002}}) {
+    SCOPED_TRACE(c.method);
     Sandbox box;
-    Deck d;
-    d.method = c.method;
-    d.dime = c.dime;
-    d.extra_exec = "visc = on\n";
-    d.mesh = {.nx = 16, .ny = 32, .order = 1, .lx = 2, .ly = 1};
-    d.visc = 0.1;
-    d.dla = 5.0;
-    d.dt = 5e-4;
-    d.iter = 40000;
-    d.resi = 2e-6;
-    inco_decks::on_nodes(d, "ux", edge, c.profile);
-    inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
-    d.bcds.push_back(std::to_string(d.mesh.node(d.mesh.px() - 1, d.mesh.py() / 2)) + " 0.0 pr");
+    Deck d = channel(c.method, "2d", 60000);
+    const inco_decks::Rect& m = d.mesh;
+    const auto inflow = [](double, double y) { return 1.5 * (1 - (2 * y - 1) * (2 * y - 1)); };
+    const auto zero = [](double, double) { return 0.0; };
+    const auto inlet = [](int i, int, double, double) { return i == 0; };
+    const auto wall = [&m](int, int j, double, double) { return j == 0 || j == m.py() - 1; };
+    inco_decks::on_nodes(d, "ux", inlet, inflow);
+    inco_decks::on_nodes(d, "vy", inlet, zero);
+    for (const char* label : {"ux", "vy"}) inco_decks::on_nodes(d, label, wall, zero);
+    inco_decks::on_nodes(
+        d, "pr",
+        [&m](int i, int j, double, double) { return i == m.px() - 1 && j > 0 && j < m.py() - 1; },
+        zero);
+    std::string faces = "*lint\n";  // element, side, kind 0 (far field)
+    for (int j = 0; j < m.ny; ++j) faces += std::to_string((j + 1) * m.nx) + " 2 0\n";
+    const int nodes = m.px() * m.py();
+    // density (not used), u, v, w, p
+    d.extra_sections = faces + "*xini\n1 " + std::to_string(nodes) + " 1 1.0 1.0 0.0 0.0 0.0\n";
     const auto r = run(box, d);
     ASSERT_EQ(r.status, 0) << tail(r);
     const auto s = last_snapshot(box);
     const auto u = s.by_node(s.column("x-velocity"));
-    const auto p = s.by_node(s.column("Pressure"));
-    const int mid = d.mesh.py() / 2;
-    // the gradient over the middle half, away from the ends' first-order layers
-    const int i0 = d.mesh.px() / 4, i1 = 3 * d.mesh.px() / 4;
-    const double dpdx =
-        (p.at(d.mesh.node(i0, mid)) - p.at(d.mesh.node(i1, mid))) / (d.mesh.x(i1) - d.mesh.x(i0));
-    const double um = u.at(d.mesh.node(d.mesh.px() / 2, mid));
-    std::printf("Poiseuille %s %s 16x32: -dp/dx %.4f (exact %.1f), u(y = 0.5) %.4f (exact 1.5)\n",
-                c.method, c.dime, dpdx, c.drop, um);
-    EXPECT_NEAR(dpdx, c.drop, c.drop_tol * c.drop);
+    ASSERT_EQ(u.size(), static_cast<std::size_t>(nodes));
+    const auto [dpdx, um] = developed(s, m);
+    const double q_in = column_flux(u, m, 0), q_mid = column_flux(u, m, m.px() / 2);
+    std::printf(
+        "Poiseuille %s 16x32, far-field outlet: -dp/dx %.4f (exact 1.2), u(1, 0.5) %.4f (exact "
+        "1.5), mass through x = 1 %.4f of the inflow's\n",
+        c.method, dpdx, um, q_mid / q_in);
+    EXPECT_NEAR(dpdx, 1.2, c.drop_tol * 1.2);
     EXPECT_NEAR(um, 1.5, c.u_tol * 1.5);
-    EXPECT_EQ(r.screen.find("\n 40000 "), std::string::npos)
+    EXPECT_NEAR(q_mid / q_in, 1.0, c.mass_tol);
+    EXPECT_EQ(r.screen.find("\n 60000 "), std::string::npos)
         << "runs to iter instead of stopping on resi";
   }
+}
+
+// Poiseuille flow along a pipe (axisymmetric, y the radius), the profile
+// u = 2 (1 - r^2) given on every edge node: the pressure builds the drop
+// 8 mu U / R^2 = 0.8 per length, and u(r = 0.5) = 1.5.  The first-order
+// upwinding of the velocity leaves a few per cent.
+TEST(ExplicitIncompressibleRuns, PipeFlowBuildsItsPressureDrop) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "long run";
+#endif
+  Sandbox box;
+  Deck d = channel("art", "ax", 40000);
+  inco_decks::on_nodes(d, "ux", edge, [](double, double r) { return 2 * (1 - r * r); });
+  inco_decks::on_nodes(d, "vy", edge, [](double, double) { return 0.0; });
+  d.bcds.push_back(std::to_string(d.mesh.node(d.mesh.px() - 1, d.mesh.py() / 2)) + " 0.0 pr");
+  const auto r = run(box, d);
+  ASSERT_EQ(r.status, 0) << tail(r);
+  const auto [dpdx, um] = developed(last_snapshot(box), d.mesh);
+  std::printf("pipe art 16x32: -dp/dx %.4f (exact 0.8), u(r = 0.5) %.4f (exact 1.5)\n", dpdx, um);
+  EXPECT_NEAR(dpdx, 0.8, 0.03 * 0.8);
+  EXPECT_NEAR(um, 1.5, 0.03 * 1.5);
+  EXPECT_EQ(r.screen.find("\n 40000 "), std::string::npos)
+      << "runs to iter instead of stopping on resi";
 }
 
 // A uniform stream through a channel whose ends are far field (inviscid,
@@ -392,6 +451,41 @@ TEST(ExplicitIncompressibleRuns, NaturalConvectionNusseltMatchesDeVahlDavis) {
       nu, rise);
   EXPECT_NEAR(nu, 1.118, 0.03 * 1.118);
   EXPECT_GT(rise, 0.5);
+}
+
+// The peer on the same mesh: the Re 100 cavity of 32 x 32 cells by the
+// artificial compressibility run and by Debian's openfoam transient solver
+// (bench/peers/icofoam.sh), both to t = 20; the log shows both differences
+// from Ghia's points and both run times.  Skipped where the peer is not
+// installed.
+TEST(ExplicitIncompressibleRuns, LidDrivenCavityBesideIcoFoam) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "long run";
+#endif
+  std::string peer;
+  const int status = e2e::run_command(
+      {"env", "RE=100", "END=20", "sh", e2e::source_dir() + "/bench/peers/icofoam.sh", "32"}, peer);
+  ASSERT_EQ(status, 0) << peer;
+  if (peer.find("skipped") != std::string::npos) GTEST_SKIP() << peer;
+  // n, cells, microseconds per cell and step, seconds, rms u, rms v
+  const auto f = inco_checks::numbers(peer);
+  ASSERT_EQ(f.size(), 6u) << peer;
+
+  Sandbox box;
+  Deck d = lid_cavity("art", 32);
+  d.dt = 0.002;
+  d.iter = 10000;
+  d.resi = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto r = run(box, d);
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_EQ(r.status, 0) << tail(r);
+  const auto g = inco_checks::centre_lines(last_snapshot(box), d.mesh);
+  std::printf(
+      "cavity Re 100, 32x32 cells, t = 20, against Ghia: art rms u %.4f, rms v %.4f, %.1f s; "
+      "icoFoam rms u %.4f, rms v %.4f, %.1f s\n",
+      g.rms_u, g.rms_v, secs, f[4], f[5], f[3]);
+  EXPECT_TRUE(std::isfinite(g.rms_u + g.rms_v));
 }
 
 TEST(ExplicitIncompressibleRuns, BadDecksAreRefusedNamingTheCause) {
