@@ -2,8 +2,8 @@
 # The laminar wedge of bench_pgas (one thread) and the peer's obliqueShock
 # (one process) at the same sizes, measured one after the other in this run:
 # microseconds per node and step, per cell and step, and their ratio.  Given
-# bench_conical too, the conical cross-section step beside the peer at its
-# sizes in a second table.
+# bench_conical too, the conical cross-section step at one thread and at
+# every core beside the peer at its sizes in a second table, with both ratios.
 # Usage: side_by_side.sh BENCH_PGAS [BENCH_CONICAL]
 set -eu
 bench=$1
@@ -34,11 +34,24 @@ for nj in 80 160 320 640; do
 done
 
 [ $# -ge 2 ] || exit 0
-header "conical cross-section (bench_conical, one thread)"
+# The cone: tharsil at one thread and at every core, each beside the peer's
+# one process.
+printf '%s\n%9s %12s %12s %8s %9s %12s %8s %8s\n' \
+  "conical cross-section (bench_conical, one thread and every core)" \
+  nodes "us 1 thread" "us all" threads cells "us peer" "1 thr" "all"
 for nr in 50 100 200; do
-  # in the CSV report the counters nodes and per_node_step (seconds) are the
-  # last two columns
-  r=$("$2" --benchmark_filter="BM_ConeSectionStep/$nr/" --benchmark_format=csv 2>/dev/null |
-    awk -F, '$1 ~ /ConeSectionStep/ {printf "%d %.3f\n", $(NF-1), 1e6 * $NF}')
-  row ${r% *} ${r#* }
+  # the table row: case, nodes, one thread, every core, threads, speed-up
+  r=$("$2" --benchmark_filter="BM_ConeSectionStep/$nr/" 2>/dev/null |
+    awk '$1 == "ConeSectionStep" {print $2, $3, $4, $5}')
+  set -- "$1" "$2" $r
+  nodes=$3 one=$4 all=$5 threads=$6
+  peer=$("$here/rhocentral.sh" "$nodes")
+  case "$peer" in
+    rhocentral:*) printf '%9s %12s %12s %8s %s\n' "$nodes" "$one" "$all" "$threads" "$peer"; continue ;;
+  esac
+  cells=${peer% *}
+  pus=${peer#* }
+  printf '%9s %12s %12s %8s %9s %12s %8s %8s\n' "$nodes" "$one" "$all" "$threads" "$cells" "$pus" \
+    "$(awk -v a="$one" -v b="$pus" 'BEGIN { printf "%.2f", a / b }')" \
+    "$(awk -v a="$all" -v b="$pus" 'BEGIN { printf "%.2f", a / b }')"
 done

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/compressible/cone_decks.hpp"
 #include "tests/compressible/gas_decks.hpp"
 #include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/run_program.hpp"
@@ -37,6 +38,21 @@ std::string example(const std::string& dir, const std::string& file) {
   std::string t = e2e::read_text(e2e::source_dir() + "/examples/pgas/" + dir + "/" + file);
   t = std::regex_replace(t, std::regex("\niter = [0-9]+"), "\niter = 100");
   return std::regex_replace(t, std::regex("\nnpri = [0-9]+"), "\nnpri = 100000");
+}
+
+// The cross-section of a cone at Mach 2, 40 x 120 quadrilaterals (over 4096
+// nodes, so its element and node loops run in threads), with one switch per
+// node (fco) and with the wave switches summed in the predictor (wco).
+std::vector<Case> cone_cases() {
+  std::vector<Case> c;
+  for (const char* method : {"fco", "wco"}) {
+    Deck d = gas_decks::cone_annulus(10.0, 0.8, 40, 120, 2.0, method);
+    d.flcn[0] = "iter = 100";
+    std::string t = d.text();
+    c.push_back({std::string("cone section, ") + method, "case",
+                 {t.insert(t.rfind("*endd"), "*plan\n1.0 1.0\n")}});
+  }
+  return c;
 }
 
 std::vector<Case> cases() {
@@ -90,6 +106,7 @@ std::vector<Case> cases() {
     d.init = {init_line(1, 45, 1.0, 0.5, 0, 0, 1.0), init_line(46, 91, 0.8, 0.4, 0, 0, 0.8)};
     c.push_back({"axisymmetric", "case", {d.text()}});
   }
+  for (const Case& k : cone_cases()) c.push_back(k);
   return c;
 }
 
@@ -145,7 +162,7 @@ TEST(SameResults, AsTheBaselineProgram) {
 // The meshes have enough nodes (over 4096) for the node loops to run in
 // threads too: the wedge with one switch per node under local steps, and
 // under a global step too long at the start, which the positivity guard
-// cuts in the first steps; a k-epsilon plate.
+// cuts in the first steps; a k-epsilon plate; the cone's cross-sections.
 TEST(SameResults, ForEveryThreadCount) {
   std::vector<Case> runs;
   {
@@ -164,6 +181,7 @@ TEST(SameResults, ForEveryThreadCount) {
       ys.push_back(0.05 * (std::exp(j / 8.0) - 1) / (std::exp(4.0) - 1));
     runs.push_back({"k-epsilon plate", "plate", {gas_decks::plate_deck(128, ys, 100).text()}});
   }
+  for (const Case& k : cone_cases()) runs.push_back(k);
   std::string first;
   for (const Case& k : runs) {
     std::string log;

@@ -3,12 +3,14 @@
 // divergence sum_i g_i . (F, G, H)(node i), g_i the node's integral vector
 // with the element's mean coordinates, and the wave-strength sums of the
 // switch.  No allocation and no formatted output on the normal path.
+#include <atomic>
 #include <cmath>
 
 #include "solver/compressible/bad_element.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/pgas/element_blocks.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/roe_flux.hpp"
 #include "solver/element/coefficient_store.hpp"
@@ -16,6 +18,22 @@
 #include "solver/marching/conical/cone_internal.hpp"
 
 namespace tharsil::cone {
+
+namespace {
+
+// Node n's wave strengths s into its switch sums.
+void add_strengths(const PgasArrays& a, int32_t n, const double* s) {
+  const int32_t jwave = C.Jwave;
+  const int jw = jwave < NWAVES ? jwave : NWAVES;
+  double* A = a.sw_a.data() + int64_t(n - 1) * jwave;
+  double* B = a.sw_b.data() + int64_t(n - 1) * jwave;
+  for (int w = 0; w < jw; ++w) {
+    A[w] += s[w];
+    B[w] += std::abs(s[w]);
+  }
+}
+
+}  // namespace
 
 void predict(const PgasArrays& a) {
   const int32_t nem = C.NEM, nem2 = C.NEM2, idef = C.IDEF, idim = C.IDIM;
@@ -26,73 +44,105 @@ void predict(const PgasArrays& a) {
   const double q1 = C.Q1ST, q2 = C.Q2ND, rz = 1.0 / C.Zloc;
   clear_switch(a);
 
-  double g[PGAS_MAXNPE][3];
-  StorePass pass(pgas::store_of(a));
-  pass.begin();
-  for (int32_t e = 1; e <= nem; ++e) {
-    double dt = C.DT;
-    const int32_t npe = a.elem_table[static_cast<std::size_t>(e - 1)];
-    const int32_t p = a.elem_table[static_cast<std::size_t>(nem2 + e - 1)];
-    C.NPSIDE = a.elem_table[static_cast<std::size_t>(nem + e - 1)];
-    pass.load(e);
-    if (EW.VOLUME < BAD_VOLUME) BAD_ELEM(a.node_list, a.coord, e, p, integrals_of(EW));
-    double xm = 0, ym = 0;
-    for (int i = 1; i <= npe; ++i) {
-      const std::size_t n = static_cast<std::size_t>(gas::node_of(a.node_list, p, i) - 1);
-      xm += a.coord[n * idim];
-      if (plane) ym += a.coord[n * idim + 1];
-    }
-    xm /= npe;
-    ym /= npe;
-    for (int i = 1; i <= npe; ++i) {
-      const double b = EW.B1J(i), c = plane ? EW.C1J(i) : 0.0;
-      // cross-section: (F, G, H) . (b, c, -(x b + y c)); line: (H, G) . (-x b, b)
-      g[i - 1][0] = plane ? b : -xm * b;
-      g[i - 1][1] = plane ? c : b;
-      g[i - 1][2] = plane ? -(xm * b + ym * c) : 0.0;
-    }
-    // Under global stepping the cross-section forms its stable step on
-    // step 1 only, to report it; the line not at all.
-    if (local || (plane && C.NDT == 1)) dt = CONE_DT(a.state, nullptr, a.node_list, 1, p, xm, ym);
-    if (C.DTALLOW >= dt) C.DTALLOW = dt;
-    if (!local) dt = C.DT;
-
-    FLUX_JAC(p, a.node_list, a.state, npe);
-    double* P1 = a.pred1.data() + int64_t(e - 1) * idef;
-    double* P2 = a.pred2.data() + int64_t(e - 1) * idef;
-    const double rv = 1.0 / EW.VOLUME;
-    for (int j = 1; j <= idef; ++j) {
-      double T = 0, D = 0;
-      for (int i = 1; i <= npe; ++i) {
-        T += EW.A1J(i) * EMATK(i, j, 1);
-        D += g[i - 1][0] * EMATK(i, j, 2) + g[i - 1][1] * EMATK(i, j, 3) +
-             g[i - 1][2] * EMATK(i, j, 4);
-      }
-      const double h = D * 0.5 * dt;
-      P1[j - 1] = (T - q1 * rz * h) * rv;
-      P2[j - 1] = (T - q2 * rz * h) * rv;
-    }
-    if (!(P1[0] > 0)) DNSITY(a.node_list, a.state, p, npe, e, P1[0]);
-    if (local) {
-      dt = CONE_DT(a.state, P1, a.node_list, 2, p, xm, ym);
-      if (!plane && C.DTALLOW >= dt) C.DTALLOW = dt;
-    }
-    a.dt_elem[static_cast<std::size_t>(e - 1)] = dt;
-
-    if (sums)
-      for (int i = 1; i <= npe; ++i) {
-        const int32_t n = gas::node_of(a.node_list, p, i);
-        double s[NWAVES] = {0, 0, 0, 0, 0};
-        ROE_FLUX(P1, P2, gas::node_row(a.state, n, idef, idef, i), nullptr, s, g[i - 1][0],
-                 g[i - 1][1], g[i - 1][2], 1, i);
-        double* A = a.sw_a.data() + int64_t(n - 1) * jwave;
-        double* B = a.sw_b.data() + int64_t(n - 1) * jwave;
-        for (int w = 0; w < jw; ++w) {
-          A[w] += s[w];
-          B[w] += std::abs(s[w]);
+  // In threads, a bad element or a predicted density that is not positive
+  // ends the threaded pass; the serial pass then stops at it in element order.
+  const bool threaded = pgas::threaded_elements();
+  std::atomic<bool> redo = false;
+  auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
+    double g[PGAS_MAXNPE][3];
+    StorePass pass(pgas::store_of(a));
+    pass.begin();
+    for (int32_t e = first; e <= last; ++e) {
+      double dt = C.DT;
+      const int32_t npe = a.elem_table[static_cast<std::size_t>(e - 1)];
+      const int32_t p = a.elem_table[static_cast<std::size_t>(nem2 + e - 1)];
+      C.NPSIDE = a.elem_table[static_cast<std::size_t>(nem + e - 1)];
+      pass.load(e);
+      if (EW.VOLUME < BAD_VOLUME) {
+        if (in_threads) {
+          redo = true;
+          return;
         }
+        BAD_ELEM(a.node_list, a.coord, e, p, integrals_of(EW));
       }
-  }
+      double xm = 0, ym = 0;
+      for (int i = 1; i <= npe; ++i) {
+        const std::size_t n = static_cast<std::size_t>(gas::node_of(a.node_list, p, i) - 1);
+        xm += a.coord[n * idim];
+        if (plane) ym += a.coord[n * idim + 1];
+      }
+      xm /= npe;
+      ym /= npe;
+      for (int i = 1; i <= npe; ++i) {
+        const double b = EW.B1J(i), c = plane ? EW.C1J(i) : 0.0;
+        // cross-section: (F, G, H) . (b, c, -(x b + y c)); line: (H, G) . (-x b, b)
+        g[i - 1][0] = plane ? b : -xm * b;
+        g[i - 1][1] = plane ? c : b;
+        g[i - 1][2] = plane ? -(xm * b + ym * c) : 0.0;
+      }
+      // Under global stepping the cross-section forms its stable step on
+      // step 1 only, to report it; the line not at all.
+      if (local || (plane && C.NDT == 1))
+        dt = CONE_DT(a.state, nullptr, a.node_list, 1, p, xm, ym);
+      if (C.DTALLOW >= dt) C.DTALLOW = dt;
+      if (!local) dt = C.DT;
+
+      FLUX_JAC(p, a.node_list, a.state, npe);
+      double* P1 = a.pred1.data() + int64_t(e - 1) * idef;
+      double* P2 = a.pred2.data() + int64_t(e - 1) * idef;
+      const double rv = 1.0 / EW.VOLUME;
+      for (int j = 1; j <= idef; ++j) {
+        double T = 0, D = 0;
+        for (int i = 1; i <= npe; ++i) {
+          T += EW.A1J(i) * EMATK(i, j, 1);
+          D += g[i - 1][0] * EMATK(i, j, 2) + g[i - 1][1] * EMATK(i, j, 3) +
+               g[i - 1][2] * EMATK(i, j, 4);
+        }
+        const double h = D * 0.5 * dt;
+        P1[j - 1] = (T - q1 * rz * h) * rv;
+        P2[j - 1] = (T - q2 * rz * h) * rv;
+      }
+      if (!(P1[0] > 0)) {
+        if (in_threads) {
+          redo = true;
+          return;
+        }
+        DNSITY(a.node_list, a.state, p, npe, e, P1[0]);
+      }
+      if (local) {
+        dt = CONE_DT(a.state, P1, a.node_list, 2, p, xm, ym);
+        if (!plane && C.DTALLOW >= dt) C.DTALLOW = dt;
+      }
+      a.dt_elem[static_cast<std::size_t>(e - 1)] = dt;
+
+      if (sums)
+        for (int i = 1; i <= npe; ++i) {
+          const int32_t n = gas::node_of(a.node_list, p, i);
+          double s[NWAVES] = {0, 0, 0, 0, 0};
+          ROE_FLUX(P1, P2, gas::node_row(a.state, n, idef, idef, i), nullptr, s, g[i - 1][0],
+                   g[i - 1][1], g[i - 1][2], 1, i);
+          if (pgas::Kept* k = sink.slot(n, e)) {
+            for (int w = 0; w < jw; ++w) k->v[w] = s[w];
+            continue;
+          }
+          add_strengths(a, n, s);
+        }
+    }
+  };
+
+  element_pass(
+      threaded, redo, elements,
+      [&](const pgas::ElementBlocks& blocks) {
+        if (sums)
+          for (const pgas::Kept& k : blocks.kept) add_strengths(a, k.node, k.v);
+        return true;
+      },
+      [&] {
+        if (!sums) return;
+        const int64_t n = int64_t(jwave) * C.INODE;
+        for (int64_t i = 0; i < n; ++i)
+          a.sw_a[static_cast<std::size_t>(i)] = a.sw_b[static_cast<std::size_t>(i)] = 0.0;
+      });
   if (sums) DISS_POW(a.sw_b, a.sw_a, a.sw_s);
 }
 

@@ -5,6 +5,7 @@
 // terms, the wall-tangent projection) and the guarded nodal update, the pass
 // redone while the guard cuts a global step.  No allocation and no
 // formatted output on the normal path.
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/pgas/element_blocks.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/roe_flux.hpp"
 #include "solver/compressible/time_step.hpp"
@@ -26,77 +28,116 @@ namespace tharsil::cone {
 
 namespace {
 
-void residual2d(const PgasArrays& a) {
-  const int32_t nem = C.NEM, idef = C.IDEF, inode = C.INODE;
-  const bool viscous = C.IVSCO == 1, heat = C.IBCFIX == 1;
-  const int64_t therm = int64_t(idef) * inode;
-  double r[MAXDEF];
-  double FV[CONE_VISC_SIZE], GV[CONE_VISC_SIZE], HV[CONE_VISC_SIZE];
-  double FEL[2 * PGAS_MAXNPE];
-  ElementFluxes ef;
-
-  StorePass pass(pgas::store_of(a));
-  pass.begin();
-  for (int32_t e = 1; e <= nem; ++e) {
-    ef.element(a, pass, e);
-    const int32_t npe = ef.npe, p = ef.p;
-    bool visc_done = false, sides_done = false;
-    for (int k = 0; k < 2 * npe; ++k) FEL[k] = 0.0;
-    for (int i = 1; i <= npe; ++i) {
-      const int32_t n = gas::node_of(a.node_list, p, i);
-      const std::size_t ni = static_cast<std::size_t>(n - 1);
-      double* UN = gas::node_row(a.state, n, idef, idef, i);
-      const double x = a.coord[2 * ni], y = a.coord[2 * ni + 1];
-      const double b = ef.N[i - 1][0], c = ef.N[i - 1][1], d = ef.N[i - 1][2];
-      const bool wall = a.ibn[ni] == 1, far = a.ifr[ni] != 0;
-      const double* Phi = ef.Phi[i - 1];
-      const double pwal = ef.pwal[i - 1];
-      if (viscous && !visc_done) {
-        CONE_VISC(a.state, a.coord, FV, GV, HV, a.node_list, p, C.Zloc);
-        visc_done = true;
-      }
-      if (wall && !sides_done) {
-        ELEM_NORMALS(a.node_list, a.coord, std::span<double>(FEL, 2 * PGAS_MAXNPE), p);
-        sides_done = true;
-      }
-      const double bk = FEL[2 * (i - 1)], ck = FEL[2 * (i - 1) + 1], dk = -(bk * x + ck * y);
-      const int32_t* f = a.fixed.data() + int64_t(ni) * idef;
-      for (int j = 0; j < idef; ++j) {
-        double V = 0;
-        if (viscous) {
-          const int o = (i - 1) * idef + j;
-          V = HV[o] - (FV[o] + GV[o]);
-          if (j == idef - 1 && heat && a.fixed[static_cast<std::size_t>(therm) + ni] == 2)
-            V += std::sqrt(bk * bk + ck * ck + dk * dk) *
-                 a.state[static_cast<std::size_t>(therm) + ni];
-        }
-        double P = 0;
-        if (!viscous && wall)
-          P = j == 1 ? -pwal * bk : j == 2 ? -pwal * ck : j == 3 ? -pwal * dk : 0.0;
-        r[j] = f[j] == 1 ? 0.0 : V + (Phi[j] + P);
-      }
-      double* R = a.res.data() + int64_t(ni) * idef;
-      if (!wall && !far)
-        for (int j = 0; j < idef; ++j) R[j] += r[j];
-      if (wall && !far) {
-        R[0] += r[0];
-        R[idef - 1] += r[idef - 1];
-        if (!viscous) {
-          const double* cn = wall_normal(a, n);
-          double fn, s, scale;
-          wall_momentum(R, r, cn, 3, fn, s, scale);
-          if (std::abs(fn) > 1e-9 * scale) {
-            WallTrace t{n, e, pwal, ef.W1, UN, Phi, r, cn, {b, c, d}, {bk, ck, dk}, R, fn, s};
-            wall_stop(t);
-          }
-        } else {
-          R[1] = R[2] = R[3] = 0.0;
-        }
-      }
-      if (C.NDT == 1) a.mass[ni] += EW.A1J(i);
-    }
+// Adds element e's contribution r to the residual of node n: all of it
+// inside, none on the far field; a wall node takes its density and energy
+// and, inviscid, the part of its momentum in the wall's tangent plane
+// (viscous: no momentum).  False when the momentum left keeps a normal part
+// (fn and s for the trace).
+bool add_to_node(const PgasArrays& a, int32_t n, const double* r, double& fn, double& s) {
+  const int32_t idef = C.IDEF;
+  const std::size_t ni = static_cast<std::size_t>(n - 1);
+  if (a.ifr[ni] != 0) return true;
+  double* R = a.res.data() + int64_t(ni) * idef;
+  if (a.ibn[ni] != 1) {
+    for (int j = 0; j < idef; ++j) R[j] += r[j];
+    return true;
   }
-  if (C.NDT == 1) scale_masses(a);
+  R[0] += r[0];
+  R[idef - 1] += r[idef - 1];
+  if (C.IVSCO == 1) {
+    R[1] = R[2] = R[3] = 0.0;
+    return true;
+  }
+  double scale;
+  wall_momentum(R, r, wall_normal(a, n), 3, fn, s, scale);
+  return !(std::abs(fn) > 1e-9 * scale);
+}
+
+void residual2d(const PgasArrays& a) {
+  const int32_t idef = C.IDEF, inode = C.INODE;
+  const bool viscous = C.IVSCO == 1, heat = C.IBCFIX == 1, first_step = C.NDT == 1;
+  const int64_t therm = int64_t(idef) * inode;
+  // Threads after step 1 (whose masses are summed in element order).  A
+  // wall node whose residual keeps a normal part ends the threaded pass;
+  // the serial pass then stops at it with its trace.
+  const bool threaded = !first_step && pgas::threaded_elements();
+  std::atomic<bool> redo = false;
+
+  auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
+    double r[MAXDEF];
+    double FV[CONE_VISC_SIZE], GV[CONE_VISC_SIZE], HV[CONE_VISC_SIZE];
+    double FEL[2 * PGAS_MAXNPE];
+    ElementFluxes ef;
+    StorePass pass(pgas::store_of(a));
+    pass.begin();
+    for (int32_t e = first; e <= last; ++e) {
+      ef.element(a, pass, e);
+      const int32_t npe = ef.npe, p = ef.p;
+      bool visc_done = false, sides_done = false;
+      for (int k = 0; k < 2 * npe; ++k) FEL[k] = 0.0;
+      for (int i = 1; i <= npe; ++i) {
+        const int32_t n = gas::node_of(a.node_list, p, i);
+        const std::size_t ni = static_cast<std::size_t>(n - 1);
+        const double x = a.coord[2 * ni], y = a.coord[2 * ni + 1];
+        const bool wall = a.ibn[ni] == 1;
+        const double* Phi = ef.Phi[i - 1];
+        const double pwal = ef.pwal[i - 1];
+        if (viscous && !visc_done) {
+          CONE_VISC(a.state, a.coord, FV, GV, HV, a.node_list, p, C.Zloc);
+          visc_done = true;
+        }
+        if (wall && !sides_done) {
+          ELEM_NORMALS(a.node_list, a.coord, std::span<double>(FEL, 2 * PGAS_MAXNPE), p);
+          sides_done = true;
+        }
+        const double bk = FEL[2 * (i - 1)], ck = FEL[2 * (i - 1) + 1], dk = -(bk * x + ck * y);
+        const int32_t* f = a.fixed.data() + int64_t(ni) * idef;
+        for (int j = 0; j < idef; ++j) {
+          double V = 0;
+          if (viscous) {
+            const int o = (i - 1) * idef + j;
+            V = HV[o] - (FV[o] + GV[o]);
+            if (j == idef - 1 && heat && a.fixed[static_cast<std::size_t>(therm) + ni] == 2)
+              V += std::sqrt(bk * bk + ck * ck + dk * dk) *
+                   a.state[static_cast<std::size_t>(therm) + ni];
+          }
+          double P = 0;
+          if (!viscous && wall)
+            P = j == 1 ? -pwal * bk : j == 2 ? -pwal * ck : j == 3 ? -pwal * dk : 0.0;
+          r[j] = f[j] == 1 ? 0.0 : V + (Phi[j] + P);
+        }
+        if (first_step) a.mass[ni] += EW.A1J(i);
+        if (pgas::Kept* k = sink.slot(n, e)) {
+          for (int j = 0; j < idef; ++j) k->v[j] = r[j];
+          continue;
+        }
+        double fn = 0, s = 0;
+        if (add_to_node(a, n, r, fn, s)) continue;
+        if (in_threads) {
+          redo = true;
+          return;
+        }
+        const double b = ef.N[i - 1][0], c = ef.N[i - 1][1], d = ef.N[i - 1][2];
+        WallTrace t{n,   e, pwal, ef.W1, gas::node_row(a.state, n, idef, idef, i), Phi, r,
+                    wall_normal(a, n), {b, c, d}, {bk, ck, dk}, a.res.data() + int64_t(ni) * idef,
+                    fn,  s};
+        wall_stop(t);
+      }
+    }
+  };
+
+  element_pass(
+      threaded, redo, elements,
+      [&](const pgas::ElementBlocks& blocks) {
+        double fn = 0, s = 0;
+        for (const pgas::Kept& k : blocks.kept)
+          if (!add_to_node(a, k.node, k.v, fn, s)) return false;
+        return true;
+      },
+      [&] {
+        for (int64_t k = 0; k < therm; ++k) a.res[static_cast<std::size_t>(k)] = 0.0;
+      });
+  if (first_step) scale_masses(a);
   confnl(a);
 }
 

@@ -5,6 +5,7 @@
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
+#include "solver/common/node_loops.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
@@ -18,12 +19,16 @@ namespace tharsil::cone {
 
 void clear_switch(const PgasArrays& a) {
   if (C.Iupwin == 1) return;
-  const int64_t n = int64_t(C.MONO == 6 ? 1 : C.Jwave) * C.INODE;
-  for (int64_t i = 0; i < n; ++i) {
-    const std::size_t k = static_cast<std::size_t>(i);
-    a.sw_a[k] = a.sw_b[k] = a.sw_s[k] = 0.0;
-  }
-  if (C.MONO == 6) ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state);
+  const int64_t w = C.MONO == 6 ? 1 : C.Jwave;
+  for_node_ranges(C.INODE, [&](int, int32_t first, int32_t last) {
+    for (int64_t i = (first - 1) * w; i < last * w; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      a.sw_a[k] = a.sw_b[k] = a.sw_s[k] = 0.0;
+    }
+  });
+  if (C.MONO == 6)
+    ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr,
+               a.adj_elems);
 }
 
 void finish_predictor(const PgasArrays& a) {
