@@ -42,10 +42,15 @@ inline const rt::RunStateReset reset_nodal_vectors{[] { EMATK = NodalVectors{}; 
 void FLUX_JAC(int32_t START, std::span<const int32_t> NODE_LIST, std::span<const double> UCONS,
               int32_t NPE);
 
-// The same into out, with the primitives of each node's state read from
-// its row of `sides` (node_sides.hpp), formed from ucons.
-void flux_vectors(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
-                  std::span<const double> sides, int32_t npe, NodalVectors& out);
+// The element's sums of the flux divergence from the nodal vectors of
+// FLUX_JAC (the primitives of each node's state read from its row of
+// `sides`, node_sides.hpp), without the table: for each component i
+// (IDEF), m[i] = sum over nodes k of U(k, i) A1J(k) and dv[i] = sum of
+// x-flux B1J + y-flux C1J + (z-flux + kt source) D1J over the element's
+// IDIM directions, in node order.
+void flux_sums(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
+               std::span<const double> sides, const ElemIntegrals& el, double kt, double* m,
+               double* dv);
 
 // ----------------------------------------------------------------- inline ---
 

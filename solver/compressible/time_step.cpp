@@ -10,6 +10,7 @@
 #include "solver/compressible/bad_element.hpp"
 #include "solver/compressible/keps_state.hpp"
 #include "solver/compressible/node_sides.hpp"
+#include "solver/compressible/roe_lanes.hpp"
 
 namespace tharsil {
 
@@ -61,15 +62,6 @@ struct Diffusion {
   }
 };
 
-// The state of element node k as the step reads it.
-template <int NV>
-struct NodeState {
-  int32_t who = 0;            // the node (or element) a bad state is reported for
-  const double* U = nullptr;  // its conservative row
-  Prim<NV> s;
-  double c = 0;  // sound speed sqrt(GAM p / rho)
-};
-
 // The entries of a node row the step reads: the gas, and the turbulence
 // of viscous k-epsilon runs.
 template <int NV>
@@ -77,41 +69,77 @@ int row_width() {
   return C.ITURB == 1 && C.IVSCO == 1 && C.KMIDEF >= NV + 4 ? NV + 4 : NV + 2;
 }
 
-// state(k, st) fills st for element node k.
-template <int NV, class State>
-double element_dt(State&& state, bool at_node, std::span<const int32_t> list, int32_t start,
-                  const ElemIntegrals& el, std::span<const double> coords) {
-  constexpr int idef = NV + 2;
-  const double gam = C.GAM, cfl = C.CFL;
+// What the step reads of each element node: velocity, sound speed and, in
+// viscous runs, the diffusion.
+struct NodeSpeeds {
+  double u[3][MAXNPE], c[MAXNPE], d[MAXNPE];
+};
+
+// Node k's (0-based) entries from its state U with primitives s and sound
+// speed c; a state no step can be formed from stops the run, reported for
+// `who` (a node, or with !at_node the element).
+template <int NV>
+inline void take_node(NodeSpeeds& v, int k, const double* U, const Prim<NV>& s, double c,
+                      const Diffusion& diff, int32_t who, bool at_node,
+                      std::span<const int32_t> list, int32_t start, const ElemIntegrals& el,
+                      std::span<const double> coords) {
+  if (!(s.rho > 0.0 && s.p > 0.0 && std::isfinite(s.rho) && std::isfinite(s.p)))
+    non_physical(who, at_node, s.rho, s.u[0], s.p, list, coords, start, el);
+  for (int j = 0; j < 3; ++j) v.u[j][k] = s.u[j];
+  v.c[k] = c;
+  if (diff.on) v.d[k] = diff.of(U, s.rho, C.GAM * s.p / s.rho, NV + 2);
+}
+
+// The smallest candidate over the element's nodes, formed LANES nodes at a
+// time, each lane the scalar operations in their order, and taken in node
+// order.
+double smallest_step(const NodeSpeeds& v, const ElemIntegrals& el, const Diffusion& diff) {
+  const double cfl = C.CFL;
   const int32_t idim = C.IDIM;
   const int npe = el.NPE;
-  const Diffusion diff;
-  double result = DT_CAP, m = DT_CAP;
-  NodeState<NV> st;
-  for (int k = 1; k <= npe; ++k) {
-    const double g1 = el.B1J[k - 1];
-    const double g2 = idim >= 2 ? el.C1J[k - 1] : 0.0;
-    const double g3 = idim == 3 ? el.D1J[k - 1] : 0.0;
-    state(k, st);
-    const Prim<NV>& s = st.s;
-    if (!(s.rho > 0.0 && s.p > 0.0 && std::isfinite(s.rho) && std::isfinite(s.p)))
-      non_physical(st.who, at_node, s.rho, s.u[0], s.p, list, coords, start, el);
-    const double c = st.c;
-    const double ag = std::sqrt(g1 * g1 + g2 * g2 + g3 * g3);
-    const double w = std::abs(s.u[0] * g1 + s.u[1] * g2 + s.u[2] * g3) / ag;
+  const double* g2 = idim >= 2 ? el.C1J : nullptr;
+  const double* g3 = idim == 3 ? el.D1J : nullptr;
+  double t[MAXNPE];
+  for (int first = 0; first < npe; first += LANES) {
+    int k[LANES];  // lanes past the last node repeat it
+    for (int l = 0; l < LANES; ++l) k[l] = first + l < npe ? first + l : npe - 1;
+    auto lanes = [&k](const double* x) {
+      return x ? Lane{x[k[0]], x[k[1]], x[k[2]], x[k[3]]} : Lane{};
+    };
+    const Lane g1 = lanes(el.B1J), y = lanes(g2), z = lanes(g3), A = lanes(el.A1J);
+    const Lane ag = lane_sqrt(g1 * g1 + y * y + z * z);
+    const Lane w = lane_abs(lanes(v.u[0]) * g1 + lanes(v.u[1]) * y + lanes(v.u[2]) * z) / ag;
     // A viscous run adds the diffusion speed d / (2 h_k), h_k = A1J(k) / |g_k|
     // (half an element on a line), to the wave speed: on a line and with no
     // wave the step is CFL times the explicit limit of diffusion, L^2 / (2 d).
-    double speed = w + c;
-    if (diff.on)
-      speed += 0.5 * diff.of(st.U, s.rho, gam * s.p / s.rho, idef) * ag / std::abs(el.A1J[k - 1]);
-    const double t = cfl * el.A1J[k - 1] / (speed * ag);
-    if (m >= t) {
-      m = t;
-      result = t;
-    }
+    Lane speed = w + lanes(v.c);
+    if (diff.on) speed += 0.5 * lanes(v.d) * ag / lane_abs(A);
+    const Lane tl = cfl * A / (speed * ag);
+    for (int l = 0; l < LANES && first + l < npe; ++l) t[first + l] = tl[l];
   }
+  double result = DT_CAP;
+  for (int k = 0; k < npe; ++k)
+    if (result >= t[k]) result = t[k];
   return result;
+}
+
+// The step from each node's state: prims(k, n, U) gives the primitives and
+// sound speed of element node k, global node n, row U.
+template <int NV, class Prims>
+double nodes_dt(std::span<const double> ucons, std::span<const int32_t> list, int32_t start,
+                const ElemIntegrals& el, std::span<const double> coords, Prims&& prims) {
+  const Diffusion diff;
+  const int32_t kmidef = C.KMIDEF;
+  const int width = row_width<NV>();
+  NodeSpeeds v;
+  for (int k = 1; k <= el.NPE; ++k) {
+    const int32_t n = node_of(list, start, k);
+    const double* U = node_row(ucons, n, kmidef, width, k);
+    double c = 0;
+    const Prim<NV> s = prims(n, U, c);
+    take_node<NV>(v, k - 1, U, s, c, diff, n, true, list, start, el, coords);
+  }
+  return smallest_step(v, el, diff);
 }
 
 template <int NV>
@@ -119,24 +147,24 @@ double element_dt(std::span<const double> ucons, const double* uel, std::span<co
                   int32_t mode, int32_t start, const ElemIntegrals& el,
                   std::span<const double> coords) {
   const double gam = C.GAM;
-  const int32_t kmidef = C.KMIDEF;
-  const int width = row_width<NV>();
   if (mode == 1)
-    return element_dt<NV>(
-        [&](int k, NodeState<NV>& st) {
-          st.who = node_of(list, start, k);
-          st.U = node_row(ucons, st.who, kmidef, width, k);
-          st.s = primitives<NV>(st.U, gam);
-          st.c = std::sqrt(gam * st.s.p / st.s.rho);
-        },
-        true, list, start, el, coords);
+    return nodes_dt<NV>(ucons, list, start, el, coords, [gam](int32_t, const double* U, double& c) {
+      const Prim<NV> s = primitives<NV>(U, gam);
+      c = std::sqrt(gam * s.p / s.rho);
+      return s;
+    });
   // one state for every node
-  NodeState<NV> one;
-  one.who = EW.IM;
-  one.U = uel;
-  one.s = primitives<NV>(uel, gam);
-  one.c = std::sqrt(gam * one.s.p / one.s.rho);
-  return element_dt<NV>([&](int, NodeState<NV>& st) { st = one; }, false, list, start, el, coords);
+  const Diffusion diff;
+  const Prim<NV> s = primitives<NV>(uel, gam);
+  const double c = std::sqrt(gam * s.p / s.rho);
+  NodeSpeeds v;
+  take_node<NV>(v, 0, uel, s, c, diff, EW.IM, false, list, start, el, coords);
+  for (int k = 1; k < el.NPE; ++k) {
+    for (int j = 0; j < 3; ++j) v.u[j][k] = v.u[j][0];
+    v.c[k] = v.c[0];
+    if (diff.on) v.d[k] = v.d[0];
+  }
+  return smallest_step(v, el, diff);
 }
 
 }  // namespace
@@ -156,19 +184,14 @@ double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides
                     std::span<const double> NODE_COORDS) {
   if (el.NPE <= 0) return DT_CAP;
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
-  const int32_t kmidef = C.KMIDEF;
   return with_velocities(C.IDEF, [&](auto nv) {
     constexpr int NV = decltype(nv)::value;
-    const int width = row_width<NV>();
-    return element_dt<NV>(
-        [&](int k, NodeState<NV>& st) {
-          st.who = node_of(NODE_LIST, start, k);
-          st.U = node_row(UCONS, st.who, kmidef, width, k);
-          const RoeSide<NV> r = side_of<NV>(sides, st.who);
-          st.s = r.s;
-          st.c = r.c;
-        },
-        true, NODE_LIST, start, el, NODE_COORDS);
+    return nodes_dt<NV>(UCONS, NODE_LIST, start, el, NODE_COORDS,
+                        [sides](int32_t n, const double*, double& c) {
+                          const RoeSide<NV> r = side_of<NV>(sides, n);
+                          c = r.c;
+                          return r.s;
+                        });
   });
 }
 

@@ -71,6 +71,38 @@ TEST_F(EulerFlux, NodalVectorsAreTheFluxesAlongTheAxes) {
   }
 }
 
+TEST_F(EulerFlux, FluxSumsAreTheNodalTableSumsBitForBit) {
+  // The predictor's sums from the node sides against the same sums over
+  // FLUX_JAC's table, in one, two and three dimensions, planar and
+  // axisymmetric (the source enters with kt in three dimensions).
+  struct Case {
+    int idim, axial;
+    double kt;
+  } cases[] = {{1, 0, 0.0}, {2, 0, 0.0}, {2, 1, 0.0}, {3, 0, 0.0}, {3, 1, 0.7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "idim " << c.idim << " axial " << c.axial);
+    gas_run(c.idim);
+    C.IAXIAL = c.axial;
+    const LaneElement x;
+    const ElemIntegrals el = x.integrals();
+    double m[MAXDEF], dv[MAXDEF];
+    flux_sums(0, x.list, x.ucons, x.sides, el, c.kt, m, dv);
+    FLUX_JAC(0, x.list, x.ucons, x.npe);
+    for (int i = 1; i <= C.IDEF; ++i) {
+      double wm = 0, wd = 0;
+      for (int k = 1; k <= x.npe; ++k) {
+        wm += EMATK(k, i, 1) * x.A[k - 1];
+        double d = EMATK(k, i, 2) * x.B[k - 1];
+        if (c.idim >= 2) d += EMATK(k, i, 3) * x.Cy[k - 1];
+        if (c.idim == 3) d += (EMATK(k, i, 4) + c.kt * EMATK(k, i, 6)) * x.D[k - 1];
+        wd += d;
+      }
+      EXPECT_EQ(m[i - 1], wm) << "component " << i;
+      EXPECT_EQ(dv[i - 1], wd) << "component " << i;
+    }
+  }
+}
+
 TEST_F(EulerFlux, AxisymmetricSourceVectorCarriesTheRadialVelocity) {
   C.IAXIAL = 1;
   C.GAM = 1.4;

@@ -13,6 +13,7 @@
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/node_sides.hpp"
 #include "solver/element/element_kinds.hpp"
 #include "solver/element/workspace.hpp"
 #include "tests/compressible/gas_runs.hpp"
@@ -147,5 +148,40 @@ inline void integrate(const Patch& p, std::size_t e) {
   if (p.idim == 2 && p.npe == 4) ELEM_Q4(EW.XX, EW.YY);
   if (p.idim == 3) ELEM_HE8(EW.XX, EW.YY, EW.ZZ);
 }
+
+// An element of npe nodes listed in reverse, each node its own state (IDEF
+// of the run), node sides and integrals, for the kernels that take the
+// nodes LANES at a time.
+struct LaneElement {
+  int npe = 10;
+  std::vector<double> ucons, sides, A, B, Cy, D;
+  std::vector<int32_t> list;
+  explicit LaneElement(int n = 10) : npe(n) {
+    for (int i = 1; i <= npe; ++i) {
+      const St U = state(1.0 + 0.1 * i, {0.3 * i, -0.2 + 0.05 * i, 0.1 * i}, 0.7 + 0.02 * i);
+      ucons.insert(ucons.end(), U.begin(), U.begin() + C.IDEF);
+      list.push_back(npe + 1 - i);
+      A.push_back(0.1 + 0.01 * i);
+      B.push_back(std::sin(1.0 * i));
+      Cy.push_back(std::cos(0.7 * i));
+      D.push_back(0.3 - 0.05 * i);
+    }
+    sides.resize(static_cast<std::size_t>(npe) * gas::SIDE_WIDTH);
+    for (int n = 0; n < npe; ++n)
+      gas::with_velocities(C.IDEF, [&](auto nv) {
+        gas::form_side<decltype(nv)::value>(ucons.data() + n * C.IDEF, C.GAM,
+                                            sides.data() + n * gas::SIDE_WIDTH);
+      });
+  }
+  ElemIntegrals integrals() const {
+    ElemIntegrals el;
+    el.NPE = npe;
+    el.A1J = A.data();
+    el.B1J = B.data();
+    el.C1J = Cy.data();
+    el.D1J = D.data();
+    return el;
+  }
+};
 
 }  // namespace tharsil::gas_test

@@ -150,6 +150,50 @@ TEST_F(TimeStep, ElementStateFaultNamesTheElement) {
   EXPECT_NE(screen().find("Non-physical state of element 9 at step"), std::string::npos);
 }
 
+TEST_F(TimeStep, EveryNodeOfALargeElementIsACandidate) {
+  // Ten nodes, each its own state and integrals: whichever node holds the
+  // smallest step decides, in two and three dimensions; the node sides give
+  // the same bits as the node states, and a bad state at the last node is
+  // named.
+  for (int idim : {2, 3}) {
+    gas_run(idim);
+    LaneElement x;
+    const int npe = x.npe;
+    std::vector<double>&ucons = x.ucons, &A = x.A;
+    const std::vector<double>&B = x.B, &Cy = x.Cy, &D = x.D;
+    const std::vector<int32_t>& nodes = x.list;
+    const ElemIntegrals el = x.integrals();
+    // node k's candidate by the formula
+    auto candidate = [&](int k) {
+      const double* U = ucons.data() + (nodes[k - 1] - 1) * C.IDEF;
+      const double g[3] = {B[k - 1], Cy[k - 1], idim == 3 ? D[k - 1] : 0.0};
+      double un = 0, ag = 0, q2 = 0;
+      for (int d = 0; d < 3; ++d) {
+        const double u = d < idim ? U[1 + d] / U[0] : 0.0;
+        un += u * g[d];
+        ag += g[d] * g[d];
+        q2 += u * u;
+      }
+      ag = std::sqrt(ag);
+      const double p = (C.GAM - 1) * (U[C.IDEF - 1] - 0.5 * U[0] * q2);
+      return sp(0.95f) * A[k - 1] / ((std::abs(un) / ag + sound(U[0], p)) * ag);
+    };
+    for (int decides : {1, 4, 5, 8, 10}) {
+      SCOPED_TRACE(testing::Message() << "idim " << idim << " node " << decides);
+      for (int k = 1; k <= npe; ++k) A[k - 1] = k == decides ? 0.01 : 1.0;
+      const double dt = ELM_DT(ucons, nullptr, nodes, 1, 0, el, {});
+      EXPECT_NEAR(dt, candidate(decides), 1e-14 * dt);
+      EXPECT_EQ(elm_dt_sides(ucons, x.sides, nodes, 0, el, {}), dt);
+    }
+    ucons[0] = -1.0;  // node 1 is element node 10
+    rt::units::open_memory(6);
+    rt::units::open_memory(10);
+    const std::vector<double> at(npe * idim, 0.0);
+    EXPECT_THROW(ELM_DT(ucons, nullptr, nodes, 1, 0, el, at), rt::Stop);
+    EXPECT_NE(screen().find("Non-physical state at node 1 of element"), std::string::npos);
+  }
+}
+
 TEST_F(TimeStep, NodeStepsAreTheSmallestOfTheirElements) {
   C.INODE = 4;
   // elements 1 (nodes 1, 2), 2 (nodes 2, 3); node 4 in no element

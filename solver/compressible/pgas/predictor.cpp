@@ -109,7 +109,6 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
   auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
     StorePass pass(pgas::store_of(a));
     pass.begin();
-    NodalVectors V;  // the element's node states and fluxes
     for (int32_t e = first; e <= last; ++e) {
       double dt = C.DT;
       const int32_t npe = a.elem_table[e - 1];
@@ -127,22 +126,15 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
       if (dt <= C.DTALLOW) C.DTALLOW = dt;
       if (!local) dt = C.DT;
 
-      flux_vectors(p, a.node_list, a.state, node_sides, npe, V);
+      double m[MAXDEF], dv[MAXDEF];
+      flux_sums(p, a.node_list, a.state, node_sides, el, kt, m, dv);
       double* P1 = a.pred1.data() + int64_t(e - 1) * km;
       double* P2 = a.pred2.data() + int64_t(e - 1) * km;
       const double vol = EW.VOLUME;
-      for (int i = 1; i <= idef; ++i) {
-        double m = 0, dv = 0;
-        for (int k = 1; k <= npe; ++k) {
-          m += V(k, i, 1) * EW.A1J(k);
-          double d = V(k, i, 2) * EW.B1J(k);
-          if (idim >= 2) d += V(k, i, 3) * EW.C1J(k);
-          if (idim == 3) d += (V(k, i, 4) + kt * V(k, i, 6)) * EW.D1J(k);
-          dv += d;
-        }
-        const double h = 0.5 * dt * dv;
-        P1[i - 1] = (m - q1 * h) / vol;
-        P2[i - 1] = (m - q2 * h) / vol;
+      for (int i = 0; i < idef; ++i) {
+        const double h = 0.5 * dt * dv[i];
+        P1[i] = (m[i] - q1 * h) / vol;
+        P2[i] = (m[i] - q2 * h) / vol;
       }
       if (extra) extra(a, P1, P2, dt, p, npe);
       if (P1[0] < 0) {
