@@ -55,6 +55,17 @@ Deck lid_cavity(const std::string& method, int cells) {
   return d;
 }
 
+// The same cavity as artificial compressibility settles it: no pressure
+// node (the step keeps the mean pressure; a pinned node would set the level
+// only by draining the excess through itself, slowly) and the switch held at
+// 0.3 or more (below, it cycles).
+Deck art_cavity(int cells) {
+  Deck d = lid_cavity("art", cells);
+  d.bcds.pop_back();
+  d.extra_prop = "dlo = 0.3\n";
+  return d;
+}
+
 // Couette flow u = y between the plates y = 0 and 1.
 Deck couette(const std::string& method, int cells) {
   Deck d = viscous_square(method, cells, 0.1, [](double, double y) { return y; });
@@ -319,51 +330,45 @@ TEST(ExplicitIncompressibleRuns, RestartedStepsEqualTheUnbrokenRun) {
     EXPECT_NEAR(a[k], b[k], 1e-12 * std::max(1.0, std::fabs(a[k]))) << "word " << k;
 }
 
-// A Re 100 cavity marched from rest.  The fractional step stops on resi:
-// its pressure equation gives the whole pressure, so the lid corners, whose
-// divergence no free velocity can take up, do not feed a growing pressure.
-// Artificial compressibility does not settle: its pressure-wave dissipation
-// does not sum to zero over an element's nodes, so with every boundary
-// velocity given the nodal continuity residuals leave a net mass that only
-// the pinned pressure node takes up (it drains the flow, and the pressure
-// level drifts against it), and the switch keeps the velocity changing by
-// about 1e-4 a step.  It runs to iter, and the last step's changes are
-// printed.  Both keep the net mass through the vertical centre line small
-// (art: the drain's share) and turn the primary vortex the right way.
+// The mean pressure of a unit-square snapshot, each node with its share of
+// the cells around it.
+double mean_pressure(const e2e::Snapshot& s, const inco_decks::Rect& m) {
+  const auto p = s.by_node(s.column("Pressure"));
+  double sum = 0;
+  for (int j = 0; j < m.py(); ++j)
+    for (int i = 0; i < m.px(); ++i) {
+      const double w = (i == 0 || i == m.nx ? 0.5 : 1.0) * (j == 0 || j == m.ny ? 0.5 : 1.0);
+      sum += w * p.at(m.node(i, j));
+    }
+  return sum / (m.nx * m.ny);
+}
+
+// A Re 100 cavity marched from rest stops on resi.  The fractional step's
+// pressure equation needs the pinned node.  Artificial compressibility needs
+// none: its step puts back no net mass anywhere (the wave dissipation's
+// share of the continuity sums to zero over each element), so the mean
+// pressure keeps its initial value and the level never drifts; the lower
+// bound on the switch keeps it from cycling.  Both keep the net mass through
+// the vertical centre line small and turn the primary vortex the right way.
 TEST(ExplicitIncompressibleRuns, LidDrivenCavityMarchesToItsVortex) {
   struct Case {
     const char* method;
     const char* banner;
-    bool stops;      // on resi before iter
-    double net_tol;  // net over gross flux through x = 0.5
+    bool pinned;  // the pressure of node 1 given
   };
-  for (const Case c : {Case{"fra", "Fractional step method", true, 0.03},
-                       Case{"art", "Artificial compressibility method", false, 0.06}}) {
+  for (const Case c : {Case{"fra", "Fractional step method", true},
+                       Case{"art", "Artificial compressibility method", false}}) {
     SCOPED_TRACE(c.method);
     Sandbox box;
-    Deck d = lid_cavity(c.method, 8);
+    Deck d = c.pinned ? lid_cavity(c.method, 8) : art_cavity(8);
     d.dt = 0.005;
     d.iter = 3000;
     d.resi = 1e-6;
     const auto r = run(box, d);
     ASSERT_EQ(r.status, 0) << tail(r);
     EXPECT_NE(r.screen.find(c.banner), std::string::npos);
-    const std::size_t last = r.screen.find("\n  3000 ");
-    EXPECT_EQ(last == std::string::npos, c.stops) << tail(r);
-    if (last != std::string::npos) {
-      // u, v and p changes of the last step
-      char* end = nullptr;
-      const char* row = r.screen.c_str() + last + 7;
-      double change[3];
-      for (double& x : change) {
-        x = std::strtod(row, &end);
-        std::strtol(end, &end, 10);
-        row = end;
-      }
-      std::printf("%s cavity 8x8, step 3000: changes u %.2e, v %.2e, p %.2e\n", c.method, change[0],
-                  change[1], change[2]);
-      EXPECT_LT(*std::max_element(change, change + 3), 1e-2) << "the march diverges";
-    }
+    EXPECT_EQ(r.screen.find("\n  3000 "), std::string::npos)
+        << "runs to iter instead of stopping on resi" << tail(r);
     const auto s = last_snapshot(box);
     const auto u = s.by_node(s.column("x-velocity"));
     const auto p = s.by_node(s.column("Pressure"));
@@ -374,11 +379,16 @@ TEST(ExplicitIncompressibleRuns, LidDrivenCavityMarchesToItsVortex) {
       net += w * q, gross += w * std::fabs(q), u_min = std::min(u_min, q);
     }
     for (const auto& [n, v] : p) ASSERT_TRUE(std::isfinite(v)) << "node " << n;
-    std::printf("%s cavity 8x8: net/gross flux on x = 0.5 %.4f, u_min %.4f\n", c.method,
-                net / gross, u_min);
-    EXPECT_LT(std::fabs(net), c.net_tol * gross);
+    const double centre = p.at(d.mesh.node(d.mesh.nx / 2, d.mesh.ny / 2));
+    std::printf("%s cavity 8x8: net/gross flux on x = 0.5 %.4f, u_min %.4f, centre p %.4f\n",
+                c.method, net / gross, u_min, centre);
+    EXPECT_LT(std::fabs(net), 0.03 * gross);
     EXPECT_LT(u_min, -0.2);
     EXPECT_GT(u_min, -0.4);
+    EXPECT_LT(std::fabs(centre), 2.0);
+    if (!c.pinned) {
+      EXPECT_NEAR(mean_pressure(s, d.mesh), 1.0, 1e-6);  // the initial, reference pressure
+    }
   }
 }
 
@@ -397,10 +407,10 @@ TEST(ExplicitIncompressibleRuns, LidDrivenCavityApproachesGhia) {
     double rms_u, rms_v;  // bounds
   };
   std::vector<double> errors;
-  for (const Case c : {Case{16, 0.004, 0.075, 0.045}, Case{32, 0.002, 0.05, 0.023}}) {
+  for (const Case c : {Case{16, 0.004, 0.075, 0.035}, Case{32, 0.002, 0.055, 0.023}}) {
     SCOPED_TRACE(std::to_string(c.cells) + " x " + std::to_string(c.cells));
     Sandbox box;
-    Deck d = lid_cavity("art", c.cells);
+    Deck d = art_cavity(c.cells);
     d.dt = c.dt;
     d.iter = static_cast<int>(20 / c.dt + 0.5);
     d.resi = 0;

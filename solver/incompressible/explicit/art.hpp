@@ -66,9 +66,10 @@ void ART_CORR(ArtArrays& a);
 void INC_NFLUX(const double* U, double* F, const std::array<double, 3>& n);
 // Mode 1: the three wave strengths of the jump UL -> UR along n into wave.
 // Mode 2: the upwind flux of UF with the jump weighted by wave, plus the
-// buoyancy (node weight a) and axisymmetric terms, into out.
-void INC_ROE(const double* UF, const double* UL, const double* UR, double* out, double* wave,
-             double a, const std::array<double, 3>& n, int mode);
+// buoyancy (node weight a) and axisymmetric terms, into out; returns the
+// wave dissipation's part of the continuity entry.
+double INC_ROE(const double* UF, const double* UL, const double* UR, double* out, double* wave,
+               double a, const std::array<double, 3>& n, int mode);
 // Far-field flux of V through a less the upwind dissipation between U and V
 // (on an all-far-field side of the element, C.ISIDEF 1).
 void INC_FARFLUX(const double* V, const double* U, double* R, const double* W,

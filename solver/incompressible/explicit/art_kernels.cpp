@@ -98,8 +98,8 @@ void INC_NFLUX(const double* U, double* F, const std::array<double, 3>& n) {
   C.PWAL = U[p];
 }
 
-void INC_ROE(const double* UF, const double* UL, const double* UR, double* out, double* wave,
-             double a, const std::array<double, 3>& n, int mode) {
+double INC_ROE(const double* UF, const double* UL, const double* UR, double* out, double* wave,
+               double a, const std::array<double, 3>& n, int mode) {
   const int d = C.IDIM, p = C.IDEF - 1, idef = C.IDEF;
   const bool heat = C.ITYPE == 5;
   const double c = wave_speed(UL, UR);
@@ -118,7 +118,7 @@ void INC_ROE(const double* UF, const double* UL, const double* UR, double* out, 
   double a3 = l3 * (dp - c * dvn) / (2.0 * c2);
   if (mode == 1) {
     wave[0] = a1, wave[1] = a2, wave[2] = a3;
-    return;
+    return 0.0;
   }
   std::array<double, 5> F{}, D{}, G{};
   INC_NFLUX(UF, F.data(), n);
@@ -141,6 +141,7 @@ void INC_ROE(const double* UF, const double* UL, const double* UR, double* out, 
   }
   D[at(p)] = a1 + a2 + a3;
   for (int k = 0; k < idef; ++k) out[k] = F[at(k)] + G[at(k)] - len * D[at(k)];
+  double mass = -len * D[at(p)];
   if (C.IAXIAL == 1) {
     const double rho = n[2], uL = UL[0], vL = UL[1], vb = ub[1];
     const double dv = du[1];
@@ -157,7 +158,9 @@ void INC_ROE(const double* UF, const double* UL, const double* UR, double* out, 
     sa[at(p)] = rho * vL;
     da[at(p)] = rho * q;
     for (int k = 0; k < idef; ++k) out[k] += da[at(k)] - sa[at(k)];
+    mass += da[at(p)];
   }
+  return mass;
 }
 
 void INC_FARFLUX(const double* V, const double* U, double* R, const double* W,

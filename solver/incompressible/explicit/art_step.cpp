@@ -145,6 +145,12 @@ void ART_CORR(ArtArrays& a) {
   const std::span<const double> wall_normal =
       std::span<const double>(a.in.normals).subspan(at(int64_t{inode} * d));
   std::fill_n(res.begin(), at(int64_t{inode} * idef), 0.0);
+  // Without a node whose pressure is held, nothing takes up a net mass
+  // source: the wave dissipation must then conserve mass, or the pressure
+  // level drifts without bound.
+  bool conserve = true;
+  for (int32_t n = 1; n <= inode && conserve; ++n)
+    conserve = fixed[at(n * idef - 1)] == 0 && !(ifr[at(n - 1)] == 1 && C.Nfar != 1);
   StorePass pass(geo_of(a));
   pass.begin();
   static std::array<double, kMaxNodes * kMaxUnknowns> FV, GV, HV;
@@ -160,6 +166,9 @@ void ART_CORR(ArtArrays& a) {
     }
     if (axial && visc) EW.YAVG = a.in.yavg[at(e - 1)];
     bool normals = false, viscous = false;
+    // the wave dissipation's part of each node's continuity, and where it goes
+    std::array<double, kMaxNodes> mass{};
+    std::array<int64_t, kMaxNodes> into{};
     for (int i = 1; i <= EW.NPE; ++i) {
       const int32_t n = nl[at(start + i - 1)];
       C.LNOD = n;
@@ -178,7 +187,10 @@ void ART_CORR(ArtArrays& a) {
       const bool far = ifr[at(n - 1)] == 1, wall = ibn[at(n - 1)] == 1;
       if (!far && C.Iupwin != 1)
         for (int k = 0; k < std::min(jw, 3); ++k) W[at(k)] = a.sw_s[at((n - 1) * jw + k)];
-      INC_ROE(far ? E2.data() : E1.data(), E2.data(), U, R1.data(), W.data(), aw, {b, c, dd}, 2);
+      mass[at(i - 1)] = INC_ROE(far ? E2.data() : E1.data(), E2.data(), U, R1.data(), W.data(), aw,
+                                {b, c, dd}, 2);
+      into[at(i - 1)] =
+          fixed[at(n * idef - 1)] == 1 || (far && C.Nfar != 1) ? -1 : int64_t{n} * idef - 1;
       const double pwal = C.PWAL;
       if (visc && !viscous) {
         if (axial)
@@ -228,6 +240,15 @@ void ART_CORR(ArtArrays& a) {
       }
       if (C.NDT == 1) a.mlump[at(n - 1)] += aw;
     }
+    // The jumps to the element mean are weighed by node-dependent wave
+    // speeds and gradient lengths, so their mass does not cancel over the
+    // element: take the net back from the nodes in proportion to their own
+    // share.
+    double net = 0.0, gross = 0.0;
+    for (int i = 0; i < EW.NPE; ++i) net += mass[at(i)], gross += std::fabs(mass[at(i)]);
+    if (conserve && gross > 0.0)
+      for (int i = 0; i < EW.NPE; ++i)
+        if (into[at(i)] >= 0) res[at(into[at(i)])] -= std::fabs(mass[at(i)]) / gross * net;
   }
   if (C.ITLOCA == 1) NODE_DT(a.dte, a.dtn, a.adj_ptr, a.adj_elems);
   // each node with its own step when the steps are local
