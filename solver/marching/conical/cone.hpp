@@ -52,10 +52,12 @@ void CONE_NORM1D(const PgasArrays& a);
 void CONE_NORM2D(const PgasArrays& a);
 
 // The element's stable step in similarity coordinates: mode 1 from the node
-// states, otherwise from UE for every node; xim, etam the element's mean
-// coordinates.  Reads the element in hand (EW).
+// states (read from their sides when given), otherwise from UE for every
+// node; xim, etam the element's mean coordinates.  Reads the element in
+// hand (EW).
 double CONE_DT(std::span<const double> U, const double* UE, std::span<const int32_t> nodes,
-               int mode, int32_t p, double xim, double etam);
+               int mode, int32_t p, double xim, double etam,
+               std::span<const double> sides = {});
 
 // The viscous and conduction flux vectors of the element in hand (IDEF
 // entries per element node), weighted by dN/dx (FV), dN/dy (GV) and

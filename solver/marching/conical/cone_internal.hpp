@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "solver/common/globals.hpp"
 #include "solver/compressible/flow_state.hpp"
@@ -80,8 +81,15 @@ struct ElementFluxes {
   double pwal[PGAS_MAXNPE];
   int32_t npe = 0, p = 0;  // the element's node count and start in the node list
   // Loads element e in the pass (NPSIDE its wall sides), takes its predicted
-  // states (and clears them) and forms its nodes' fluxes.
-  void element(const PgasArrays& a, StorePass& pass, int32_t e);
+  // states (and clears them) and forms its nodes' fluxes: a cross-section's
+  // in vector lanes from the node sides (pgas/node_sides.hpp) when given.
+  void element(const PgasArrays& a, StorePass& pass, int32_t e,
+               std::span<const double> sides = {});
+
+ private:
+  // The lanes' fluxes, unit weights w and dissipation sums; false when a
+  // face vector is too short for a normal.
+  bool lane_fluxes(const PgasArrays& a, std::span<const double> sides, double* w, double* Dsum);
 };
 
 // Adds the part of the wall node's momentum residual r (nd entries from

@@ -5,6 +5,7 @@
 
 #include "solver/common/globals.hpp"
 #include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/node_sides.hpp"
 #include "solver/marching/conical/cone.hpp"
 
 namespace tharsil::cone {
@@ -29,10 +30,20 @@ NodeValues values_of(const double* U) {
   return s;
 }
 
+// The same from node n's side (its velocities, q^2 and energy those of its
+// state, so the same bits).
+NodeValues values_of(std::span<const double> sides, int32_t n) {
+  const gas::RoeSide<3> r = gas::side_of<3>(sides, n);
+  const double gam = C.GAM;
+  NodeValues s{r.s.rho, r.s.u[0], r.s.u[1], r.s.u[2], 0.0};
+  s.c = std::sqrt(gam * (gam - 1.0) * (r.s.E - 0.5 * r.s.rho * r.s.q2) / r.s.rho);
+  return s;
+}
+
 }  // namespace
 
 double CONE_DT(std::span<const double> U, const double* UE, std::span<const int32_t> nodes,
-               int mode, int32_t p, double xim, double etam) {
+               int mode, int32_t p, double xim, double etam, std::span<const double> sides) {
   double dt = 1.0e6;
   const int32_t npe = C.NPE, idim = C.IDIM, idef = C.IDEF;
   if (npe <= 0 || (idim != 1 && idim != 2)) return dt;
@@ -40,7 +51,11 @@ double CONE_DT(std::span<const double> U, const double* UE, std::span<const int3
   NodeValues s{};
   if (mode != 1) s = values_of(UE);
   for (int i = 1; i <= npe; ++i) {
-    if (mode == 1) s = values_of(gas::node_row(U, gas::node_of(nodes, p, i), idef, idef, i));
+    if (mode == 1) {
+      const int32_t n = gas::node_of(nodes, p, i);
+      const double* u = gas::node_row(U, n, idef, idef, i);  // checks n
+      s = sides.empty() ? values_of(u) : values_of(sides, n);
+    }
     const double b = EW.B1J(i);
     double S, an, un;
     if (idim == 2) {

@@ -16,6 +16,7 @@
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/pgas/element_blocks.hpp"
+#include "solver/compressible/pgas/node_sides.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/roe_flux.hpp"
 #include "solver/compressible/time_step.hpp"
@@ -62,6 +63,7 @@ void residual2d(const PgasArrays& a) {
   // the serial pass then stops at it with its trace.
   const bool threaded = !first_step && pgas::threaded_elements();
   std::atomic<bool> redo = false;
+  const std::span<const double> sides = pgas::kept_node_sides(a.state, pgas::threaded_nodes());
 
   auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
     double r[MAXDEF];
@@ -71,7 +73,7 @@ void residual2d(const PgasArrays& a) {
     StorePass pass(pgas::store_of(a));
     pass.begin();
     for (int32_t e = first; e <= last; ++e) {
-      ef.element(a, pass, e);
+      ef.element(a, pass, e, sides);
       const int32_t npe = ef.npe, p = ef.p;
       bool visc_done = false, sides_done = false;
       for (int k = 0; k < 2 * npe; ++k) FEL[k] = 0.0;

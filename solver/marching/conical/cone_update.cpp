@@ -10,6 +10,8 @@
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/roe_flux.hpp"
+#include "solver/compressible/node_sides.hpp"
+#include "solver/compressible/roe_lanes.hpp"
 #include "solver/compressible/roe_waves.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/marching/conical/cone.hpp"
@@ -48,7 +50,48 @@ void scale_masses(const PgasArrays& a) {
   for (int32_t n = 0; n < C.INODE; ++n) a.mass[static_cast<std::size_t>(n)] *= z;
 }
 
-void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e) {
+bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sides, double* w,
+                                double* Dsum) {
+  constexpr int NV = 3, idef = NV + 2, W = gas::LANES;
+  const double gam = C.GAM;
+  const bool arith_c = C.MONO == 3;
+  const gas::Prim<NV> sc = gas::primitives<NV>(W1, gam);
+  const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(W2, gam), gam, arith_c);
+  double E[PGAS_MAXNPE][MAXDEF], an[PGAS_MAXNPE];
+  NodeSwitch sw;
+  for (int first = 0; first < npe; first += W) {
+    gas::FaceLanes<NV> R{};
+    for (int l = 0; l < W; ++l) {
+      // lanes past the last node repeat it
+      const int i = first + l < npe ? first + l + 1 : npe;
+      const int32_t n = gas::node_of(a.node_list, p, i);
+      gas::node_row(a.state, n, idef, idef, i);  // checks n
+      sw.take(a, n);
+      gas::set_lane(R, l, gas::side_of<NV>(sides, n), sc, W1, N[i - 1], sw.S, C.DT, C.DTEL);
+    }
+    gas::Lane F[MAXDEF], El[MAXDEF], anl;
+    gas::roe_flux_lanes<NV>(left, R, C.NDIM1, arith_c, F, El, anl);
+    for (int l = 0; l < W && first + l < npe; ++l) {
+      for (int k = 0; k < idef; ++k) {
+        Phi[first + l][k] = F[k][l];
+        E[first + l][k] = El[k][l];
+      }
+      an[first + l] = anl[l];
+    }
+  }
+  for (int i = 0; i < npe; ++i)
+    if (an[i] < gas::MIN_FACE_VECTOR) return false;
+  for (int i = 0; i < npe; ++i) {
+    pwal[i] = sc.p;
+    w[i] = 1.0;
+    for (int k = 0; k < idef; ++k) Dsum[k] += w[i] * (Phi[i][k] - E[i][k]);
+  }
+  C.PWAL = sc.p;
+  return true;
+}
+
+void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e,
+                            std::span<const double> sides) {
   const int32_t idef = C.IDEF, idim = C.IDIM, nem = C.NEM;
   npe = a.elem_table[static_cast<std::size_t>(e - 1)];
   p = a.elem_table[static_cast<std::size_t>(C.NEM2 + e - 1)];
@@ -73,9 +116,15 @@ void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e) {
       g[2] = axial ? EW.A1J(i) / x : 0.0;
     }
   }
-  NodeSwitch sw;
   double Dsum[MAXDEF] = {0, 0, 0, 0, 0}, total = 0, w[PGAS_MAXNPE];
-  for (int i = 1; i <= npe; ++i) {
+  // A cross-section's faces in lanes, given the node sides and no face
+  // vector too short; otherwise face by face.
+  const bool lanes = !sides.empty() && idim == 2 && idef == 5 && C.IAXIAL != 1 &&
+                     lane_fluxes(a, sides, w, Dsum);
+  if (lanes)
+    for (int i = 1; i <= npe; ++i) total += w[i - 1] * EW.A1J(i);
+  NodeSwitch sw;
+  for (int i = 1; !lanes && i <= npe; ++i) {
     const int32_t n = gas::node_of(a.node_list, p, i);
     const double* UN = gas::node_row(a.state, n, idef, idef, i);
     double* F = Phi[i - 1];
