@@ -49,11 +49,10 @@ void predict(const PgasArrays& a) {
   // ends the threaded pass; the serial pass then stops at it in element order.
   const bool threaded = pgas::threaded_elements();
   std::atomic<bool> redo = false;
-  // the node states' primitives, formed once for this pass and the residual's
+  // the node states' primitives, formed once for the stable steps and the residual
   const std::span<const double> sides = pgas::form_node_sides(a.state, pgas::threaded_nodes());
   auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
     double g[PGAS_MAXNPE][3];
-    NodalVectors V;  // the element's node states and fluxes
     StorePass pass(pgas::store_of(a));
     pass.begin();
     for (int32_t e = first; e <= last; ++e) {
@@ -91,15 +90,16 @@ void predict(const PgasArrays& a) {
       if (C.DTALLOW >= dt) C.DTALLOW = dt;
       if (!local) dt = C.DT;
 
-      flux_vectors(p, a.node_list, a.state, sides, npe, V);
+      FLUX_JAC(p, a.node_list, a.state, npe);
       double* P1 = a.pred1.data() + int64_t(e - 1) * idef;
       double* P2 = a.pred2.data() + int64_t(e - 1) * idef;
       const double rv = 1.0 / EW.VOLUME;
       for (int j = 1; j <= idef; ++j) {
         double T = 0, D = 0;
         for (int i = 1; i <= npe; ++i) {
-          T += EW.A1J(i) * V(i, j, 1);
-          D += g[i - 1][0] * V(i, j, 2) + g[i - 1][1] * V(i, j, 3) + g[i - 1][2] * V(i, j, 4);
+          T += EW.A1J(i) * EMATK(i, j, 1);
+          D += g[i - 1][0] * EMATK(i, j, 2) + g[i - 1][1] * EMATK(i, j, 3) +
+               g[i - 1][2] * EMATK(i, j, 4);
         }
         const double h = D * 0.5 * dt;
         P1[j - 1] = (T - q1 * rz * h) * rv;
