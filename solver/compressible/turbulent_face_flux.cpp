@@ -54,17 +54,6 @@ void ke_face_diss(const double* UL, const double* UR, double* OUT, double nx, do
   }
 }
 
-template <int NV>
-void ke_nflux(const double* U, double* FN, double nx, double ny, double nz) {
-  constexpr int idef = NV + 2;
-  double m = U[1] * nx;
-  if constexpr (NV >= 2) m += U[2] * ny;
-  if constexpr (NV == 3) m += U[3] * nz;
-  const double un = m / U[0];
-  FN[idef] = U[idef] * un;
-  FN[idef + 1] = U[idef + 1] * un;
-}
-
 }  // namespace
 
 void TFACE_DISS(const double* L, const double* R, double* OUT, const double* SW, double nx,
@@ -80,7 +69,8 @@ void KE_FACE_DISS(const double* L, const double* R, double* OUT, double nx, doub
 }
 
 void KE_NFLUX(const double* U, double* FN, double nx, double ny, double nz) {
-  keps::with_turbulent_rows([&](auto nv) { ke_nflux<decltype(nv)::value>(U, FN, nx, ny, nz); });
+  keps::with_turbulent_rows(
+      [&](auto nv) { gas::ke_nflux<decltype(nv)::value>(U, FN, nx, ny, nz); });
 }
 
 }  // namespace tharsil

@@ -34,6 +34,22 @@ void KE_FACE_DISS(const double* L, const double* R, double* OUT, double nx, doub
 // along n.
 void KE_NFLUX(const double* U, double* FN, double nx, double ny, double nz);
 
+namespace gas {
+
+// KE_NFLUX for NV velocity components.
+template <int NV>
+inline void ke_nflux(const double* U, double* FN, double nx, double ny, double nz) {
+  constexpr int idef = NV + 2;
+  double m = U[1] * nx;
+  if constexpr (NV >= 2) m += U[2] * ny;
+  if constexpr (NV == 3) m += U[3] * nz;
+  const double un = m / U[0];
+  FN[idef] = U[idef] * un;
+  FN[idef + 1] = U[idef + 1] * un;
+}
+
+}  // namespace gas
+
 // TFACE_DISS (OUT[0 .. IDEF-1]) and, with `ke`, KE_FACE_DISS (OUT[IDEF],
 // OUT[IDEF+1]) of planar faces (IAXIAL 0) in lanes, one face per lane: from
 // the element's side L with its rho k and rho epsilon kl[0..1] to the lanes'

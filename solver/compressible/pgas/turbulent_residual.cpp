@@ -114,6 +114,7 @@ void TURB_RESID(const PgasArrays& a) {
   const bool local = C.ITLOCA == 1, upwind = C.Iupwin == 1, fast = C.JFAST == 1;
   const bool axial = C.IAXIAL == 1, far_flux = C.Nfar == 1, turbulent = C.ITURB == 1;
   const bool heat_flux = C.IBCFIX == 1;
+  const double gam = C.GAM;
   const int32_t jwave = C.Jwave;
   const int jw = jwave < NWAVES ? jwave : NWAVES;
   const double gsum = C.GLX * C.GLX + C.GLY * C.GLY + C.GLZ * C.GLZ;
@@ -205,6 +206,39 @@ void TURB_RESID(const PgasArrays& a) {
       // Wave weights of the dissipation and the step of every node: the
       // switches Sw, and DTEL in fast runs.
       double Sws[MAXNPE][NWAVES], dts[MAXNPE], dtels[MAXNPE];
+      // Node n's contributions c, d, o (local node i) into its sums, or kept
+      // for it; `take`: it takes back a share of the element's dissipation.
+      auto put = [&](int i, int32_t n, const double* c, const double* d, const double* o, bool take,
+                     bool slip) {
+        const double aj = EW.A1J(i);
+        kept[i - 1] = sink.slot(n, e);
+        if (kept[i - 1]) {
+          double* m = more_of(kept[i - 1]);
+          for (int j = 0; j < km; ++j) {
+            m[j] = c[j];
+            m[km + j] = d[j];
+            m[2 * km + j] = o[j];
+          }
+          for (int j = 0; j < idef; ++j) m[3 * km + j] = 0.0;
+          m[3 * km + idef] = turbulent ? aj * KT.TKEFAC : 0.0;
+        } else {
+          double* r1 = a.res.data() + int64_t(n - 1) * km;
+          double* r2 = vres.data() + int64_t(n - 1) * km;
+          double* r3 = dres.data() + int64_t(n - 1) * km;
+          for (int j = 0; j < km; ++j) {
+            r1[j] += c[j];
+            r2[j] += d[j];
+            r3[j] += o[j];
+          }
+        }
+        for (int j = 0; j < idef; ++j) Dsum[j] += cw.w[i - 1] * o[j];
+        takes[i - 1] = take;
+        slips[i - 1] = slip;
+        if (take) taking += cw.w[i - 1] * aj;
+        if (first_step) a.mass[n - 1] += aj;
+        if (turbulent && !kept[i - 1]) tks[n - 1] += aj * KT.TKEFAC;
+      };
+
       for (int i = 1; i <= npe; ++i) {
         const int32_t n = gas::node_of(a.node_list, p, i);
         gas::node_row(a.state, n, km, km, i);  // checks n
@@ -264,25 +298,6 @@ void TURB_RESID(const PgasArrays& a) {
           if (ke) KE_FACE_DISS(UA, UN, OUT, nx, ny, nz, i);
         }
 
-        // Normal flux; far-field nodes take the element average, like the
-        // characteristic flux they are closed with.
-        const double* UC = ifr == 1 ? UA : UH;
-        EUL_FLUX(UC, FN, nx, ny, nz);
-        const double P = C.PWAL;
-        if (turbulent) KE_NFLUX(UC, FN, nx, ny, nz);
-
-        if (axial) {
-          const double t = nz * kt, vr = UC[R] / UC[0];
-          AX[0] = UC[R] * t;
-          AX[1] = UC[1] * vr * t;
-          if (idef > 3) AX[2] = UC[2] * vr * t;
-          AX[idef - 1] = vr * t * (P + UC[idef - 1]);
-          if (turbulent) {
-            AX[idef] = UC[idef] * vr * t;
-            AX[idef + 1] = UC[idef + 1] * vr * t;
-          }
-        }
-
         if (i == 1) {
           const ElemMatrices el = slots.matrices();
           // Elements with a no-slip wall node take the wall layer's viscosity
@@ -300,6 +315,62 @@ void TURB_RESID(const PgasArrays& a) {
           } else {
             C.Renold = TVISC_PL(a.state, FV, GV, HV, a.node_list, p, el, wall_mu);
             KE_SRC_PL(a.state, a.node_list, a.coord, p, el, KT);
+          }
+        }
+
+        // An interior node of a planar run (no wall, no far field, no wall
+        // heat flux): the sums below for the run's state size.
+        if (!axial && ibn == 0 && ifr == 0 && n != nodopt && km == idef + 2 &&
+            !(v == 1 && heat_flux && therm == 2)) {
+          gas::with_velocities(idef, [&](auto nv) {
+            constexpr int NV = decltype(nv)::value, ND = NV + 2, KD = ND + 2;
+            const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
+            double F[KD] = {}, AZ[KD] = {}, GZ[KD] = {};
+            C.PWAL = gas::euler_flux<NV>(gas::primitives<NV>(UH, gam), UH, F, nx, ny, nz);
+            if (turbulent) gas::ke_nflux<NV>(UH, F, nx, ny, nz);
+            if (gravity) {
+              const double m = aj * UN[0];
+              GZ[1] = glx * m * gc;
+              if (ND > 3) GZ[2] = gly * m * gc;
+              if (ND == 5) GZ[3] = glz * m * gc;
+            }
+            double c[KMAX], d[KMAX], o[KMAX];
+            for (int j = 0; j < KD; ++j) {
+              const double cj = F[j] - AZ[j] + GZ[j];
+              double dj;
+              if (j < ND) {
+                const int at = (i - 1) * ND + j;
+                dj = -(FV[at] + GV[at] + HV[at]);
+              } else {
+                dj = turbulent ? -KT.SRCKE[static_cast<std::size_t>(2 * (i - 1) + (j - ND))] : 0.0;
+              }
+              const bool none = fix[j] == 1;
+              c[j] = none ? 0.0 : cj;
+              d[j] = none ? 0.0 : dj;
+              o[j] = none ? 0.0 : OUT[j];
+            }
+            if (v == 1 && therm == 1) c[ND - 1] = d[ND - 1] = o[ND - 1] = 0.0;
+            put(i, n, c, d, o, true, false);
+          });
+          continue;
+        }
+
+        // Normal flux; far-field nodes take the element average, like the
+        // characteristic flux they are closed with.
+        const double* UC = ifr == 1 ? UA : UH;
+        EUL_FLUX(UC, FN, nx, ny, nz);
+        const double P = C.PWAL;
+        if (turbulent) KE_NFLUX(UC, FN, nx, ny, nz);
+
+        if (axial) {
+          const double t = nz * kt, vr = UC[R] / UC[0];
+          AX[0] = UC[R] * t;
+          AX[1] = UC[1] * vr * t;
+          if (idef > 3) AX[2] = UC[2] * vr * t;
+          AX[idef - 1] = vr * t * (P + UC[idef - 1]);
+          if (turbulent) {
+            AX[idef] = UC[idef] * vr * t;
+            AX[idef + 1] = UC[idef + 1] * vr * t;
           }
         }
 
@@ -350,9 +421,6 @@ void TURB_RESID(const PgasArrays& a) {
         const bool noslip = ibn == 1 && v == 1;
         const bool closed = ifr == 1 && !far_flux;  // values set by the solution check
         const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
-        double* r1 = a.res.data() + int64_t(n - 1) * km;
-        double* r2 = vres.data() + int64_t(n - 1) * km;
-        double* r3 = dres.data() + int64_t(n - 1) * km;
         double c[KMAX], d[KMAX], o[KMAX];
         for (int j = 0; j < km; ++j) {
           double cj = FN[j] - AX[j] + G[j];
@@ -385,30 +453,7 @@ void TURB_RESID(const PgasArrays& a) {
           for (int j = 0; j < km; ++j) o[j] = 0.0;
         }
         if (v == 1 && therm == 1) c[idef - 1] = d[idef - 1] = o[idef - 1] = 0.0;
-        kept[i - 1] = sink.slot(n, e);
-        if (kept[i - 1]) {
-          double* m = more_of(kept[i - 1]);
-          for (int j = 0; j < km; ++j) {
-            m[j] = c[j];
-            m[km + j] = d[j];
-            m[2 * km + j] = o[j];
-          }
-          for (int j = 0; j < idef; ++j) m[3 * km + j] = 0.0;
-          m[3 * km + idef] = turbulent ? aj * KT.TKEFAC : 0.0;
-        } else {
-          for (int j = 0; j < km; ++j) {
-            r1[j] += c[j];
-            r2[j] += d[j];
-            r3[j] += o[j];
-          }
-        }
-        for (int j = 0; j < idef; ++j) Dsum[j] += cw.w[i - 1] * o[j];
-        takes[i - 1] = !noslip && !closed;
-        slips[i - 1] = slip;
-        if (takes[i - 1]) taking += cw.w[i - 1] * aj;
-
-        if (first_step) a.mass[n - 1] += aj;
-        if (turbulent && !kept[i - 1]) tks[n - 1] += aj * KT.TKEFAC;
+        put(i, n, c, d, o, !noslip && !closed, slip);
 
         if (n == nodopt) {
           if (idim >= 2 && heat_flux && ibn == 1) element_normals();
