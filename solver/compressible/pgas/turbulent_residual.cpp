@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/format.hpp"
@@ -208,30 +209,32 @@ void TURB_RESID(const PgasArrays& a) {
       double Sws[MAXNPE][NWAVES], dts[MAXNPE], dtels[MAXNPE];
       // Node n's contributions c, d, o (local node i) into its sums, or kept
       // for it; `take`: it takes back a share of the element's dissipation.
-      auto put = [&](int i, int32_t n, const double* c, const double* d, const double* o, bool take,
-                     bool slip) {
+      // kw and dw: km and idef, as compile-time constants where known.
+      auto put = [&](auto kw, auto dw, int i, int32_t n, const double* c, const double* d,
+                     const double* o, bool take, bool slip) {
+        const int K = kw, D = dw;
         const double aj = EW.A1J(i);
         kept[i - 1] = sink.slot(n, e);
         if (kept[i - 1]) {
           double* m = more_of(kept[i - 1]);
-          for (int j = 0; j < km; ++j) {
+          for (int j = 0; j < K; ++j) {
             m[j] = c[j];
-            m[km + j] = d[j];
-            m[2 * km + j] = o[j];
+            m[K + j] = d[j];
+            m[2 * K + j] = o[j];
           }
-          for (int j = 0; j < idef; ++j) m[3 * km + j] = 0.0;
-          m[3 * km + idef] = turbulent ? aj * KT.TKEFAC : 0.0;
+          for (int j = 0; j < D; ++j) m[3 * K + j] = 0.0;
+          m[3 * K + D] = turbulent ? aj * KT.TKEFAC : 0.0;
         } else {
-          double* r1 = a.res.data() + int64_t(n - 1) * km;
-          double* r2 = vres.data() + int64_t(n - 1) * km;
-          double* r3 = dres.data() + int64_t(n - 1) * km;
-          for (int j = 0; j < km; ++j) {
+          double* r1 = a.res.data() + int64_t(n - 1) * K;
+          double* r2 = vres.data() + int64_t(n - 1) * K;
+          double* r3 = dres.data() + int64_t(n - 1) * K;
+          for (int j = 0; j < K; ++j) {
             r1[j] += c[j];
             r2[j] += d[j];
             r3[j] += o[j];
           }
         }
-        for (int j = 0; j < idef; ++j) Dsum[j] += cw.w[i - 1] * o[j];
+        for (int j = 0; j < D; ++j) Dsum[j] += cw.w[i - 1] * o[j];
         takes[i - 1] = take;
         slips[i - 1] = slip;
         if (take) taking += cw.w[i - 1] * aj;
@@ -350,7 +353,8 @@ void TURB_RESID(const PgasArrays& a) {
               o[j] = none ? 0.0 : OUT[j];
             }
             if (v == 1 && therm == 1) c[ND - 1] = d[ND - 1] = o[ND - 1] = 0.0;
-            put(i, n, c, d, o, true, false);
+            put(std::integral_constant<int, KD>{}, std::integral_constant<int, ND>{}, i, n, c, d, o,
+                true, false);
           });
           continue;
         }
@@ -453,7 +457,7 @@ void TURB_RESID(const PgasArrays& a) {
           for (int j = 0; j < km; ++j) o[j] = 0.0;
         }
         if (v == 1 && therm == 1) c[idef - 1] = d[idef - 1] = o[idef - 1] = 0.0;
-        put(i, n, c, d, o, !noslip && !closed, slip);
+        put(km, idef, i, n, c, d, o, !noslip && !closed, slip);
 
         if (n == nodopt) {
           if (idim >= 2 && heat_flux && ibn == 1) element_normals();
