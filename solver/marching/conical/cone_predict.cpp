@@ -34,6 +34,31 @@ void add_strengths(const PgasArrays& a, int32_t n, const double* s) {
   }
 }
 
+// The element's sums over its nodes, in node order, of a cross-section
+// (three velocities): T = sum A1J U and D = sum g . (F, G, H), the node
+// fluxes from the primitives of the node sides: those of FLUX_JAC's table.
+void section_sums(const PgasArrays& a, std::span<const double> sides, int32_t p, int npe,
+                  const double (*g)[3], double* T, double* D) {
+  constexpr int NV = 3, idef = NV + 2;
+  for (int i = 1; i <= npe; ++i) {
+    const int32_t n = gas::node_of(a.node_list, p, i);
+    const double* U = gas::node_row(a.state, n, idef, idef, i);
+    const gas::Prim<NV> s = gas::side_of<NV>(sides, n).s;
+    double F[3][idef];
+    for (int d = 0; d < 3; ++d) {
+      const double ud = s.u[d];
+      F[d][0] = s.rho * ud;
+      for (int k = 0; k < NV; ++k) F[d][1 + k] = s.rho * s.u[k] * ud + (k == d ? s.p : 0.0);
+      F[d][idef - 1] = (s.E + s.p) * ud;
+    }
+    const double A = EW.A1J(i), *gi = g[i - 1];
+    for (int j = 0; j < idef; ++j) {
+      T[j] += A * U[j];
+      D[j] += gi[0] * F[0][j] + gi[1] * F[1][j] + gi[2] * F[2][j];
+    }
+  }
+}
+
 }  // namespace
 
 void predict(const PgasArrays& a) {
@@ -90,20 +115,25 @@ void predict(const PgasArrays& a) {
       if (C.DTALLOW >= dt) C.DTALLOW = dt;
       if (!local) dt = C.DT;
 
-      FLUX_JAC(p, a.node_list, a.state, npe);
+      double T[MAXDEF] = {}, D[MAXDEF] = {};
+      if (plane && idef == 5) {
+        section_sums(a, sides, p, npe, g, T, D);
+      } else {
+        FLUX_JAC(p, a.node_list, a.state, npe);
+        for (int j = 1; j <= idef; ++j)
+          for (int i = 1; i <= npe; ++i) {
+            T[j - 1] += EW.A1J(i) * EMATK(i, j, 1);
+            D[j - 1] += g[i - 1][0] * EMATK(i, j, 2) + g[i - 1][1] * EMATK(i, j, 3) +
+                        g[i - 1][2] * EMATK(i, j, 4);
+          }
+      }
       double* P1 = a.pred1.data() + int64_t(e - 1) * idef;
       double* P2 = a.pred2.data() + int64_t(e - 1) * idef;
       const double rv = 1.0 / EW.VOLUME;
-      for (int j = 1; j <= idef; ++j) {
-        double T = 0, D = 0;
-        for (int i = 1; i <= npe; ++i) {
-          T += EW.A1J(i) * EMATK(i, j, 1);
-          D += g[i - 1][0] * EMATK(i, j, 2) + g[i - 1][1] * EMATK(i, j, 3) +
-               g[i - 1][2] * EMATK(i, j, 4);
-        }
-        const double h = D * 0.5 * dt;
-        P1[j - 1] = (T - q1 * rz * h) * rv;
-        P2[j - 1] = (T - q2 * rz * h) * rv;
+      for (int j = 0; j < idef; ++j) {
+        const double h = D[j] * 0.5 * dt;
+        P1[j] = (T[j] - q1 * rz * h) * rv;
+        P2[j] = (T[j] - q2 * rz * h) * rv;
       }
       if (!(P1[0] > 0)) {
         if (in_threads) {
