@@ -2,6 +2,7 @@
 // sharply, small where it is smooth.  A: signed sums, B: absolute sums,
 // S: the switch; NW entries per node, entry (i, k) at index (i - 1) NW + k - 1.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -25,5 +26,22 @@ void ART_SWITCH(std::span<const int32_t> ELEM_TABLE, std::span<const int32_t> NO
 // One switch per node and wave from the sums of the Roe wave strengths:
 // S = clamp(|A| / B)^NPOWER, 0 where B < 1e-10; INODE * Jwave entries.
 void DISS_POW(std::span<const double> B, std::span<const double> A, std::span<double> S);
+
+namespace gas {
+
+// Node n's wave strengths s into the sums of DISS_POW: A += s, B += |s| over
+// the first NWAVES of its Jwave entries.
+inline void add_strengths(std::span<double> A, std::span<double> B, int32_t n, const double* s) {
+  const int32_t jwave = C.Jwave;
+  const int jw = jwave < NWAVES ? jwave : NWAVES;
+  double* a = node_row(A, n, jwave, jwave, 1);
+  double* b = node_row(B, n, jwave, jwave, 1);
+  for (int w = 0; w < jw; ++w) {
+    a[w] += s[w];
+    b[w] += std::abs(s[w]);
+  }
+}
+
+}  // namespace gas
 
 }  // namespace tharsil

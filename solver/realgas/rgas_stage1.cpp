@@ -87,17 +87,6 @@ void species_limit(const ElementSums& s, double& dt) {
 }
 
 // The strengths S of one element's wave at node n added to the switch sums.
-void add_strengths(const RgasArrays& a, int32_t n, const double* S) {
-  const int32_t jwave = C.Jwave;
-  const int jw = jwave < NWAVES ? jwave : NWAVES;
-  double* A = node_row(a.sw_a, n, jwave, jwave, 1);
-  double* B = node_row(a.sw_b, n, jwave, jwave, 1);
-  for (int w = 0; w < jw; ++w) {
-    A[w] += S[w];
-    B[w] += std::abs(S[w]);
-  }
-}
-
 void global_cut_message() {
   static const rt::Format f("(1X,'had been reduced to, DT = ',E12.6)");
   rt::say(" ");
@@ -109,7 +98,7 @@ void global_cut_message() {
 }  // namespace
 
 void RGAS_STAGE1(const RgasArrays& a) {
-  const int32_t nem = C.NEM, inode = C.INODE, km = C.KMIDEF, idim = C.IDIM;
+  const int32_t inode = C.INODE, km = C.KMIDEF, idim = C.IDIM;
   const int32_t le = RGS.Lelmdo, lu = RGS.LUOLD, nem2 = C.NEM2;
   const bool upwind = C.Iupwin == 1, fast = C.JFAST == 1, local = C.ITLOCA == 1;
   const int32_t jwave = C.Jwave;
@@ -217,7 +206,7 @@ void RGAS_STAGE1(const RgasArrays& a) {
           for (int w = 0; w < jw; ++w) k->v[w] = S[w];
           continue;
         }
-        add_strengths(a, n, S);
+        gas::add_strengths(a.sw_a, a.sw_b, n, S);
       }
     }
   };
@@ -225,22 +214,10 @@ void RGAS_STAGE1(const RgasArrays& a) {
   for (bool first = true;; first = false) {
     any_cut = false;
     redo = false;
-    if (threaded) {
-      const pgas::ElementBlocks& blocks = pgas::element_blocks();
-      pgas::for_blocks(true, [&](int32_t b, pgas::BlockSink& sink) {
-        int32_t from = 0, to = 0;
-        pgas::elements_of(blocks, b, from, to);
-        elements(from, to, sink, true);
-      });
-      if (sums && !redo)
-        for (const pgas::Kept& k : blocks.kept) add_strengths(a, k.node, k.v);
-      if (redo && sums) clear(false);
-    }
-    if (!threaded || redo) {
-      any_cut = false;
-      pgas::BlockSink direct(nullptr, 0);
-      elements(1, nem, direct, false);
-    }
+    pgas::element_pass(threaded, redo, elements, pgas::kept_strengths(sums, a.sw_a, a.sw_b), [&] {
+      if (sums) clear(false);
+      any_cut = false;  // the serial pass cuts afresh
+    });
     if (local || !first || !any_cut) break;
     if (C.DT > C.DTALLOW) C.DT = C.DTALLOW;
     global_cut_message();

@@ -9,6 +9,7 @@
 // of the last element left, with the smallest allowed step of all threads.
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <exception>
@@ -20,6 +21,7 @@
 
 #include "solver/common/globals.hpp"
 #include "solver/common/node_loops.hpp"
+#include "solver/compressible/dissipation_switch.hpp"
 
 #include <mutex>
 
@@ -152,6 +154,41 @@ void for_blocks(bool threaded, Body&& body) {
   C = last;
   C.DTALLOW = dtallow;
 #endif
+}
+
+// An element pass of the step: elements(first, last, sink, in_threads) over
+// the element blocks on every thread when `threaded`, then kept() adds the
+// contributions kept for nodes of an earlier block, in element order.  A
+// block that meets what must stop the run sets `redo` and returns, and so
+// may kept() (returning false); then clear() undoes the pass's sums and the
+// serial pass over all elements stops where the serial loop does.
+template <class Elements, class Kept, class Clear>
+void element_pass(bool threaded, std::atomic<bool>& redo, Elements&& elements, Kept&& kept,
+                  Clear&& clear) {
+  if (threaded) {
+    const ElementBlocks& blocks = element_blocks();
+    for_blocks(true, [&](int32_t b, BlockSink& sink) {
+      int32_t first = 0, last = 0;
+      elements_of(blocks, b, first, last);
+      elements(first, last, sink, true);
+    });
+    if (!redo && !kept(blocks)) redo = true;
+    if (redo) clear();
+  }
+  if (!threaded || redo) {
+    BlockSink direct(nullptr, 0);
+    elements(1, C.NEM, direct, false);
+  }
+}
+
+// The kept() of element_pass for the switch sums: the kept wave strengths
+// into A and B (gas::add_strengths) when `sums`.
+inline auto kept_strengths(bool sums, std::span<double> A, std::span<double> B) {
+  return [=](const ElementBlocks& blocks) {
+    if (sums)
+      for (const Kept& k : blocks.kept) gas::add_strengths(A, B, k.node, k.v);
+    return true;
+  };
 }
 
 }  // namespace tharsil::pgas

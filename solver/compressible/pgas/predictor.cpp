@@ -82,7 +82,7 @@ void report_max_step() {
 }  // namespace
 
 void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) {
-  const int32_t nem = C.NEM, inode = C.INODE, idef = C.IDEF, km = C.KMIDEF, idim = C.IDIM;
+  const int32_t inode = C.INODE, idef = C.IDEF, km = C.KMIDEF, idim = C.IDIM;
   const int32_t nem2 = C.NEM2;
   const bool upwind = C.Iupwin == 1, fast = C.JFAST == 1, local = C.ITLOCA == 1;
   const int32_t jwave = C.Jwave;
@@ -155,17 +155,12 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
           constexpr int NV = decltype(nv)::value;
           const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(P2, gam), gam, arith_c);
           // node k's wave strengths s into its sums
-          auto take = [&](int k, int32_t n, const double* s) {
+          auto take = [&](int, int32_t n, const double* s) {
             if (pgas::Kept* kept = sink.slot(n, e)) {
               for (int j = 0; j < jw; ++j) kept->v[j] = s[j];
               return;
             }
-            double* A = gas::node_row(a.sw_a, n, jwave, jwave, k);
-            double* B = gas::node_row(a.sw_b, n, jwave, jwave, k);
-            for (int j = 0; j < jw; ++j) {
-              A[j] += s[j];
-              B[j] += std::abs(s[j]);
-            }
+            gas::add_strengths(a.sw_a, a.sw_b, n, s);
           };
           auto face = [&](int k, double* g) {
             g[0] = EW.B1J(k);
@@ -194,28 +189,8 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
     const int64_t n = int64_t(jwave) * inode;
     for (int64_t i = 0; i < n; ++i) a.sw_a[i] = a.sw_b[i] = 0.0;
   };
-  if (threaded) {
-    const pgas::ElementBlocks& blocks = pgas::element_blocks();
-    pgas::for_blocks(true, [&](int32_t b, pgas::BlockSink& sink) {
-      int32_t first = 0, last = 0;
-      pgas::elements_of(blocks, b, first, last);
-      elements(first, last, sink, true);
-    });
-    if (sums && !redo)
-      for (const pgas::Kept& k : blocks.kept) {
-        double* A = gas::node_row(a.sw_a, k.node, jwave, jwave, 1);
-        double* B = gas::node_row(a.sw_b, k.node, jwave, jwave, 1);
-        for (int j = 0; j < jw; ++j) {
-          A[j] += k.v[j];
-          B[j] += std::abs(k.v[j]);
-        }
-      }
-    if (redo) clear_sums();
-  }
-  if (!threaded || redo) {
-    pgas::BlockSink direct(nullptr, 0);
-    elements(1, nem, direct, false);
-  }
+  pgas::element_pass(threaded, redo, elements, pgas::kept_strengths(sums, a.sw_a, a.sw_b),
+                     clear_sums);
 
   if (sums) DISS_POW(a.sw_b, a.sw_a, a.sw_s);
   if (local) NODE_DT(a.dt_elem, a.dt_node, a.adj_ptr, a.adj_elems);

@@ -2,7 +2,6 @@
 // predictor's closing work, the masses and the stop of a wall node whose
 // residual keeps a normal part.
 #pragma once
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -32,30 +31,7 @@ struct NodeSwitch {
   }
 };
 
-// An element pass of the step: elements(first, last, sink, in_threads) over
-// the element blocks on every thread when `threaded`, then kept() adds the
-// contributions kept for nodes of an earlier block, in element order.  A
-// block that meets what must stop the run sets `redo` and returns, and so
-// may kept() (returning false); then clear() undoes the pass's sums and the
-// serial pass over all elements stops where the serial loop does.
-template <class Elements, class Kept, class Clear>
-void element_pass(bool threaded, std::atomic<bool>& redo, Elements&& elements, Kept&& kept,
-                  Clear&& clear) {
-  if (threaded) {
-    const pgas::ElementBlocks& blocks = pgas::element_blocks();
-    pgas::for_blocks(true, [&](int32_t b, pgas::BlockSink& sink) {
-      int32_t first = 0, last = 0;
-      pgas::elements_of(blocks, b, first, last);
-      elements(first, last, sink, true);
-    });
-    if (!redo && !kept(blocks)) redo = true;
-    if (redo) clear();
-  }
-  if (!threaded || redo) {
-    pgas::BlockSink direct(nullptr, 0);
-    elements(1, C.NEM, direct, false);
-  }
-}
+using pgas::element_pass;
 
 // The predictor of both steps: element steps, predicted states, switches.
 void predict(const PgasArrays& a);

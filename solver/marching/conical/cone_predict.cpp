@@ -22,18 +22,6 @@ namespace tharsil::cone {
 
 namespace {
 
-// Node n's wave strengths s into its switch sums.
-void add_strengths(const PgasArrays& a, int32_t n, const double* s) {
-  const int32_t jwave = C.Jwave;
-  const int jw = jwave < NWAVES ? jwave : NWAVES;
-  double* A = a.sw_a.data() + int64_t(n - 1) * jwave;
-  double* B = a.sw_b.data() + int64_t(n - 1) * jwave;
-  for (int w = 0; w < jw; ++w) {
-    A[w] += s[w];
-    B[w] += std::abs(s[w]);
-  }
-}
-
 // The element's sums over its nodes, in node order, of a cross-section
 // (three velocities): T = sum A1J U and D = sum g . (F, G, H), the node
 // fluxes from the primitives of the node sides: those of FLUX_JAC's table.
@@ -158,24 +146,17 @@ void predict(const PgasArrays& a) {
             for (int w = 0; w < jw; ++w) k->v[w] = s[w];
             continue;
           }
-          add_strengths(a, n, s);
+          gas::add_strengths(a.sw_a, a.sw_b, n, s);
         }
     }
   };
 
-  element_pass(
-      threaded, redo, elements,
-      [&](const pgas::ElementBlocks& blocks) {
-        if (sums)
-          for (const pgas::Kept& k : blocks.kept) add_strengths(a, k.node, k.v);
-        return true;
-      },
-      [&] {
-        if (!sums) return;
-        const int64_t n = int64_t(jwave) * C.INODE;
-        for (int64_t i = 0; i < n; ++i)
-          a.sw_a[static_cast<std::size_t>(i)] = a.sw_b[static_cast<std::size_t>(i)] = 0.0;
-      });
+  element_pass(threaded, redo, elements, pgas::kept_strengths(sums, a.sw_a, a.sw_b), [&] {
+    if (!sums) return;
+    const int64_t n = int64_t(jwave) * C.INODE;
+    for (int64_t i = 0; i < n; ++i)
+      a.sw_a[static_cast<std::size_t>(i)] = a.sw_b[static_cast<std::size_t>(i)] = 0.0;
+  });
   if (sums) DISS_POW(a.sw_b, a.sw_a, a.sw_s);
   pgas::keep_node_sides(a.state);  // the residual pass reads the same states
 }
