@@ -189,14 +189,9 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
     StorePass pass(store_of(a));
     pass.begin();
     for (int32_t e = first; e <= last; ++e) {
-      const int32_t npe = a.elem_table[e - 1];
-      const int32_t p = a.elem_table[2 * nem + e - 1];
-      C.NPSIDE = a.elem_table[nem + e - 1];
-      pass.load(e);
-      C.VOLEL = EW.VOLUME;
-
       double EA[MAXDEF], EB[MAXDEF];
-      take_element_states(a, e, idef, EA, EB);
+      const ElementInHand h = element_in_hand(a, pass, e, idef, EA, EB);
+      const int32_t npe = h.npe, p = h.p;
       bool normals_done = false, visc_done = false;
       for (int k = 0; k < idim * npe; ++k) W[k] = 0.0;
       auto element_normals = [&] {

@@ -69,6 +69,23 @@ void predict(const PgasArrays& a, double bad_volume, PredictorRows extra);
 // rows are cleared for the next step.
 void take_element_states(const PgasArrays& a, int32_t e, int n, double* A, double* B);
 
+// The element e of a residual pass: its record loaded by `pass` (EW,
+// C.NPE, C.VOLEL), its side flag C.NPSIDE and its two predictor states (n
+// values each) into A and B; returns its node count and its NODE_LIST offset.
+struct ElementInHand {
+  int32_t npe = 0, p = 0;
+};
+inline ElementInHand element_in_hand(const PgasArrays& a, StorePass& pass, int32_t e, int n,
+                                     double* A, double* B) {
+  const int32_t nem = C.NEM;
+  const ElementInHand h{a.elem_table[e - 1], a.elem_table[2 * nem + e - 1]};
+  C.NPSIDE = a.elem_table[nem + e - 1];
+  pass.load(e);
+  C.VOLEL = EW.VOLUME;
+  take_element_states(a, e, n, A, B);
+  return h;
+}
+
 // The wall normals at the nodes of the element after p in the node list
 // (IDIM values per node into W), planar whatever IAXIAL says.
 void planar_element_normals(const PgasArrays& a, std::span<double> W, int32_t p);

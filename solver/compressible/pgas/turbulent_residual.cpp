@@ -167,14 +167,9 @@ void TURB_RESID(const PgasArrays& a) {
     StorePass pass(pgas::store_of(a));
     pass.begin();
     for (int32_t e = first; e <= last; ++e) {
-      const int32_t npe = a.elem_table[e - 1];
-      const int32_t p = a.elem_table[2 * nem + e - 1];
-      C.NPSIDE = a.elem_table[nem + e - 1];
-      pass.load(e);
-      C.VOLEL = EW.VOLUME;
-
       double UH[KMAX], UA[KMAX];
-      pgas::take_element_states(a, e, km, UH, UA);
+      const pgas::ElementInHand h = pgas::element_in_hand(a, pass, e, km, UH, UA);
+      const int32_t npe = h.npe, p = h.p;
       bool normals_done = false;
       for (int k = 0; k < idim * npe; ++k) W[k] = 0.0;
       auto element_normals = [&] {
