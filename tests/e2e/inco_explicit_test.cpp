@@ -393,10 +393,11 @@ TEST(ExplicitIncompressibleRuns, LidDrivenCavityMarchesToItsVortex) {
 }
 
 // The Re 100 cavity by artificial compressibility against Ghia, Ghia & Shin
-// (1982), marched to t = 20 on 16 x 16 and 32 x 32 4-node quads: the
-// velocity's first-order upwinding (the kernel's shear wave carries no
-// switch) deepens the vortex on coarse meshes, and the difference falls
-// with the cell size (64 x 64, 40000 steps: u_min 6.5% beyond Ghia's).
+// (1982), marched to t = 20 on 16 x 16 and 32 x 32 4-node quads with the
+// switch raised to the power 8 (npow): the pressure-wave dissipation then
+// acts near pressure extrema only.  The vortex is too deep on coarse meshes
+// and the difference falls with the cell size (64 x 64, dt 0.001, t = 30:
+// rms u 0.012, rms v 0.004, u_min 1.8%, v_max 3.4%, v_min 0.6% off).
 TEST(ExplicitIncompressibleRuns, LidDrivenCavityApproachesGhia) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "long run";
@@ -407,10 +408,11 @@ TEST(ExplicitIncompressibleRuns, LidDrivenCavityApproachesGhia) {
     double rms_u, rms_v;  // bounds
   };
   std::vector<double> errors;
-  for (const Case c : {Case{16, 0.004, 0.075, 0.035}, Case{32, 0.002, 0.055, 0.023}}) {
+  for (const Case c : {Case{16, 0.004, 0.06, 0.03}, Case{32, 0.002, 0.03, 0.012}}) {
     SCOPED_TRACE(std::to_string(c.cells) + " x " + std::to_string(c.cells));
     Sandbox box;
-    Deck d = art_cavity(c.cells);
+    Deck d = lid_cavity("art", c.cells);
+    d.extra_flcn = "npow = 8\n";
     d.dt = c.dt;
     d.iter = static_cast<int>(20 / c.dt + 0.5);
     d.resi = 0;
