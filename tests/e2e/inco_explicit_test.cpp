@@ -193,10 +193,12 @@ double column_flux(const std::map<int, double>& u, const inco_decks::Rect& m, in
 // channel started as the uniform stream u = 1 (which is also the outlet's
 // far state).  The pressure builds the drop 12 mu U / h^2 = 1.2 per length
 // and the profile stays the parabola, 1.5 in the middle; the run stops on
-// resi.  The fractional step keeps the mass; artificial compressibility
-// loses about 3% of it in the first cells of the inflow (the pressure-wave
-// dissipation of its continuity does not sum to zero over an element's
-// nodes), which lowers the profile by as much.
+// resi.  The fractional step keeps the mass in the node velocities.  With
+// artificial compressibility the pressure-wave dissipation carries part of
+// the mass across a section (a flux of order dx dp/dx over the wave speed:
+// 3% here, 1.7% with cells half as long), so the profile is lower by as
+// much while keeping its shape: the middle speed is 1.5 times the mean of
+// the nodal profile.
 TEST(ExplicitIncompressibleRuns, PoiseuilleFlowFromItsInflowToAFarFieldOutlet) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "long run";
@@ -235,10 +237,12 @@ TEST(ExplicitIncompressibleRuns, PoiseuilleFlowFromItsInflowToAFarFieldOutlet) {
     const double q_in = column_flux(u, m, 0), q_mid = column_flux(u, m, m.px() / 2);
     std::printf(
         "Poiseuille %s 16x32, far-field outlet: -dp/dx %.4f (exact 1.2), u(1, 0.5) %.4f (exact "
-        "1.5), mass through x = 1 %.4f of the inflow's\n",
-        c.method, dpdx, um, q_mid / q_in);
+        "1.5), mass through x = 1 %.4f of the inflow's, u(1, 0.5) over the section's mean "
+        "%.4f\n",
+        c.method, dpdx, um, q_mid / q_in, um / q_mid);
     EXPECT_NEAR(dpdx, 1.2, c.drop_tol * 1.2);
     EXPECT_NEAR(um, 1.5, c.u_tol * 1.5);
+    EXPECT_NEAR(um / q_mid, 1.5, 0.01 * 1.5);
     EXPECT_NEAR(q_mid / q_in, 1.0, c.mass_tol);
     EXPECT_EQ(r.screen.find("\n 60000 "), std::string::npos)
         << "runs to iter instead of stopping on resi";
