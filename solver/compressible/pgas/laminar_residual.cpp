@@ -54,49 +54,117 @@ struct NodeFlux {
   double P = 0;                             // pressure of the flux state
 };
 
+// The upwind fluxes of an element's planar faces, lane by lane: group g
+// holds nodes 4g+1..4g+4 (lanes past the last node repeat it).
+constexpr int LANE_GROUPS = (MAXNPE + gas::LANES - 1) / gas::LANES;
+using LaneFluxes = gas::Lane[LANE_GROUPS][MAXDEF];
+
+// What a lane's face takes, gathered node by node.
+template <int NV>
+struct LaneInputs {
+  const double* side[gas::LANES];          // the node's side row
+  const gas::Prim<NV>* sc[gas::LANES];     // primitives of the central state
+  const double* UC[gas::LANES];            // the central state
+  const NodeFlux* f[gas::LANES];           // face vector and switches
+  double dt[gas::LANES], dtel[gas::LANES];
+};
+
+// The lanes of R from the inputs, as set_lane would fill them one by one.
+template <int NV>
+inline void fill_lanes(gas::FaceLanes<NV>& R, const LaneInputs<NV>& in) {
+  static_assert(gas::LANES == 4);
+  auto lane = [](auto v) { return gas::Lane{v(0), v(1), v(2), v(3)}; };
+  auto side = [&](int at) { return lane([&](int l) { return in.side[l][at]; }); };
+  R.rho = side(0);
+  R.E = side(4);
+  R.p = side(5);
+  R.H = side(7);
+  R.sq = side(8);
+  R.c = side(9);
+  R.crho = lane([&](int l) { return in.sc[l]->rho; });
+  R.cE = lane([&](int l) { return in.sc[l]->E; });
+  R.cp = lane([&](int l) { return in.sc[l]->p; });
+  for (int k = 0; k < 3; ++k) {
+    if (k < NV) {
+      R.u[k] = side(1 + k);
+      R.cu[k] = lane([&](int l) { return in.sc[l]->u[k]; });
+      R.cm[k] = lane([&](int l) { return in.UC[l][1 + k]; });
+    } else {
+      R.u[k] = R.cu[k] = R.cm[k] = gas::Lane{};
+    }
+  }
+  R.nx = lane([&](int l) { return in.f[l]->g[0]; });
+  R.ny = lane([&](int l) { return in.f[l]->g[1]; });
+  R.nz = lane([&](int l) { return in.f[l]->g[2]; });
+  for (int j = 0; j < NWAVES; ++j) R.sw[j] = lane([&](int l) { return in.f[l]->Sw[j]; });
+  R.dt = lane([&](int l) { return in.dt[l]; });
+  R.dtel = lane([&](int l) { return in.dtel[l]; });
+}
+
 // The upwind fluxes of an element's npe planar faces, LANES at a time, the
-// same bits as roe_flux<NV> face by face; their dissipation into Dsum.
-// face_inputs(i, f, n) as in assemble.  False, with Dsum untouched, when a
+// same bits as roe_flux<NV> face by face, into FL; their dissipation into
+// Dsum, then taken back from the nodes by their shares (share_of).
+// face_inputs(i, f, n, dt, dtel) as in assemble; C.DT and C.DTEL are left
+// as the last node's inputs leave them.  False, with Dsum untouched, when a
 // face vector is too short for a normal.
 template <int NV, class Inputs>
 bool lane_faces(const PgasArrays& a, int32_t p, int npe, const gas::RoeSide<NV>& left,
                 const gas::Prim<NV>& prim_a, const double* EA, const double* EB,
                 std::span<const double> sides, NodeFlux* nf, Inputs&& face_inputs, double* Dsum,
-                const ConservedWeights& cw) {
+                const ConservedWeights& cw, LaneFluxes& FL) {
   constexpr int idef = NV + 2, W = gas::LANES;
   if (npe < 1) return false;
-  double E[MAXNPE][MAXDEF], an[MAXNPE];
-  bool central_b[MAXNPE];  // the face's central state is EB
-  for (int first = 0; first < npe; first += W) {
-    gas::FaceLanes<NV> R{};
-    for (int l = 0; l < W; ++l) {
-      // lanes past the last node repeat it
-      const int i = first + l < npe ? first + l + 1 : npe;
+  gas::Lane E[LANE_GROUPS][MAXDEF], an[LANE_GROUPS];
+  double dt = C.DT, dtel = C.DTEL;
+  const int groups = (npe + W - 1) / W;
+  for (int g = 0; g < groups; ++g) {
+    LaneInputs<NV> in;
+    const int live = std::min(W, npe - g * W);  // lanes of nodes, at least one
+    for (int l = 0; l < live; ++l) {
+      const int i = g * W + l + 1;
       NodeFlux& f = nf[i - 1];
       const int32_t n = gas::node_of(a.node_list, p, i);
-      if (i == first + l + 1) {
-        central_b[i - 1] = face_inputs(i, f, n);
-        f.P = central_b[i - 1] ? left.s.p : prim_a.p;
-      }
-      const gas::Prim<NV>& sc = central_b[i - 1] ? left.s : prim_a;
-      const double* UC = central_b[i - 1] ? EB : EA;
-      gas::set_lane(R, l, side_of<NV>(sides, n), sc, UC, f.g, f.Sw, C.DT, C.DTEL);
+      const bool central_b = face_inputs(i, f, n, dt, dtel);
+      f.P = central_b ? left.s.p : prim_a.p;
+      in.side[l] = sides.data() + (int64_t(n) - 1) * gas::SIDE_WIDTH;
+      in.sc[l] = central_b ? &left.s : &prim_a;
+      in.UC[l] = central_b ? EB : EA;
+      in.f[l] = &f;
+      in.dt[l] = dt;
+      in.dtel[l] = dtel;
     }
-    gas::Lane F[MAXDEF], El[MAXDEF], anl;
-    gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == 3, F, El, anl);
-    for (int l = 0; l < W && first + l < npe; ++l) {
-      NodeFlux& f = nf[first + l];
-      for (int k = 0; k < idef; ++k) {
-        f.F[k] = F[k][l];
-        E[first + l][k] = El[k][l];
-      }
-      an[first + l] = anl[l];
+    for (int l = std::max(live, 1); l < W; ++l) {  // the rest repeat the last node
+      in.side[l] = in.side[l - 1];
+      in.sc[l] = in.sc[l - 1];
+      in.UC[l] = in.UC[l - 1];
+      in.f[l] = in.f[l - 1];
+      in.dt[l] = in.dt[l - 1];
+      in.dtel[l] = in.dtel[l - 1];
+    }
+    gas::FaceLanes<NV> R;
+    fill_lanes(R, in);
+    gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == 3, FL[g], E[g], an[g]);
+  }
+  C.DT = dt;
+  C.DTEL = dtel;
+  for (int i = 0; i < npe; ++i)
+    if (an[i / W][i % W] < gas::MIN_FACE_VECTOR) return false;
+  for (int g = 0; g < groups; ++g) {
+    gas::Lane w;
+    for (int l = 0; l < W; ++l) w[l] = cw.w[std::min(g * W + l, npe - 1)];
+    for (int k = 0; k < idef; ++k) {
+      const gas::Lane d = w * (FL[g][k] - E[g][k]);
+      for (int l = 0; l < W && g * W + l < npe; ++l) Dsum[k] += d[l];
     }
   }
-  for (int i = 0; i < npe; ++i)
-    if (an[i] < gas::MIN_FACE_VECTOR) return false;
-  for (int i = 0; i < npe; ++i)
-    for (int k = 0; k < idef; ++k) Dsum[k] += cw.w[i] * (nf[i].F[k] - E[i][k]);
+  for (int g = 0; g < groups; ++g) {
+    gas::Lane share;
+    for (int l = 0; l < W; ++l) {
+      const int i = std::min(g * W + l, npe - 1);
+      share[l] = cw.total != 0.0 ? EW.A1J(i + 1) / cw.total : 0.0;
+    }
+    for (int k = 0; k < idef; ++k) FL[g][k] -= share * Dsum[k];
+  }
   C.PWAL = nf[npe - 1].P;
   return true;
 }
@@ -185,6 +253,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
     std::array<double, 2> elavg{};
     std::array<double, MAXNPE> cond{};
     NodeFlux nf[MAXNPE];  // the element's node fluxes
+    LaneFluxes FL;        // or, from the lanes, their fluxes alone
 
     StorePass pass(store_of(a));
     pass.begin();
@@ -224,6 +293,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
       // First pass: the upwind flux at every node of the element.
       const ConservedWeights cw = conserved_weights(a, p, npe);
       double Dsum[MAXDEF] = {};
+      bool lanes = false;  // the fluxes are in FL, already taken back
       gas::with_velocities(idef, [&](auto nv) {
         constexpr int NV = decltype(nv)::value;
         // the element's states, shared by the faces to its nodes
@@ -233,11 +303,11 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
           left = gas::roe_side(gas::primitives<NV>(EB, gam), gam, arith_c);
           prim_a = gas::primitives<NV>(EA, gam);
         }
-        // What a node's face takes: its step and switches (C.DT, C.DTEL,
-        // f.Sw), its face vector f.g; true when its central state is EB.
-        auto face_inputs = [&](int i, NodeFlux& f, int32_t n) {
-          for (int k = 0; k < idef; ++k) f.F[k] = f.X1[k] = f.X2[k] = 0.0;
-          if (local) C.DT = a.dt_node[n - 1];
+        // What a node's face takes: its step and switches (dt, dtel, f.Sw),
+        // its face vector f.g; true when its central state is EB.  dt and
+        // dtel carry over from the node before where the run leaves them.
+        auto face_inputs = [&](int i, NodeFlux& f, int32_t n, double& dt, double& dtel) {
+          if (local) dt = a.dt_node[n - 1];
           gas::node_row(a.state, n, km, idef, i);  // checks n
           const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
           f.g[0] = EW.B1J(i);
@@ -254,10 +324,10 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
               }
             } else {
               const double d = ifr == 1 ? 1.0 : a.sw_s[n - 1];
-              C.DTEL = (idim == 1 && ibn == 1) ? 1.0 : d;
+              dtel = (idim == 1 && ibn == 1) ? 1.0 : d;
             }
           } else if (fast) {
-            C.DTEL = 1.0;
+            dtel = 1.0;
           }
           return ifr == 1;
         };
@@ -280,7 +350,8 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
           for (int i = 1; i <= npe; ++i) {
             NodeFlux& f = nf[i - 1];
             const int32_t n = gas::node_of(a.node_list, p, i);
-            const bool central_b = face_inputs(i, f, n);
+            for (int k = 0; k < idef; ++k) f.F[k] = f.X1[k] = f.X2[k] = 0.0;
+            const bool central_b = face_inputs(i, f, n, C.DT, C.DTEL);
             const double* Un = gas::node_row(a.state, n, km, idef, i);
             const double* UC = central_b ? EB : EA;
             const double gx = f.g[0], gy = f.g[1], gz = f.g[2];
@@ -307,15 +378,17 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
           // Planar faces in lanes; an element with a face vector too short
           // for a normal takes the scalar faces, which report it.
           if (!axial && lane_faces<NV>(a, p, npe, left, prim_a, EA, EB, node_sides, nf,
-                                       face_inputs, Dsum, cw))
+                                       face_inputs, Dsum, cw, FL)) {
+            lanes = true;
             return;
+          }
         }
         scalar_faces();
       });
       // The element's dissipation sums to zero over its nodes (weighted by
       // radius in axisymmetric runs): its total is taken back from the nodes by
       // their weights, so that the upwinding conserves mass, momentum and energy.
-      for (int i = 1; i <= npe; ++i) {
+      for (int i = 1; i <= npe && !lanes; ++i) {
         double d[MAXDEF];
         share_of(cw.total, EW.A1J(i), Dsum, idef, d);
         for (int k = 0; k < idef; ++k) {
@@ -326,7 +399,10 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
 
       // Second pass: the other terms and the sums.
       for (int i = 1; i <= npe; ++i) {
-        const NodeFlux& f = nf[i - 1];
+        NodeFlux& f = nf[i - 1];
+        if (lanes)
+          for (int k = 0; k < idef; ++k)
+            f.F[k] = FL[(i - 1) / gas::LANES][k][(i - 1) % gas::LANES];
         const int32_t n = gas::node_of(a.node_list, p, i);
         C.LNOD = n;
         if (local) C.DT = a.dt_node[n - 1];
