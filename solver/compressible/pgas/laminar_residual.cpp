@@ -71,7 +71,7 @@ struct LaneInputs {
 
 // The lanes of R from the inputs, as set_lane would fill them one by one.
 template <int NV>
-inline void fill_lanes(gas::FaceLanes<NV>& R, const LaneInputs<NV>& in) {
+[[gnu::always_inline]] inline void fill_lanes(gas::FaceLanes<NV>& R, const LaneInputs<NV>& in) {
   static_assert(gas::LANES == 4);
   auto lane = [](auto v) { return gas::Lane{v(0), v(1), v(2), v(3)}; };
   auto side = [&](int at) { return lane([&](int l) { return in.side[l][at]; }); };
@@ -108,7 +108,7 @@ inline void fill_lanes(gas::FaceLanes<NV>& R, const LaneInputs<NV>& in) {
 // as the last node's inputs leave them.  False, with Dsum untouched, when a
 // face vector is too short for a normal.
 template <int NV, class Inputs>
-bool lane_faces(const PgasArrays& a, int32_t p, int npe, const gas::RoeSide<NV>& left,
+[[gnu::flatten]] bool lane_faces(const PgasArrays& a, int32_t p, int npe, const gas::RoeSide<NV>& left,
                 const gas::Prim<NV>& prim_a, const double* EA, const double* EB,
                 std::span<const double> sides, NodeFlux* nf, Inputs&& face_inputs, double* Dsum,
                 const ConservedWeights& cw, LaneFluxes& FL) {
@@ -158,11 +158,9 @@ bool lane_faces(const PgasArrays& a, int32_t p, int npe, const gas::RoeSide<NV>&
     }
   }
   for (int g = 0; g < groups; ++g) {
-    gas::Lane share;
-    for (int l = 0; l < W; ++l) {
-      const int i = std::min(g * W + l, npe - 1);
-      share[l] = cw.total != 0.0 ? EW.A1J(i + 1) / cw.total : 0.0;
-    }
+    gas::Lane aj;
+    for (int l = 0; l < W; ++l) aj[l] = EW.A1J(std::min(g * W + l, npe - 1) + 1);
+    const gas::Lane share = cw.total != 0.0 ? aj / cw.total : gas::Lane{};
     for (int k = 0; k < idef; ++k) FL[g][k] -= share * Dsum[k];
   }
   C.PWAL = nf[npe - 1].P;
@@ -261,10 +259,16 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
       double EA[MAXDEF], EB[MAXDEF];
       const ElementInHand h = element_in_hand(a, pass, e, idef, EA, EB);
       const int32_t npe = h.npe, p = h.p;
-      bool normals_done = false, visc_done = false;
-      for (int k = 0; k < idim * npe; ++k) W[k] = 0.0;
+      bool normals_done = false, visc_done = false, w_clear = false;
+      // W holds zeros until the element's normals are asked for
+      auto clear_w = [&] {
+        if (w_clear) return;
+        for (int k = 0; k < idim * npe; ++k) W[k] = 0.0;
+        w_clear = true;
+      };
       auto element_normals = [&] {
         if (normals_done) return;
+        clear_w();
         planar_element_normals(a, std::span<double>(W.data(), static_cast<std::size_t>(idim * npe)),
                                p);
         normals_done = true;
@@ -280,6 +284,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
               break;
             }
         }
+        clear_w();
         if (viscous) SOLID_COND(a.node_list, a.fixed, a.state, cond.data(), W.data(), p);
         for (int i = 1; i <= npe; ++i) {
           const int32_t n = gas::node_of(a.node_list, p, i);
@@ -407,7 +412,6 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
         C.LNOD = n;
         if (local) C.DT = a.dt_node[n - 1];
         const double* Un = gas::node_row(a.state, n, km, idef, i);
-        const double* Rn = gas::node_row(a.uref, n, km, idef, i);
         double* Rs = gas::node_row(a.res, n, km, idef, i);
         const double* F = f.F;
         const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
@@ -457,6 +461,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
           }
         }
 
+        const double* Rn = gas::node_row(a.uref, n, km, idef, i);
         double B[MAXDEF] = {}, G[MAXDEF] = {}, Cn[MAXDEF] = {};
         double Y1[MAXDEF] = {}, Y2[MAXDEF] = {};
         double Sw[NWAVES];
@@ -501,6 +506,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
         }
 
         // The node's contribution.
+        clear_w();
         const double* w = W.data() + int64_t(i - 1) * idim;
         const double wx = w[0], wy = idim >= 2 ? w[1] : 0.0, wz = idim == 3 ? w[2] : 0.0;
         const bool slip = ibn == 1 && ifr == 0 && v == 0 && idim >= 2;
