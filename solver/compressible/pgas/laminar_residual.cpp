@@ -167,6 +167,33 @@ template <int NV, class Inputs>
   return true;
 }
 
+// The element states' primitives and Roe side, held for any state size.
+struct ElementSides {
+  gas::RoeSide<3> left;
+  gas::Prim<3> prim_a;
+};
+
+template <int B, int A>
+gas::Prim<B> as_prim(const gas::Prim<A>& s) {
+  gas::Prim<B> r;
+  r.rho = s.rho;
+  r.E = s.E;
+  r.p = s.p;
+  r.q2 = s.q2;
+  r.u = s.u;
+  return r;
+}
+
+template <int B, int A>
+gas::RoeSide<B> as_side(const gas::RoeSide<A>& s) {
+  gas::RoeSide<B> r;
+  r.s = as_prim<B>(s.s);
+  r.H = s.H;
+  r.sq = s.sq;
+  r.c = s.c;
+  return r;
+}
+
 }  // namespace
 
 void planar_element_normals(const PgasArrays& a, std::span<double> W, int32_t p) {
@@ -252,6 +279,10 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
     std::array<double, MAXNPE> cond{};
     NodeFlux nf[MAXNPE];  // the element's node fluxes
     LaneFluxes FL;        // or, from the lanes, their fluxes alone
+    // the next element's sides, formed ahead so that their divisions and
+    // roots overlap this element's faces and sums
+    ElementSides ahead;
+    int32_t ahead_e = 0;
 
     StorePass pass(store_of(a));
     pass.begin();
@@ -305,8 +336,20 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
         gas::RoeSide<NV> left;
         gas::Prim<NV> prim_a;
         if constexpr (!NET) {
-          left = gas::roe_side(gas::primitives<NV>(EB, gam), gam, arith_c);
-          prim_a = gas::primitives<NV>(EA, gam);
+          if (ahead_e == e) {
+            left = as_side<NV>(ahead.left);
+            prim_a = as_prim<NV>(ahead.prim_a);
+          } else {
+            left = gas::roe_side(gas::primitives<NV>(EB, gam), gam, arith_c);
+            prim_a = gas::primitives<NV>(EA, gam);
+          }
+          if (e < last) {  // the next element's states, still in its rows
+            const double* P1 = a.pred1.data() + int64_t(e) * km;
+            const double* P2 = a.pred2.data() + int64_t(e) * km;
+            ahead.left = as_side<3>(gas::roe_side(gas::primitives<NV>(P2, gam), gam, arith_c));
+            ahead.prim_a = as_prim<3>(gas::primitives<NV>(P1, gam));
+            ahead_e = e + 1;
+          }
         }
         // What a node's face takes: its step and switches (dt, dtel, f.Sw),
         // its face vector f.g; true when its central state is EB.  dt and
