@@ -5,6 +5,7 @@
 // the solid zones, and the element kinds refused at set-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -41,6 +42,24 @@ class Step : public PgasCase {
   }
   double res(int n, int k) const {
     return a.res[static_cast<std::size_t>((n - 1) * C.KMIDEF + k - 1)];
+  }
+  // The laminar assembly, whose planar faces run in vector lanes, against
+  // the net-flux assembly's scalar faces on the same predicted states.
+  void expect_lanes_give_the_scalar_faces(const Deck& d) {
+    set_up(d);
+    const std::size_t rows = static_cast<std::size_t>(C.INODE) * C.KMIDEF;
+    assemble();
+    const std::vector<double> lanes(a.res.begin(), a.res.begin() + rows);
+    for (std::size_t k = 0; k < rows; ++k) a.res[k] = 0.0;
+    PGAS_PRED(a);
+    pgas::NetFluxSums sums;
+    pgas::assemble<pgas::Assembly::NetFlux>(a, &sums);
+    double largest = 0;
+    for (std::size_t k = 0; k < rows; ++k) {
+      largest = std::max(largest, std::abs(lanes[k]));
+      EXPECT_NEAR(a.res[k], lanes[k], 1e-12 * (1.0 + std::abs(lanes[k]))) << k;
+    }
+    EXPECT_GT(largest, 1e-3) << "the states give residuals";
   }
 };
 
@@ -153,6 +172,19 @@ TEST_F(Step, AllGasHeatAssemblyEqualsTheLaminarOne) {
   PGAS_PRED(a);
   pgas::assemble<pgas::Assembly::Heat>(a, nullptr);
   for (std::size_t k = 0; k < 25 * 4; ++k) EXPECT_EQ(a.res[k], laminar[k]) << k;
+}
+
+// Quadrilaterals fill one group of lanes, hexahedra two.
+TEST_F(Step, LaneFacesOfQuadrilateralsGiveTheScalarFaces) {
+  expect_lanes_give_the_scalar_faces(bump_box({1, 0, 1, 0}));
+}
+
+TEST_F(Step, LaneFacesOfHexahedraGiveTheScalarFaces) {
+  Deck d = gas_decks::hex_deck(3, 1);
+  d.flcn = {"iter = 5", "npri = 1000", "dt = 0.01", "resi = 0.0"};
+  d.init = {init_line(1, 64, 1.0, 0.2, 0.1, 0.05, 1.0), init_line(21, 27, 1.2, -0.1, 0.05, 0.1, 1.4),
+            init_line(38, 43, 0.9, 0.1, -0.2, 0.0, 0.8)};
+  expect_lanes_give_the_scalar_faces(d);
 }
 
 TEST_F(Step, ElementsTheFamilyCannotTakeAreRefusedByNumber) {
