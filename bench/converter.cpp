@@ -14,6 +14,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "runtime/work.hpp"
+#include "tests/support/box_mesh.hpp"
 
 namespace {
 
@@ -57,7 +58,7 @@ void run_talvek() {
   }
 }
 
-int node(int n, int i, int j, int k) { return 1 + i + (n + 1) * (j + (n + 1) * k); }
+using box_mesh::node;
 
 // An n^3 block of cubes, each cut into six tetrahedra round its diagonal;
 // the x = 0 and x = n faces are far field (property 2), the others walls (3).
@@ -125,10 +126,9 @@ std::string hexahedra(int n) {
   for (int k = 0; k < n; ++k)
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%d 1 1 1\n%d %d %d %d %d %d %d %d\n", ++e, node(n, i, j, k),
-                      node(n, i + 1, j, k), node(n, i + 1, j + 1, k), node(n, i, j + 1, k),
-                      node(n, i, j, k + 1), node(n, i + 1, j, k + 1), node(n, i + 1, j + 1, k + 1),
-                      node(n, i, j + 1, k + 1));
+        const auto v = box_mesh::hexahedron(n, i, j, k);
+        std::snprintf(b, sizeof b, "%d 1 1 1\n%d %d %d %d %d %d %d %d\n", ++e, v[0], v[1], v[2],
+                      v[3], v[4], v[5], v[6], v[7]);
         t += b;
       }
   t += "*face of boundary\n";

@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/gas_step.hpp"
 #include "bench/scratch_deck.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
-#include "solver/mesh/solution_check.hpp"
 #include "solver/twophase/lagrangian.hpp"
 #include "tests/compressible/gas_decks.hpp"
 
@@ -73,16 +73,10 @@ class LagRun {
     static_cast<PgasArrays&>(a_) =
         pgas::boundary_lists(a_, Adrs2_LG, [] { return PgasArrays(lag_arrays()); });
     lag_scratch(C.NPART);
-    for (int k = 0; k < 2; ++k) step();
-    rt::units::open_memory(6);
-    rt::units::open_memory(10);
+    bench_gas::warm_up([this] { step(); });
   }
   void step() {
-    C.DT = PG.dt0;
-    LAG_STEP(a_);
-    RESL(a_.state, a_.res, a_.normals, a_.fixed, a_.dt_node, a_.uref, a_.far_list, C.NFRNOD,
-         a_.node_num);
-    ++C.NDT;
+    bench_gas::checked_step(a_, [](LagArrays& a) { LAG_STEP(a); });
   }
   void particles() {
     part_relax(a_);
@@ -103,8 +97,7 @@ void BM_LagStep(benchmark::State& state) {
     LagRun run(static_cast<int>(state.range(0)));
     for (auto _ : state) run.step();
     state.counters["parcels"] = run.parcels();
-    state.counters["per_node_step"] = benchmark::Counter(
-        run.nodes(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_node_step"] = bench_gas::per_item(run.nodes());
   }
   std::filesystem::current_path(home);
 }
@@ -115,8 +108,7 @@ void BM_Particles(benchmark::State& state) {
     LagRun run(static_cast<int>(state.range(0)));
     for (auto _ : state) run.particles();
     state.counters["parcels"] = run.parcels();
-    state.counters["per_particle_step"] = benchmark::Counter(
-        run.parcels(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_particle_step"] = bench_gas::per_item(run.parcels());
   }
   std::filesystem::current_path(home);
 }
@@ -127,18 +119,10 @@ void BM_GasStep(benchmark::State& state) {
     bench_deck::ScratchDeck deck("chan", channel(false).text());
     CHK3D();
     PgasArrays a = march_prepare(pgas_prepare(pgas_arrays()));
-    const auto step = [&] {
-      C.DT = PG.dt0;
-      PGAS_STEP(a);
-      RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD, a.node_num);
-      ++C.NDT;
-    };
-    for (int k = 0; k < 2; ++k) step();
-    rt::units::open_memory(6);
-    rt::units::open_memory(10);
+    const auto step = [&] { bench_gas::checked_step(a, [](PgasArrays& b) { PGAS_STEP(b); }); };
+    bench_gas::warm_up(step);
     for (auto _ : state) step();
-    state.counters["per_node_step"] = benchmark::Counter(
-        C.INODE, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_node_step"] = bench_gas::per_item(C.INODE);
   }
   std::filesystem::current_path(home);
 }

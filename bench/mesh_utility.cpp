@@ -15,6 +15,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/meshgen/meshgen.hpp"
 #include "solver/meshgen/revolve.hpp"
+#include "tests/support/box_mesh.hpp"
 
 namespace {
 
@@ -44,7 +45,6 @@ struct Grid {
 Grid box(int n) {
   Grid g;
   g.idim = 3;
-  const auto node = [&](int i, int j, int k) { return 1 + i + (n + 1) * (j + (n + 1) * k); };
   for (int k = 0; k <= n; ++k)
     for (int j = 0; j <= n; ++j)
       for (int i = 0; i <= n; ++i)
@@ -52,15 +52,7 @@ Grid box(int n) {
   for (int k = 0; k < n; ++k)
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
-        const int32_t v[8] = {node(i, j, k),
-                              node(i + 1, j, k),
-                              node(i + 1, j + 1, k),
-                              node(i, j + 1, k),
-                              node(i, j, k + 1),
-                              node(i + 1, j, k + 1),
-                              node(i + 1, j + 1, k + 1),
-                              node(i, j + 1, k + 1)};
-        g.add(v, 8);
+        g.add(box_mesh::hexahedron(n, i, j, k).data(), 8);
       }
   g.nodes = (n + 1) * (n + 1) * (n + 1);
   g.finish(8);

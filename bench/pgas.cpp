@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/gas_step.hpp"
 #include "bench/scratch_deck.hpp"
 #include "bench/thread_table.hpp"
 #include "runtime/run_state.hpp"
@@ -32,7 +33,6 @@
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/driver/deck.hpp"
-#include "solver/mesh/solution_check.hpp"
 #include "tests/compressible/gas_decks.hpp"
 
 namespace {
@@ -47,13 +47,6 @@ class ScratchRun {
   template <class Prepare>
   ScratchRun(const gas_decks::Deck& d, Prepare prepare) : deck_(d.name, d.text()) {
     a_ = prepare();
-  }
-  // Steps past the first step's report, then fresh screen and log units.
-  template <class Step>
-  void warm_up(Step step) {
-    for (int k = 0; k < 2; ++k) step();
-    rt::units::open_memory(6);
-    rt::units::open_memory(10);
   }
   int nodes() const { return C.INODE; }
 
@@ -70,14 +63,10 @@ class WedgeRun : public ScratchRun {
           CHK3D();
           return march_prepare(pgas_prepare(pgas_arrays()));
         }) {
-    warm_up([this] { step(); });
+    bench_gas::warm_up([this] { step(); });
   }
   void step() {
-    C.DT = PG.dt0;
-    PGAS_STEP(a_);
-    RESL(a_.state, a_.res, a_.normals, a_.fixed, a_.dt_node, a_.uref, a_.far_list, C.NFRNOD,
-         a_.node_num);
-    ++C.NDT;
+    bench_gas::checked_step(a_, [](PgasArrays& a) { PGAS_STEP(a); });
   }
 };
 
@@ -105,7 +94,7 @@ class PlateRun : public ScratchRun {
           CHK3D_TB();
           return turb_march_prepare(pgas_prepare(pgas_arrays()));
         }) {
-    warm_up([this] { step(); });
+    bench_gas::warm_up([this] { step(); });
   }
   void step() {
     C.DT = PG.dt0;

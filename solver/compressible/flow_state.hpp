@@ -41,6 +41,26 @@ inline Prim<NV> primitives(const double* U, double gam) {
   return s;
 }
 
+// The velocity (entries NV..2 stay 0) and the temperature variable
+// T = GAM (GAM - 1) e / rho of one state, as the viscous kernels read a node.
+struct NodeVelocity {
+  std::array<double, 3> u{};
+  double T = 0;
+};
+
+template <int NV>
+inline NodeVelocity velocity_and_temperature(const double* U, double gam) {
+  NodeVelocity s;
+  const double rho = U[0];
+  double q2 = 0;
+  for (int k = 0; k < NV; ++k) {
+    s.u[k] = U[1 + k] / rho;
+    q2 += s.u[k] * s.u[k];
+  }
+  s.T = gam * (gam - 1.0) * (U[NV + 1] - 0.5 * rho * q2) / rho;
+  return s;
+}
+
 // Total enthalpy q^2/2 + gam p / ((gam - 1) rho).
 template <int NV>
 inline double enthalpy(const Prim<NV>& s, double gam) {

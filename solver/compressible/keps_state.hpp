@@ -41,14 +41,10 @@ inline void decode(std::span<const double> U, std::span<const int32_t> list, int
   for (int j = 1; j <= npe; ++j) {
     const double* q = gas::node_row(U, gas::node_of(list, s, j), kmidef, NV + 4, j);
     const double rho = q[0];
-    double q2 = 0;
-    for (int a = 0; a < 3; ++a) {
-      const double va = a < NV ? q[1 + a] / rho : 0.0;
-      f.vel[a][j - 1] = va;
-      q2 += va * va;
-    }
+    const gas::NodeVelocity n = gas::velocity_and_temperature<NV>(q, gam);
+    for (int a = 0; a < 3; ++a) f.vel[a][j - 1] = n.u[a];
     f.rho[j - 1] = rho;
-    f.T[j - 1] = gam * (gam - 1.0) * (q[NV + 1] - 0.5 * rho * q2) / rho;
+    f.T[j - 1] = n.T;
     f.k[j - 1] = q[NV + 2] / rho;
     f.eps[j - 1] = q[NV + 3] / rho;
     f.reps[j - 1] = q[NV + 3];

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "solver/compressible/keps_state.hpp"
+#include "solver/compressible/viscous_stress.hpp"
 
 namespace tharsil {
 
@@ -64,111 +65,29 @@ inline double element_eddy_viscosity(const ElemFlow& f, std::span<const double> 
   return walls > 0 ? wall / walls : all / f.npe;
 }
 
+// The k-epsilon kernel's messages and the order of its normal stresses.
+struct TurbulentTerms {
+  static constexpr const char* name = "Turbulent viscous terms";
+  static constexpr bool x_first = true;
+};
+
 template <int IDIM, int NV>
 double tvisc_pl(std::span<const double> U, double* FV, double* GV, double* HV,
                 std::span<const int32_t> list, int32_t s, const ElemMatrices& el,
                 std::span<const double> wall_mu) {
-  constexpr int idef = NV + 2;
   const int npe = el.NPE;
-  keps::require_slots("Turbulent viscous terms", el, {3});
-  if constexpr (IDIM >= 2) keps::require_slots("Turbulent viscous terms", el, {4, 6});
-  if constexpr (IDIM >= 2 && NV == 3) keps::require_slots("Turbulent viscous terms", el, {7, 8});
-  if constexpr (IDIM == 3) keps::require_slots("Turbulent viscous terms", el, {5});
   ElemFlow f;
   keps::decode<NV>(U, list, s, npe, f);
-  const double* fu = f.vel[0];
-  const double* fv = f.vel[1];
-  const double* fw = f.vel[2];
-
-  const MatView m3 = el.SHPMAT[3], m4 = el.SHPMAT[4], m5 = el.SHPMAT[5], m6 = el.SHPMAT[6],
-                m7 = el.SHPMAT[7], m8 = el.SHPMAT[8];
   const double mut = element_eddy_viscosity(f, wall_mu, list, s);
-  // the work of the stress in the element's mean velocity
-  const double ui = gas::element_mean(fu, npe), vi = gas::element_mean(fv, npe),
-               wi = gas::element_mean(fw, npe);
-  double mue = 0;
-  for (int i = 1; i <= npe; ++i) {
-    double* fvi = FV + (i - 1) * idef;
-    double* gvi = GV + (i - 1) * idef;
-    double* hvi = HV + (i - 1) * idef;
-    for (int q = 0; q < idef; ++q) fvi[q] = gvi[q] = hvi[q] = 0.0;
-    const NodeCoef c = node_coef(f, i - 1, mut);
-    mue = c.mue;
-    const double a = TWO_THIRDS * mue;
-    double f2 = 0, f3 = 0, f4 = 0, fe = 0, g2 = 0, g3 = 0, g4 = 0, ge = 0;
-    double h2 = 0, h3 = 0, h4 = 0, he = 0;
-
-    for (int j = 1; j <= npe; ++j) {
-      const double uj = fu[j - 1], vj = fv[j - 1], wj = fw[j - 1];
-      const double h = c.kap * f.T[j - 1];
-      const double xx = m3(i, j);
-      double p2 = 2.0 * xx * uj, p3 = 0, p4 = 0;
-      if constexpr (NV >= 2) p3 = xx * vj;
-      if constexpr (NV == 3) p4 = xx * wj;
-      if constexpr (IDIM >= 2) {
-        const double yy = m4(i, j), xy = m6(i, j), yx = m6(j, i);
-        double q2 = yy * uj, q3 = -yx * uj, q4 = 0;
-        if constexpr (NV >= 2) {
-          p2 -= xy * vj;
-          q2 += yx * vj;
-          q3 += 2.0 * yy * vj;
-        }
-        p3 += xy * uj;
-        if constexpr (NV == 3) {
-          const double xz = m7(i, j), yz = m8(i, j);
-          p2 -= xz * wj;
-          p4 += xz * uj;
-          q3 -= yz * wj;
-          q4 = yy * wj + yz * vj;
-        }
-        q2 *= mue;
-        q3 *= a;
-        q4 *= mue;
-        g2 += q2;
-        g3 += q3;
-        g4 += q4;
-        ge += yy * h + ui * q2 + vi * q3 + wi * q4;
-      }
-      p2 *= a;
-      p3 *= mue;
-      p4 *= mue;
-      f2 += p2;
-      f3 += p3;
-      f4 += p4;
-      fe += xx * h + ui * p2 + vi * p3 + wi * p4;
-      if constexpr (IDIM == 3) {
-        const double zz = m5(i, j), zx = m7(j, i), zy = m8(j, i);
-        const double r2 = mue * (zz * uj + zx * wj);
-        const double r3 = mue * (zz * vj + zy * wj);
-        const double r4 = a * (2.0 * zz * wj - zx * uj - zy * vj);
-        h2 += r2;
-        h3 += r3;
-        h4 += r4;
-        he += zz * h + ui * r2 + vi * r3 + wi * r4;
-      }
-    }
-    fvi[1] = f2;
-    fvi[idef - 1] = fe;
-    if constexpr (IDIM >= 2) {
-      gvi[1] = g2;
-      gvi[idef - 1] = ge;
-    }
-    if constexpr (NV >= 2) {
-      fvi[2] = f3;
-      gvi[2] = g3;
-    }
-    if constexpr (NV == 3) {
-      fvi[3] = f4;
-      gvi[3] = g4;
-    }
-    if constexpr (IDIM == 3) {
-      hvi[1] = h2;
-      if constexpr (NV >= 2) hvi[2] = h3;
-      if constexpr (NV == 3) hvi[3] = h4;
-      hvi[idef - 1] = he;
-    }
+  gas::ViscCoefs vc;
+  for (int i = 0; i < npe; ++i) {
+    const NodeCoef c = node_coef(f, i, mut);
+    vc.mue[i] = c.mue;
+    vc.kap[i] = c.kap;
   }
-  return mue;
+  gas::planar_stress<IDIM, NV, TurbulentTerms>({f.vel[0], f.vel[1], f.vel[2], f.T}, vc, FV, GV,
+                                               HV, NV + 2, el, 0);
+  return vc.mue[npe - 1];
 }
 
 template <int IDIM, int NV>

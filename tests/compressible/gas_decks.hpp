@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/box_mesh.hpp"
+
 namespace gas_decks {
 
 struct Deck {
@@ -122,21 +124,20 @@ inline Deck quad_deck(int ni, int nj,
   return d;
 }
 
-// A box of n x n x n hexahedra of side 1 / n, node (i, j, k) numbered
-// (k (n + 1) + j) (n + 1) + i + 1; every face of the box of one kind.
+// A box of n x n x n hexahedra of side 1 / n, numbered as box_mesh.hpp
+// numbers them; every face of the box of one kind.
 inline Deck hex_deck(int n, int kind) {
   Deck d;
   d.dime = "3d";
-  auto node = [n](int i, int j, int k) { return (k * (n + 1) + j) * (n + 1) + i + 1; };
   for (int k = 0; k <= n; ++k)
     for (int j = 0; j <= n; ++j)
       for (int i = 0; i <= n; ++i) d.nodes.push_back({double(i) / n, double(j) / n, double(k) / n});
   for (int k = 0; k < n; ++k)
     for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i)
-        d.elems.push_back({node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k),
-                           node(i, j + 1, k), node(i, j, k + 1), node(i + 1, j, k + 1),
-                           node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)});
+      for (int i = 0; i < n; ++i) {
+        const auto v = box_mesh::hexahedron(n, i, j, k);
+        d.elems.emplace_back(v.begin(), v.end());
+      }
   auto s = [](int v) { return std::to_string(v); };
   auto group = [&](int first, int last, int inc, int side) {
     d.faces.push_back(s(first) + " " + s(last) + " " + s(inc) + " " + s(side) + " " + s(kind));

@@ -95,6 +95,18 @@ std::vector<Case> cases() {
     c.push_back({"3D box", "case", {d.text()}});
   }
   {
+    // the 3D stress terms, laminar and k-epsilon: a sheared box of walls
+    for (const bool turbulent : {false, true}) {
+      Deck d = gas_decks::hex_deck(4, 1);
+      d.exec = {"visc = on"};
+      if (turbulent) d.exec.insert(d.exec.begin(), "turb = on");
+      steps(d, 100);
+      d.init = {init_line(1, 50, 1.0, 0.3, 0.1, 0.05, 1.0),
+                init_line(51, 125, 0.8, -0.2, 0.2, -0.1, 0.9)};
+      c.push_back({turbulent ? "3D k-epsilon" : "3D viscous", "case", {d.text()}});
+    }
+  }
+  {
     Deck d = gas_decks::quad_deck(12, 6,
                                   [](double s, double t) {
                                     return std::array<double, 2>{2 * s, 0.1 + 0.5 * t};

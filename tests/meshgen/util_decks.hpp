@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/meshgen/generated_deck.hpp"
+#include "tests/support/box_mesh.hpp"
 
 namespace meshgen_test {
 
@@ -20,20 +21,12 @@ inline std::string box_deck(int n, double side, const std::string& exec,
                             const std::string& init = "") {
   std::string t = "*titl\nbox\n*exec\nanal = comp\ndime = 3d\nfile = box\n" + exec +
                   "*prop\ngam = 1.4\n*elem\n";
-  const auto node = [&](int i, int j, int k) { return 1 + i + (n + 1) * (j + (n + 1) * k); };
   int e = 0;
   for (int k = 0; k < n; ++k)
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
         t += std::to_string(++e) + " 1\n";
-        const int v[8] = {node(i, j, k),
-                          node(i + 1, j, k),
-                          node(i + 1, j + 1, k),
-                          node(i, j + 1, k),
-                          node(i, j, k + 1),
-                          node(i + 1, j, k + 1),
-                          node(i + 1, j + 1, k + 1),
-                          node(i, j + 1, k + 1)};
+        const auto v = box_mesh::hexahedron(n, i, j, k);
         for (int c = 0; c < 8; ++c) t += (c ? " " : "") + std::to_string(v[c]);
         t += "\n";
       }
@@ -42,7 +35,7 @@ inline std::string box_deck(int n, double side, const std::string& exec,
   for (int k = 0; k <= n; ++k)
     for (int j = 0; j <= n; ++j)
       for (int i = 0; i <= n; ++i) {
-        std::snprintf(b, sizeof b, "%d %.12f %.12f %.12f\n", node(i, j, k), side * i / n,
+        std::snprintf(b, sizeof b, "%d %.12f %.12f %.12f\n", box_mesh::node(n, i, j, k), side * i / n,
                       side * j / n, side * k / n);
         t += b;
       }
