@@ -16,6 +16,7 @@
 #include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
+#include "tests/support/box_mesh.hpp"
 
 namespace {
 
@@ -84,7 +85,6 @@ Deck hexa_box() {
   Deck d;
   d.dime = "3d";
   const int n = 2;
-  auto node = [&](int i, int j, int k) { return k * (n + 1) * (n + 1) + j * (n + 1) + i + 1; };
   for (int k = 0; k <= n; ++k)
     for (int j = 0; j <= n; ++j)
       for (int i = 0; i <= n; ++i) d.nodes.push_back({double(i) / n, double(j) / n, double(k) / n});
@@ -93,9 +93,8 @@ Deck hexa_box() {
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
         ++e;
-        d.elems.push_back({node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k),
-                           node(i, j + 1, k), node(i, j, k + 1), node(i + 1, j, k + 1),
-                           node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)});
+        const auto v = box_mesh::hexahedron(n, i, j, k);
+        d.elems.emplace_back(v.begin(), v.end());
         // sides: 1 z-, 2 z+, 3 y-, 4 x+, 5 y+, 6 x-
         const std::array<bool, 6> outer = {k == 0,     k == n - 1, j == 0,
                                            i == n - 1, j == n - 1, i == 0};
