@@ -7,6 +7,8 @@
 #include <string>
 
 #include "solver/compressible/pgas/pgas.hpp"
+#include "solver/compressible/pgas/turbulent.hpp"
+#include "solver/compressible/wall_function.hpp"
 #include "tests/compressible/pgas_fixture.hpp"
 #include "tests/support/counting_new.hpp"
 
@@ -39,6 +41,31 @@ TEST_P(StepLoop, AllocatesNothing) {
   std::string text(100, 'x');
   g_counting = false;
   EXPECT_GT(g_allocations, 0);
+}
+
+// The k-epsilon step with its wall function and solution check (not the
+// step line), on a plate of stretched rows whose interior nodes take the
+// residual's lanes.
+TEST_F(StepLoop, KEpsilonStepAllocatesNothing) {
+  const Deck d = gas_decks::plate_deck(12, {0.0, 0.001, 0.003, 0.008, 0.02, 0.05}, 10);
+  write_file(d.name + ".thr", d.text());
+  keyboard("1\n");
+  READ_DECK();
+  CHK3D_TB();
+  a = turb_march_prepare(pgas_prepare(pgas_arrays()));
+  auto turb_step = [&] {
+    C.DT = PG.dt0;
+    TURB_STEP(a);
+    WALL_FUNC(a.state, a.normals, a.coord, a.wall_list, PG.wall_mu);
+    RESLTB(a.state, a.res, a.normals, a.fixed, a.uref, a.far_list, C.NFRNOD, a.node_num);
+    ++C.NDT;
+  };
+  turb_step();
+  g_allocations = 0;
+  g_counting = true;
+  for (int k = 0; k < 3; ++k) turb_step();
+  g_counting = false;
+  EXPECT_EQ(g_allocations, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
