@@ -1,7 +1,8 @@
 // What the step benchmarks share: the thread count of a run (range(1): 0
 // every core, otherwise that many threads) and the table printed after the
 // runs, the microseconds per node and step at one thread and at every core
-// with the speed-up, one row per case and size.
+// (wall clock) with the speed-up, and at one thread by the CPU time, one
+// row per case and size.
 #pragma once
 #include <benchmark/benchmark.h>
 #ifdef _OPENMP
@@ -69,20 +70,25 @@ class TableReporter : public benchmark::ConsoleReporter {
       row.nodes = r.counters.at("nodes");
       (one ? row.one : row.all) = 1e6 * r.counters.at("per_node_step");
       if (!one) row.threads = static_cast<int>(r.counters.at("threads"));
+      // on one thread the CPU time is the run's (on a busy machine the
+      // wall clock also counts the time the thread waits for a core)
+      if (one && r.iterations > 0 && row.nodes > 0)
+        row.one_cpu = 1e6 * r.cpu_accumulated_time / (double(r.iterations) * row.nodes);
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-20s %9s %12s %12s %8s %8s\n", "us per node and step", "nodes", "1 thread",
-                "all cores", "threads", "speed-up");
+    std::printf("\n%-20s %9s %12s %12s %8s %8s %12s\n", "us per node and step", "nodes",
+                "1 thread", "all cores", "threads", "speed-up", "1 thread CPU");
     for (const auto& [key, row] : rows_)
-      std::printf("%-20s %9.0f %12.3f %12.3f %8d %7.2fx\n", key.first.c_str(), row.nodes, row.one,
-                  row.all, row.threads, row.all > 0 ? row.one / row.all : 0.0);
+      std::printf("%-20s %9.0f %12.3f %12.3f %8d %7.2fx %12.3f\n", key.first.c_str(), row.nodes,
+                  row.one, row.all, row.threads, row.all > 0 ? row.one / row.all : 0.0,
+                  row.one_cpu);
   }
 
  private:
   struct Row {
-    double nodes = 0, one = 0, all = 0;
+    double nodes = 0, one = 0, all = 0, one_cpu = 0;
     int threads = 0;
   };
   std::map<std::pair<std::string, int>, Row> rows_;

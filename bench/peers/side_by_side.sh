@@ -34,15 +34,16 @@ for nj in 80 160 320 640; do
 done
 
 [ $# -ge 2 ] || exit 0
-# The cone: tharsil at one thread and at every core, each beside the peer's
-# one process.
+# The cone: tharsil at one thread (CPU time, as the peer's) and at every
+# core (wall clock), each beside the peer's one process.
 printf '%s\n%9s %12s %12s %8s %9s %12s %8s %8s\n' \
   "conical cross-section (bench_conical, one thread and every core)" \
-  nodes "us 1 thread" "us all" threads cells "us peer" "1 thr" "all"
+  nodes "us 1 thr CPU" "us all" threads cells "us peer" "1 thr" "all"
 for nr in 50 100 200; do
-  # the table row: case, nodes, one thread, every core, threads, speed-up
+  # the table row: case, nodes, one thread, every core, threads, speed-up,
+  # one thread by the CPU time (the peer's figure is its CPU time)
   r=$("$2" --benchmark_filter="BM_ConeSectionStep/$nr/" 2>/dev/null |
-    awk '$1 == "ConeSectionStep" {print $2, $3, $4, $5}')
+    awk '$1 == "ConeSectionStep" {print $2, $7, $4, $5}')
   set -- "$1" "$2" $r
   nodes=$3 one=$4 all=$5 threads=$6
   peer=$("$here/rhocentral.sh" "$nodes")
