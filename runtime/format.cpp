@@ -48,28 +48,10 @@ enum class Op : uint8_t {
 
 constexpr bool is_data(Op op) { return op <= Op::L; }
 
-const char* op_name(Op op) {
-  switch (op) {
-    case Op::I:
-      return "I";
-    case Op::F:
-      return "F";
-    case Op::E:
-      return "E";
-    case Op::D:
-      return "D";
-    case Op::ES:
-      return "ES";
-    case Op::G:
-      return "G";
-    case Op::A:
-      return "A";
-    case Op::L:
-      return "L";
-    default:
-      return "?";
-  }
-}
+// The data descriptors' names, in the order of Op.
+constexpr const char* kDataOpNames[] = {"I", "F", "E", "D", "ES", "G", "A", "L"};
+
+const char* op_name(Op op) { return is_data(op) ? kDataOpNames[static_cast<int>(op)] : "?"; }
 
 struct Node {
   explicit Node(Op o) : op(o) {}
@@ -803,17 +785,8 @@ class Out {
 };
 
 const char* kind_name(Item::Kind k) {
-  switch (k) {
-    case Item::Int:
-      return "an integer";
-    case Item::Real:
-      return "a real";
-    case Item::Text:
-      return "a text";
-    case Item::Logical:
-      return "a logical";
-  }
-  return "?";
+  static constexpr const char* kNames[] = {"an integer", "a real", "a text", "a logical"};
+  return static_cast<unsigned>(k) < std::size(kNames) ? kNames[k] : "?";
 }
 
 [[noreturn]] void bad_item(const Format::Impl& f, const Node& n, const Item& it) {

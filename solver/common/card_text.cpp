@@ -83,26 +83,24 @@ void first_word(const char* b, int w, std::string& out, int len) {
   rt::fatal({line1, line2});
 }
 
-// Puts a numeric item right-aligned into a field: 12 columns for an item of up
+// Reads a numeric item right-aligned in a field: 12 columns for an item of up
 // to 12 characters (the E12.6 / I12 reads), else 120 columns, so that a long
 // item loses no digit or exponent.  Right alignment makes the reader's blank
-// mode irrelevant.  Returns the field width.
-int numeric_field(std::string_view item, char (&fld)[LINE_W]) {
+// mode irrelevant.  `narrow` and `wide` are the two reads.
+bool read_numeric(std::string_view item, const rt::Format& narrow, const rt::Format& wide,
+                  rt::Ref value) {
+  char fld[LINE_W];
   const int w = item.size() <= size_t(NUM_W) ? NUM_W : LINE_W;
   std::memset(fld, ' ', sizeof fld);
   std::memcpy(fld + (size_t(w) - item.size()), item.data(), item.size());
-  return w;
+  return rt::read_text(std::string_view(fld, size_t(w)), w == NUM_W ? narrow : wide, {value}).ok();
 }
 
 double read_real(std::string_view item, std::string_view card) {
   static const rt::Format e12("(E12.6)");
   static const rt::Format ewide("(E120.6)");
-  char fld[LINE_W];
-  const int w = numeric_field(item, fld);
   double x = 0;
-  const rt::ReadStatus st =
-      rt::read_text(std::string_view(fld, size_t(w)), w == NUM_W ? e12 : ewide, {x});
-  if (!st.ok() || !std::isfinite(x))
+  if (!read_numeric(item, e12, ewide, x) || !std::isfinite(x))
     bad_item("Can not read the number", item, " in the line:", card);
   return x;
 }
@@ -110,12 +108,9 @@ double read_real(std::string_view item, std::string_view card) {
 int32_t read_int(std::string_view item, std::string_view card) {
   static const rt::Format i12("(I12)");
   static const rt::Format iwide("(I120)");
-  char fld[LINE_W];
-  const int w = numeric_field(item, fld);
   int64_t n = 0;
-  const rt::ReadStatus st =
-      rt::read_text(std::string_view(fld, size_t(w)), w == NUM_W ? i12 : iwide, {n});
-  if (!st.ok()) bad_item("Can not read the number", item, " in the line:", card);
+  if (!read_numeric(item, i12, iwide, n))
+    bad_item("Can not read the number", item, " in the line:", card);
   if (n < INT32_MIN || n > INT32_MAX)
     bad_item("The integer", item, " is too large, in the line:", card);
   return int32_t(n);

@@ -168,15 +168,18 @@ void print_summary(double retime) {
   rt::say("--------------------------------------------------");
   rt::say("---------- Summary of control ccard input --------");
   rt::say("--------------------------------------------------");
-  if (C.ITYPE == 2) {
-    rt::say(" ");
+  // The rows of both flow kinds.
+  const auto steps = [] {
     say_rows({
         {"Total number of time steps ----------- Iter     = ", C.ITER, Edit::I9},
         {"Number of power for art. vis. -------- Npower   = ", C.NPOWER, Edit::I2},
         {"Number of time steps to print out ---- Nprint   = ", C.NPRINT, Edit::I9},
         {"Minimum residue to stop this run ----- Residue  = ", C.RESIDUE, Edit::E12_6},
         {"Size of time step for transient calc.- DT       = ", C.DT, Edit::E12_6},
-        {"Free stream Mach number for calc. Cp - Fmach    = ", C.FMACH, Edit::E12_6},
+    });
+  };
+  const auto references = [] {
+    say_rows({
         {"Referenc velocity--------------------- Refu     = ", C.Refu, Edit::E12_6},
         {"Referenc length  --------------------- Refl     = ", C.Refl, Edit::E12_6},
         {"Referenc density  -------------------- Redn     = ", C.Redn, Edit::E12_6},
@@ -184,10 +187,23 @@ void print_summary(double retime) {
         {"Referenc temperature  ---------------- Reft     = ", C.Reft, Edit::E12_6},
         {"Outer boundary calculation method  --- Nfar     = ", C.Nfar, Edit::I2},
         {"Coefficient for artificial visc.  ---- Alpha    = ", C.Alpha, Edit::E12_6},
+    });
+  };
+  const auto numbers = [retime] {
+    say_rows({
         {"Reference time value internally  ----- Retime   = ", retime, Edit::E12_6},
         {"time limit to stop job  -------------- time     = ", C.TIMLIM, Edit::E12_6},
         {"Reynolds number ---------------------- Reynolds = ", C.Renold, Edit::E12_6},
         {"Prndtl number ------------------------ Prndtl   = ", C.Prndtl, Edit::E12_6},
+    });
+  };
+  if (C.ITYPE == 2) {
+    rt::say(" ");
+    steps();
+    say_rows({{"Free stream Mach number for calc. Cp - Fmach    = ", C.FMACH, Edit::E12_6}});
+    references();
+    numbers();
+    say_rows({
         {"Thermal conductivity  ---------------- Condut   = ", C.CONDUT, Edit::E12_6},
         {"Reference Area        ---------------- Rarea    = ", C.Rarea, Edit::E12_6},
         {"q2nd                  ---------------- q2nd     = ", C.Q2ND, Edit::E12_6},
@@ -196,24 +212,11 @@ void print_summary(double retime) {
     const double grashof =
         C.Redn * C.Redn * C.GBETA * C.GRAV * (C.Refl * C.Refl * C.Refl) / (C.VISC * C.VISC);
     rt::say(" ");
+    steps();
+    references();
+    say_rows({{"Coefficient for future usage  -------- Beta     = ", C.BETA, Edit::E12_6}});
+    numbers();
     say_rows({
-        {"Total number of time steps ----------- Iter     = ", C.ITER, Edit::I9},
-        {"Number of power for art. vis. -------- Npower   = ", C.NPOWER, Edit::I2},
-        {"Number of time steps to print out ---- Nprint   = ", C.NPRINT, Edit::I9},
-        {"Minimum residue to stop this run ----- Residue  = ", C.RESIDUE, Edit::E12_6},
-        {"Size of time step for transient calc.- DT       = ", C.DT, Edit::E12_6},
-        {"Referenc velocity--------------------- Refu     = ", C.Refu, Edit::E12_6},
-        {"Referenc length  --------------------- Refl     = ", C.Refl, Edit::E12_6},
-        {"Referenc density  -------------------- Redn     = ", C.Redn, Edit::E12_6},
-        {"Referenc pressure  ------------------- Repr     = ", C.Repr, Edit::E12_6},
-        {"Referenc temperature  ---------------- Reft     = ", C.Reft, Edit::E12_6},
-        {"Outer boundary calculation method  --- Nfar     = ", C.Nfar, Edit::I2},
-        {"Coefficient for artificial visc.  ---- Alpha    = ", C.Alpha, Edit::E12_6},
-        {"Coefficient for future usage  -------- Beta     = ", C.BETA, Edit::E12_6},
-        {"Reference time value internally  ----- Retime   = ", retime, Edit::E12_6},
-        {"time limit to stop job  -------------- time     = ", C.TIMLIM, Edit::E12_6},
-        {"Reynolds number ---------------------- Reynolds = ", C.Renold, Edit::E12_6},
-        {"Prndtl number ------------------------ Prndtl   = ", C.Prndtl, Edit::E12_6},
         {"Frode number ------------------------- Frode    = ", C.Refu * C.Refu / (C.Refl * C.GRAV),
          Edit::E12_6},
         {"Eckert number ------------------------ Eckert   = ", C.Refu * C.Refu / (C.CV * C.Reft),

@@ -205,6 +205,23 @@ Next next_line(SectionInput& in, std::string& card, bool echo) {
   }
 }
 
+// The next data line split into items: an include line opens its file
+// (named on the screen when `say_include`) and the lines go on from there.
+// `line` keeps the line as read; false at the end of the section.
+bool next_items(SectionInput& in, std::string& card, bool echo, bool say_include, std::string& line,
+                ItegItems& it, int& ni, int& nr, int& nw) {
+  static const rt::Format name_line("(1X,A)");
+  while (next_line(in, card, echo) == Next::Data) {
+    line = card;
+    ni = nr = nw = 0;
+    ITEG(card, it, ni, nr, nw);
+    if (!in.is_include_line(it, nw)) return true;
+    const std::string name = in.open_include(line, it, nw);
+    if (say_include) rt::say(name_line, {name});
+  }
+  return false;
+}
+
 // Drops repeated node numbers, keeping the first appearance of each; warns
 // with both lists, to the log and then to the screen.  The list comes from
 // one deck line, so it holds at most ITEG_MAX numbers.
@@ -286,7 +303,6 @@ void ELEM_SECT(std::string& card) {
   const bool material = C.IELMAT == 1 || C.ITYPE == 4;
   const bool wing = C.IWING == 1 && C.MESHKD == 100;
   const bool echo = C.IECHEL == 1;
-  static const rt::Format name_line("(1X,A)");
   static const rt::Format a80("(A80)");
 
   SectionInput in("Element section", true);
@@ -295,14 +311,8 @@ void ELEM_SECT(std::string& card) {
   rt::Items rec;
   int32_t nem = C.NEM;
   std::string line;
-  while (next_line(in, card, echo) == Next::Data) {
-    line = card;
-    int ni = 0, nr = 0, nw = 0;
-    ITEG(card, it, ni, nr, nw);
-    if (in.is_include_line(it, nw)) {
-      rt::say(name_line, {in.open_include(line, it, nw)});
-      continue;
-    }
+  int ni = 0, nr = 0, nw = 0;
+  while (next_items(in, card, echo, true, line, it, ni, nr, nw)) {
     if (ni == 0) continue;
 
     // The element's first line: number, material, wing values.
@@ -393,14 +403,8 @@ void NODE_SECT(std::string& card) {
   rt::Items rec;
   int32_t inode = C.INODE;
   std::string line;
-  while (next_line(in, card, C.IECHND == 1) == Next::Data) {
-    line = card;
-    int ni = 0, nr = 0, nw = 0;
-    ITEG(card, it, ni, nr, nw);
-    if (in.is_include_line(it, nw)) {
-      in.open_include(line, it, nw);
-      continue;
-    }
+  int ni = 0, nr = 0, nw = 0;
+  while (next_items(in, card, C.IECHND == 1, false, line, it, ni, nr, nw)) {
     if (ni == 0 && nr == 0) continue;
     if (ni == 0) in.bad_line("the node line has no node number (an integer)", line);
     if (ni > 1)
@@ -459,7 +463,6 @@ void LINT(std::string& card) {
   }
   const int32_t groups = C.NLNREC;
   const bool heat = C.ITYPE == 4 || C.ITYPE == 7;
-  static const rt::Format name_line("(1X,A)");
   static const rt::Format screen_plain("(6I12)");
   static const rt::Format screen_heat("(6I12,2E12.6)");
 
@@ -467,14 +470,8 @@ void LINT(std::string& card) {
   ItegItems& it = ITEG_ITEMS;
   rt::Items rec;
   std::string line;
-  while (next_line(in, card, false) == Next::Data) {
-    line = card;
-    int ni = 0, nr = 0, nw = 0;
-    ITEG(card, it, ni, nr, nw);
-    if (in.is_include_line(it, nw)) {
-      rt::say(name_line, {in.open_include(line, it, nw)});
-      continue;
-    }
+  int ni = 0, nr = 0, nw = 0;
+  while (next_items(in, card, false, true, line, it, ni, nr, nw)) {
     // a second include line inside the include file is no face group
     if (ni == 0 && nw >= 1 && it.WITEM[1].compare(0, 4, "incl") == 0) continue;
     if (ni < 3)

@@ -7,6 +7,7 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/element/jacobian.hpp"
 #include "solver/element/matrix_inverse.hpp"
 
 namespace tharsil::frame {
@@ -180,75 +181,32 @@ void prism_points(PointSet& ps) {
 void eval_point(ShapeFn shape, int npe, const double* c, const NodeVec& X, const NodeVec& Y,
                 const NodeVec& Z, PointEval& e) {
   shape(c, e.N, e.dxi, e.deta, e.dzeta);
-  double a = 0, b = 0, cc = 0, d = 0, ee = 0, f = 0, g = 0, h = 0, k = 0;
-  // The same Jacobian from the differences to node 1, and the magnitudes of
-  // its sums, for the flat-element check (see jacobian_ok).
-  double J[9] = {}, M[9] = {};
+  // The map's Jacobian; for the flat-element check (see jacobian_ok), the
+  // same from the differences to node 1 and the magnitudes of its sums.
+  Jacobian3 jac, J, M;
   const double x1 = X.v[0], y1 = Y.v[0], z1 = Z.v[0];
   for (int m = 0; m < npe; ++m) {
     const double x = X.v[m], y = Y.v[m], z = Z.v[m];
     const double p = e.dxi[m], q = e.deta[m], r = e.dzeta[m];
-    a += p * x;
-    b += p * y;
-    cc += p * z;
-    d += q * x;
-    ee += q * y;
-    f += q * z;
-    g += r * x;
-    h += r * y;
-    k += r * z;
+    jac.add(p, q, r, x, y, z);
     const double dx = x - x1, dy = y - y1, dz = z - z1;
-    J[0] += p * dx;
-    J[1] += p * dy;
-    J[2] += p * dz;
-    J[3] += q * dx;
-    J[4] += q * dy;
-    J[5] += q * dz;
-    J[6] += r * dx;
-    J[7] += r * dy;
-    J[8] += r * dz;
-    const double ap = std::fabs(p), aq = std::fabs(q), ar = std::fabs(r);
-    const double ax = std::fabs(dx), ay = std::fabs(dy), az = std::fabs(dz);
-    M[0] += ap * ax;
-    M[1] += ap * ay;
-    M[2] += ap * az;
-    M[3] += aq * ax;
-    M[4] += aq * ay;
-    M[5] += aq * az;
-    M[6] += ar * ax;
-    M[7] += ar * ay;
-    M[8] += ar * az;
+    J.add(p, q, r, dx, dy, dz);
+    M.add(std::fabs(p), std::fabs(q), std::fabs(r), std::fabs(dx), std::fabs(dy), std::fabs(dz));
   }
-  e.jac[0] = a;
-  e.jac[1] = b;
-  e.jac[2] = cc;
-  e.jac[3] = d;
-  e.jac[4] = ee;
-  e.jac[5] = f;
-  e.jac[6] = g;
-  e.jac[7] = h;
-  e.jac[8] = k;
-  const double det = a * (ee * k - f * h) - b * (d * k - f * g) + cc * (d * h - ee * g);
+  const double jv[9] = {jac.a, jac.b, jac.c, jac.d, jac.e, jac.f, jac.g, jac.h, jac.k};
+  for (int i = 0; i < 9; ++i) e.jac[i] = jv[i];
+  const double det = jac.det();
   e.det = det;
-  {
-    const double dd = J[0] * (J[4] * J[8] - J[5] * J[7]) - J[1] * (J[3] * J[8] - J[5] * J[6]) +
-                      J[2] * (J[3] * J[7] - J[4] * J[6]);
-    const double bound = std::sqrt((M[0] * M[0] + M[1] * M[1] + M[2] * M[2]) *
-                                   (M[3] * M[3] + M[4] * M[4] + M[5] * M[5]) *
-                                   (M[6] * M[6] + M[7] * M[7] + M[8] * M[8]));
-    e.ok = det_ok(det) && std::fabs(dd) > 1.0e-12 * bound;
-  }
-  const double r11 = (ee * k - f * h) / det, r12 = (cc * h - b * k) / det,
-               r13 = (b * f - cc * ee) / det;
-  const double r21 = (f * g - d * k) / det, r22 = (a * k - cc * g) / det,
-               r23 = (cc * d - a * f) / det;
-  const double r31 = (d * h - ee * g) / det, r32 = (b * g - a * h) / det,
-               r33 = (a * ee - b * d) / det;
+  const double bound =
+      std::sqrt((M.a * M.a + M.b * M.b + M.c * M.c) * (M.d * M.d + M.e * M.e + M.f * M.f) *
+                (M.g * M.g + M.h * M.h + M.k * M.k));
+  e.ok = det_ok(det) && std::fabs(J.det()) > 1.0e-12 * bound;
+  const InverseJacobian3 inv(jac, det);
   for (int m = 0; m < npe; ++m) {
     const double p = e.dxi[m], q = e.deta[m], r = e.dzeta[m];
-    e.Nx[m] = r11 * p + r12 * q + r13 * r;
-    e.Ny[m] = r21 * p + r22 * q + r23 * r;
-    e.Nz[m] = r31 * p + r32 * q + r33 * r;
+    e.Nx[m] = inv.dx(p, q, r);
+    e.Ny[m] = inv.dy(p, q, r);
+    e.Nz[m] = inv.dz(p, q, r);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/element/jacobian.hpp"
 #include "solver/element/shape_functions.hpp"
 
 namespace tharsil {
@@ -167,33 +168,17 @@ void nodal_3d(const NodalKind& k, const NodeVec& X, const NodeVec& Y, const Node
   Local L;
   for (int i = 1; i <= n; ++i) {
     node_local(k, i, L);
-    double a = 0, b = 0, cc = 0, d = 0, ee = 0, f = 0, g = 0, h = 0, kk = 0;
+    Jacobian3 jac;
     for (int m = 0; m < n; ++m) {
       const std::size_t s = static_cast<std::size_t>(m);
-      const double x = X.v[s], y = Y.v[s], z = Z.v[s];
-      const double p = L.d1[m], q = L.d2[m], r = L.d3[m];
-      a += p * x;
-      b += p * y;
-      cc += p * z;
-      d += q * x;
-      ee += q * y;
-      f += q * z;
-      g += r * x;
-      h += r * y;
-      kk += r * z;
+      jac.add(L.d1[m], L.d2[m], L.d3[m], X.v[s], Y.v[s], Z.v[s]);
     }
-    const double det = a * (ee * kk - f * h) - b * (d * kk - f * g) + cc * (d * h - ee * g);
-    const double r11 = (ee * kk - f * h) / det, r12 = (cc * h - b * kk) / det,
-                 r13 = (b * f - cc * ee) / det;
-    const double r21 = (f * g - d * kk) / det, r22 = (a * kk - cc * g) / det,
-                 r23 = (cc * d - a * f) / det;
-    const double r31 = (d * h - ee * g) / det, r32 = (b * g - a * h) / det,
-                 r33 = (a * ee - b * d) / det;
+    const InverseJacobian3 inv(jac, jac.det());
     for (int j = 1; j <= n; ++j) {
       const double p = L.d1[j - 1], q = L.d2[j - 1], r = L.d3[j - 1];
-      S0(i, j) = r11 * p + r12 * q + r13 * r;
-      S1(i, j) = r21 * p + r22 * q + r23 * r;
-      S2(i, j) = r31 * p + r32 * q + r33 * r;
+      S0(i, j) = inv.dx(p, q, r);
+      S1(i, j) = inv.dy(p, q, r);
+      S2(i, j) = inv.dz(p, q, r);
     }
     keep_node(k, i, L);
   }

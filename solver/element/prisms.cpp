@@ -106,26 +106,24 @@ void shape_prism18(const double* c, double* N, double* d1, double* d2, double* d
     }
 }
 
-void pressure_prism15(const double* c, double* P) {
-  for (int m = 0; m < 15; ++m) P[m] = 0.0;
+namespace {
+
+// The linear pressure functions of a prism, nonzero at its six vertices
+// (the lower triangle's, then the upper's).
+void pressure_prism(const double* c, double* P, int npe, const int (&vertex)[6]) {
+  for (int m = 0; m < npe; ++m) P[m] = 0.0;
   const double lo = (1 - c[3]) / 2, hi = (1 + c[3]) / 2;
-  P[0] = c[0] * lo;
-  P[2] = c[1] * lo;
-  P[4] = c[2] * lo;
-  P[9] = c[0] * hi;
-  P[11] = c[1] * hi;
-  P[13] = c[2] * hi;
+  for (int v = 0; v < 3; ++v) P[vertex[v]] = c[v] * lo;
+  for (int v = 0; v < 3; ++v) P[vertex[v + 3]] = c[v] * hi;
 }
 
+}  // namespace
+
+void pressure_prism15(const double* c, double* P) {
+  pressure_prism(c, P, 15, {0, 2, 4, 9, 11, 13});
+}
 void pressure_prism18(const double* c, double* P) {
-  for (int m = 0; m < 18; ++m) P[m] = 0.0;
-  const double lo = (1 - c[3]) / 2, hi = (1 + c[3]) / 2;
-  P[0] = c[0] * lo;
-  P[2] = c[1] * lo;
-  P[5] = c[2] * lo;
-  P[12] = c[0] * hi;
-  P[14] = c[1] * hi;
-  P[17] = c[2] * hi;
+  pressure_prism(c, P, 18, {0, 2, 5, 12, 14, 17});
 }
 
 namespace {
