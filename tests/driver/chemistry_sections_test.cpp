@@ -231,11 +231,8 @@ TEST_F(ChemistrySections, SpeciesLinesThatStopTheRun) {
   for (const Case& c : cases) {
     fresh();
     chemistry_on();
-    const std::string text =
-        stopped(c.reader, c.reader == CKXI_SECT ? "*ckin" : "*cbcd", std::string(c.line) + "\n");
-    EXPECT_NE(text.find(c.message), std::string::npos) << c.line << "\n" << text;
-    EXPECT_NE(text.find(std::string("in the line: ") + c.line), std::string::npos) << c.line << "\n"
-                                                                                   << text;
+    const std::string text = expect_refused(c.reader, c.reader == CKXI_SECT ? "*ckin" : "*cbcd",
+                                            std::string(c.line) + "\n", c.message, c.line);
     EXPECT_NE(text.find("(line 1 of \"deck.thr\")"), std::string::npos) << text;
   }
 }
@@ -349,30 +346,18 @@ TEST_F(ChemistrySections, DeckReadTwiceGivesIdenticalFiles) {
              "wing 1\n"
              "*endd\n");
   const std::vector<std::string> files = {"case.tmp", "chemk.tmp", "bcdkmi.tmp", "part.tmp"};
-  std::vector<std::string> first;
-  for (int pass = 0; pass < 2; ++pass) {
-    rt::reset_run_state();
-    rt::units::set_next_free(42);
-    keyboard("deck.thr\n");
-    READ_DECK();
-    rt::units::close_all();
-    std::vector<std::string> got;
-    for (const auto& f : files) got.push_back(read_file(f));
-    if (pass == 0) {
-      first = got;
-      EXPECT_EQ(C.NCKXI, 1);
-      EXPECT_EQ(C.NCKBC, 1);
-      EXPECT_EQ(card_name(51), "CKXINI");
-      EXPECT_EQ(card_name(52), "PLANE");
-      EXPECT_EQ(lines_of(got[0]).size(), 5u + 1u);
-      EXPECT_EQ(lines_of(got[1]),
-                (std::vector<std::string>{"ELEMENTS", "  O H N", "END", "** kept", ""}));
-      EXPECT_EQ(lines_of(got[2]).size(), 1u);
-      EXPECT_EQ(lines_of(got[3]).size(), 1u);
-    } else {
-      for (std::size_t k = 0; k < files.size(); ++k) EXPECT_EQ(got[k], first[k]) << files[k];
-    }
-  }
+  const std::vector<std::string> got = read_whole_deck(files);
+  EXPECT_EQ(C.NCKXI, 1);
+  EXPECT_EQ(C.NCKBC, 1);
+  EXPECT_EQ(card_name(51), "CKXINI");
+  EXPECT_EQ(card_name(52), "PLANE");
+  EXPECT_EQ(lines_of(got[0]).size(), 5u + 1u);
+  EXPECT_EQ(lines_of(got[1]),
+            (std::vector<std::string>{"ELEMENTS", "  O H N", "END", "** kept", ""}));
+  EXPECT_EQ(lines_of(got[2]).size(), 1u);
+  EXPECT_EQ(lines_of(got[3]).size(), 1u);
+  const std::vector<std::string> again = read_whole_deck(files);
+  for (std::size_t k = 0; k < files.size(); ++k) EXPECT_EQ(again[k], got[k]) << files[k];
 }
 
 }  // namespace

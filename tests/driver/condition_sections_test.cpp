@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,18 +19,12 @@
 
 namespace {
 
+using testing_support::ints_of;
 using testing_support::lines_of;
 using testing_support::rtrim;
 
 using namespace tharsil;
 using testing_support::Reader;
-
-std::vector<int64_t> ints_of(const std::string& text) {
-  std::vector<int64_t> out;
-  std::stringstream ss(text);
-  for (int64_t v; ss >> v;) out.push_back(v);
-  return out;
-}
 
 // One XINI-layout record read back: the range and the first `n` values.
 struct RangeValues {
@@ -143,10 +136,7 @@ TEST_F(ConditionSections, RangeLinesThatStopTheRun) {
   };
   for (const Case& c : cases) {
     fresh();
-    const std::string text = stopped(c.reader, c.header, std::string(c.line) + "\n");
-    EXPECT_NE(text.find(c.message), std::string::npos) << c.line << text;
-    EXPECT_NE(text.find(std::string("in the line: ") + c.line), std::string::npos)
-        << c.line << text;
+    expect_refused(c.reader, c.header, std::string(c.line) + "\n", c.message, c.line);
   }
 }
 
@@ -290,39 +280,27 @@ TEST_F(ConditionSections, DeckReadTwiceGivesIdenticalFiles) {
   rt::units::close(U.ISECT);
   write_file("deck.thr", kDeck);
   const std::vector<std::string> files = {"case.tmp", "bcds.tmp", "tmp.pert"};
-  std::vector<std::string> first;
-  for (int pass = 0; pass < 2; ++pass) {
-    rt::reset_run_state();
-    rt::units::set_next_free(42);
-    keyboard("deck.thr\n");
-    READ_DECK();
-    rt::units::close_all();
-    std::vector<std::string> got;
-    for (const auto& f : files) got.push_back(read_file(f));
-    if (pass == 0) {
-      first = got;
-      EXPECT_EQ(C.INODE, 10);
-      EXPECT_EQ(C.NEM, 4);
-      EXPECT_EQ(C.NFACE, 5);
-      EXPECT_EQ(C.NXINI, 1);
-      EXPECT_EQ(C.NBCREC, 3);
-      EXPECT_EQ(C.NPERI, 1);
-      EXPECT_EQ(lines_of(got[0]).size(),
-                10u + 4u * 2u + 2u + 1u + 1u);  // an element takes two lines
-      EXPECT_EQ(lines_of(got[1]).size(), 3u);
-      EXPECT_EQ(lines_of(got[2]).size(), 1u);
-      // each card: its name, the block's records and lines in the section file
-      const std::vector<std::string> cards = {
-          "NODE              10          10", "ELEM               4           8",
-          "LINT               2           2", "XINI               1           1",
-          "PBCD               1           1"};
-      for (int k = 51; k <= 55; ++k)
-        EXPECT_EQ(card(k), pad(cards[static_cast<std::size_t>(k - 51)])) << k;
-      EXPECT_EQ(C.NCARD, 55);
-    } else {
-      for (std::size_t k = 0; k < files.size(); ++k) EXPECT_EQ(got[k], first[k]) << files[k];
-    }
-  }
+  const std::vector<std::string> got = read_whole_deck(files);
+  EXPECT_EQ(C.INODE, 10);
+  EXPECT_EQ(C.NEM, 4);
+  EXPECT_EQ(C.NFACE, 5);
+  EXPECT_EQ(C.NXINI, 1);
+  EXPECT_EQ(C.NBCREC, 3);
+  EXPECT_EQ(C.NPERI, 1);
+  EXPECT_EQ(lines_of(got[0]).size(),
+            10u + 4u * 2u + 2u + 1u + 1u);  // an element takes two lines
+  EXPECT_EQ(lines_of(got[1]).size(), 3u);
+  EXPECT_EQ(lines_of(got[2]).size(), 1u);
+  // each card: its name, the block's records and lines in the section file
+  const std::vector<std::string> cards = {
+      "NODE              10          10", "ELEM               4           8",
+      "LINT               2           2", "XINI               1           1",
+      "PBCD               1           1"};
+  for (int k = 51; k <= 55; ++k)
+    EXPECT_EQ(card(k), pad(cards[static_cast<std::size_t>(k - 51)])) << k;
+  EXPECT_EQ(C.NCARD, 55);
+  const std::vector<std::string> again = read_whole_deck(files);
+  for (std::size_t k = 0; k < files.size(); ++k) EXPECT_EQ(again[k], got[k]) << files[k];
 }
 
 }  // namespace

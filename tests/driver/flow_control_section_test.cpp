@@ -17,7 +17,9 @@ namespace {
 
 using namespace tharsil;
 
+using testing_support::expect_values;
 using testing_support::from_marker;
+using testing_support::Want;
 
 const char* kControlHead = "---------- Summary of control ccard input --------";
 
@@ -93,58 +95,39 @@ TEST_F(FlowControl, EmptyCompressibleSectionPrintsTheReferenceValues) {
 TEST_F(FlowControl, KeyLinesSetTheirValues) {
   struct Case {
     const char* body;
-    std::function<void()> check;
+    std::vector<Want> want;
   };
+  using K = Control;
   const std::vector<Case> cases = {
-      {"iter = 500\nnpri = 10\n",
-       [] {
-         EXPECT_EQ(C.ITER, 500);
-         EXPECT_EQ(C.NPRINT, 10);
-       }},
-      {"npri = 10\niter = 500\n",
-       [] {
-         EXPECT_EQ(C.ITER, 500);
-         EXPECT_EQ(C.NPRINT, 500);
-       }},
-      {"iterations = 7\n", [] { EXPECT_EQ(C.ITER, 7); }},
-      {"ite = 7\n", [] { EXPECT_EQ(C.ITER, 1); }},
-      {"nend = 8\n",
-       [] {
-         EXPECT_EQ(C.ITER, 8);
-         EXPECT_EQ(C.NPRINT, 8);
-       }},
-      {"total steps last = 9\n", [] { EXPECT_EQ(C.ITER, 9); }},
-      {"npower = 3\n", [] { EXPECT_EQ(C.NPOWER, 3); }},
-      {"interval = 4\n", [] { EXPECT_EQ(C.NPOWER, 4); }},
-      {"nout = 5\n", [] { EXPECT_EQ(C.NPRINT, 5); }},
-      {"residue = 1.e-4\n", [] { EXPECT_DOUBLE_EQ(C.RESIDUE, 1e-4); }},
-      {"esion = 0.5\n", [] { EXPECT_DOUBLE_EQ(C.RESIDUE, 0.5); }},
-      {"dt = 0.5\n", [] { EXPECT_DOUBLE_EQ(C.DT, 0.5); }},
-      {"beta = 0.25\n", [] { EXPECT_DOUBLE_EQ(C.BETA, 0.25); }},
-      {"fmach = 2.\n", [] { EXPECT_DOUBLE_EQ(C.FMACH, 2.0); }},
-      {"alpha = 0.5\n", [] { EXPECT_DOUBLE_EQ(C.Alpha, 0.5); }},
-      {"refl = 2.\nreft = 300.\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.Refl, 2.0);
-         EXPECT_DOUBLE_EQ(C.Reft, 300.0);
-       }},
-      {"repr = 5.\n", [] { EXPECT_DOUBLE_EQ(C.Repr, 5.0); }},
-      {"nfar = 3\n", [] { EXPECT_EQ(C.Nfar, 3); }},
-      {"jfr = 2\n", [] { EXPECT_EQ(C.Nfar, 2); }},
-      {"edge = 4\n", [] { EXPECT_EQ(C.Nfar, 4); }},
-      {"isimpl = 0\n", [] { EXPECT_EQ(C.ISIMPL, 0); }},
-      {"full = 2\n", [] { EXPECT_EQ(C.ISIMPL, 2); }},
-      {"time = 3600.\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.TIMLIM, 3600.0);
-         EXPECT_EQ(C.TIMMOD, 1);
-       }},
+      {"iter = 500\nnpri = 10\n", {{&K::ITER, 500}, {&K::NPRINT, 10}}},
+      {"npri = 10\niter = 500\n", {{&K::ITER, 500}, {&K::NPRINT, 500}}},
+      {"iterations = 7\n", {{&K::ITER, 7}}},
+      {"ite = 7\n", {{&K::ITER, 1}}},
+      {"nend = 8\n", {{&K::ITER, 8}, {&K::NPRINT, 8}}},
+      {"total steps last = 9\n", {{&K::ITER, 9}}},
+      {"npower = 3\n", {{&K::NPOWER, 3}}},
+      {"interval = 4\n", {{&K::NPOWER, 4}}},
+      {"nout = 5\n", {{&K::NPRINT, 5}}},
+      {"residue = 1.e-4\n", {{&K::RESIDUE, 1e-4}}},
+      {"esion = 0.5\n", {{&K::RESIDUE, 0.5}}},
+      {"dt = 0.5\n", {{&K::DT, 0.5}}},
+      {"beta = 0.25\n", {{&K::BETA, 0.25}}},
+      {"fmach = 2.\n", {{&K::FMACH, 2.0}}},
+      {"alpha = 0.5\n", {{&K::Alpha, 0.5}}},
+      {"refl = 2.\nreft = 300.\n", {{&K::Refl, 2.0}, {&K::Reft, 300.0}}},
+      {"repr = 5.\n", {{&K::Repr, 5.0}}},
+      {"nfar = 3\n", {{&K::Nfar, 3}}},
+      {"jfr = 2\n", {{&K::Nfar, 2}}},
+      {"edge = 4\n", {{&K::Nfar, 4}}},
+      {"isimpl = 0\n", {{&K::ISIMPL, 0}}},
+      {"full = 2\n", {{&K::ISIMPL, 2}}},
+      {"time = 3600.\n", {{&K::TIMLIM, 3600.0}, {&K::TIMMOD, 1}}},
       // The key is the last word: "limit" is no key.
-      {"time limit = 3600.\n", [] { EXPECT_EQ(C.TIMMOD, 0); }},
-      {"node = 12\n", [] { EXPECT_EQ(C.NODOPT, 12); }},
-      {"nem = 3\n", [] { EXPECT_EQ(C.NEMOPT, 3); }},
-      {"rarea = 2.5\n", [] { EXPECT_DOUBLE_EQ(C.Rarea, 2.5); }},
-      {"unknown = 3\n** iter = 5\n\n", [] { EXPECT_EQ(C.ITER, 1); }},
+      {"time limit = 3600.\n", {{&K::TIMMOD, 0}}},
+      {"node = 12\n", {{&K::NODOPT, 12}}},
+      {"nem = 3\n", {{&K::NEMOPT, 3}}},
+      {"rarea = 2.5\n", {{&K::Rarea, 2.5}}},
+      {"unknown = 3\n** iter = 5\n\n", {{&K::ITER, 1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -152,7 +135,7 @@ TEST_F(FlowControl, KeyLinesSetTheirValues) {
     SET_DEFAULTS();
     C.ITYPE = 3;
     run(c.body);
-    c.check();
+    expect_values(c.want);
   }
 }
 

@@ -20,18 +20,12 @@
 
 namespace {
 
+using testing_support::ints_of;
 using testing_support::lines_of;
 using testing_support::rtrim;
 
 using namespace tharsil;
 using testing_support::Reader;
-
-std::vector<int64_t> ints_of(const std::string& text) {
-  std::vector<int64_t> out;
-  std::stringstream ss(text);
-  for (int64_t v; ss >> v;) out.push_back(v);
-  return out;
-}
 
 class MeshSections : public testing_support::SectionFixture {
  protected:
@@ -269,10 +263,7 @@ TEST_F(MeshSections, ElementLinesThatStopTheRun) {
   for (const StopCase& c : cases) {
     fresh();
     C.ITYPE = 4;
-    const std::string text = stopped(ELEM_SECT, "*elem", c.body);
-    EXPECT_NE(text.find(c.message), std::string::npos) << c.body << text;
-    EXPECT_NE(text.find(std::string("in the line: ") + c.quoted), std::string::npos)
-        << c.body << text;
+    expect_refused(ELEM_SECT, "*elem", c.body, c.message, c.quoted);
   }
   // the deck ends between the two lines of an element
   fresh();
@@ -422,10 +413,7 @@ TEST_F(MeshSections, NodeLinesThatStopTheRun) {
   for (const StopCase& c : cases) {
     fresh();
     C.IDIM = 2;
-    const std::string text = stopped(NODE_SECT, "*node", c.body);
-    EXPECT_NE(text.find(c.message), std::string::npos) << c.body << text;
-    EXPECT_NE(text.find(std::string("in the line: ") + c.quoted), std::string::npos)
-        << c.body << text;
+    expect_refused(NODE_SECT, "*node", c.body, c.message, c.quoted);
   }
 }
 
@@ -552,10 +540,7 @@ TEST_F(MeshSections, FaceLinesThatStopTheRun) {
   };
   for (const StopCase& c : cases) {
     fresh();
-    const std::string text = stopped(LINT, "*face", c.body);
-    EXPECT_NE(text.find(c.message), std::string::npos) << c.body << text;
-    EXPECT_NE(text.find(std::string("in the line: ") + c.quoted), std::string::npos)
-        << c.body << text;
+    expect_refused(LINT, "*face", c.body, c.message, c.quoted);
   }
   fresh();  // the face section has no end-of-deck handling
   open_deck("12 3 1\n");

@@ -3,8 +3,10 @@
 // the property summary, to the column.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/message.hpp"
@@ -17,7 +19,9 @@ namespace {
 
 using namespace tharsil;
 
+using testing_support::expect_values;
 using testing_support::from_marker;
+using testing_support::Want;
 
 class Property : public testing_support::SectionFixture {
  protected:
@@ -28,82 +32,75 @@ TEST_F(Property, DefaultsFollowTheExecutionSection) {
   struct Case {
     const char* name;
     std::function<void()> setup;
-    std::function<void()> check;
+    std::vector<Want> want;
   };
+  using K = Control;
   const double cv_gas = sp(717.857f);
   const std::vector<Case> cases = {
-      {"compressible, material numbers read", [] {},
-       [=] {
-         EXPECT_DOUBLE_EQ(C.CV, cv_gas);
-         EXPECT_DOUBLE_EQ(C.CP, sp(1.4f) * cv_gas);
-         EXPECT_DOUBLE_EQ(C.DENP, 4000.0);
-         EXPECT_DOUBLE_EQ(C.DREF, sp(5e-6f));
-         EXPECT_DOUBLE_EQ(C.CKZ, 1028.0);
-         EXPECT_DOUBLE_EQ(C.ESION, 0.125);
-         EXPECT_DOUBLE_EQ(C.DLAMDA, 5.0);
-         EXPECT_DOUBLE_EQ(C.Q1ST, 1.0);
-         EXPECT_DOUBLE_EQ(C.Q2ND, 0.0);
-         EXPECT_DOUBLE_EQ(C.XNO, 1000.0);
-         EXPECT_EQ(C.LOFRNT, 1);
-       }},
-      {"inviscid without material numbers", [] { C.IELMAT = 0; },
-       [] {
-         EXPECT_DOUBLE_EQ(C.CV, 1.0);
-         EXPECT_DOUBLE_EQ(C.CP, sp(1.4f));
-         EXPECT_DOUBLE_EQ(C.DENP, 0.0);  // particle values are not set
-       }},
+      {"compressible, material numbers read",
+       [] {},
+       {{&K::CV, cv_gas},
+        {&K::CP, sp(1.4f) * cv_gas},
+        {&K::DENP, 4000.0},
+        {&K::DREF, sp(5e-6f)},
+        {&K::CKZ, 1028.0},
+        {&K::ESION, 0.125},
+        {&K::DLAMDA, 5.0},
+        {&K::Q1ST, 1.0},
+        {&K::Q2ND, 0.0},
+        {&K::XNO, 1000.0},
+        {&K::LOFRNT, 1}}},
+      {"inviscid without material numbers",
+       [] { C.IELMAT = 0; },
+       {{&K::CV, 1.0}, {&K::CP, sp(1.4f)}, {&K::DENP, 0.0}}},  // particle values are not set
       {"viscous without material numbers",
        [] {
          C.IELMAT = 0;
          C.IVSCO = 1;
        },
-       [=] { EXPECT_DOUBLE_EQ(C.CV, cv_gas); }},
+       {{&K::CV, cv_gas}}},
       {"chemistry without material numbers",
        [] {
          C.IELMAT = 0;
          C.ICHEM = 1;
        },
-       [=] { EXPECT_DOUBLE_EQ(C.CV, cv_gas); }},
+       {{&K::CV, cv_gas}}},
       {"gas-particle run",
        [] {
          C.IELMAT = 0;
          C.ISTATE = 3;
        },
-       [=] {
-         EXPECT_DOUBLE_EQ(C.CV, cv_gas);
-         EXPECT_DOUBLE_EQ(C.PARCPC, 1380.0);
-       }},
+       {{&K::CV, cv_gas}, {&K::PARCPC, 1380.0}}},
       {"heat run",
        [] {
          C.IELMAT = 0;
          C.ITYPE = 4;
        },
-       [] { EXPECT_DOUBLE_EQ(C.CKX, 1028.0); }},
-      {"slar run", [] { C.ITYPE = 6; }, [] { EXPECT_DOUBLE_EQ(C.ESION, sp(0.001f)); }},
-      {"method 3", [] { C.MONO = 3; }, [] { EXPECT_DOUBLE_EQ(C.DLAMDA, 1.0e6); }},
-      {"method 1", [] { C.MONO = 1; }, [] { EXPECT_DOUBLE_EQ(C.Q1ST, 0.0); }},
-      {"method 4", [] { C.MONO = 4; }, [] { EXPECT_DOUBLE_EQ(C.Q1ST, 0.0); }},
+       {{&K::CKX, 1028.0}}},
+      {"slar run", [] { C.ITYPE = 6; }, {{&K::ESION, sp(0.001f)}}},
+      {"method 3", [] { C.MONO = 3; }, {{&K::DLAMDA, 1.0e6}}},
+      {"method 1", [] { C.MONO = 1; }, {{&K::Q1ST, 0.0}}},
+      {"method 4", [] { C.MONO = 4; }, {{&K::Q1ST, 0.0}}},
       {"local steps, axisymmetric",
        [] {
          C.ITLOCA = 1;
          C.IAXIAL = 1;
        },
-       [] { EXPECT_DOUBLE_EQ(C.Q2ND, 1.0); }},
-      {"local steps, planar", [] { C.ITLOCA = 1; }, [] { EXPECT_DOUBLE_EQ(C.Q2ND, 0.0); }},
-      {"k-epsilon constants", [] {},
-       [] {
-         EXPECT_DOUBLE_EQ(C.CVIS, 0.09000000357627869);
-         EXPECT_DOUBLE_EQ(C.TURKSK, 1.0);
-         EXPECT_DOUBLE_EQ(C.TURKSE, 1.2999999523162842);
-         EXPECT_DOUBLE_EQ(C.CE1, 1.4500000476837158);
-         EXPECT_DOUBLE_EQ(C.CE2, 1.9199999570846558);
-         EXPECT_DOUBLE_EQ(C.CE3, sp(0.3f));
-         EXPECT_DOUBLE_EQ(C.CF2, 1.0);
-         EXPECT_DOUBLE_EQ(C.CMT1, 2.5);
-         EXPECT_DOUBLE_EQ(C.CMT2, 50.0);
-         EXPECT_DOUBLE_EQ(C.TU, sp(0.01f));
-         EXPECT_DOUBLE_EQ(C.PRNDTT, sp(0.9f));
-       }},
+       {{&K::Q2ND, 1.0}}},
+      {"local steps, planar", [] { C.ITLOCA = 1; }, {{&K::Q2ND, 0.0}}},
+      {"k-epsilon constants",
+       [] {},
+       {{&K::CVIS, 0.09000000357627869},
+        {&K::TURKSK, 1.0},
+        {&K::TURKSE, 1.2999999523162842},
+        {&K::CE1, 1.4500000476837158},
+        {&K::CE2, 1.9199999570846558},
+        {&K::CE3, sp(0.3f)},
+        {&K::CF2, 1.0},
+        {&K::CMT1, 2.5},
+        {&K::CMT2, 50.0},
+        {&K::TU, sp(0.01f)},
+        {&K::PRNDTT, sp(0.9f)}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +108,7 @@ TEST_F(Property, DefaultsFollowTheExecutionSection) {
     SET_DEFAULTS();
     c.setup();
     run("");
-    c.check();
+    expect_values(c.want);
   }
 }
 
@@ -141,159 +138,99 @@ TEST_F(Property, SpecificHeatAndConductivityAtTheEnd) {
 TEST_F(Property, KeyLinesSetTheirValues) {
   struct Case {
     const char* body;
-    std::function<void()> check;
+    std::vector<Want> want;
   };
+  using K = Control;
   const std::vector<Case> cases = {
-      {"gamma = 1.2\n", [] { EXPECT_DOUBLE_EQ(C.GAM, 1.2); }},
-      {"cfl = 0.5\n", [] { EXPECT_DOUBLE_EQ(C.CFL, 0.5); }},
-      {"viscosity = 2.5e-5\n", [] { EXPECT_DOUBLE_EQ(C.VISC, 2.5e-5); }},
-      {"cv = 700.\n", [] { EXPECT_DOUBLE_EQ(C.CV, 700.0); }},
-      {"specific heat = 650.\n", [] { EXPECT_DOUBLE_EQ(C.CV, 650.0); }},
-      {"omega = 0.5\n", [] { EXPECT_DOUBLE_EQ(C.OMEGA, 0.5); }},
-      {"tc1 = 1.5e-6\ntc2 = 120.\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.TC1, 1.5e-6);
-         EXPECT_DOUBLE_EQ(C.TC2, 120.0);
-       }},
-      {"diameter = 1.e-5\n", [] { EXPECT_DOUBLE_EQ(C.DREF, 1e-5); }},
-      {"kte = 7\n",
-       [] {
-         EXPECT_EQ(C.NKTE, 7);
-         EXPECT_EQ(C.LOFRNT, 7);
-       }},
-      {"kde = 3\n", [] { EXPECT_EQ(C.NKTE, 3); }},
-      {"esion = 0.2\n", [] { EXPECT_DOUBLE_EQ(C.ESION, 0.2); }},
-      {"dlamda = 100.\n", [] { EXPECT_DOUBLE_EQ(C.DLAMDA, 100.0); }},
-      {"lim = 0.1 0.9\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.DLOW, 0.1);
-         EXPECT_DOUBLE_EQ(C.DUPR, 0.9);
-       }},
-      {"dlow = 0.2\ndupr = 0.8\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.DLOW, 0.2);
-         EXPECT_DOUBLE_EQ(C.DUPR, 0.8);
-       }},
-      {"glx = 0.1\ngly = -1.\nglz = 0.3\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.GLX, 0.1);
-         EXPECT_DOUBLE_EQ(C.GLY, -1.0);
-         EXPECT_DOUBLE_EQ(C.GLZ, 0.3);
-       }},
-      {"gbeta = 0.003\ngravity = 9.81\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.GBETA, 0.003);
-         EXPECT_DOUBLE_EQ(C.GRAV, 9.81);
-       }},
-      {"temb = 300.\n", [] { EXPECT_DOUBLE_EQ(C.TEMB, 300.0); }},
-      {"nix = 40\nniy = 20\n",
-       [] {
-         EXPECT_EQ(C.NIX, 40);
-         EXPECT_EQ(C.NIY, 20);
-       }},
-      {"nth = 41\nhalf = 21\n",
-       [] {
-         EXPECT_EQ(C.NIX, 41);
-         EXPECT_EQ(C.NIY, 21);
-       }},
-      {"xnose = 2.\n", [] { EXPECT_DOUBLE_EQ(C.XNO, 2.0); }},
-      {"q1st = 0.5\nq2nd = 0.25\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.Q1ST, 0.5);
-         EXPECT_DOUBLE_EQ(C.Q2ND, 0.25);
-       }},
-      {"scalar = 0.001\n", [] { EXPECT_DOUBLE_EQ(C.SCALAR, 0.001); }},
-      {"density = 2500.\n", [] { EXPECT_DOUBLE_EQ(C.DENP, 2500.0); }},
-      {"cpm = 900.\n", [] { EXPECT_DOUBLE_EQ(C.PARCPC, 900.0); }},
-      {"cps = 901.\n", [] { EXPECT_DOUBLE_EQ(C.PARCPC, 901.0); }},
-      {"cms = 902.\n", [] { EXPECT_DOUBLE_EQ(C.PARCPC, 902.0); }},
+      {"gamma = 1.2\n", {{&K::GAM, 1.2}}},
+      {"cfl = 0.5\n", {{&K::CFL, 0.5}}},
+      {"viscosity = 2.5e-5\n", {{&K::VISC, 2.5e-5}}},
+      {"cv = 700.\n", {{&K::CV, 700.0}}},
+      {"specific heat = 650.\n", {{&K::CV, 650.0}}},
+      {"omega = 0.5\n", {{&K::OMEGA, 0.5}}},
+      {"tc1 = 1.5e-6\ntc2 = 120.\n", {{&K::TC1, 1.5e-6}, {&K::TC2, 120.0}}},
+      {"diameter = 1.e-5\n", {{&K::DREF, 1e-5}}},
+      {"kte = 7\n", {{&K::NKTE, 7}, {&K::LOFRNT, 7}}},
+      {"kde = 3\n", {{&K::NKTE, 3}}},
+      {"esion = 0.2\n", {{&K::ESION, 0.2}}},
+      {"dlamda = 100.\n", {{&K::DLAMDA, 100.0}}},
+      {"lim = 0.1 0.9\n", {{&K::DLOW, 0.1}, {&K::DUPR, 0.9}}},
+      {"dlow = 0.2\ndupr = 0.8\n", {{&K::DLOW, 0.2}, {&K::DUPR, 0.8}}},
+      {"glx = 0.1\ngly = -1.\nglz = 0.3\n", {{&K::GLX, 0.1}, {&K::GLY, -1.0}, {&K::GLZ, 0.3}}},
+      {"gbeta = 0.003\ngravity = 9.81\n", {{&K::GBETA, 0.003}, {&K::GRAV, 9.81}}},
+      {"temb = 300.\n", {{&K::TEMB, 300.0}}},
+      {"nix = 40\nniy = 20\n", {{&K::NIX, 40}, {&K::NIY, 20}}},
+      {"nth = 41\nhalf = 21\n", {{&K::NIX, 41}, {&K::NIY, 21}}},
+      {"xnose = 2.\n", {{&K::XNO, 2.0}}},
+      {"q1st = 0.5\nq2nd = 0.25\n", {{&K::Q1ST, 0.5}, {&K::Q2ND, 0.25}}},
+      {"scalar = 0.001\n", {{&K::SCALAR, 0.001}}},
+      {"density = 2500.\n", {{&K::DENP, 2500.0}}},
+      {"cpm = 900.\n", {{&K::PARCPC, 900.0}}},
+      {"cps = 901.\n", {{&K::PARCPC, 901.0}}},
+      {"cms = 902.\n", {{&K::PARCPC, 902.0}}},
       {"stoich = 2.\nech = 5.e6\nrfrc = 0.5\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.STOICH, 2.0);
-         EXPECT_DOUBLE_EQ(C.ECH, 5e6);
-         EXPECT_DOUBLE_EQ(C.RFRC, 0.5);
-       }},
+       {{&K::STOICH, 2.0}, {&K::ECH, 5e6}, {&K::RFRC, 0.5}}},
       {"ctvs = 0.1\nctvk = 1.1\nctve = 1.2\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.CVIS, 0.1);
-         EXPECT_DOUBLE_EQ(C.TURKSK, 1.1);
-         EXPECT_DOUBLE_EQ(C.TURKSE, 1.2);
-       }},
+       {{&K::CVIS, 0.1}, {&K::TURKSK, 1.1}, {&K::TURKSE, 1.2}}},
       {"ces1 = 1.5\nces2 = 2.\nces3 = 0.4\nctf2 = 0.9\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.CE1, 1.5);
-         EXPECT_DOUBLE_EQ(C.CE2, 2.0);
-         EXPECT_DOUBLE_EQ(C.CE3, 0.4);
-         EXPECT_DOUBLE_EQ(C.CF2, 0.9);
-       }},
-      {"cmt1 = 3.\ncmt2 = 60.\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.CMT1, 3.0);
-         EXPECT_DOUBLE_EQ(C.CMT2, 60.0);
-       }},
-      {"intensity = 0.05\n", [] { EXPECT_DOUBLE_EQ(C.TU, 0.05); }},
+       {{&K::CE1, 1.5}, {&K::CE2, 2.0}, {&K::CE3, 0.4}, {&K::CF2, 0.9}}},
+      {"cmt1 = 3.\ncmt2 = 60.\n", {{&K::CMT1, 3.0}, {&K::CMT2, 60.0}}},
+      {"intensity = 0.05\n", {{&K::TU, 0.05}}},
       // Short or unknown words are ignored.
-      {"cm = 2.\nct = 3.\nga = 1.1\nfoo = 1.\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.CMT1, 2.5);
-         EXPECT_DOUBLE_EQ(C.GAM, sp(1.4f));
-       }},
-      // Conductivities of the solid.
-      {"ckx = 2.5\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.CKX, 2.5);
-         EXPECT_DOUBLE_EQ(C.CKY, 2.5);
-         EXPECT_DOUBLE_EQ(C.CKZ, 2.5);
-       }},
-      {"cky = 7.\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.CKX, 1028.0);
-         EXPECT_DOUBLE_EQ(C.CKY, 1028.0);
-         EXPECT_DOUBLE_EQ(C.CKZ, 1028.0);
-       }},
-      {"ckx = 1. 2. 3.\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.CKX, 1.0);
-         EXPECT_DOUBLE_EQ(C.CKY, 2.0);
-         EXPECT_DOUBLE_EQ(C.CKZ, 3.0);
-       }},
-      {"ckx = 1. 2.\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.CKX, 1.0);
-         EXPECT_DOUBLE_EQ(C.CKY, 2.0);
-         EXPECT_DOUBLE_EQ(C.CKZ, 2.0);
-       }},
-      {"ckz = 5. 6. 7. 8.\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.CKX, 1028.0);
-         EXPECT_DOUBLE_EQ(C.CKY, 1028.0);
-         EXPECT_DOUBLE_EQ(C.CKZ, 5.0);
-       }},
-      // User parameters.
-      {"user12 = 4.5\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.USERV[12], 4.5);
-         EXPECT_DOUBLE_EQ(C.USERV[1], 0.0);
-       }},
-      {"user1 = 2.\n", [] { EXPECT_DOUBLE_EQ(C.USERV[1], 2.0); }},
-      {"user1a = 3.\n", [] { EXPECT_DOUBLE_EQ(C.USERV[1], 3.0); }},
-      {"user20 = 6.\nuser9 = 7.\n",
-       [] {
-         EXPECT_DOUBLE_EQ(C.USERV[20], 6.0);
-         EXPECT_DOUBLE_EQ(C.USERV[9], 7.0);
-       }},
-      {"user21 = 8.\n", [] { EXPECT_DOUBLE_EQ(C.USERV[2], 8.0); }},
-      {"user = 9.\nuser0 = 9.\n",
-       [] {
-         for (double v : C.USERV) EXPECT_DOUBLE_EQ(v, 0.0);
-       }},
+      {"cm = 2.\nct = 3.\nga = 1.1\nfoo = 1.\n", {{&K::CMT1, 2.5}, {&K::GAM, sp(1.4f)}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     fresh();
     SET_DEFAULTS();
     run(c.body);
-    c.check();
+    expect_values(c.want);
+  }
+}
+
+// The solid's conductivities from the ckx, cky and ckz lines.
+TEST_F(Property, ConductivityLines) {
+  struct Case {
+    const char* body;
+    double x, y, z;
+  };
+  const std::vector<Case> cases = {
+      {"ckx = 2.5\n", 2.5, 2.5, 2.5},
+      {"cky = 7.\n", 1028.0, 1028.0, 1028.0},
+      {"ckx = 1. 2. 3.\n", 1.0, 2.0, 3.0},
+      {"ckx = 1. 2.\n", 1.0, 2.0, 2.0},
+      {"ckz = 5. 6. 7. 8.\n", 1028.0, 1028.0, 5.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    fresh();
+    SET_DEFAULTS();
+    run(c.body);
+    EXPECT_DOUBLE_EQ(C.CKX, c.x);
+    EXPECT_DOUBLE_EQ(C.CKY, c.y);
+    EXPECT_DOUBLE_EQ(C.CKZ, c.z);
+  }
+}
+
+// The user parameters USERV(1..20) from the "user" lines.
+TEST_F(Property, UserParameterLines) {
+  struct Case {
+    const char* body;
+    std::vector<std::pair<int, double>> set;  // every other parameter stays 0
+  };
+  const std::vector<Case> cases = {
+      {"user12 = 4.5\n", {{12, 4.5}}}, {"user1 = 2.\n", {{1, 2.0}}},
+      {"user1a = 3.\n", {{1, 3.0}}},   {"user20 = 6.\nuser9 = 7.\n", {{20, 6.0}, {9, 7.0}}},
+      {"user21 = 8.\n", {{2, 8.0}}},   {"user = 9.\nuser0 = 9.\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    fresh();
+    SET_DEFAULTS();
+    run(c.body);
+    std::array<double, 21> want{};
+    for (const auto& [k, v] : c.set) want[static_cast<std::size_t>(k)] = v;
+    EXPECT_EQ(C.USERV, want);
   }
 }
 

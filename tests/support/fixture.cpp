@@ -26,6 +26,13 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+std::vector<int64_t> ints_of(const std::string& text) {
+  std::vector<int64_t> out;
+  std::stringstream ss(text);
+  for (int64_t v; ss >> v;) out.push_back(v);
+  return out;
+}
+
 std::vector<std::string> raw_lines(const std::string& text) {
   std::vector<std::string> out;
   std::stringstream ss(text);

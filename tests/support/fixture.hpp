@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ namespace testing_support {
 std::string rtrim(const std::string& s);
 // The lines of a captured text, each with its trailing blanks removed.
 std::vector<std::string> lines_of(const std::string& text);
+// The integers of a text, in order (whitespace between them).
+std::vector<int64_t> ints_of(const std::string& text);
 // The lines of a text, kept as they are (no trimming).
 std::vector<std::string> raw_lines(const std::string& text);
 // The lines of `text` from `before` lines ahead of the line `marker` to the

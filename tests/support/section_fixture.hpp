@@ -4,16 +4,41 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/message.hpp"
+#include "runtime/run_state.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/driver/deck.hpp"
 #include "tests/support/fixture.hpp"
 
 namespace testing_support {
 
 using Reader = void (*)(std::string&);
+
+// A control value a section must leave: the member of C and its value.
+struct Want {
+  Want(double tharsil::Control::*m, double v) : real(m), value(v) {}
+  Want(int32_t tharsil::Control::*m, double v) : integer(m), value(v) {}
+  double tharsil::Control::*real = nullptr;
+  int32_t tharsil::Control::*integer = nullptr;
+  double value;
+};
+
+// Every wanted value, the n-th named in a failure.
+inline void expect_values(const std::vector<Want>& want) {
+  for (std::size_t n = 0; n < want.size(); ++n) {
+    const Want& w = want[n];
+    if (w.real)
+      EXPECT_DOUBLE_EQ(tharsil::C.*w.real, w.value) << "value " << n + 1;
+    else
+      EXPECT_EQ(tharsil::C.*w.integer, static_cast<int32_t>(w.value)) << "value " << n + 1;
+  }
+}
 
 class SectionFixture : public RunFixture {
  protected:
@@ -44,6 +69,29 @@ class SectionFixture : public RunFixture {
   std::string stopped(Reader reader, const char* header, const std::string& body) {
     EXPECT_EQ(stop_status(reader, header, body, "*endd"), 1);
     return screen();
+  }
+
+  // Runs a reader on a body that must stop the run with a message that says
+  // `says` and quotes the line `quoted`; returns the screen text.
+  std::string expect_refused(Reader reader, const char* header, const std::string& body,
+                      const std::string& says, const std::string& quoted) {
+    const std::string text = stopped(reader, header, body);
+    EXPECT_NE(text.find(says), std::string::npos) << body << "\n" << text;
+    EXPECT_NE(text.find("in the line: " + quoted), std::string::npos) << body << "\n" << text;
+    return text;
+  }
+
+  // Reads the whole deck "deck.thr" from fresh run state, as a run does, and
+  // returns the texts of the files it wrote.
+  std::vector<std::string> read_whole_deck(const std::vector<std::string>& files) {
+    rt::reset_run_state();
+    rt::units::set_next_free(42);
+    keyboard("deck.thr\n");
+    tharsil::READ_DECK();
+    rt::units::close_all();
+    std::vector<std::string> got;
+    for (const auto& f : files) got.push_back(read_file(f));
+    return got;
   }
 
   // The same for the fixture's own section.
