@@ -11,11 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/square_grid.hpp"
+#include "bench/heat_plate.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/common/record_length.hpp"
-#include "solver/element/coefficient_store.hpp"
 #include "solver/heat/heat_element.hpp"
 #include "solver/incompressible/frontal/frontal.hpp"
 
@@ -23,13 +21,9 @@ namespace {
 
 using namespace tharsil;
 
-struct Plate : bench_grid::SquareGrid {
-  std::vector<int32_t> fixed, face_none;
-  std::vector<double> yavg, store, node_val, face_val;
-  FrontArrays front;
-
-  explicit Plate(int n) : SquareGrid(n) {
-    const int a = n + 1, nem = n * n, inode = a * a;
+struct Plate : bench_grid::HeatPlate {
+  explicit Plate(int n) : HeatPlate(n) {
+    const int a = n + 1, inode = a * a;
     C.IDIM = 2;
     C.NSTOR = 0;
     C.Refl = C.Refu = C.Reft = 1;
@@ -37,11 +31,7 @@ struct Plate : bench_grid::SquareGrid {
     C.CKX = C.CKY = C.CKZ = 10;
     C.DENP = 1000;
     C.PARCPC = 1000;
-    C.MEMTOL = int64_t{nem} * shprec_length(4);
-    C.NTOL = shprec_length(4);
-    yavg.assign(static_cast<std::size_t>(nem), 0.0);
-    store.assign(static_cast<std::size_t>(C.MEMTOL), 0.0);
-    BUILD_STORE(StoreFamily::Field, StoreArrays{coords, node_list, elem_table, yavg, store});
+    build_store();
     node_val.assign(2 * static_cast<std::size_t>(inode), 0.0);
     fixed.assign(2 * static_cast<std::size_t>(inode), 0);
     for (int k = 0; k < inode; ++k) {
@@ -54,14 +44,8 @@ struct Plate : bench_grid::SquareGrid {
 
 void BM_HeatStep(benchmark::State& state) {
   Plate p(static_cast<int>(state.range(0)));
-  const FrontSystem sys{StoreArrays{p.coords, p.node_list, p.elem_table, p.yavg, p.store},
-                        p.node_dof, p.node_last, p.eq_sol, p.front};
-  const HeatElementArrays ea{
-      FaceInputs{{p.face_none, p.face_none, p.face_none}, p.face_val, p.node_list, p.coords},
-      p.node_val,
-      p.fixed,
-      {},
-      {}};
+  const FrontSystem sys = p.system();
+  const HeatElementArrays ea = p.element_arrays(false);
   auto elem = [&](const ElementCall& c) { ELEM_HEAT(ea, c); };
   int steps = 0;
   for (auto _ : state) {

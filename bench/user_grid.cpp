@@ -9,12 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/heat_plate.hpp"
 #include "bench/scratch_deck.hpp"
-#include "bench/square_grid.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/common/record_length.hpp"
-#include "solver/element/coefficient_store.hpp"
 #include "solver/heat/heat_element.hpp"
 #include "solver/incompressible/frontal/frontal.hpp"
 
@@ -22,13 +20,9 @@ namespace {
 
 using namespace tharsil;
 
-struct UserPlate : bench_grid::SquareGrid {
-  std::vector<int32_t> fixed, face_none;
-  std::vector<double> yavg, store, node_val, face_val;
-  FrontArrays front;
-
-  UserPlate(int n, int equa) : SquareGrid(n) {
-    const int a = n + 1, nem = n * n, inode = a * a;
+struct UserPlate : bench_grid::HeatPlate {
+  UserPlate(int n, int equa) : HeatPlate(n) {
+    const int a = n + 1, inode = a * a;
     C.ITYPE = 7;
     C.IDEF = C.KMIDEF = equa;
     C.IDIM = 2;
@@ -36,11 +30,7 @@ struct UserPlate : bench_grid::SquareGrid {
     C.NSTOR = 0;
     C.Refl = C.Refu = C.Reft = 1;
     C.CKX = C.CKY = C.CKZ = 1;
-    C.MEMTOL = int64_t{nem} * shprec_length(4);
-    C.NTOL = shprec_length(4);
-    yavg.assign(static_cast<std::size_t>(nem), 0.0);
-    store.assign(static_cast<std::size_t>(C.MEMTOL), 0.0);
-    BUILD_STORE(StoreFamily::Field, StoreArrays{coords, node_list, elem_table, yavg, store});
+    build_store();
     const std::size_t slots = static_cast<std::size_t>(inode) * static_cast<std::size_t>(equa + 1);
     node_val.assign(slots, 0.0);
     fixed.assign(slots, 0);
@@ -56,15 +46,8 @@ struct UserPlate : bench_grid::SquareGrid {
 
 void BM_UserSolve(benchmark::State& state) {
   UserPlate p(200, static_cast<int>(state.range(0)));
-  const FrontSystem sys{StoreArrays{p.coords, p.node_list, p.elem_table, p.yavg, p.store},
-                        p.node_dof, p.node_last, p.eq_sol, p.front};
-  const HeatElementArrays ea{
-      FaceInputs{{p.face_none, p.face_none, p.face_none}, p.face_val, p.node_list, p.coords},
-      p.node_val,
-      p.fixed,
-      {},
-      {},
-      true};
+  const FrontSystem sys = p.system();
+  const HeatElementArrays ea = p.element_arrays(true);
   auto elem = [&](const ElementCall& c) { ELEM_HEAT(ea, c); };
   // the spill file of the eliminated equations, as the run opens it
   const bench_deck::ScratchDir dir;

@@ -1,6 +1,7 @@
 #include "tests/e2e/example_runs.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,17 @@ DeckRun run_deck(const std::string& name, const std::string& deck) {
     if (e.is_regular_file()) r.files.push_back(e.path().filename().string());
   std::sort(r.files.begin(), r.files.end());
   return r;
+}
+
+RunResult run_example(Sandbox& box, const std::string& folder, const std::string& name) {
+  const std::string dir = source_dir() + "/examples/" + folder;
+  std::string out;
+  const int status = run_command({"python3", dir + "/make_" + name + ".py", "--check"}, out);
+  if (status != 127) {
+    EXPECT_EQ(status, 0) << out;
+  }
+  box.write(name + ".thr", read_text(dir + "/" + name + ".thr"));
+  return box.run(tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
 }
 
 int run_command(const std::vector<std::string>& argv, std::string& output) {

@@ -38,6 +38,11 @@ std::string read_text(const std::string& path);
 // deck choice with "1" and pointing KVEL at the repository's data folder.
 DeckRun run_deck(const std::string& name, const std::string& deck);
 
+// Runs the example examples/<folder> as its README does: its committed deck
+// "<name>.thr" must be what make_<name>.py writes (not checked without
+// python3), and the deck runs in `box` with KVEL at the box.
+RunResult run_example(Sandbox& box, const std::string& folder, const std::string& name);
+
 // The step lines of a screen text.
 std::vector<StepLine> step_lines(const std::string& screen);
 

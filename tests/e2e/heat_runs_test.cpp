@@ -259,15 +259,8 @@ TEST(HeatRuns, UserRunOfOneUnknownIsTheHeatRun) {
 // The example deck is what its script writes, and its run gives the exact
 // profile with the Biot number of its convection face.
 TEST(HeatRuns, ExampleSlab) {
-  const std::string dir = e2e::source_dir() + "/examples/heat/slab";
-  std::string out;
-  const int status = e2e::run_command({"python3", dir + "/make_slab.py", "--check"}, out);
-  if (status != 127) {
-    EXPECT_EQ(status, 0) << out;
-  }
   Sandbox box;
-  box.write("slab.thr", e2e::read_text(dir + "/slab.thr"));
-  const RunResult r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+  const RunResult r = e2e::run_example(box, "heat/slab", "slab");
   ASSERT_EQ(r.status, 0) << tail(r);
   HeatDeck like;  // the example's numbering: 20 eight-node elements
   like.nx = 20;

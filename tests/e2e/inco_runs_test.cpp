@@ -419,15 +419,8 @@ TEST(IncompressibleRuns, CylinderInAChannelMatchesTheBenchmark) {
 // The example deck is what its script writes, and its run matches the
 // published centre lines.
 TEST(IncompressibleRuns, CavityExampleMatchesGhia) {
-  const std::string dir = e2e::source_dir() + "/examples/inco/cavity";
-  std::string out;
-  const int status = e2e::run_command({"python3", dir + "/make_cavity.py", "--check"}, out);
-  if (status != 127) {
-    EXPECT_EQ(status, 0) << out;
-  }
   Sandbox box;
-  box.write("cavity.thr", e2e::read_text(dir + "/cavity.thr"));
-  const auto r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+  const auto r = e2e::run_example(box, "inco/cavity", "cavity");
   ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
   const CentreLines l = centre_lines(last_snapshot(box), {.nx = 20, .ny = 20, .order = 2});
   EXPECT_LE(l.rms_u, 0.01);

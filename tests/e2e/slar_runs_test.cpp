@@ -223,15 +223,8 @@ TEST(SlarRuns, ParabolicArcMatchesShockExpansionTheory) {
 // The example deck is what its script writes; its run follows the cone-flow
 // charts at every station and leaves the deck and views of the marched field.
 TEST(SlarRuns, ExampleCone) {
-  const std::string dir = e2e::source_dir() + "/examples/slar/cone";
-  std::string out;
-  const int status = e2e::run_command({"python3", dir + "/make_cone.py", "--check"}, out);
-  if (status != 127) {
-    EXPECT_EQ(status, 0) << out;
-  }
   Sandbox box;
-  box.write("cone.thr", e2e::read_text(dir + "/cone.thr"));
-  const RunResult r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+  const RunResult r = e2e::run_example(box, "slar/cone", "cone");
   ASSERT_EQ(r.status, 0) << tail(r.screen);
   const Curves c = read_curves(box.read("cp.cone"));
   ASSERT_EQ(c.cp.size(), 41u);

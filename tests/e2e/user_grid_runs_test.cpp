@@ -527,15 +527,8 @@ TEST(GridRuns, ConformalMapIsFoundByEveryMethod) {
 
 // The example deck is what its script writes, and its run finds the map.
 TEST(GridRuns, ExampleAnnulus) {
-  const std::string dir = e2e::source_dir() + "/examples/grid/annulus";
-  std::string out;
-  const int status = e2e::run_command({"python3", dir + "/make_annulus.py", "--check"}, out);
-  if (status != 127) {
-    EXPECT_EQ(status, 0) << out;
-  }
   Sandbox box;
-  box.write("annulus.thr", e2e::read_text(dir + "/annulus.thr"));
-  const RunResult r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+  const RunResult r = e2e::run_example(box, "grid/annulus", "annulus");
   ASSERT_EQ(r.status, 0) << tail(r);
   const GridDeck like = annulus(20, "gen");
   EXPECT_LT(worst_distance(like, restart_coordinates(box, "data.annulus")), 2e-3);

@@ -8,11 +8,14 @@ Laplace, orthogonality-weighted and general (Winslow) grid equations alike,
 so every method moves the interior nodes there, to within the
 discretisation error, which falls by four per halving of the mesh.
 """
-import argparse
 import cmath
 import math
 import os
 import sys
+
+sys.dont_write_bytecode = True  # leave no cache beside the shared module
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+import deck_script  # noqa: E402
 
 
 def deck(n, meth):
@@ -22,10 +25,7 @@ def deck(n, meth):
     out = ["*titl", "quarter annulus by elliptic smoothing", "*exec", "anal = grid", "dime = 2d",
            "file = annulus", "meth = %s" % meth, "*flcn", "iter = 30", "resi = 1.0e-10", "npri = 10",
            "*elem"]
-    for q in range(n):
-        for p in range(n):
-            out.append("%d" % (q * n + p + 1))
-            out.append("%d %d %d %d" % (node(p, q), node(p + 1, q), node(p + 1, q + 1), node(p, q + 1)))
+    out += deck_script.quad_elements(n, n, material=None)
     out.append("*node")
     for j in range(n + 1):
         for i in range(n + 1):
@@ -40,25 +40,14 @@ def deck(n, meth):
     return "\n".join(out) + "\n"
 
 
-def main():
-    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("dir", nargs="?", default=".", help="directory to write annulus.thr into")
-    p.add_argument("--n", type=int, default=20, help="elements along each side")
-    p.add_argument("--meth", default="gen", choices=["lap", "ort", "gen"], help="grid equations")
-    p.add_argument("--check", action="store_true", help="compare with the committed deck instead")
-    a = p.parse_args()
-    text = deck(a.n, a.meth)
-    if a.check:
-        here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "annulus.thr")
-        with open(here) as f:
-            same = f.read() == text
-        print("annulus.thr is what the script writes" if same else "annulus.thr differs from the script")
-        return 0 if same else 1
-    os.makedirs(a.dir, exist_ok=True)
-    with open(os.path.join(a.dir, "annulus.thr"), "w") as f:
-        f.write(text)
-    return 0
+def options(parser):
+    parser.add_argument("--n", type=int, default=20, help="elements along each side")
+    parser.add_argument("--meth", default="gen", choices=["lap", "ort", "gen"], help="grid equations")
+
+
+def make(a):
+    return deck(a.n, a.meth)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    deck_script.main(__file__, "annulus", __doc__, options, make)

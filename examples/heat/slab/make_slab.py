@@ -6,9 +6,12 @@ face x = 1 m cooled by convection (h = 100 W/m^2/K) to air at 300 K.
 The exact answer is linear: T(x) = 400 - (400 - T1) x with
 T1 = 300 + 100 / (1 + Bi), Bi = h L / k = 2, so T1 = 333.33 K.
 """
-import argparse
 import os
 import sys
+
+sys.dont_write_bytecode = True  # leave no cache beside the shared module
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+import deck_script  # noqa: E402
 
 
 def deck(nx, h, k, t_air):
@@ -35,27 +38,16 @@ def deck(nx, h, k, t_air):
     return "\n".join(out) + "\n"
 
 
-def main():
-    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("dir", nargs="?", default=".", help="directory to write slab.thr into")
-    p.add_argument("--nx", type=int, default=20, help="elements along the slab")
-    p.add_argument("--h", type=float, default=100.0, help="heat-transfer coefficient, W/m^2/K")
-    p.add_argument("--k", type=float, default=50.0, help="conductivity, W/m/K")
-    p.add_argument("--air", type=float, default=300.0, help="air temperature, K")
-    p.add_argument("--check", action="store_true", help="compare with the committed deck instead")
-    a = p.parse_args()
-    text = deck(a.nx, a.h, a.k, a.air)
-    if a.check:
-        here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slab.thr")
-        with open(here) as f:
-            same = f.read() == text
-        print("slab.thr is what the script writes" if same else "slab.thr differs from the script")
-        return 0 if same else 1
-    os.makedirs(a.dir, exist_ok=True)
-    with open(os.path.join(a.dir, "slab.thr"), "w") as f:
-        f.write(text)
-    return 0
+def options(parser):
+    parser.add_argument("--nx", type=int, default=20, help="elements along the slab")
+    parser.add_argument("--h", type=float, default=100.0, help="heat-transfer coefficient, W/m^2/K")
+    parser.add_argument("--k", type=float, default=50.0, help="conductivity, W/m/K")
+    parser.add_argument("--air", type=float, default=300.0, help="air temperature, K")
+
+
+def make(a):
+    return deck(a.nx, a.h, a.k, a.air)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    deck_script.main(__file__, "slab", __doc__, options, make)

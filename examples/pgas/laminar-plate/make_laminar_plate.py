@@ -30,7 +30,7 @@ import os
 import sys
 
 sys.dont_write_bytecode = True  # leave no cache beside the shared module
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 import deck_script  # noqa: E402
 
 GAMMA = 1.4
