@@ -3,8 +3,10 @@
 #include "solver/compressible/roe_flux.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "solver/compressible/euler_flux.hpp"
+#include "solver/compressible/pgas/node_sides.hpp"
 #include "solver/compressible/roe_lanes.hpp"
 #include "tests/compressible/gas_cases.hpp"
 
@@ -331,6 +333,34 @@ TEST_F(RoeFlux, LanesGiveTheScalarFluxBitForBit) {
         else
           expect_lanes_match_scalar<3>();
       });
+}
+
+TEST_F(RoeFlux, NodeSidesFourAtATimeAreTheScalarSidesBitForBit) {
+  // Seven nodes (one group of four and three after it) in rows wider than
+  // the state, one of them with a negative pressure (no sound speed).
+  for (int idim : {1, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "idim " << idim);
+    gas_run(idim);
+    C.INODE = 7;
+    C.KMIDEF = C.IDEF + 2;
+    std::vector<double> rows;
+    for (int n = 1; n <= C.INODE; ++n) {
+      St U = state(1.0 + 0.1 * n, {0.3 * n, -0.2 + 0.05 * n, 0.1 * n}, 0.7 + 0.02 * n);
+      if (n == 3) U[C.IDEF - 1] = 0.01;
+      rows.insert(rows.end(), U.begin(), U.begin() + C.IDEF);
+      rows.insert(rows.end(), {-7.0, -8.0});
+    }
+    const std::span<const double> sides = pgas::form_node_sides(rows, false);
+    ASSERT_EQ(sides.size(), std::size_t(C.INODE) * gas::SIDE_WIDTH);
+    for (int n = 0; n < C.INODE; ++n) {
+      double want[gas::SIDE_WIDTH];
+      gas::with_velocities(C.IDEF, [&](auto nv) {
+        gas::form_side<decltype(nv)::value>(rows.data() + n * C.KMIDEF, C.GAM, want);
+      });
+      EXPECT_EQ(std::memcmp(sides.data() + n * gas::SIDE_WIDTH, want, sizeof want), 0)
+          << "node " << n + 1;
+    }
+  }
 }
 
 }  // namespace

@@ -5,20 +5,54 @@
 
 #include "runtime/message.hpp"
 #include "runtime/run_state.hpp"
+#include "solver/compressible/roe_lanes.hpp"
 
 namespace tharsil::pgas {
 
 namespace {
 
-std::vector<double> SIDES;  // grown on the first step, reused after
+std::vector<double> SIDES;     // grown on the first step, reused after
 const double* KEPT = nullptr;  // the states whose sides SIDES holds for the residual
 const rt::RunStateReset reset_kept{[] { KEPT = nullptr; }};
+
+// The sides of four consecutive node states (rows of km doubles from U) into
+// out, one node per lane, each lane form_side's operations in its order.
+template <int NV>
+inline void form_four(const double* U, int32_t km, double gam, double* out) {
+  using gas::Lane;
+  static_assert(gas::LANES == 4);
+  auto col = [U, km](int j) { return Lane{U[j], U[km + j], U[2 * km + j], U[3 * km + j]}; };
+  const Lane rho = col(0), E = col(NV + 1);
+  Lane u[3] = {}, q2 = {};
+  for (int k = 0; k < NV; ++k) u[k] = col(1 + k) / rho;
+  for (int k = 0; k < NV; ++k) q2 += u[k] * u[k];
+  const Lane p = (gam - 1.0) * (E - 0.5 * rho * q2);
+  const Lane H = 0.5 * q2 + gam * p / ((gam - 1.0) * rho);
+  const Lane sq = gas::lane_sqrt(rho), c = gas::lane_sqrt(gam * p / rho);
+  for (int l = 0; l < 4; ++l) {
+    double* r = out + l * gas::SIDE_WIDTH;
+    r[0] = rho[l];
+    r[1] = u[0][l];
+    r[2] = u[1][l];
+    r[3] = u[2][l];
+    r[4] = E[l];
+    r[5] = p[l];
+    r[6] = q2[l];
+    r[7] = H[l];
+    r[8] = sq[l];
+    r[9] = c[l];
+  }
+}
 
 template <int NV>
 void form(std::span<const double> state, double* out, int32_t inode, int32_t km, double gam,
           bool threaded) {
+  const int32_t fours = inode / 4;
 #pragma omp parallel for schedule(static) if (threaded)
-  for (int32_t n = 0; n < inode; ++n)
+  for (int32_t g = 0; g < fours; ++g)
+    form_four<NV>(state.data() + int64_t(g) * 4 * km, km, gam,
+                  out + int64_t(g) * 4 * gas::SIDE_WIDTH);
+  for (int32_t n = fours * 4; n < inode; ++n)
     gas::form_side<NV>(state.data() + int64_t(n) * km, gam, out + int64_t(n) * gas::SIDE_WIDTH);
 }
 
