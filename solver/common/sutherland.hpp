@@ -7,8 +7,19 @@
 
 namespace tharsil {
 
+// The law's numerator visc (1 + S) T^1.5 and denominator S + T, for a caller
+// that folds its own scale into the denominator before it divides.
+struct SutherlandTerms {
+  double num, den;
+};
+
+inline SutherlandTerms sutherland_terms(double T, double S, double visc) {
+  return {visc * (1.0 + S) * T * std::sqrt(T), S + T};
+}
+
 inline double sutherland(double T, double S, double visc) {
-  return visc * (1.0 + S) * T * std::sqrt(T) / (S + T);
+  const SutherlandTerms t = sutherland_terms(T, S, visc);
+  return t.num / t.den;
 }
 
 // The deck's viscosity VISC at T: dimensional.

@@ -7,6 +7,7 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/sutherland.hpp"
 #include "solver/element/coefficient_store.hpp"
 
 namespace tharsil {
@@ -124,8 +125,7 @@ double waldrg(std::span<const double> U, std::span<const int32_t> node_list,
   const double nlen = std::sqrt(nx * nx + ny * ny + nz * nz);
   // 4. dimensional density and the molecular viscosity of the mean state
   const double rd = ra * C.Redn;
-  const double S = C.TC2 / C.Reft;
-  const double mu = std::sqrt(Ta) * Ta * C.VISC * (1.0 + S) / (S + Ta);
+  const double mu = sutherland(Ta);
   WSW.YWALL = wall_distance(node_list, X, s, face);
   WSW.ELAVG[0] = 0.0;
   if (!(nlen > 0.0)) return mu;  // no face direction: no friction

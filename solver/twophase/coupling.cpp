@@ -6,6 +6,7 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/sutherland.hpp"
 #include "solver/twophase/twophase.hpp"
 
 namespace tharsil {
@@ -58,8 +59,7 @@ void EUL_COUPLE(const double* U, double* CSRC, double ga, int32_t node) {
   const double rp = 0.5 * dp;
   const double slip = std::sqrt(slip2);
   const double prndtl = C.VISC * C.CP / C.CONDUT;
-  const double s = C.TC2 / C.Reft;
-  const double vicous = C.VISC * std::pow(T, 1.5) * (s + 1.0) / (s + T);
+  const double vicous = sutherland(T);
   const double rep = rho * C.Redn * dp * C.Refu * slip / vicous;
   // The force from Cd Re, which stays finite as the slip vanishes: 3 pi mu d du
   // in the Stokes limit.

@@ -9,6 +9,7 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/sutherland.hpp"
 #include "solver/compressible/flow_state.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "solver/twophase/lagrangian.hpp"
@@ -123,7 +124,7 @@ void part_relax(const LagArrays& a) {
       s2 += (u[k] - up[k]) * (u[k] - up[k]);
     }
     const double T = gam * (gam - 1.0) * (U[idef - 1] - 0.5 * rho * q2) / rho;
-    const double mu = C.VISC * std::pow(T, 1.5) * (1.0 + s) / (T + s);
+    const double mu = sutherland(T, s, C.VISC);
     const PartProps pp = part_props(R, q);
     const double re = rho * redn * pp.d * refu * std::sqrt(s2) / mu;
     // the drag rate from Cd Re, finite at zero slip

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "solver/common/globals.hpp"
+#include "solver/common/sutherland.hpp"
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/node_sides.hpp"
 #include "solver/marching/conical/cone.hpp"
@@ -99,7 +100,8 @@ void CONE_VISC(std::span<const double> U, std::span<const double> xn, double* FV
     const double eta = xn[static_cast<std::size_t>(int64_t(ni - 1) * idim + 1)];
     double ui, vi, wi, Ti;
     state(i, ui, vi, wi, Ti);
-    const double mu = Ti * (1.0 + S) * std::sqrt(Ti) / ((Ti + S) * zref * Re);
+    const SutherlandTerms law = sutherland_terms(Ti, S, 1.0);
+    const double mu = law.num / (law.den * zref * Re);
     const double a = mu * two3, b = mu * 2.0 / 3.0;
     double* F = FV + (i - 1) * idef;
     double* G = GV + (i - 1) * idef;
