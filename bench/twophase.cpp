@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/gas_step.hpp"
 #include "bench/scratch_deck.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
@@ -64,18 +65,16 @@ class ChannelRun {
       a_ = march_prepare(pgas_prepare(pgas_arrays()));
     }
     C.NDT = 1;
-    for (int k = 0; k < 2; ++k) step();
-    rt::units::open_memory(6);
-    rt::units::open_memory(10);
+    PG.dt0 = C.DT;
+    bench_gas::warm_up([this] { step(); });
   }
   void step() {
-    if (dust_)
-      fasol(a_);
-    else
-      PGAS_STEP(a_);
-    RESL(a_.state, a_.res, a_.normals, a_.fixed, a_.dt_node, a_.uref, a_.far_list, C.NFRNOD,
-         a_.node_num);
-    ++C.NDT;
+    bench_gas::checked_step(a_, [this](PgasArrays& a) {
+      if (dust_)
+        fasol(a);
+      else
+        PGAS_STEP(a);
+    });
   }
   int nodes() const { return C.INODE; }
 
@@ -94,8 +93,7 @@ void time_steps(benchmark::State& state, bool dust) {
     ChannelRun run(static_cast<int>(state.range(0)), dust);
     for (auto _ : state) run.step();
     state.counters["nodes"] = run.nodes();
-    state.counters["per_node_step"] = benchmark::Counter(
-        run.nodes(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_node_step"] = bench_gas::per_item(run.nodes());
   }
   std::filesystem::current_path(home);
 }

@@ -10,7 +10,6 @@
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
-#include "solver/compressible/bad_element.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/pgas/element_blocks.hpp"
@@ -99,7 +98,7 @@ void global_cut_message() {
 
 void RGAS_STAGE1(const RgasArrays& a) {
   const int32_t inode = C.INODE, km = C.KMIDEF, idim = C.IDIM;
-  const int32_t le = RGS.Lelmdo, lu = RGS.LUOLD, nem2 = C.NEM2;
+  const int32_t le = RGS.Lelmdo, lu = RGS.LUOLD;
   const bool upwind = C.Iupwin == 1, fast = C.JFAST == 1, local = C.ITLOCA == 1;
   const int32_t jwave = C.Jwave;
   const int jw = jwave < NWAVES ? jwave : NWAVES;
@@ -134,20 +133,14 @@ void RGAS_STAGE1(const RgasArrays& a) {
     pass.begin();
     ElementSums s;
     double W[2 * RGAS_MAXK];
-    auto stop_here = [&] {
-      redo = true;
-      return in_threads;
-    };
     for (int32_t e = first; e <= last; ++e) {
       double dt = C.DT;
-      const int32_t npe = a.elem_table[e - 1];
-      const int32_t start = a.elem_table[nem2 + e - 1];
-      pass.load(e);
-      const ElemIntegrals el = integrals_of(EW);
-      if (EW.VOLUME < BAD_VOLUME) {
-        if (stop_here()) return;
-        BAD_ELEM(a.node_list, a.coord, e, start, el);
-      }
+      const pgas::ElementInHand head = pgas::element_record(a.elem_table, pass, e, false);
+      const int32_t npe = head.npe, start = head.p;
+      ElemIntegrals el;
+      if (!pgas::element_integrals(a.node_list, a.coord, e, start, BAD_VOLUME, in_threads, redo,
+                                   el))
+        return;
       if (local) {
         dt = RGAS_ELMDT(a.uold, a.node_list, start, el);
         if (C.DTALLOW >= dt) C.DTALLOW = dt;

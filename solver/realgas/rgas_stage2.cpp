@@ -181,11 +181,8 @@ void RGAS_STAGE2(const RgasArrays& a) {
     double fel[RGAS_MAXNPE * 3] = {};
     Contribution q;
     for (int32_t e = first; e <= last; ++e) {
-      const int32_t npe = a.elem_table[e - 1];
-      C.NPSIDE = a.elem_table[nem + e - 1];
-      const int32_t start = a.elem_table[C.NEM2 + e - 1];
-      pass.load(e);
-      C.VOLEL = EW.VOLUME;
+      const pgas::ElementInHand head = pgas::element_record(a.elem_table, pass, e, true);
+      const int32_t npe = head.npe, start = head.p;
       if (npe > RGAS_MAXNPE) gas::too_many_nodes(npe);
       const double* rec = a.elmdo.data() + int64_t(e - 1) * le;
       const double* rec1 = a.elmdo1.data() + int64_t(e - 1) * le;

@@ -248,10 +248,8 @@ void particle_pass(const PgasArrays& a) {
   StorePass pass(pgas::store_of(a));
   pass.begin();
   for (int32_t e = 1; e <= nem; ++e) {
-    const int32_t npe = a.elem_table[e - 1];
-    const int32_t p = a.elem_table[2 * nem + e - 1];
-    pass.load(e);
-    EW.IM = e;
+    const pgas::ElementInHand head = pgas::element_record(a.elem_table, pass, e, false);
+    const int32_t npe = head.npe, p = head.p;
     double* P1 = a.pred1.data() + int64_t(e - 1) * km;
     double* P2 = a.pred2.data() + int64_t(e - 1) * km;
     for (int i = 1; i <= npe; ++i) {

@@ -2,12 +2,14 @@
 // services take them, the viscous kernels handed to the wall-load routines,
 // and the framed message blocks of the set-up.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string_view>
 
 #include "solver/common/globals.hpp"
+#include "solver/compressible/bad_element.hpp"
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/element/coefficient_store.hpp"
@@ -69,19 +71,44 @@ void predict(const PgasArrays& a, double bad_volume, PredictorRows extra);
 // rows are cleared for the next step.
 void take_element_states(const PgasArrays& a, int32_t e, int n, double* A, double* B);
 
-// The element e of a residual pass: its record loaded by `pass` (EW,
-// C.NPE, C.VOLEL), its side flag C.NPSIDE and its two predictor states (n
-// values each) into A and B; returns its node count and its NODE_LIST offset.
+// The element e of an element pass: its record loaded by `pass` (EW,
+// C.NPE), with `sides` its side flag C.NPSIDE and C.VOLEL too; returns its
+// node count and its NODE_LIST offset.
 struct ElementInHand {
   int32_t npe = 0, p = 0;
 };
+inline ElementInHand element_record(std::span<const int32_t> elem_table, StorePass& pass, int32_t e,
+                                    bool sides) {
+  const int32_t nem = C.NEM;
+  const ElementInHand h{elem_table[e - 1], elem_table[2 * nem + e - 1]};
+  if (sides) C.NPSIDE = elem_table[nem + e - 1];
+  pass.load(e);
+  if (sides) C.VOLEL = EW.VOLUME;
+  return h;
+}
+
+// The integrals of element e just loaded (its nodes after p) into el.  A
+// volume below `bad` ends a threaded pass (false, redo set: the serial pass
+// redoes it in element order); a serial pass reports it by BAD_ELEM and goes on.
+inline bool element_integrals(std::span<const int32_t> node_list, std::span<const double> coord,
+                              int32_t e, int32_t p, double bad, bool in_threads,
+                              std::atomic<bool>& redo, ElemIntegrals& el) {
+  el = integrals_of(EW);
+  if (EW.VOLUME < bad) {
+    if (in_threads) {
+      redo = true;
+      return false;
+    }
+    BAD_ELEM(node_list, coord, e, p, el);
+  }
+  return true;
+}
+
+// The element e of a residual pass: its record with its sides, and its two
+// predictor states (n values each) into A and B.
 inline ElementInHand element_in_hand(const PgasArrays& a, StorePass& pass, int32_t e, int n,
                                      double* A, double* B) {
-  const int32_t nem = C.NEM;
-  const ElementInHand h{a.elem_table[e - 1], a.elem_table[2 * nem + e - 1]};
-  C.NPSIDE = a.elem_table[nem + e - 1];
-  pass.load(e);
-  C.VOLEL = EW.VOLUME;
+  const ElementInHand h = element_record(a.elem_table, pass, e, true);
   take_element_states(a, e, n, A, B);
   return h;
 }

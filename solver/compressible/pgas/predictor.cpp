@@ -8,7 +8,6 @@
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
-#include "solver/compressible/bad_element.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/pgas/element_blocks.hpp"
@@ -83,7 +82,6 @@ void report_max_step() {
 
 void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) {
   const int32_t inode = C.INODE, idef = C.IDEF, km = C.KMIDEF, idim = C.IDIM;
-  const int32_t nem2 = C.NEM2;
   const bool upwind = C.Iupwin == 1, fast = C.JFAST == 1, local = C.ITLOCA == 1;
   const int32_t jwave = C.Jwave;
   const int jw = jwave < NWAVES ? jwave : NWAVES;  // waves with a strength of their own
@@ -111,17 +109,11 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
     pass.begin();
     for (int32_t e = first; e <= last; ++e) {
       double dt = C.DT;
-      const int32_t npe = a.elem_table[e - 1];
-      const int32_t p = a.elem_table[nem2 + e - 1];
-      pass.load(e);
-      const ElemIntegrals el = integrals_of(EW);
-      if (EW.VOLUME < bad_volume) {
-        if (in_threads) {
-          redo = true;
-          return;
-        }
-        BAD_ELEM(a.node_list, a.coord, e, p, el);
-      }
+      const pgas::ElementInHand head = pgas::element_record(a.elem_table, pass, e, false);
+      const int32_t npe = head.npe, p = head.p;
+      ElemIntegrals el;
+      if (!pgas::element_integrals(a.node_list, a.coord, e, p, bad_volume, in_threads, redo, el))
+        return;
       if (local || C.NDT == 1) dt = elm_dt_sides(a.state, node_sides, a.node_list, p, el, a.coord);
       if (dt <= C.DTALLOW) C.DTALLOW = dt;
       if (!local) dt = C.DT;

@@ -92,14 +92,11 @@ bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sid
 
 void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e,
                             std::span<const double> sides) {
-  const int32_t idef = C.IDEF, idim = C.IDIM, nem = C.NEM;
-  npe = a.elem_table[static_cast<std::size_t>(e - 1)];
-  p = a.elem_table[static_cast<std::size_t>(C.NEM2 + e - 1)];
-  C.NPSIDE = a.elem_table[static_cast<std::size_t>(nem + e - 1)];
-  pass.load(e);
+  const int32_t idef = C.IDEF, idim = C.IDIM;
+  const pgas::ElementInHand head = pgas::element_in_hand(a, pass, e, idef, W1, W2);
+  npe = head.npe;
+  p = head.p;
   const bool axial = idim == 1 && C.IAXIAL == 1;
-  C.VOLEL = EW.VOLUME;
-  pgas::take_element_states(a, e, idef, W1, W2);
   for (int i = 1; i <= npe; ++i) {
     const std::size_t n = static_cast<std::size_t>(gas::node_of(a.node_list, p, i) - 1);
     double* g = N[i - 1];
