@@ -55,13 +55,11 @@ Deck lid_cavity(const std::string& method, int cells) {
   return d;
 }
 
-// The same cavity as artificial compressibility settles it: no pressure
-// node (the step keeps the mean pressure; a pinned node would set the level
-// only by draining the excess through itself, slowly) and the switch held at
-// 0.3 or more (below, it cycles).
-Deck art_cavity(int cells) {
+// The same cavity as artificial compressibility settles it: the switch
+// held at 0.3 or more (below, it cycles), with or without the pinned node.
+Deck art_cavity(int cells, bool pinned) {
   Deck d = lid_cavity("art", cells);
-  d.bcds.pop_back();
+  if (!pinned) d.bcds.pop_back();
   d.extra_prop = "dlo = 0.3\n";
   return d;
 }
@@ -194,23 +192,28 @@ double column_flux(const std::map<int, double>& u, const inco_decks::Rect& m, in
 // far state).  The pressure builds the drop 12 mu U / h^2 = 1.2 per length
 // and the profile stays the parabola, 1.5 in the middle; the run stops on
 // resi.  The fractional step keeps the mass in the node velocities.  With
-// artificial compressibility the pressure-wave dissipation carries part of
-// the mass across a section (a flux of order dx dp/dx over the wave speed:
-// 3% here, 1.7% with cells half as long), so the profile is lower by as
-// much while keeping its shape: the middle speed is 1.5 times the mean of
-// the nodal profile.
+// artificial compressibility the pressure-wave dissipation carries a flux
+// of order dx dp/dx over the wave speed across a section (its share of the
+// continuity does not sum to zero over the elements at the inlet, where
+// the switch is 1); the wave-speed factor 10 keeps it below 1%.  (Before
+// the net of each element went back to its nodes, the held outlet
+// pressures drained it and the nodal profile carried 3% less mass.)
 TEST(ExplicitIncompressibleRuns, PoiseuilleFlowFromItsInflowToAFarFieldOutlet) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "long run";
 #endif
   struct Case {
     const char* method;
+    double dla, dt;
     double drop_tol, u_tol, mass_tol;  // relative
   };
-  for (const Case c : {Case{"art", 0.02, 0.04, 0.04}, Case{"fra", 0.02, 0.01, 0.002}}) {
+  for (const Case c :
+       {Case{"art", 10.0, 7e-4, 0.02, 0.01, 0.01}, Case{"fra", 5.0, 5e-4, 0.02, 0.01, 0.002}}) {
     SCOPED_TRACE(c.method);
     Sandbox box;
     Deck d = channel(c.method, "2d", 60000);
+    d.dla = c.dla;  // the fractional step's waves run at the flow speed
+    d.dt = c.dt;
     const inco_decks::Rect& m = d.mesh;
     const auto inflow = [](double, double y) { return 1.5 * (1 - (2 * y - 1) * (2 * y - 1)); };
     const auto zero = [](double, double) { return 0.0; };
@@ -351,20 +354,26 @@ double mean_pressure(const e2e::Snapshot& s, const inco_decks::Rect& m) {
 // pressure equation needs the pinned node.  Artificial compressibility needs
 // none: its step puts back no net mass anywhere (the wave dissipation's
 // share of the continuity sums to zero over each element), so the mean
-// pressure keeps its initial value and the level never drifts; the lower
-// bound on the switch keeps it from cycling.  Both keep the net mass through
-// the vertical centre line small and turn the primary vortex the right way.
+// pressure keeps its initial value and the level never drifts.  Its pinned
+// node only sets the level (held, it took up every mass imbalance alone and
+// the run never stopped).  The lower bound on the switch keeps it from
+// cycling.  All keep the net mass through the vertical centre line
+// small and turn the primary vortex the right way.
 TEST(ExplicitIncompressibleRuns, LidDrivenCavityMarchesToItsVortex) {
   struct Case {
     const char* method;
     const char* banner;
-    bool pinned;  // the pressure of node 1 given
+    bool pinned;     // the pressure of node 1 given
+    double net_tol;  // the net mass through x = 0.5 over the gross
   };
-  for (const Case c : {Case{"fra", "Fractional step method", true},
-                       Case{"art", "Artificial compressibility method", false}}) {
-    SCOPED_TRACE(c.method);
+  // Pinned, the wave dissipation's net mass stays where it arises (the
+  // level shift takes up its sum): 4% here, 1.7% on 16 x 16.
+  for (const Case c : {Case{"fra", "Fractional step method", true, 0.03},
+                       Case{"art", "Artificial compressibility method", false, 0.03},
+                       Case{"art", "Artificial compressibility method", true, 0.05}}) {
+    SCOPED_TRACE(std::string(c.method) + (c.pinned ? ", node 1 pinned" : ""));
     Sandbox box;
-    Deck d = c.pinned ? lid_cavity(c.method, 8) : art_cavity(8);
+    Deck d = c.method == std::string("fra") ? lid_cavity(c.method, 8) : art_cavity(8, c.pinned);
     d.dt = 0.005;
     d.iter = 3000;
     d.resi = 1e-6;
@@ -384,14 +393,16 @@ TEST(ExplicitIncompressibleRuns, LidDrivenCavityMarchesToItsVortex) {
     }
     for (const auto& [n, v] : p) ASSERT_TRUE(std::isfinite(v)) << "node " << n;
     const double centre = p.at(d.mesh.node(d.mesh.nx / 2, d.mesh.ny / 2));
-    std::printf("%s cavity 8x8: net/gross flux on x = 0.5 %.4f, u_min %.4f, centre p %.4f\n",
-                c.method, net / gross, u_min, centre);
-    EXPECT_LT(std::fabs(net), 0.03 * gross);
+    std::printf("%s cavity 8x8%s: net/gross flux on x = 0.5 %.4f, u_min %.4f, centre p %.4f\n",
+                c.method, c.pinned ? " pinned" : "", net / gross, u_min, centre);
+    EXPECT_LT(std::fabs(net), c.net_tol * gross);
     EXPECT_LT(u_min, -0.2);
     EXPECT_GT(u_min, -0.4);
     EXPECT_LT(std::fabs(centre), 2.0);
     if (!c.pinned) {
       EXPECT_NEAR(mean_pressure(s, d.mesh), 1.0, 1e-6);  // the initial, reference pressure
+    } else {
+      EXPECT_NEAR(p.at(1), 0.0, 1e-12);
     }
   }
 }
@@ -511,7 +522,9 @@ TEST(ExplicitIncompressibleRuns, BadDecksAreRefusedNamingTheCause) {
     std::vector<std::string> says;
   };
   const Case cases[] = {
-      {"two waves", [](Deck& d) { d.extra_exec = "wave = 2\n"; }, {"wave = 2", "1 or 3"}},
+      {"two waves, the switch on no variable",
+       [](Deck& d) { d.extra_exec = "wave = 2\narti = de\n"; },
+       {"wave = 2", "1 or 3"}},
       {"axisymmetric fractional step",
        [](Deck& d) {
          d.method = "fra";

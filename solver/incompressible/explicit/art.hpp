@@ -27,6 +27,11 @@ struct ArtArrays {
   std::span<int32_t> adj_ptr, adj_elems;   // NODE_ELEMS
   std::span<int32_t> peri;                 // PERI_PAIRS
   std::span<int32_t> far_list, wall_list;  // BND_NODE_LISTS (after the classification)
+  // Artificial compressibility in a closed domain (no far field) with one
+  // given pressure: that node, marched as a free one, and its value, to
+  // which the pressure level is shifted after every step.
+  int32_t level_node = 0;
+  double level_p = 0.0;
 };
 
 // The largest nodal speed: the wave speed of the fractional step.

@@ -220,6 +220,37 @@ void FAR_PRESSURE_FIX(ArtArrays& a) {
   }
 }
 
+// In a closed domain one given pressure sets only the level: held, it
+// would take up every mass imbalance of the march alone, and the level of
+// all the other nodes would relax to it through that node's elements only,
+// over tens of thousands of steps.  The node is marched as a free one (the
+// step conserves mass and keeps the mean pressure) and the whole pressure
+// is shifted after each step so that it keeps its given value.
+void LEVEL_NODE(ArtArrays& a) {
+  a.level_node = 0;
+  if (C.IFRAC == 1) return;
+  const int64_t idef = C.IDEF;
+  int32_t held = 0;
+  for (int64_t n = 1; n <= C.INODE; ++n) {
+    if (a.in.ifr[at(n - 1)] == 1) return;
+    if (a.in.bc_flags[at(n * idef - 1)] == 1 && ++held == 1) a.level_node = static_cast<int32_t>(n);
+  }
+  if (held != 1) {
+    a.level_node = 0;
+    return;
+  }
+  const std::size_t p = at(a.level_node * idef - 1);
+  a.level_p = a.in.state[p];
+  a.in.bc_flags[p] = 0;
+}
+
+void LEVEL_SHIFT(ArtArrays& a) {
+  const int64_t idef = C.IDEF;
+  const double s = a.level_p - a.next[at(a.level_node * idef - 1)];
+  for (int64_t n = 1; n <= C.INODE; ++n) a.next[at(n * idef - 1)] += s;
+  a.next[at(a.level_node * idef - 1)] = a.level_p;
+}
+
 }  // namespace
 
 void art_loop_start(ArtArrays& a) {
@@ -239,6 +270,7 @@ void art_loop_start(ArtArrays& a) {
             a.far_list, a.wall_list, in.node_num);
   SUMMARY_PRT();
   if (C.IFRAC == 1) FAR_PRESSURE_FIX(a);
+  LEVEL_NODE(a);
   banner();
   table_header();
 }
@@ -255,6 +287,7 @@ void ART_LOOP(ArtArrays& a) {
   for (;;) {
     ART_PRED(a);
     ART_CORR(a);
+    if (a.level_node > 0) LEVEL_SHIFT(a);
     if (C.IFRAC == 1) {
       STRIP_PRESSURE(a);
       art_pressure_solve(a);

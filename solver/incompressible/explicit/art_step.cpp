@@ -145,12 +145,9 @@ void ART_CORR(ArtArrays& a) {
   const std::span<const double> wall_normal =
       std::span<const double>(a.in.normals).subspan(at(int64_t{inode} * d));
   std::fill_n(res.begin(), at(int64_t{inode} * idef), 0.0);
-  // Without a node whose pressure is held, nothing takes up a net mass
-  // source: the wave dissipation must then conserve mass, or the pressure
-  // level drifts without bound.
-  bool conserve = true;
-  for (int32_t n = 1; n <= inode && conserve; ++n)
-    conserve = fixed[at(n * idef - 1)] == 0 && !(ifr[at(n - 1)] == 1 && C.Nfar != 1);
+  // where the level is set by shifting the pressure (LEVEL_SHIFT), the
+  // shift takes up the net mass
+  const bool conserve = a.level_node == 0;
   StorePass pass(geo_of(a));
   pass.begin();
   static std::array<double, kMaxNodes * kMaxUnknowns> FV, GV, HV;
@@ -241,11 +238,17 @@ void ART_CORR(ArtArrays& a) {
       if (C.NDT == 1) a.mlump[at(n - 1)] += aw;
     }
     // The jumps to the element mean are weighed by node-dependent wave
-    // speeds and gradient lengths, so their mass does not cancel over the
-    // element: take the net back from the nodes in proportion to their own
-    // share.
+    // speeds and gradient lengths, and the pressure waves carry the squared
+    // jumps of the normal velocity, so their mass does not cancel over the
+    // element: take the net back from the nodes whose pressure is free, in
+    // proportion to their own share.  Else the level drifts where no
+    // pressure is held, and where one is (an outlet) the net drains through
+    // it: a channel's nodal velocities then carry less mass than enters.
     double net = 0.0, gross = 0.0;
-    for (int i = 0; i < EW.NPE; ++i) net += mass[at(i)], gross += std::fabs(mass[at(i)]);
+    for (int i = 0; i < EW.NPE; ++i) {
+      net += mass[at(i)];
+      if (into[at(i)] >= 0) gross += std::fabs(mass[at(i)]);
+    }
     if (conserve && gross > 0.0)
       for (int i = 0; i < EW.NPE; ++i)
         if (into[at(i)] >= 0) res[at(into[at(i)])] -= std::fabs(mass[at(i)]) / gross * net;
