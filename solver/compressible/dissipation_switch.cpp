@@ -92,9 +92,20 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
   // it in ascending order: the additions of the element loop, node by node.
   const bool gather = carried && node_ranges(inode) > 1 && !adj_ptr.empty() &&
                       readable(adj_ptr, adj_elems, inode, nem);
-  if (gather)
-    rt::need_entries(ucons.size(), int64_t(inode - 1) * kmidef + idef, "ART_SWITCH",
-                     "the nodal state");
+  const int64_t rows = int64_t(inode - 1) * kmidef + idef;
+  if (gather) rt::need_entries(ucons.size(), rows, "ART_SWITCH", "the nodal state");
+  // The switch variable per node, formed once for the element loop or the
+  // gather (the element loop reads a short state array node by node).
+  const double* v = nullptr;
+  if (carried && inode > 0 && (gather || int64_t(ucons.size()) >= rows)) {
+    if (VALUES.size() < std::size_t(inode)) VALUES.resize(std::size_t(inode));
+    double* values = VALUES.data();
+    for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
+      for (int32_t n = first; n <= last; ++n)
+        variable<NV>(nart, ucons.data() + int64_t(n - 1) * kmidef, gam, values[n - 1]);
+    });
+    v = values;
+  }
   int32_t nodes[MAXNPE];
   double val[MAXNPE];
   for (int32_t e = 1; e <= nem; ++e) {
@@ -117,6 +128,10 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
     }
     if (!carried || gather) continue;
     for (int i = 0; i < cnt; ++i) {
+      if (v) {
+        val[i] = v[nodes[i] - 1];
+        continue;
+      }
       const double* U = node_row(ucons, nodes[i], kmidef, idef, i + 1);
       variable<NV>(nart, U, gam, val[i]);
     }
@@ -133,12 +148,6 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
   }
 
   if (gather) {
-    if (VALUES.size() < std::size_t(inode)) VALUES.resize(std::size_t(inode));
-    double* v = VALUES.data();
-    for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
-      for (int32_t n = first; n <= last; ++n)
-        variable<NV>(nart, ucons.data() + int64_t(n - 1) * kmidef, gam, v[n - 1]);
-    });
     for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
       for (int32_t n = first; n <= last; ++n) {
         const int64_t from = n == 1 ? 0 : adj_ptr[n - 2], count = adj_ptr[inode + n - 1];

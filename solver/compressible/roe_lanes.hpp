@@ -81,6 +81,52 @@ inline void set_lane(FaceLanes<NV>& R, int l, const RoeSide<NV>& r, const Prim<N
   R.dtel[l] = dtel;
 }
 
+// What the lanes' faces take, gathered face by face: the node's side row
+// (node_sides.hpp), the central state's primitives and the state itself, the
+// face vector, the switches, the steps.
+template <int NV>
+struct LaneInputs {
+  const double* side[LANES];
+  const Prim<NV>* sc[LANES];
+  const double* UC[LANES];
+  const double* g[LANES];
+  const double* sw[LANES];
+  double dt[LANES], dtel[LANES];
+};
+
+// The lanes of R from the inputs, as set_lane would fill them one by one
+// (formed in registers, not lane by lane in memory).
+template <int NV>
+[[gnu::always_inline]] inline void fill_lanes(FaceLanes<NV>& R, const LaneInputs<NV>& in) {
+  static_assert(LANES == 4);
+  auto lane = [](auto v) { return Lane{v(0), v(1), v(2), v(3)}; };
+  auto side = [&](int at) { return lane([&](int l) { return in.side[l][at]; }); };
+  R.rho = side(0);
+  R.E = side(4);
+  R.p = side(5);
+  R.H = side(7);
+  R.sq = side(8);
+  R.c = side(9);
+  R.crho = lane([&](int l) { return in.sc[l]->rho; });
+  R.cE = lane([&](int l) { return in.sc[l]->E; });
+  R.cp = lane([&](int l) { return in.sc[l]->p; });
+  for (int k = 0; k < 3; ++k) {
+    if (k < NV) {
+      R.u[k] = side(1 + k);
+      R.cu[k] = lane([&](int l) { return in.sc[l]->u[k]; });
+      R.cm[k] = lane([&](int l) { return in.UC[l][1 + k]; });
+    } else {
+      R.u[k] = R.cu[k] = R.cm[k] = Lane{};
+    }
+  }
+  R.nx = lane([&](int l) { return in.g[l][0]; });
+  R.ny = lane([&](int l) { return in.g[l][1]; });
+  R.nz = lane([&](int l) { return in.g[l][2]; });
+  for (int j = 0; j < NWAVES; ++j) R.sw[j] = lane([&](int l) { return in.sw[l][j]; });
+  R.dt = lane([&](int l) { return in.dt[l]; });
+  R.dtel = lane([&](int l) { return in.dtel[l]; });
+}
+
 // The Roe decomposition of the lanes' faces: averages, unit normal, jumps,
 // amplitudes and entropy-fixed eigenvalues, as roe_face.
 struct WaveLanes {

@@ -59,48 +59,6 @@ struct NodeFlux {
 constexpr int LANE_GROUPS = (MAXNPE + gas::LANES - 1) / gas::LANES;
 using LaneFluxes = gas::Lane[LANE_GROUPS][MAXDEF];
 
-// What a lane's face takes, gathered node by node.
-template <int NV>
-struct LaneInputs {
-  const double* side[gas::LANES];          // the node's side row
-  const gas::Prim<NV>* sc[gas::LANES];     // primitives of the central state
-  const double* UC[gas::LANES];            // the central state
-  const NodeFlux* f[gas::LANES];           // face vector and switches
-  double dt[gas::LANES], dtel[gas::LANES];
-};
-
-// The lanes of R from the inputs, as set_lane would fill them one by one.
-template <int NV>
-[[gnu::always_inline]] inline void fill_lanes(gas::FaceLanes<NV>& R, const LaneInputs<NV>& in) {
-  static_assert(gas::LANES == 4);
-  auto lane = [](auto v) { return gas::Lane{v(0), v(1), v(2), v(3)}; };
-  auto side = [&](int at) { return lane([&](int l) { return in.side[l][at]; }); };
-  R.rho = side(0);
-  R.E = side(4);
-  R.p = side(5);
-  R.H = side(7);
-  R.sq = side(8);
-  R.c = side(9);
-  R.crho = lane([&](int l) { return in.sc[l]->rho; });
-  R.cE = lane([&](int l) { return in.sc[l]->E; });
-  R.cp = lane([&](int l) { return in.sc[l]->p; });
-  for (int k = 0; k < 3; ++k) {
-    if (k < NV) {
-      R.u[k] = side(1 + k);
-      R.cu[k] = lane([&](int l) { return in.sc[l]->u[k]; });
-      R.cm[k] = lane([&](int l) { return in.UC[l][1 + k]; });
-    } else {
-      R.u[k] = R.cu[k] = R.cm[k] = gas::Lane{};
-    }
-  }
-  R.nx = lane([&](int l) { return in.f[l]->g[0]; });
-  R.ny = lane([&](int l) { return in.f[l]->g[1]; });
-  R.nz = lane([&](int l) { return in.f[l]->g[2]; });
-  for (int j = 0; j < NWAVES; ++j) R.sw[j] = lane([&](int l) { return in.f[l]->Sw[j]; });
-  R.dt = lane([&](int l) { return in.dt[l]; });
-  R.dtel = lane([&](int l) { return in.dtel[l]; });
-}
-
 // The upwind fluxes of an element's npe planar faces, LANES at a time, the
 // same bits as roe_flux<NV> face by face, into FL; their dissipation into
 // Dsum, then taken back from the nodes by their shares (share_of).
@@ -118,7 +76,7 @@ template <int NV, class Inputs>
   double dt = C.DT, dtel = C.DTEL;
   const int groups = (npe + W - 1) / W;
   for (int g = 0; g < groups; ++g) {
-    LaneInputs<NV> in;
+    gas::LaneInputs<NV> in;
     const int live = std::min(W, npe - g * W);  // lanes of nodes, at least one
     for (int l = 0; l < live; ++l) {
       const int i = g * W + l + 1;
@@ -129,7 +87,8 @@ template <int NV, class Inputs>
       in.side[l] = sides.data() + (int64_t(n) - 1) * gas::SIDE_WIDTH;
       in.sc[l] = central_b ? &left.s : &prim_a;
       in.UC[l] = central_b ? EB : EA;
-      in.f[l] = &f;
+      in.g[l] = f.g;
+      in.sw[l] = f.Sw;
       in.dt[l] = dt;
       in.dtel[l] = dtel;
     }
@@ -137,12 +96,13 @@ template <int NV, class Inputs>
       in.side[l] = in.side[l - 1];
       in.sc[l] = in.sc[l - 1];
       in.UC[l] = in.UC[l - 1];
-      in.f[l] = in.f[l - 1];
+      in.g[l] = in.g[l - 1];
+      in.sw[l] = in.sw[l - 1];
       in.dt[l] = in.dt[l - 1];
       in.dtel[l] = in.dtel[l - 1];
     }
     gas::FaceLanes<NV> R;
-    fill_lanes(R, in);
+    gas::fill_lanes(R, in);
     gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == 3, FL[g], E[g], an[g]);
   }
   C.DT = dt;

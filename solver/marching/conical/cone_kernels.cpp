@@ -7,11 +7,14 @@
 #include "solver/common/sutherland.hpp"
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/node_sides.hpp"
+#include "solver/compressible/roe_lanes.hpp"
 #include "solver/marching/conical/cone.hpp"
 
 namespace tharsil::cone {
 
 namespace {
+
+using gas::lane_of;
 
 struct NodeValues {
   double rho, u, v, w, c;
@@ -41,6 +44,48 @@ NodeValues values_of(std::span<const double> sides, int32_t n) {
   return s;
 }
 
+// The cross-section's node steps dti, four nodes at a time, each lane the
+// scalar loop's operations in its order; the smallest taken in node order.
+// Mode 1 reads the node sides, otherwise every node the values s of UE.
+double section_dt(std::span<const double> U, std::span<const int32_t> nodes, int mode, int32_t p,
+                  double xim, double etam, std::span<const double> sides, const NodeValues& s,
+                  double dt) {
+  using gas::Lane;
+  constexpr int W = gas::LANES;
+  static_assert(W == 4);
+  const int32_t npe = C.NPE, idef = C.IDEF;
+  const double k = C.CFL * C.Zloc, gg = C.GAM * (C.GAM - 1.0);
+  for (int first = 0; first < npe; first += W) {
+    Lane rho = lane_of(s.rho), u = lane_of(s.u), v = lane_of(s.v), w = lane_of(s.w);
+    Lane E{}, q2{}, b, c, A;
+    for (int l = 0; l < W; ++l) {
+      const int i = first + l < npe ? first + l + 1 : npe;  // lanes past the last repeat it
+      if (mode == 1) {
+        const int32_t n = gas::node_of(nodes, p, i);
+        gas::node_row(U, n, idef, idef, i);  // checks n
+        const double* r = sides.data() + (int64_t(n) - 1) * gas::SIDE_WIDTH;
+        rho[l] = r[0];
+        u[l] = r[1];
+        v[l] = r[2];
+        w[l] = r[3];
+        E[l] = r[4];
+        q2[l] = r[6];
+      }
+      b[l] = EW.B1J(i);
+      c[l] = EW.C1J(i);
+      A[l] = EW.A1J(i);
+    }
+    const Lane cs = mode == 1 ? gas::lane_sqrt(gg * (E - 0.5 * rho * q2) / rho) : lane_of(s.c);
+    const Lane S = xim * b + etam * c;
+    const Lane an = gas::lane_sqrt(S * S + b * b + c * c);
+    const Lane un = b * u + c * v - S * w;
+    const Lane dti = gas::lane_abs(A * k / ((gas::lane_abs(un) / an + cs) * an));
+    for (int l = 0; l < W && first + l < npe; ++l)
+      if (dt >= dti[l]) dt = dti[l];
+  }
+  return dt;
+}
+
 }  // namespace
 
 double CONE_DT(std::span<const double> U, const double* UE, std::span<const int32_t> nodes,
@@ -51,6 +96,8 @@ double CONE_DT(std::span<const double> U, const double* UE, std::span<const int3
   const double k = C.CFL * C.Zloc;
   NodeValues s{};
   if (mode != 1) s = values_of(UE);
+  if (idim == 2 && (mode != 1 || !sides.empty()))
+    return section_dt(U, nodes, mode, p, xim, etam, sides, s, dt);
   for (int i = 1; i <= npe; ++i) {
     if (mode == 1) {
       const int32_t n = gas::node_of(nodes, p, i);

@@ -58,17 +58,25 @@ bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sid
   const gas::Prim<NV> sc = gas::primitives<NV>(W1, gam);
   const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(W2, gam), gam, arith_c);
   double E[PGAS_MAXNPE][MAXDEF], an[PGAS_MAXNPE];
-  NodeSwitch sw;
   for (int first = 0; first < npe; first += W) {
-    gas::FaceLanes<NV> R{};
+    gas::LaneInputs<NV> in;
+    NodeSwitch sw[W];
     for (int l = 0; l < W; ++l) {
       // lanes past the last node repeat it
       const int i = first + l < npe ? first + l + 1 : npe;
       const int32_t n = gas::node_of(a.node_list, p, i);
       gas::node_row(a.state, n, idef, idef, i);  // checks n
-      sw.take(a, n);
-      gas::set_lane(R, l, gas::side_of<NV>(sides, n), sc, W1, N[i - 1], sw.S, C.DT, C.DTEL);
+      sw[l].take(a, n);
+      in.side[l] = sides.data() + (int64_t(n) - 1) * gas::SIDE_WIDTH;
+      in.sc[l] = &sc;
+      in.UC[l] = W1;
+      in.g[l] = N[i - 1];
+      in.sw[l] = sw[l].S;
+      in.dt[l] = C.DT;
+      in.dtel[l] = C.DTEL;
     }
+    gas::FaceLanes<NV> R;
+    gas::fill_lanes(R, in);
     gas::Lane F[MAXDEF], El[MAXDEF], anl;
     gas::roe_flux_lanes<NV>(left, R, C.NDIM1, arith_c, F, El, anl);
     for (int l = 0; l < W && first + l < npe; ++l) {
