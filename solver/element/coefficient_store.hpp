@@ -184,10 +184,37 @@ class StorePass {
   explicit StorePass(const StoreArrays& a) : a_(a) {}
   void begin();
   void load(int32_t e);
+  // As load(e) for a reader of the matrices in place: the vectors, VOLUME and
+  // YAVG into the workspace, the slots left in the record, which is returned
+  // (slot() finds them).  Null, with the whole element in the workspace as
+  // load(e) leaves it, in mode 2 and for a layout with slots 0 to 2 (which
+  // the kernels' own derivative routines write in the workspace).
+  double* load_vectors(int32_t e);
+  // As load(e) with nothing copied, for a reader of the vectors and VOLUME
+  // alone: the record where it lies (vectors at [0], [n], [2n], [3n], n =
+  // C.NPE; volume() reads VOLUME), or null in mode 2 with the element in the
+  // workspace.
+  double* place(int32_t e) { return locate(e); }
+  double volume(const double* rec) const;
+  // Slot s of the record rec of the element in hand (C.NPE nodes), entry
+  // (i, j), 1-based, at [(i - 1) n + j - 1]; null when the layout lacks it.
+  double* slot(double* rec, int s) const {
+    if (s < 0 || s >= kSlotsAt || slot_m_[static_cast<std::size_t>(s)] < 0) return nullptr;
+    const int64_t n = C.NPE;
+    return rec + 4 * n + slot_m_[static_cast<std::size_t>(s)] * n * n +
+           slot_s_[static_cast<std::size_t>(s)];
+  }
 
  private:
+  static constexpr int kSlotsAt = 24;
+  double* locate(int32_t e);
   StoreArrays a_;
   RecordLayout lay_{};
+  // the place of each slot, VOLUME and YAVG in the record as the matrices
+  // (-1: absent) and the scalars before it
+  std::array<int16_t, kSlotsAt> slot_m_{}, slot_s_{};
+  int16_t vol_m_ = -1, vol_s_ = 0, yavg_m_ = -1, yavg_s_ = 0;
+  bool whole_ = true;
   int32_t mode_ = 0, nem_ = 0, last_ = 0;
   int32_t k_ = 0;  // mode 1: last element of the block in the buffer
   int64_t c_ = 0;  // mode 1: doubles of that block

@@ -2,6 +2,7 @@
 // run for every element on every pass of every step: no allocation and no
 // formatted I/O on the normal path (the messages are for stops only).
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "runtime/message.hpp"
@@ -15,6 +16,25 @@ namespace {
 
 constexpr int LD = MAXNPE;
 
+// n doubles from s to d, four at a time in fixed-size copies (a loop of
+// single copies becomes a library call per vector, dearer than the copy for
+// a few nodes).
+inline void copy_few(double* __restrict d, const double* __restrict s, int32_t n) {
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4) std::memcpy(d + k, s + k, 4 * sizeof(double));
+  if (k < n) d[k] = s[k];
+  if (k + 1 < n) d[k + 1] = s[k + 1];
+  if (k + 2 < n) d[k + 2] = s[k + 2];
+}
+
+// The four vectors of a record of n nodes into the workspace.
+inline void copy_vectors(int32_t n, const double* r) {
+  copy_few(EW.A1J.data(), r, n);
+  copy_few(EW.B1J.data(), r + n, n);
+  copy_few(EW.C1J.data(), r + 2 * n, n);
+  copy_few(EW.D1J.data(), r + 3 * n, n);
+}
+
 [[noreturn]] void bad_record(int64_t p, int64_t len, int64_t size, int32_t n) {
   rt::fatal({"Shape-function record of " + std::to_string(len) + " doubles (" + std::to_string(n) +
                  " nodes) at position " + std::to_string(p) + " lies outside the store of " +
@@ -22,13 +42,20 @@ constexpr int LD = MAXNPE;
              "Program stop"});
 }
 
-// Loads the record at store[p..] by the layout; p advanced past it.
-inline void load_at(const RecordLayout& lay, std::span<const double> store, int32_t n, int64_t& p) {
+// The record at store[p..], checked to lie inside the store; p advanced past it.
+template <class T>
+inline T* record_at(const RecordLayout& lay, std::span<T> store, int32_t n, int64_t& p) {
   const int64_t len = lay.length(n);
   if (n < 0 || n > MAXNPE || p < 0 || p + len > static_cast<int64_t>(store.size()))
     bad_record(p, len, static_cast<int64_t>(store.size()), n);
-  read_record(lay, n, store.data() + p);
+  T* r = store.data() + p;
   p += len;
+  return r;
+}
+
+// Loads the record at store[p..] by the layout; p advanced past it.
+inline void load_at(const RecordLayout& lay, std::span<const double> store, int32_t n, int64_t& p) {
+  read_record(lay, n, record_at(lay, store, n, p));
 }
 
 RecordLayout layout_2d_planar() {
@@ -55,16 +82,7 @@ RecordLayout layout_dim(int32_t dim) {
 
 int64_t read_record(const RecordLayout& lay, int32_t n, const double* rec) {
   const double* __restrict r = rec;
-  double* __restrict a = EW.A1J.data();
-  double* __restrict b = EW.B1J.data();
-  double* __restrict c = EW.C1J.data();
-  double* __restrict d = EW.D1J.data();
-  for (int k = 0; k < n; ++k) {
-    a[k] = r[k];
-    b[k] = r[n + k];
-    c[k] = r[2 * n + k];
-    d[k] = r[3 * n + k];
-  }
+  copy_vectors(n, r);
   r += 4 * n;
   for (int t = 0; t < lay.count; ++t) {
     const int8_t it = lay.item[static_cast<std::size_t>(t)];
@@ -158,6 +176,27 @@ void SHPCALC(std::span<const double> coords, std::span<const int32_t> node_list,
 
 void StorePass::begin() {
   lay_ = record_layout();
+  slot_m_.fill(-1);
+  vol_m_ = yavg_m_ = -1;
+  whole_ = false;
+  int16_t mats = 0, scalars = 0;
+  for (int t = 0; t < lay_.count; ++t) {
+    const int8_t it = lay_.item[static_cast<std::size_t>(t)];
+    if (it == REC_VOLUME) {
+      vol_m_ = mats;
+      vol_s_ = scalars++;
+    } else if (it == REC_YAVG) {
+      yavg_m_ = mats;
+      yavg_s_ = scalars++;
+    } else {
+      if (it < 3) whole_ = true;
+      if (it >= 0 && it < kSlotsAt) {
+        slot_m_[static_cast<std::size_t>(it)] = mats;
+        slot_s_[static_cast<std::size_t>(it)] = scalars;
+      }
+      ++mats;
+    }
+  }
   mode_ = C.NSTOR;
   nem_ = C.NEM;
   last_ = 0;
@@ -174,7 +213,7 @@ void StorePass::begin() {
   }
 }
 
-void StorePass::load(int32_t e) {
+double* StorePass::locate(int32_t e) {
   if (e < 1 || e > nem_)
     rt::fatal({"Element pass: element " + std::to_string(e) + " does not exist (" +
                    std::to_string(nem_) + " elements)",
@@ -185,10 +224,11 @@ void StorePass::load(int32_t e) {
   C.NPE = n;
   EW.NPE = n;
   EW.IM = e;
+  double* rec = nullptr;
   switch (mode_) {
     case 0: {
       int64_t p = a_.elem_table[3 * nem + i];
-      load_at(lay_, a_.store, n, p);
+      rec = record_at(lay_, a_.store, n, p);
       break;
     }
     case 1: {
@@ -214,7 +254,7 @@ void StorePass::load(int32_t e) {
         c_ = head[1];
         p_ = 0;
       }
-      load_at(lay_, a_.store.first(static_cast<std::size_t>(c_)), n, p_);
+      rec = record_at(lay_, a_.store.first(static_cast<std::size_t>(c_)), n, p_);
       break;
     }
     default: {
@@ -224,6 +264,31 @@ void StorePass::load(int32_t e) {
     }
   }
   last_ = e;
+  return rec;
+}
+
+void StorePass::load(int32_t e) {
+  if (const double* rec = locate(e)) read_record(lay_, C.NPE, rec);
+}
+
+double StorePass::volume(const double* rec) const {
+  const int64_t n = C.NPE;
+  return vol_m_ < 0 ? EW.VOLUME : rec[4 * n + vol_m_ * n * n + vol_s_];
+}
+
+double* StorePass::load_vectors(int32_t e) {
+  double* rec = locate(e);
+  if (!rec) return nullptr;
+  const int32_t n = C.NPE;
+  if (whole_) {
+    read_record(lay_, n, rec);
+    return nullptr;
+  }
+  copy_vectors(n, rec);
+  const int64_t nn = int64_t{n} * n;
+  EW.VOLUME = volume(rec);
+  if (yavg_m_ >= 0) EW.YAVG = rec[4 * n + yavg_m_ * nn + yavg_s_];
+  return rec;
 }
 
 }  // namespace tharsil

@@ -71,14 +71,16 @@ Particles particles_of(const double* U) {
 
 // The predicted element states of the rows beyond IDEF: the particle block
 // (and oxygen) carried with its own velocity (the gas's for oxygen).
-void particle_rows(const PgasArrays& a, double* P1, double* P2, double dt, int32_t p, int32_t npe) {
+void particle_rows(const PgasArrays& a, const ElemIntegrals& el, double* P1, double* P2, double dt,
+                   int32_t p, int32_t npe) {
   const int32_t km = C.KMIDEF, idef = C.IDEF, sp = C.ISPIE, idim = C.IDIM;
-  const double q1 = C.Q1ST, q2 = C.Q2ND, vol = EW.VOLUME;
+  const double q1 = C.Q1ST, q2 = C.Q2ND, vol = el.VOLUME;
   double P[kMaxK] = {}, R[kMaxK] = {};
   for (int j = 1; j <= npe; ++j) {
     const int32_t n = gas::node_of(a.node_list, p, j);
     const double* U = gas::node_row(a.state, n, km, km, j);
-    const double g[3] = {EW.B1J(j), idim >= 2 ? EW.C1J(j) : 0.0, idim == 3 ? EW.D1J(j) : 0.0};
+    const double g[3] = {el.B1J[j - 1], idim >= 2 ? el.C1J[j - 1] : 0.0,
+                         idim == 3 ? el.D1J[j - 1] : 0.0};
     const Particles pp = particles_of(U);
     double vp = 0, vg = 0;
     for (int i = 0; i < idim; ++i) {
@@ -86,7 +88,7 @@ void particle_rows(const PgasArrays& a, double* P1, double* P2, double dt, int32
       vg += g[i] * U[1 + i] / U[0];
     }
     for (int m = idef; m < km; ++m) {
-      P[m] += EW.A1J(j) * U[m];
+      P[m] += el.A1J[j - 1] * U[m];
       R[m] += (m < sp ? vg : vp) * U[m];  // oxygen with the gas, the rest with the particles
     }
   }

@@ -65,6 +65,77 @@ std::vector<std::vector<double>> pass_records(HandMesh& h) {
   return out;
 }
 
+// One pass reading the matrices in place (load_vectors and slot), each
+// record as the workspace and the slots give it back.
+std::vector<std::vector<double>> in_place_records(HandMesh& h) {
+  const RecordLayout lay = record_layout();
+  StorePass pass(h.arrays());
+  pass.begin();
+  std::vector<std::vector<double>> out;
+  for (int32_t e = 1; e <= h.nem(); ++e) {
+    double* r = pass.load_vectors(e);
+    const int32_t n = EW.NPE;
+    std::vector<double> rec;
+    for (const NodeVec* v : {&EW.A1J, &EW.B1J, &EW.C1J, &EW.D1J})
+      rec.insert(rec.end(), v->v.begin(), v->v.begin() + n);
+    for (int t = 0; t < lay.count; ++t) {
+      const int8_t it = lay.item[static_cast<std::size_t>(t)];
+      if (it == REC_VOLUME || it == REC_YAVG) {
+        rec.push_back(it == REC_VOLUME ? EW.VOLUME : EW.YAVG);
+        continue;
+      }
+      const double* m = r ? pass.slot(r, it) : nullptr;
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+          rec.push_back(m ? m[(i - 1) * n + j - 1] : EW.SHPMAT[static_cast<std::size_t>(it)](i, j));
+    }
+    out.push_back(rec);
+  }
+  return out;
+}
+
+// One pass reading the vectors and VOLUME where the record lies (place and
+// volume; the workspace in mode 2), the record's first 4 n entries and
+// VOLUME of each element.
+std::vector<std::vector<double>> placed_vectors(HandMesh& h) {
+  StorePass pass(h.arrays());
+  pass.begin();
+  std::vector<std::vector<double>> out;
+  for (int32_t e = 1; e <= h.nem(); ++e) {
+    const double* r = pass.place(e);
+    const int32_t n = EW.NPE;
+    std::vector<double> v;
+    for (int c = 0; c < 4; ++c)
+      for (int k = 0; k < n; ++k) {
+        const NodeVec* w[4] = {&EW.A1J, &EW.B1J, &EW.C1J, &EW.D1J};
+        v.push_back(r ? r[c * n + k] : w[c]->v[static_cast<std::size_t>(k)]);
+      }
+    v.push_back(r ? pass.volume(r) : EW.VOLUME);
+    out.push_back(v);
+  }
+  return out;
+}
+
+// The vectors and VOLUME of each element's record.
+std::vector<std::vector<double>> vectors_of(const HandMesh& h,
+                                            const std::vector<std::vector<double>>& records) {
+  const RecordLayout lay = record_layout();
+  std::vector<std::vector<double>> out;
+  for (int32_t e = 1; e <= h.nem(); ++e) {
+    const auto& r = records[static_cast<std::size_t>(e - 1)];
+    const int64_t n = h.table[static_cast<std::size_t>(e - 1)];
+    std::vector<double> v(r.begin(), r.begin() + 4 * n);
+    int64_t at = 4 * n;
+    for (int t = 0; t < lay.count; ++t) {
+      const int8_t it = lay.item[static_cast<std::size_t>(t)];
+      if (it == REC_VOLUME) v.push_back(r[static_cast<std::size_t>(at)]);
+      at += it < 0 ? 1 : n * n;
+    }
+    out.push_back(v);
+  }
+  return out;
+}
+
 // Builds the store in `mode` (mode 1 with a buffer of `blocks` longest
 // records) and reads it back in one pass.
 std::vector<std::vector<double>> records_in_mode(HandMesh& h, StoreFamily family, int mode,
@@ -360,6 +431,15 @@ TEST_P(ModesAgree, MemoryStreamedAndRecomputedRecordsAreIdentical) {
 
   const auto calc = records_in_mode(h, m.family, 2);
   EXPECT_EQ(calc, mem);
+
+  // the readers in place see the same records in every mode
+  for (int mode : {0, 1, 2}) {
+    records_in_mode(h, m.family, mode);
+    reset_element_work();
+    EXPECT_EQ(in_place_records(h), mem) << "mode " << mode;
+    records_in_mode(h, m.family, mode);
+    EXPECT_EQ(placed_vectors(h), vectors_of(h, mem)) << "mode " << mode;
+  }
 
   // a second pass reads the blocks again from the start; leftovers in the
   // workspace change nothing

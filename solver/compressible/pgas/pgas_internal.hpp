@@ -55,11 +55,11 @@ inline const double kCut = sp(0.9f);      // time-step cut of the positivity gua
 
 // ------------------------------------------------------------ predictor ---
 
-// Fills the predictor rows beyond IDEF of the element in hand (P1, P2: its
-// two rows) from the node states, dt the element's step, p its NODE_LIST
-// offset, npe its node count.
-using PredictorRows = void (*)(const PgasArrays& a, double* P1, double* P2, double dt, int32_t p,
-                               int32_t npe);
+// Fills the predictor rows beyond IDEF of the element in hand (el its
+// integrals, P1, P2 its two rows) from the node states, dt the element's
+// step, p its NODE_LIST offset, npe its node count.
+using PredictorRows = void (*)(const PgasArrays& a, const ElemIntegrals& el, double* P1, double* P2,
+                               double dt, int32_t p, int32_t npe);
 
 // The predictor of PGAS_PRED and TURB_PRED: element steps, the IDEF flow
 // rows of both predictor states (rows of KMIDEF doubles), extra (when
@@ -71,30 +71,53 @@ void predict(const PgasArrays& a, double bad_volume, PredictorRows extra);
 // rows are cleared for the next step.
 void take_element_states(const PgasArrays& a, int32_t e, int n, double* A, double* B);
 
-// The element e of an element pass: its record loaded by `pass` (EW,
-// C.NPE), with `sides` its side flag C.NPSIDE and C.VOLEL too; returns its
-// node count and its NODE_LIST offset.
+// How an element pass reads the record of the element in hand: whole into
+// the workspace (StorePass::load), its matrices left where the record lies
+// (load_vectors), or nothing copied, for a reader of the vectors and VOLUME
+// alone (place).
+enum class Reading { Whole, MatricesInPlace, InPlace };
+
+// The element e of an element pass: its record read by `pass` (EW, C.NPE),
+// with `sides` its side flag C.NPSIDE and C.VOLEL too; returns its node
+// count, its NODE_LIST offset and, read in place, the record (null when the
+// workspace holds the element: see StorePass).
 struct ElementInHand {
   int32_t npe = 0, p = 0;
+  double* rec = nullptr;
 };
 inline ElementInHand element_record(std::span<const int32_t> elem_table, StorePass& pass, int32_t e,
-                                    bool sides) {
+                                    bool sides, Reading how = Reading::Whole) {
   const int32_t nem = C.NEM;
-  const ElementInHand h{elem_table[e - 1], elem_table[2 * nem + e - 1]};
+  ElementInHand h{elem_table[e - 1], elem_table[2 * nem + e - 1]};
   if (sides) C.NPSIDE = elem_table[nem + e - 1];
-  pass.load(e);
-  if (sides) C.VOLEL = EW.VOLUME;
+  if (how == Reading::Whole)
+    pass.load(e);
+  else
+    h.rec = how == Reading::InPlace ? pass.place(e) : pass.load_vectors(e);
+  if (sides) C.VOLEL = how == Reading::InPlace && h.rec ? pass.volume(h.rec) : EW.VOLUME;
   return h;
 }
 
-// The integrals of element e just loaded (its nodes after p) into el.  A
-// volume below `bad` ends a threaded pass (false, redo set: the serial pass
-// redoes it in element order); a serial pass reports it by BAD_ELEM and goes on.
+// The integrals of the element element_record read: where its record lies
+// when it was read in place, else the workspace's.
+inline ElemIntegrals integrals_read(const StorePass& pass, const ElementInHand& head) {
+  const double* r = head.rec;
+  if (!r) return integrals_of(EW);
+  const int32_t n = C.NPE;
+  return {n,           pass.volume(r), r, r + n, r + 2 * n, r + 3 * n, EW.DX.data(), EW.DY.data(),
+          EW.DZ.data()};
+}
+
+// The integrals of element e just read (its nodes after p) into el: those of
+// the workspace, or `given`.  A volume below `bad` ends a threaded pass
+// (false, redo set: the serial pass redoes it in element order); a serial
+// pass reports it by BAD_ELEM and goes on.
 inline bool element_integrals(std::span<const int32_t> node_list, std::span<const double> coord,
                               int32_t e, int32_t p, double bad, bool in_threads,
-                              std::atomic<bool>& redo, ElemIntegrals& el) {
-  el = integrals_of(EW);
-  if (EW.VOLUME < bad) {
+                              std::atomic<bool>& redo, ElemIntegrals& el,
+                              const ElemIntegrals* given = nullptr) {
+  el = given ? *given : integrals_of(EW);
+  if (el.VOLUME < bad) {
     if (in_threads) {
       redo = true;
       return false;
@@ -104,11 +127,11 @@ inline bool element_integrals(std::span<const int32_t> node_list, std::span<cons
   return true;
 }
 
-// The element e of a residual pass: its record with its sides, and its two
-// predictor states (n values each) into A and B.
+// The element e of a residual pass: its record with its sides (read as
+// `how` says), and its two predictor states (n values each) into A and B.
 inline ElementInHand element_in_hand(const PgasArrays& a, StorePass& pass, int32_t e, int n,
-                                     double* A, double* B) {
-  const ElementInHand h = element_record(a.elem_table, pass, e, true);
+                                     double* A, double* B, Reading how = Reading::Whole) {
+  const ElementInHand h = element_record(a.elem_table, pass, e, true, how);
   take_element_states(a, e, n, A, B);
   return h;
 }

@@ -109,10 +109,13 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
     pass.begin();
     for (int32_t e = first; e <= last; ++e) {
       double dt = C.DT;
-      const pgas::ElementInHand head = pgas::element_record(a.elem_table, pass, e, false);
+      const pgas::ElementInHand head =
+          pgas::element_record(a.elem_table, pass, e, false, pgas::Reading::InPlace);
       const int32_t npe = head.npe, p = head.p;
+      const ElemIntegrals placed = pgas::integrals_read(pass, head);
       ElemIntegrals el;
-      if (!pgas::element_integrals(a.node_list, a.coord, e, p, bad_volume, in_threads, redo, el))
+      if (!pgas::element_integrals(a.node_list, a.coord, e, p, bad_volume, in_threads, redo, el,
+                                   &placed))
         return;
       if (local || C.NDT == 1) dt = elm_dt_sides(a.state, node_sides, a.node_list, p, el, a.coord);
       if (dt <= C.DTALLOW) C.DTALLOW = dt;
@@ -122,13 +125,13 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
       flux_sums(p, a.node_list, a.state, node_sides, el, kt, m, dv);
       double* P1 = a.pred1.data() + int64_t(e - 1) * km;
       double* P2 = a.pred2.data() + int64_t(e - 1) * km;
-      const double vol = EW.VOLUME;
+      const double vol = el.VOLUME;
       for (int i = 0; i < idef; ++i) {
         const double h = 0.5 * dt * dv[i];
         P1[i] = (m[i] - q1 * h) / vol;
         P2[i] = (m[i] - q2 * h) / vol;
       }
-      if (extra) extra(a, P1, P2, dt, p, npe);
+      if (extra) extra(a, el, P1, P2, dt, p, npe);
       if (P1[0] < 0) {
         if (in_threads) {
           redo = true;
@@ -155,9 +158,9 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
             gas::add_strengths(a.sw_a, a.sw_b, n, s);
           };
           auto face = [&](int k, double* g) {
-            g[0] = EW.B1J(k);
-            g[1] = idim >= 2 ? EW.C1J(k) : 0.0;
-            g[2] = third ? EW.D1J(k) : 0.0;
+            g[0] = el.B1J[k - 1];
+            g[1] = idim >= 2 ? el.C1J[k - 1] : 0.0;
+            g[2] = third ? el.D1J[k - 1] : 0.0;
             const int32_t n = gas::node_of(a.node_list, p, k);
             gas::node_row(a.state, n, km, idef, k);  // checks n
             return n;

@@ -22,16 +22,17 @@ namespace {
 // a wall layer.  Its jump to the nodes would feed mass into the wall nodes
 // through the acoustic waves of the face dissipation, and the wall would
 // blow.  Both element states drop that energy.
-void KE_PRED(const PgasArrays& a, double* P1, double* P2, double dt, int32_t p, int32_t npe) {
+void KE_PRED(const PgasArrays& a, const ElemIntegrals& el, double* P1, double* P2, double dt,
+             int32_t p, int32_t npe) {
   const int32_t idef = C.IDEF, km = C.KMIDEF, idim = C.IDIM, nv = idef - 2;
   double M[2] = {0, 0}, Cv[2] = {0, 0};
   double r = 0, m[3] = {0, 0, 0}, ke = 0;  // mass, momentum and kinetic energy of the nodes
   for (int k = 1; k <= npe; ++k) {
     const double* q = gas::node_row(a.state, gas::node_of(a.node_list, p, k), km, km, k);
-    const double rho = q[0], w = EW.A1J(k);
-    double u = EW.B1J(k) * (q[1] / rho);
-    if (idim >= 2 && idef >= 4) u += EW.C1J(k) * (q[2] / rho);
-    if (idim == 3 && idef == 5) u += EW.D1J(k) * (q[3] / rho);
+    const double rho = q[0], w = el.A1J[k - 1];
+    double u = el.B1J[k - 1] * (q[1] / rho);
+    if (idim >= 2 && idef >= 4) u += el.C1J[k - 1] * (q[2] / rho);
+    if (idim == 3 && idef == 5) u += el.D1J[k - 1] * (q[3] / rho);
     for (int j = 0; j < 2; ++j) {
       M[j] += w * q[idef + j];
       Cv[j] += u * q[idef + j];
@@ -44,7 +45,7 @@ void KE_PRED(const PgasArrays& a, double* P1, double* P2, double dt, int32_t p, 
     r += w * rho;
     ke += w * 0.5 * q2 / rho;
   }
-  const double vol = EW.VOLUME;
+  const double vol = el.VOLUME;
   for (int j = 0; j < 2; ++j) P1[idef + j] = P2[idef + j] = (M[j] - 0.5 * dt * Cv[j]) / vol;
   double mm = 0;
   for (int c = 0; c < nv; ++c) mm += m[c] * m[c];

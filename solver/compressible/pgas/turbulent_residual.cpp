@@ -47,9 +47,11 @@ namespace {
 
 constexpr int KMAX = MAXDEF + 2;  // rho, momentum, E, rho k, rho epsilon
 
-// The element matrices of the element in hand as its record carries them:
-// slots the run's records lack are left empty, so that a kernel needing one
-// stops with a message instead of reading another element's values.
+// The element matrices of the element in hand as its record carries them,
+// read where the record lies (rec, from StorePass::load_vectors) or, with
+// rec null, from the workspace: slots the run's records lack are left empty,
+// so that a kernel needing one stops with a message instead of reading
+// another element's values.
 struct RecordSlots {
   std::array<bool, NSLOTS> has{};
   explicit RecordSlots(const RecordLayout& lay) {
@@ -58,10 +60,14 @@ struct RecordSlots {
       if (s >= 0 && s < NSLOTS) has[static_cast<std::size_t>(s)] = true;
     }
   }
-  ElemMatrices matrices() const {
+  ElemMatrices matrices(const StorePass& pass, double* rec) const {
     ElemMatrices m = matrices_of(EW);
-    for (int s = 3; s < NSLOTS; ++s)
-      if (!has[static_cast<std::size_t>(s)]) m.SHPMAT[s] = MatView{};
+    for (int s = 3; s < NSLOTS; ++s) {
+      if (!has[static_cast<std::size_t>(s)])
+        m.SHPMAT[s] = MatView{};
+      else if (rec)
+        m.SHPMAT[s] = MatView{pass.slot(rec, s), m.NPE, 1};
+    }
     return m;
   }
 };
@@ -168,7 +174,8 @@ void TURB_RESID(const PgasArrays& a) {
     pass.begin();
     for (int32_t e = first; e <= last; ++e) {
       double UH[KMAX], UA[KMAX];
-      const pgas::ElementInHand h = pgas::element_in_hand(a, pass, e, km, UH, UA);
+      const pgas::ElementInHand h =
+          pgas::element_in_hand(a, pass, e, km, UH, UA, pgas::Reading::MatricesInPlace);
       const int32_t npe = h.npe, p = h.p;
       bool normals_done = false;
       for (int k = 0; k < idim * npe; ++k) W[k] = 0.0;
@@ -297,7 +304,7 @@ void TURB_RESID(const PgasArrays& a) {
         }
 
         if (i == 1) {
-          const ElemMatrices el = slots.matrices();
+          const ElemMatrices el = slots.matrices(pass, h.rec);
           // Elements with a no-slip wall node take the wall layer's viscosity
           // at the wall partners.
           bool at_wall = false;
