@@ -76,12 +76,9 @@ void pressure_prism18(const double* c, double* P);
 void pressure_hex20(const double* c, double* P);
 void pressure_hex27(const double* c, double* P);
 
-// ---- side and face shapes of the boundary integrators ----
+// ---- the two-node side of the boundary integrators (their faces take the
+// quadrilaterals' shapes) ----
 void shape_side2(const double* c, double* N, double* d1, double* d2,
                  double* d3);  // nodes at +1, -1
-void shape_face4(const double* c, double* N, double* d1, double* d2, double* d3);
-void shape_face5(const double* c, double* N, double* d1, double* d2, double* d3);
-void shape_face8(const double* c, double* N, double* d1, double* d2, double* d3);
-void shape_face9(const double* c, double* N, double* d1, double* d2, double* d3);
 
 }  // namespace tharsil

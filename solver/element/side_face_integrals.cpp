@@ -20,70 +20,6 @@ void shape_side2(const double* c, double* N, double* d1, double*, double*) {
   d1[1] = -0.5;
 }
 
-namespace {
-constexpr double kF4[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-constexpr double kF8[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1},
-                              {0, 1},   {-1, 1}, {-1, 0}, {0, 0}};
-}  // namespace
-
-void shape_face4(const double* c, double* N, double* d1, double* d2, double*) {
-  const double x = c[0], y = c[1];
-  for (int m = 0; m < 4; ++m) {
-    const double xm = kF4[m][0], ym = kF4[m][1];
-    N[m] = (1 + xm * x) * (1 + ym * y) / 4;
-    d1[m] = xm * (1 + ym * y) / 4;
-    d2[m] = ym * (1 + xm * x) / 4;
-  }
-}
-
-void shape_face5(const double* c, double* N, double* d1, double* d2, double* d3) {
-  const double x = c[0], y = c[1];
-  shape_face4(c, N, d1, d2, d3);
-  const double B = (1 - x * x) * (1 - y * y);
-  const double Bx = -2 * x * (1 - y * y), By = -2 * y * (1 - x * x);
-  for (int m = 0; m < 4; ++m) {
-    N[m] -= B / 4;
-    d1[m] -= Bx / 4;
-    d2[m] -= By / 4;
-  }
-  N[4] = B;
-  d1[4] = Bx;
-  d2[4] = By;
-}
-
-void shape_face8(const double* c, double* N, double* d1, double* d2, double*) {
-  const double x = c[0], y = c[1];
-  for (int m = 0; m < 8; ++m) {
-    const double xm = kF8[m][0], ym = kF8[m][1];
-    if (xm != 0 && ym != 0) {
-      const double fx = 1 + xm * x, fy = 1 + ym * y, s = xm * x + ym * y - 1;
-      N[m] = fx * fy * s / 4;
-      d1[m] = xm * fy * (s + fx) / 4;
-      d2[m] = ym * fx * (s + fy) / 4;
-    } else if (xm == 0) {
-      N[m] = (1 - x * x) * (1 + ym * y) / 2;
-      d1[m] = -x * (1 + ym * y);
-      d2[m] = ym * (1 - x * x) / 2;
-    } else {
-      N[m] = (1 + xm * x) * (1 - y * y) / 2;
-      d1[m] = xm * (1 - y * y) / 2;
-      d2[m] = -y * (1 + xm * x);
-    }
-  }
-}
-
-void shape_face9(const double* c, double* N, double* d1, double* d2, double*) {
-  double Lx[3], Ly[3], dx[3], dy[3];
-  quad1d(c[0], Lx, dx);
-  quad1d(c[1], Ly, dy);
-  for (int m = 0; m < 9; ++m) {
-    const int i = static_cast<int>(kF8[m][0]) + 1, j = static_cast<int>(kF8[m][1]) + 1;
-    N[m] = Lx[i] * Ly[j];
-    d1[m] = dx[i] * Ly[j];
-    d2[m] = Lx[i] * dy[j];
-  }
-}
-
 void SIDE_INT2D(const double* X, const double* Y, const int32_t* nodes, double* NX, double* NY,
                 int32_t /*side*/, int32_t n) {
   ShapeFn shape = n == 2 ? shape_side2 : n == 3 ? shape_l3 : n == 4 ? shape_l4 : nullptr;
@@ -119,10 +55,11 @@ void SIDE_INT2D(const double* X, const double* Y, const int32_t* nodes, double* 
 
 void QFACE_INT(const double* X, const double* Y, const double* Z, const int32_t* nodes, double* NX,
                double* NY, double* NZ, int32_t /*side*/, int32_t n) {
-  ShapeFn shape = n == 4   ? shape_face4
-                  : n == 5 ? shape_face5
-                  : n == 8 ? shape_face8
-                  : n == 9 ? shape_face9
+  // a face takes the shape functions of the quadrilateral of its nodes
+  ShapeFn shape = n == 4   ? shape_q4
+                  : n == 5 ? shape_q5
+                  : n == 8 ? shape_q8
+                  : n == 9 ? shape_q9
                            : nullptr;
   if (!shape) return;
   EW.NGU = n == 4 ? 2 : 3;

@@ -98,11 +98,7 @@ void RESL(std::span<double> U, std::span<double> dU, std::span<const double> nor
                                     });
   if (C.ITLOCA == 1 && inode > 0) C.DT = dt_node[inode - 1];
 
-  C.DRMAX = f.drho.value;
-  C.NODRMX = f.drho.node;
-  C.QMAX = f.mach.value;
-  C.NODL2 = f.mach.node;
-  C.RESMAX = f.other.value;
+  f.keep(C.QMAX, C.RESMAX);
 }
 
 }  // namespace tharsil

@@ -62,6 +62,16 @@ struct StepFigures {
     other.join(later.other);
     bad = later.bad;
   }
+  // Into the run's figures: the density change and its node (DRMAX, NODRMX),
+  // the Mach number's node (NODL2), and the Mach number and the third value
+  // where the family keeps them.
+  void keep(double& mach_max, double& other_max) const {
+    C.DRMAX = drho.value;
+    C.NODRMX = drho.node;
+    mach_max = mach.value;
+    C.NODL2 = mach.node;
+    other_max = other.value;
+  }
 };
 
 // Root mean square of the density changes, the first entry of each of the

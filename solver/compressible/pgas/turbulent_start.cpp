@@ -82,11 +82,7 @@ void RESLTB(std::span<double> U, std::span<double> res, std::span<const double> 
 
   // This family keeps the largest Mach number in RL2NRM and the norm in QMAX.
   C.QMAX = rms;
-  C.DRMAX = f.drho.value;
-  C.NODRMX = f.drho.node;
-  C.RL2NRM = f.mach.value;
-  C.NODL2 = f.mach.node;
-  C.VISMAX = f.other.value;
+  f.keep(C.RL2NRM, C.VISMAX);
 }
 
 }  // namespace tharsil
