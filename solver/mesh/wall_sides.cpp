@@ -57,6 +57,15 @@ void PACK_SIDES(const BFaceList& faces, const topo::ElemTable& elem) {
   }
 }
 
+void planar_elem_normals(std::span<const int32_t> node_list, std::span<const double> coord,
+                         std::span<double> ENORM, int32_t p) {
+  C.IFACEM = 0;
+  const int32_t keep = C.IAXIAL;
+  C.IAXIAL = 0;
+  ELEM_NORMALS(node_list, coord, ENORM, p);
+  C.IAXIAL = keep;
+}
+
 void ELEM_NORMALS(std::span<const int32_t> node_list, std::span<const double> coord,
                   std::span<double> ENORM, int32_t p) {
   const int32_t npe = C.NPE, idim = C.IDIM;

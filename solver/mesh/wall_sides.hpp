@@ -28,6 +28,11 @@ void SIDE_DIGIT(int32_t side, int32_t code, int32_t& found);
 void ELEM_NORMALS(std::span<const int32_t> node_list, std::span<const double> coord,
                   std::span<double> ENORM, int32_t p);
 
+// ELEM_NORMALS of the sides as a whole (IFACEM 0) and planar whatever IAXIAL
+// says (IAXIAL restored).
+void planar_elem_normals(std::span<const int32_t> node_list, std::span<const double> coord,
+                         std::span<double> ENORM, int32_t p);
+
 // C.ISIDEF = 1 (and true returned) when `node` lies on a side of the element
 // in hand (C.NPE, C.IDIM, start pointer p) whose nodes all have flag 1.
 bool ON_FLAGSIDE(std::span<const int32_t> flags, std::span<const int32_t> node_list, int32_t p,

@@ -46,15 +46,6 @@ void production(const ElemLibrary& lib, const double* rec, double* wdot) {
   for (int k = 0; k < ns; ++k) m.WDOTSP[static_cast<std::size_t>(k)] = wdot[k];
 }
 
-// The outward wall-side normals of the element in hand, planar.
-void wall_normals(const RgasArrays& a, std::span<double> fel, int32_t start) {
-  C.IFACEM = 0;
-  const int32_t keep = C.IAXIAL;
-  C.IAXIAL = 0;
-  ELEM_NORMALS(a.node_list, a.coord, fel, start);
-  C.IAXIAL = keep;
-}
-
 // One node's share of an element: K values, the entries it zeroes after
 // they are added, and its lumped-mass share.
 enum : int32_t { ZERO_MOMENTUM = 1, ZERO_ENERGY = 2, CHECK_WALL = 4 };
@@ -190,7 +181,8 @@ void RGAS_STAGE2(const RgasArrays& a) {
       bool normals_done = false;
       auto need_normals = [&] {
         if (normals_done) return;
-        wall_normals(a, std::span<double>(fel, static_cast<std::size_t>(npe) * idim), start);
+        planar_elem_normals(a.node_list, a.coord,
+                            std::span<double>(fel, static_cast<std::size_t>(npe) * idim), start);
         normals_done = true;
       };
 

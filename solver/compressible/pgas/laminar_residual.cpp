@@ -157,11 +157,7 @@ gas::RoeSide<B> as_side(const gas::RoeSide<A>& s) {
 }  // namespace
 
 void planar_element_normals(const PgasArrays& a, std::span<double> W, int32_t p) {
-  C.IFACEM = 0;
-  const int32_t keep = C.IAXIAL;
-  C.IAXIAL = 0;
-  ELEM_NORMALS(a.node_list, a.coord, W, p);
-  C.IAXIAL = keep;
+  planar_elem_normals(a.node_list, a.coord, W, p);
 }
 
 ConservedWeights conserved_weights(const PgasArrays& a, int32_t p, int npe) {
