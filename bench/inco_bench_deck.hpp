@@ -3,8 +3,8 @@
 #pragma once
 #include <fstream>
 
+#include "runtime/run_state.hpp"
 #include "runtime/units.hpp"
-#include "runtime/work.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
 #include "tests/e2e/inco_decks.hpp"
@@ -18,8 +18,7 @@ inline void read_deck(const inco_decks::Deck& d) {
   rt::units::open_memory(10);
   rt::units::open_memory(5, "1\n");
   rt::units::set_next_free(42);
-  reset_globals();
-  rt::WORK.clear();
+  rt::reset_run_state();
   std::ofstream(d.name + ".thr") << d.text();
   READ_DECK();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/run_state.hpp"
 #include "runtime/units.hpp"
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/chemistry/interpreter.hpp"
@@ -33,7 +34,7 @@ class LoadedMechanism {
     rt::units::reset();
     rt::units::open_memory(6);
     rt::units::open_memory(10);
-    reset_globals();
+    rt::reset_run_state();
     std::ofstream("chemk.tmp") << mech;
     set_card(25, thermdat_path());
     rt::units::open(U.ICKSCR, "chemk.tmp", rt::units::Form::Formatted, rt::units::Status::Old);

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "runtime/run_state.hpp"
 #include "runtime/units.hpp"
-#include "runtime/work.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/incompressible/frontal/frontal.hpp"
 
@@ -24,8 +24,7 @@ struct SquareGrid {
     rt::units::reset();
     rt::units::open_memory(6);
     rt::units::open_memory(10);
-    tharsil::reset_globals();
-    rt::WORK.clear();
+    rt::reset_run_state();
     const int a = n + 1, nem = n * n, inode = a * a;
     C.NEM = nem;
     C.NEM2 = 2 * nem;
