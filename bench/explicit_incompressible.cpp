@@ -83,10 +83,7 @@ void per_node_step(benchmark::State& state, double nodes) {
 
 void BM_ExplicitStages(benchmark::State& state) {
   Prepared p(static_cast<int>(state.range(0)), "art");
-  for (auto _ : state) {
-    ART_PRED(p.a);
-    ART_CORR(p.a);
-  }
+  for (auto _ : state) ART_STEP(p.a);
   per_node_step(state, p.nodes);
 }
 

@@ -411,8 +411,7 @@ TEST(ExplicitIncompressibleRuns, LidDrivenCavityMarchesToItsVortex) {
 // (1982), marched to t = 20 on 16 x 16 and 32 x 32 4-node quads with the
 // switch raised to the power 8 (npow): the pressure-wave dissipation then
 // acts near pressure extrema only.  The vortex is too deep on coarse meshes
-// and the difference falls with the cell size (64 x 64, dt 0.001, t = 30:
-// rms u 0.012, rms v 0.004, u_min 1.8%, v_max 3.4%, v_min 0.6% off).
+// and the difference falls with the cell size (64 x 64 below).
 TEST(ExplicitIncompressibleRuns, LidDrivenCavityApproachesGhia) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "long run";
@@ -480,28 +479,21 @@ TEST(ExplicitIncompressibleRuns, NaturalConvectionNusseltMatchesDeVahlDavis) {
   EXPECT_GT(rise, 0.5);
 }
 
-// The peer on the same mesh: the Re 100 cavity of 32 x 32 cells by the
-// artificial compressibility run and by Debian's openfoam transient solver
-// (bench/peers/icofoam.sh), both to t = 20; the log shows both differences
-// from Ghia's points and both run times.  Skipped where the peer is not
-// installed.
-TEST(ExplicitIncompressibleRuns, LidDrivenCavityBesideIcoFoam) {
+// The Re 100 cavity on 64 x 64 4-node quads by artificial compressibility
+// (the switch to the power 8, t = 20) against Ghia, Ghia & Shin (1982): the
+// extrema of the centre lines within 5%, the RMS differences over their 17
+// points at most 0.02.  The peer on the same mesh, Debian's openfoam
+// transient solver (bench/peers/icofoam.sh) to the same time, where it is
+// installed: the log shows both differences and both run times.
+TEST(ExplicitIncompressibleRuns, LidDrivenCavityMatchesGhiaBesideIcoFoam) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "long run";
 #endif
-  std::string peer;
-  const int status = e2e::run_command(
-      {"env", "RE=100", "END=20", "sh", e2e::source_dir() + "/bench/peers/icofoam.sh", "32"}, peer);
-  ASSERT_EQ(status, 0) << peer;
-  if (peer.find("skipped") != std::string::npos) GTEST_SKIP() << peer;
-  // n, cells, microseconds per cell and step, seconds, rms u, rms v
-  const auto f = inco_checks::numbers(peer);
-  ASSERT_EQ(f.size(), 6u) << peer;
-
   Sandbox box;
-  Deck d = lid_cavity("art", 32);
-  d.dt = 0.002;
-  d.iter = 10000;
+  Deck d = lid_cavity("art", 64);
+  d.extra_flcn = "npow = 8\n";
+  d.dt = 0.0025;
+  d.iter = 8000;
   d.resi = 0;
   const auto t0 = std::chrono::steady_clock::now();
   const auto r = run(box, d);
@@ -509,10 +501,28 @@ TEST(ExplicitIncompressibleRuns, LidDrivenCavityBesideIcoFoam) {
   ASSERT_EQ(r.status, 0) << tail(r);
   const auto g = inco_checks::centre_lines(last_snapshot(box), d.mesh);
   std::printf(
-      "cavity Re 100, 32x32 cells, t = 20, against Ghia: art rms u %.4f, rms v %.4f, %.1f s; "
+      "art cavity 64x64 against Ghia: rms u %.4f, rms v %.4f, u_min %.4f (%.4f), v_max %.4f "
+      "(%.4f), v_min %.4f (%.4f), %.1f s\n",
+      g.rms_u, g.rms_v, g.u_min, inco_checks::kGhiaUMin, g.v_max, inco_checks::kGhiaVMax, g.v_min,
+      inco_checks::kGhiaVMin, secs);
+  EXPECT_NEAR(g.u_min, inco_checks::kGhiaUMin, 0.05 * std::fabs(inco_checks::kGhiaUMin));
+  EXPECT_NEAR(g.v_max, inco_checks::kGhiaVMax, 0.05 * inco_checks::kGhiaVMax);
+  EXPECT_NEAR(g.v_min, inco_checks::kGhiaVMin, 0.05 * std::fabs(inco_checks::kGhiaVMin));
+  EXPECT_LE(g.rms_u, 0.02);
+  EXPECT_LE(g.rms_v, 0.02);
+
+  std::string peer;
+  const int status = e2e::run_command(
+      {"env", "RE=100", "END=20", "sh", e2e::source_dir() + "/bench/peers/icofoam.sh", "64"}, peer);
+  ASSERT_EQ(status, 0) << peer;
+  if (peer.find("skipped") != std::string::npos) GTEST_SKIP() << peer;
+  // n, cells, microseconds per cell and step, seconds, rms u, rms v
+  const auto f = inco_checks::numbers(peer);
+  ASSERT_EQ(f.size(), 6u) << peer;
+  std::printf(
+      "cavity Re 100, 64x64 cells, t = 20, against Ghia: art rms u %.4f, rms v %.4f, %.1f s; "
       "icoFoam rms u %.4f, rms v %.4f, %.1f s\n",
       g.rms_u, g.rms_v, secs, f[4], f[5], f[3]);
-  EXPECT_TRUE(std::isfinite(g.rms_u + g.rms_v));
 }
 
 TEST(ExplicitIncompressibleRuns, BadDecksAreRefusedNamingTheCause) {

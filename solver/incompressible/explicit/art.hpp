@@ -61,9 +61,11 @@ void WALL_VEL_ZERO(std::span<double> state, std::span<const int32_t> face_elem,
                    std::span<const int32_t> face_side, std::span<const int32_t> face_type,
                    std::span<const int32_t> elem_table, std::span<const int32_t> node_list);
 
-// The two stages of one explicit step.
+// The two stages of one explicit step, and the step (one pass over the
+// elements for both stages where the switch allows).
 void ART_PRED(ArtArrays& a);
 void ART_CORR(ArtArrays& a);
+void ART_STEP(ArtArrays& a);
 
 // ---- kernels (states of IDEF doubles: u, [v], [w], [T], p) ----
 

@@ -285,8 +285,7 @@ void ART_LOOP(ArtArrays& a) {
   const int64_t inode = C.INODE, idef = C.IDEF;
   int32_t k = 1;
   for (;;) {
-    ART_PRED(a);
-    ART_CORR(a);
+    ART_STEP(a);
     if (a.level_node > 0) LEVEL_SHIFT(a);
     if (C.IFRAC == 1) {
       STRIP_PRESSURE(a);

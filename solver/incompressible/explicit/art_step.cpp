@@ -68,28 +68,29 @@ const double* node_state(std::span<const double> state, int32_t n) {
   return &state[at((n - 1) * C.IDEF)];
 }
 
-}  // namespace
-
-void ART_PRED(ArtArrays& a) {
-  const int32_t nem = C.NEM, inode = C.INODE, idef = C.IDEF, d = C.IDIM;
-  const int32_t jw = C.Jwave;
-  const std::span<const double> st = a.in.state;
-  const auto& nl = a.in.node_list;
-  if (C.Iupwin == 0) {
-    const std::size_t w = at(int64_t{inode} * jw);
-    std::fill_n(a.sw_a.begin(), w, 0.0);
-    std::fill_n(a.sw_b.begin(), w, 0.0);
-    std::fill_n(a.sw_s.begin(), w, 0.0);
-    if (jw == 1) INC_SWITCH(a.in.elem_table, nl, a.sw_a, a.sw_b, a.sw_s, st);
-  }
-  StorePass pass(geo_of(a));
-  pass.begin();
-  static ElementFluxes x;
+// The predictor: the switch before the element loop, the element states of
+// the element in hand, the switch sums after the loop.
+struct Predictor {
+  ArtArrays& a;
+  const int32_t nem = C.NEM, inode = C.INODE, idef = C.IDEF, d = C.IDIM, jw = C.Jwave;
+  const std::span<const double> st;
+  const std::span<const int32_t> nl;
   const double cy = d >= 2 ? 1.0 : 0.0, cz = d == 3 ? 1.0 : 0.0;
-  for (int32_t e = 1; e <= nem; ++e) {
+
+  explicit Predictor(ArtArrays& arrays)
+      : a(arrays), st(arrays.in.state), nl(arrays.in.node_list) {
+    if (C.Iupwin == 0) {
+      const std::size_t w = at(int64_t{inode} * jw);
+      std::fill_n(a.sw_a.begin(), w, 0.0);
+      std::fill_n(a.sw_b.begin(), w, 0.0);
+      std::fill_n(a.sw_s.begin(), w, 0.0);
+      if (jw == 1) INC_SWITCH(a.in.elem_table, nl, a.sw_a, a.sw_b, a.sw_s, st);
+    }
+  }
+
+  void element(int32_t e, int32_t start) {
+    static ElementFluxes x;
     double dt = C.DT;
-    const int32_t start = a.in.elem_table[at(2 * nem + e - 1)];
-    pass.load(e);
     if (EW.VOLUME < BAD_VOLUME) BAD_ELEM(nl, a.in.coord, e, start, integrals_of(EW));
     if (C.ITLOCA == 1) dt = INC_ELMDT(st, nullptr, nl, 1, start);
     INC_FLUXES(start, nl, st, x);
@@ -130,32 +131,42 @@ void ART_PRED(ArtArrays& a) {
       }
     }
   }
-  if (C.Iupwin == 0 && jw != 1) DISS_POW(a.sw_b, a.sw_a, a.sw_s);
-}
 
-void ART_CORR(ArtArrays& a) {
+  void finish() {
+    if (C.Iupwin == 0 && jw != 1) DISS_POW(a.sw_b, a.sw_a, a.sw_s);
+  }
+};
+
+// The second stage: the residuals cleared before the element loop, each
+// element's contributions to its nodes, the update after the loop.
+struct SecondStage {
+  ArtArrays& a;
   const int32_t nem = C.NEM, inode = C.INODE, idef = C.IDEF, d = C.IDIM, jw = C.Jwave;
   const bool visc = C.IVSCO == 1, axial = C.IAXIAL == 1;
-  const std::span<const double> st = a.in.state;
-  const auto& nl = a.in.node_list;
-  const auto& ibn = a.in.ibn;
-  const auto& ifr = a.in.ifr;
-  const auto& fixed = a.in.bc_flags;
-  const std::span<double> res = a.in.eq_sol;
-  const std::span<const double> wall_normal =
-      std::span<const double>(a.in.normals).subspan(at(int64_t{inode} * d));
-  std::fill_n(res.begin(), at(int64_t{inode} * idef), 0.0);
+  const std::span<const double> st;
+  const std::span<const int32_t> nl, ibn, ifr, fixed;
+  const std::span<double> res;
+  const std::span<const double> wall_normal;
   // where the level is set by shifting the pressure (LEVEL_SHIFT), the
   // shift takes up the net mass
-  const bool conserve = a.level_node == 0;
-  StorePass pass(geo_of(a));
-  pass.begin();
-  static std::array<double, kMaxNodes * kMaxUnknowns> FV, GV, HV;
-  static std::array<double, kMaxNodes * 3> FEL;
-  for (int32_t e = 1; e <= nem; ++e) {
-    const int32_t start = a.in.elem_table[at(2 * nem + e - 1)];
-    C.NPSIDE = a.in.elem_table[at(nem + e - 1)];
-    pass.load(e);
+  const bool conserve;
+
+  explicit SecondStage(ArtArrays& arrays)
+      : a(arrays),
+        st(arrays.in.state),
+        nl(arrays.in.node_list),
+        ibn(arrays.in.ibn),
+        ifr(arrays.in.ifr),
+        fixed(arrays.in.bc_flags),
+        res(arrays.in.eq_sol),
+        wall_normal(std::span<const double>(arrays.in.normals).subspan(at(int64_t{inode} * d))),
+        conserve(arrays.level_node == 0) {
+    std::fill_n(res.begin(), at(int64_t{inode} * idef), 0.0);
+  }
+
+  void element(int32_t e, int32_t start) {
+    static std::array<double, kMaxNodes * kMaxUnknowns> FV, GV, HV;
+    static std::array<double, kMaxNodes * 3> FEL;
     std::array<double, kMaxUnknowns> E1{}, E2{};
     for (int k = 0; k < idef; ++k) {
       E1[at(k)] = a.ue1[at((e - 1) * idef + k)];
@@ -253,17 +264,60 @@ void ART_CORR(ArtArrays& a) {
       for (int i = 0; i < EW.NPE; ++i)
         if (into[at(i)] >= 0) res[at(into[at(i)])] -= std::fabs(mass[at(i)]) / gross * net;
   }
-  if (C.ITLOCA == 1) NODE_DT(a.dte, a.dtn, a.adj_ptr, a.adj_elems);
-  // each node with its own step when the steps are local
-  for (int32_t n = 1; n <= inode; ++n) {
-    const double dt = C.ITLOCA == 1 ? a.dtn[at(n - 1)] : C.DT;
-    const double m = a.mlump[at(n - 1)];
-    for (int k = 0; k < idef; ++k) {
-      const std::size_t w = at((n - 1) * idef + k);
-      if (fixed[w] == 0) a.next[w] = st[w] + res[w] * dt / m;
-      res[w] = 0.0;
+
+  void finish() {
+    if (C.ITLOCA == 1) NODE_DT(a.dte, a.dtn, a.adj_ptr, a.adj_elems);
+    // each node with its own step when the steps are local
+    for (int32_t n = 1; n <= inode; ++n) {
+      const double dt = C.ITLOCA == 1 ? a.dtn[at(n - 1)] : C.DT;
+      const double m = a.mlump[at(n - 1)];
+      for (int k = 0; k < idef; ++k) {
+        const std::size_t w = at((n - 1) * idef + k);
+        if (fixed[w] == 0) a.next[w] = st[w] + res[w] * dt / m;
+        res[w] = 0.0;
+      }
     }
   }
+};
+
+template <class... Stages>
+void element_pass(ArtArrays& a, Stages&... stages) {
+  const int32_t nem = C.NEM;
+  StorePass pass(geo_of(a));
+  pass.begin();
+  for (int32_t e = 1; e <= nem; ++e) {
+    const int32_t start = a.in.elem_table[at(2 * nem + e - 1)];
+    C.NPSIDE = a.in.elem_table[at(nem + e - 1)];
+    pass.load(e);
+    (stages.element(e, start), ...);
+  }
+  (stages.finish(), ...);
+}
+
+}  // namespace
+
+void ART_PRED(ArtArrays& a) {
+  Predictor p(a);
+  element_pass(a, p);
+}
+
+void ART_CORR(ArtArrays& a) {
+  SecondStage s(a);
+  element_pass(a, s);
+}
+
+void ART_STEP(ArtArrays& a) {
+  // The switch sums of three waves need every element's predictor before
+  // the second stage; else one pass over the elements serves both stages
+  // (each element's second stage reads only its own element states).
+  if (C.Iupwin == 0 && C.Jwave != 1) {
+    ART_PRED(a);
+    ART_CORR(a);
+    return;
+  }
+  Predictor p(a);
+  SecondStage s(a);
+  element_pass(a, p, s);
 }
 
 }  // namespace tharsil
