@@ -14,6 +14,7 @@
 #include "solver/compressible/pgas/node_sides.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/roe_flux.hpp"
+#include "solver/compressible/roe_lanes.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/marching/conical/cone.hpp"
 #include "solver/marching/conical/cone_internal.hpp"
@@ -25,25 +26,48 @@ namespace {
 // The element's sums over its nodes, in node order, of a cross-section
 // (three velocities): T = sum A1J U and D = sum g . (F, G, H), the node
 // fluxes from the primitives of the node sides: those of FLUX_JAC's table.
+// Each node's terms are formed four nodes at a time in vector lanes (the
+// scalar operations in their order), then summed node by node.
 void section_sums(const PgasArrays& a, std::span<const double> sides, int32_t p, int npe,
                   const double (*g)[3], double* T, double* D) {
-  constexpr int NV = 3, idef = NV + 2;
-  for (int i = 1; i <= npe; ++i) {
-    const int32_t n = gas::node_of(a.node_list, p, i);
-    const double* U = gas::node_row(a.state, n, idef, idef, i);
-    const gas::Prim<NV> s = gas::side_of<NV>(sides, n).s;
-    double F[3][idef];
+  using gas::Lane;
+  constexpr int NV = 3, idef = NV + 2, W = gas::LANES;
+  static_assert(W == 4);
+  for (int first = 0; first < npe; first += W) {
+    const double *U[W], *r[W];
+    int gi[W];
+    for (int l = 0; l < W; ++l) {
+      const int i = first + l < npe ? first + l + 1 : npe;  // lanes past the last repeat it
+      const int32_t n = gas::node_of(a.node_list, p, i);
+      U[l] = gas::node_row(a.state, n, idef, idef, i);
+      r[l] = sides.data() + (int64_t(n) - 1) * gas::SIDE_WIDTH;
+      gi[l] = i;
+    }
+    auto lane = [](auto v) { return Lane{v(0), v(1), v(2), v(3)}; };
+    const Lane rho = lane([&](int l) { return r[l][0]; });
+    const Lane u[3] = {lane([&](int l) { return r[l][1]; }), lane([&](int l) { return r[l][2]; }),
+                       lane([&](int l) { return r[l][3]; })};
+    const Lane E = lane([&](int l) { return r[l][4]; }), pr = lane([&](int l) { return r[l][5]; });
+    const Lane A = lane([&](int l) { return EW.A1J(gi[l]); });
+    Lane G[3];
+    for (int d = 0; d < 3; ++d) G[d] = lane([&](int l) { return g[gi[l] - 1][d]; });
+    Lane F[3][idef];
     for (int d = 0; d < 3; ++d) {
-      const double ud = s.u[d];
-      F[d][0] = s.rho * ud;
-      for (int k = 0; k < NV; ++k) F[d][1 + k] = s.rho * s.u[k] * ud + (k == d ? s.p : 0.0);
-      F[d][idef - 1] = (s.E + s.p) * ud;
+      const Lane ud = u[d];
+      F[d][0] = rho * ud;
+      for (int k = 0; k < NV; ++k) F[d][1 + k] = rho * u[k] * ud + (k == d ? pr : Lane{});
+      F[d][idef - 1] = (E + pr) * ud;
     }
-    const double A = EW.A1J(i), *gi = g[i - 1];
+    Lane t[idef], dv[idef];
     for (int j = 0; j < idef; ++j) {
-      T[j] += A * U[j];
-      D[j] += gi[0] * F[0][j] + gi[1] * F[1][j] + gi[2] * F[2][j];
+      t[j] = A * lane([&](int l) { return U[l][j]; });
+      dv[j] = G[0] * F[0][j] + G[1] * F[1][j] + G[2] * F[2][j];
     }
+    for (int l = 0; l < W && first + l < npe; ++l)
+      for (int j = 0; j < idef; ++j) {
+        T[j] += t[j][l];
+        D[j] += dv[j][l];
+      }
   }
 }
 

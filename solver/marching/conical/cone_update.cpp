@@ -1,5 +1,6 @@
 // The guarded update of the conical cross-section, the predictor's closing
 // work, and the dumps before a conical step stops.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -126,8 +127,16 @@ void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e,
   // vector too short; otherwise face by face.
   const bool lanes = !sides.empty() && idim == 2 && idef == 5 && C.IAXIAL != 1 &&
                      lane_fluxes(a, sides, w, Dsum);
-  if (lanes)
+  if (lanes) {
     for (int i = 1; i <= npe; ++i) total += w[i - 1] * EW.A1J(i);
+    // the shares of share_of, four nodes at a time
+    for (int first = 0; first < npe; first += gas::LANES) {
+      auto aj = [&](int l) { return EW.A1J(std::min(first + l, npe - 1) + 1); };
+      const gas::Lane f = total != 0.0 ? gas::Lane{aj(0), aj(1), aj(2), aj(3)} / total : gas::Lane{};
+      for (int l = 0; l < gas::LANES && first + l < npe; ++l)
+        for (int k = 0; k < idef; ++k) Phi[first + l][k] -= f[l] * Dsum[k];
+    }
+  }
   NodeSwitch sw;
   for (int i = 1; !lanes && i <= npe; ++i) {
     const int32_t n = gas::node_of(a.node_list, p, i);
@@ -151,7 +160,7 @@ void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e,
     }
     for (int k = 0; k < idef; ++k) Dsum[k] += w[i - 1] * (F[k] - E[k]);
   }
-  for (int i = 1; i <= npe; ++i) {
+  for (int i = 1; !lanes && i <= npe; ++i) {
     double d[MAXDEF];
     pgas::share_of(total, EW.A1J(i), Dsum, idef, d);
     for (int k = 0; k < idef; ++k) Phi[i - 1][k] -= d[k];
