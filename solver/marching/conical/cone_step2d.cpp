@@ -80,9 +80,23 @@ void residual2d(const PgasArrays& a) {
       for (int i = 1; i <= npe; ++i) {
         const int32_t n = gas::node_of(a.node_list, p, i);
         const std::size_t ni = static_cast<std::size_t>(n - 1);
-        const double x = a.coord[2 * ni], y = a.coord[2 * ni + 1];
         const bool wall = a.ibn[ni] == 1;
         const double* Phi = ef.Phi[i - 1];
+        if (!viscous && !wall && a.ifr[ni] == 0) {
+          // An inviscid interior node: the sums below (no viscous, no wall
+          // term), straight into its row.
+          const int32_t* f = a.fixed.data() + int64_t(ni) * idef;
+          for (int j = 0; j < idef; ++j) r[j] = f[j] == 1 ? 0.0 : 0.0 + (Phi[j] + 0.0);
+          if (first_step) a.mass[ni] += EW.A1J(i);
+          if (pgas::Kept* k = sink.slot(n, e)) {
+            for (int j = 0; j < idef; ++j) k->v[j] = r[j];
+            continue;
+          }
+          double* R = a.res.data() + int64_t(ni) * idef;
+          for (int j = 0; j < idef; ++j) R[j] += r[j];
+          continue;
+        }
+        const double x = a.coord[2 * ni], y = a.coord[2 * ni + 1];
         const double pwal = ef.pwal[i - 1];
         if (viscous && !visc_done) {
           CONE_VISC(a.state, a.coord, FV, GV, HV, a.node_list, p, C.Zloc);
