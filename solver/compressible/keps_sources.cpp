@@ -44,8 +44,7 @@ inline double node_gradient(const MatView (&c)[3], const MatView& mm, int I, con
 inline double diffusion_eddy_viscosity(const ElemFlow& f) {
   double s = 0;
   for (int j = 0; j < f.npe; ++j)
-    if (f.k[j] > TINY_25 && f.eps[j] > TINY_25)
-      s += keps::eddy_viscosity(f.rho[j], f.k[j], f.eps[j]);
+    if (f.k[j] > TINY_25 && f.eps[j] > TINY_25) s += f.mut[j];
   return f.npe > 0 ? s / f.npe : 0.0;
 }
 
@@ -62,15 +61,13 @@ inline double dissipation(const double g[3][3], double hoops, double h) {
   return phi + 2.0 * hoops * h * h - TWO_THIRDS * div * div;
 }
 
-template <int IDIM, int NV>
-void ke_src_pl(std::span<const double> U, std::span<const int32_t> list,
-               std::span<const double> coords, int32_t s, const ElemMatrices& el, KeTerms& out) {
+template <int IDIM>
+void ke_src_pl(const ElemFlow& f, std::span<const int32_t> list, std::span<const double> coords,
+               int32_t s, const ElemMatrices& el, KeTerms& out) {
   const int npe = el.NPE;
   keps::require_slots("k-epsilon sources", el, {3, 9, 18});
   if constexpr (IDIM >= 2) keps::require_slots("k-epsilon sources", el, {4, 6, 10});
   if constexpr (IDIM == 3) keps::require_slots("k-epsilon sources", el, {5, 7, 8, 11});
-  ElemFlow f;
-  keps::decode<NV>(U, list, s, npe, f);
   ELEM_NDERIV(list, coords, s, npe);
 
   const MatView gxx = el.SHPMAT[3], gyy = el.SHPMAT[4], gzz = el.SHPMAT[5];
@@ -83,12 +80,14 @@ void ke_src_pl(std::span<const double> U, std::span<const int32_t> list,
   const double cS = C.SINK * refe * redn;
 
   const double emut = diffusion_eddy_viscosity(f);
+  const double ek = emut / C.TURKSK, ee = emut / C.TURKSE;
+  const double prd1 = C.PRD1, prd2 = C.PRD2, ce1 = C.CE1, ce2 = C.CE2;
   for (int I = 1; I <= npe; ++I) {
     const int i = I - 1;
     const double rho = f.rho[i], k = f.k[i], eps = f.eps[i];
     const bool live = k > TINY_25 && eps > TINY_25;
-    const double mut = live ? keps::eddy_viscosity(rho, k, eps) : 0.0;
-    const double mu = keps::sutherland(f.T[i]);
+    const double mut = live ? f.mut[i] : 0.0;
+    const double mu = f.mu[i];
     const double phi = NODDISS(I, npe, f.vel[0], f.vel[1], f.vel[2]).PHI;
 
     double fac = 0;
@@ -100,13 +99,13 @@ void ke_src_pl(std::span<const double> U, std::span<const int32_t> list,
     out.FAC[i] = fac;
     out.TKEFAC = fac;
 
-    const double cP = mut * C.PRD1 * u2 / l2;
-    const double cQ = TWO_THIRDS * rho * k * refu * redn * refk / refl * C.PRD2;
-    const double cK = refk * (emut / C.TURKSK + mu) / l2;
-    const double cE = refe * (emut / C.TURKSE + mu) / l2;
+    const double cP = mut * prd1 * u2 / l2;
+    const double cQ = TWO_THIRDS * rho * k * refu * redn * refk / refl * prd2;
+    const double cK = refk * (ek + mu) / l2;
+    const double cE = refe * (ee + mu) / l2;
     const bool withk = k > TINY_25;
     const double r = withk ? (refe / refk) * eps / k : 0.0;
-    const double c1 = C.CE1 * r, c2 = C.CE2 * r;
+    const double c1 = ce1 * r, c2 = ce2 * r;
 
     // Production mu_t Phi at the node, times the node's share of the element.
     double g[3][3];
@@ -142,14 +141,12 @@ void ke_src_pl(std::span<const double> U, std::span<const int32_t> list,
 //         - (2/3) (u_x + v_r + g v/r)^2            (g = ITYPGE)
 // at the node; the dilatation takes the full divergence u_x + v_r + g v/r.
 template <int IDIM, int NV>
-void ke_src_ax(std::span<const double> U, std::span<const int32_t> list, int32_t s,
-               const ElemMatrices& el, KeTerms& out) {
+void ke_src_ax(const ElemFlow& f, std::span<const int32_t> list, int32_t s, const ElemMatrices& el,
+               KeTerms& out) {
   constexpr int R = IDIM >= 2 ? 1 : 0;
   const int npe = el.NPE;
   keps::require_slots("Axisymmetric k-epsilon sources", el, {3, 9, 18});
   if constexpr (IDIM >= 2) keps::require_slots("Axisymmetric k-epsilon sources", el, {4, 6, 10});
-  ElemFlow f;
-  keps::decode<NV>(U, list, s, npe, f);
 
   const MatView gxx = el.SHPMAT[3], gyy = el.SHPMAT[4];
   const MatView cx = el.SHPMAT[9], cy = el.SHPMAT[10], cz = el.SHPMAT[11], mm = el.SHPMAT[18];
@@ -171,11 +168,10 @@ void ke_src_ax(std::span<const double> U, std::span<const int32_t> list, int32_t
     if (eps > TINY_20) {
       double fmu = 1.0;
       if (C.ITMOD == 1) {
-        const double ret =
-            (refk * k) * (refk * k) * rho * redn / (keps::sutherland(f.T[j]) * eps * refe);
+        const double ret = (refk * k) * (refk * k) * rho * redn / (f.mu[j] * eps * refe);
         fmu = std::exp(C.CMT1 / (-1.0 - ret / C.CMT2));
       }
-      mut = fmu * keps::eddy_viscosity(rho, k, eps);
+      mut = fmu * f.mut[j];
     }
     muts[j] = mut;
     emut += mut / npe;
@@ -184,7 +180,7 @@ void ke_src_ax(std::span<const double> U, std::span<const int32_t> list, int32_t
   for (int I = 1; I <= npe; ++I) {
     const int i = I - 1;
     const double rho = f.rho[i], k = f.k[i], eps = f.eps[i];
-    const double mu = keps::sutherland(f.T[i]);
+    const double mu = f.mu[i];
     const double mut = muts[i];
     const bool live = k > TINY_25 && eps > TINY_25;
     double fac = 1.0;
@@ -254,38 +250,51 @@ void ke_src_ax(std::span<const double> U, std::span<const int32_t> list, int32_t
 
 }  // namespace
 
-void KE_SRC_PL(std::span<const double> U, std::span<const int32_t> NODE_LIST,
+void KE_SRC_PL(const ElemFlow& f, std::span<const int32_t> NODE_LIST,
                std::span<const double> NODE_COORD, int32_t s, const ElemMatrices& el,
                KeTerms& out) {
   if (el.NPE < 1) return;
   if (el.NPE > MAXNPE) gas::too_many_nodes(el.NPE);
-  keps::with_turbulent_rows([&](auto nv) {
-    constexpr int NV = decltype(nv)::value;
-    switch (C.IDIM) {
-      case 1:
-        ke_src_pl<1, NV>(U, NODE_LIST, NODE_COORD, s, el, out);
-        break;
-      case 2:
-        ke_src_pl<2, NV>(U, NODE_LIST, NODE_COORD, s, el, out);
-        break;
-      default:
-        ke_src_pl<3, NV>(U, NODE_LIST, NODE_COORD, s, el, out);
-        break;
-    }
-  });
+  keps::require_turbulent_rows();
+  switch (C.IDIM) {
+    case 1:
+      ke_src_pl<1>(f, NODE_LIST, NODE_COORD, s, el, out);
+      break;
+    case 2:
+      ke_src_pl<2>(f, NODE_LIST, NODE_COORD, s, el, out);
+      break;
+    default:
+      ke_src_pl<3>(f, NODE_LIST, NODE_COORD, s, el, out);
+      break;
+  }
 }
 
-void KE_SRC_AX(std::span<const double> U, std::span<const int32_t> NODE_LIST, int32_t s,
+void KE_SRC_AX(const ElemFlow& f, std::span<const int32_t> NODE_LIST, int32_t s,
                const ElemMatrices& el, KeTerms& out) {
   if (el.NPE < 1) return;
   if (el.NPE > MAXNPE) gas::too_many_nodes(el.NPE);
   keps::with_turbulent_rows([&](auto nv) {
     constexpr int NV = decltype(nv)::value;
     if (C.IDIM >= 2)
-      ke_src_ax<2, NV>(U, NODE_LIST, s, el, out);
+      ke_src_ax<2, NV>(f, NODE_LIST, s, el, out);
     else
-      ke_src_ax<1, NV>(U, NODE_LIST, s, el, out);
+      ke_src_ax<1, NV>(f, NODE_LIST, s, el, out);
   });
+}
+
+void KE_SRC_PL(std::span<const double> U, std::span<const int32_t> NODE_LIST,
+               std::span<const double> NODE_COORD, int32_t s, const ElemMatrices& el,
+               KeTerms& out) {
+  if (el.NPE < 1) return;
+  keps::with_decoded(U, NODE_LIST, s, el.NPE,
+                     [&](const ElemFlow& f) { KE_SRC_PL(f, NODE_LIST, NODE_COORD, s, el, out); });
+}
+
+void KE_SRC_AX(std::span<const double> U, std::span<const int32_t> NODE_LIST, int32_t s,
+               const ElemMatrices& el, KeTerms& out) {
+  if (el.NPE < 1) return;
+  keps::with_decoded(U, NODE_LIST, s, el.NPE,
+                     [&](const ElemFlow& f) { KE_SRC_AX(f, NODE_LIST, s, el, out); });
 }
 
 }  // namespace tharsil

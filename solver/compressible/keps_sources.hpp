@@ -10,6 +10,7 @@
 #include <span>
 
 #include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/keps_state.hpp"
 
 namespace tharsil {
 
@@ -43,6 +44,13 @@ void KE_SRC_PL(std::span<const double> U, std::span<const int32_t> NODE_LIST,
 // When the element holds node NODOPT, three trace lines of that node's
 // terms go to the screen and the run log.
 void KE_SRC_AX(std::span<const double> U, std::span<const int32_t> NODE_LIST, int32_t s,
+               const ElemMatrices& el, KeTerms& out);
+
+// Both on the element's nodes decoded beforehand (keps::decode), which the
+// turbulent viscous terms read too.
+void KE_SRC_PL(const keps::ElemFlow& f, std::span<const int32_t> NODE_LIST,
+               std::span<const double> NODE_COORD, int32_t s, const ElemMatrices& el, KeTerms& out);
+void KE_SRC_AX(const keps::ElemFlow& f, std::span<const int32_t> NODE_LIST, int32_t s,
                const ElemMatrices& el, KeTerms& out);
 
 }  // namespace tharsil

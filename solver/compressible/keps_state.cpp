@@ -14,6 +14,11 @@ void require_turbulent_rows() {
                    " and KMIDEF = " + std::to_string(kmidef) + "."});
 }
 
+void decode_element(std::span<const double> U, std::span<const int32_t> list, int32_t s, int npe,
+                    ElemFlow& f) {
+  with_turbulent_rows([&](auto nv) { decode<decltype(nv)::value>(U, list, s, npe, f); });
+}
+
 void missing_slot(const char* kernel, int slot) {
   rt::fatal(std::string(kernel) + " of element " + std::to_string(EW.IM) +
             ": element matrix slot " + std::to_string(slot) + " was not supplied.");

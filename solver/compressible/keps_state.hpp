@@ -20,16 +20,30 @@ inline constexpr double TINY_15 = 1.0000000036274937e-15;
 
 // Primitive values of the element's nodes, entry j - 1 for local node j:
 // density, velocity (vel[0..2], components the row lacks are 0), the
-// temperature variable T = GAM (GAM - 1) e / rho, k, epsilon and rho epsilon.
+// temperature variable T = GAM (GAM - 1) e / rho, k, epsilon and rho
+// epsilon; Sutherland's viscosity mu at T and the eddy viscosity mut
+// (eddy_viscosity below) where epsilon exceeds 1e-25, else 0: every kernel's
+// own threshold on epsilon is at least that.
 struct ElemFlow {
   int npe = 0;
   double rho[MAXNPE], T[MAXNPE], k[MAXNPE], eps[MAXNPE], reps[MAXNPE];
+  double mu[MAXNPE], mut[MAXNPE];
   double vel[3][MAXNPE];
 };
 
 // Stops the run unless the node rows hold IDEF (3..5) flow values followed
 // by rho k and rho epsilon (KMIDEF >= IDEF + 2).
 void require_turbulent_rows();
+
+// Sutherland's law normalised at Reft (dimensional, VISC at T = 1).
+using tharsil::sutherland;
+
+// Eddy viscosity C_mu rho k^2 / epsilon, dimensional, from the
+// non-dimensional rho, k and epsilon of a node.
+inline double eddy_viscosity(double rho, double k, double eps) {
+  const double kd = C.REFK * k;
+  return C.CVIS * rho * C.Redn * kd * kd / (C.REFE * eps);
+}
 
 // Decodes the npe nodes of the element whose nodes follow s in the list.
 template <int NV>
@@ -43,22 +57,30 @@ inline void decode(std::span<const double> U, std::span<const int32_t> list, int
     const double rho = q[0];
     const gas::NodeVelocity n = gas::velocity_and_temperature<NV>(q, gam);
     for (int a = 0; a < 3; ++a) f.vel[a][j - 1] = n.u[a];
+    const double k = q[NV + 2] / rho, eps = q[NV + 3] / rho;
     f.rho[j - 1] = rho;
     f.T[j - 1] = n.T;
-    f.k[j - 1] = q[NV + 2] / rho;
-    f.eps[j - 1] = q[NV + 3] / rho;
+    f.k[j - 1] = k;
+    f.eps[j - 1] = eps;
     f.reps[j - 1] = q[NV + 3];
+    f.mu[j - 1] = sutherland(n.T);
+    f.mut[j - 1] = eps > TINY_25 ? eddy_viscosity(rho, k, eps) : 0.0;
   }
 }
 
-// Sutherland's law normalised at Reft (dimensional, VISC at T = 1).
-using tharsil::sutherland;
+// Decodes the element for the run's velocity count (with_turbulent_rows).
+void decode_element(std::span<const double> U, std::span<const int32_t> list, int32_t s, int npe,
+                    ElemFlow& f);
 
-// Eddy viscosity C_mu rho k^2 / epsilon, dimensional, from the
-// non-dimensional rho, k and epsilon of a node.
-inline double eddy_viscosity(double rho, double k, double eps) {
-  const double kd = C.REFK * k;
-  return C.CVIS * rho * C.Redn * kd * kd / (C.REFE * eps);
+// The element's npe nodes decoded (an element of more nodes than the kernels
+// hold stops the run), then flow(f) run on them.
+template <class Flow>
+inline decltype(auto) with_decoded(std::span<const double> U, std::span<const int32_t> list,
+                                   int32_t s, int npe, Flow&& flow) {
+  if (npe > MAXNPE) gas::too_many_nodes(npe);
+  ElemFlow f;
+  decode_element(U, list, s, npe, f);
+  return flow(f);
 }
 
 // Runs f(std::integral_constant<int, NV>{}) for the velocity count of the

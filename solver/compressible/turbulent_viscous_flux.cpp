@@ -18,15 +18,24 @@ struct NodeCoef {
   double mue = 0, kap = 0;
 };
 
+// The run's constants of the node coefficients: r = 1 / (Redn Refu Refl),
+// the conduction's scale Reft CP / Refu^2 and the two products of its
+// laminar factor Reft CP CONDUT (mu r) / (Refu^2 CP mu).
+struct CoefConstants {
+  double r = 1.0 / (C.Redn * C.Refu * C.Refl);
+  double scale = C.Reft * C.CP / (C.Refu * C.Refu);
+  double above = C.Reft * C.CP * C.CONDUT, below = C.Refu * C.Refu * C.CP;
+  double prndtt = C.PRNDTT;
+};
+
 // Node i's coefficients with the eddy viscosity mut (dimensional).
-inline NodeCoef node_coef(const ElemFlow& f, int i, double mut) {
-  const double r = 1.0 / (C.Redn * C.Refu * C.Refl);
-  const double mu = keps::sutherland(f.T[i]);
+inline NodeCoef node_coef(const CoefConstants& k, const ElemFlow& f, int i, double mut) {
+  const double r = k.r;
+  const double mu = f.mu[i];
   NodeCoef c;
   c.mue = mu * r + mut * r;
-  const double scale = C.Reft * C.CP / (C.Refu * C.Refu);
-  c.kap = C.Reft * C.CP * C.CONDUT * (mu * r) / (C.Refu * C.Refu * C.CP * mu);
-  if (mut != 0.0) c.kap += scale * mut * r / C.PRNDTT;
+  c.kap = k.above * (mu * r) / (k.below * mu);
+  if (mut != 0.0) c.kap += k.scale * mut * r / k.prndtt;
   return c;
 }
 
@@ -52,12 +61,10 @@ inline double element_eddy_viscosity(const ElemFlow& f, std::span<const double> 
   double all = 0, wall = 0;
   int walls = 0;
   for (int i = 1; i <= f.npe; ++i) {
-    const double eps = f.eps[i - 1];
-    if (C.ITURB == 1 && eps > keps::TINY_15)
-      all += keps::eddy_viscosity(f.rho[i - 1], f.k[i - 1], eps);
+    if (C.ITURB == 1 && f.eps[i - 1] > keps::TINY_15) all += f.mut[i - 1];
     const double w = wall_of(wall_mu, list, s, i);
     if (w > 0.0) {
-      const double mu = keps::sutherland(f.T[i - 1]);
+      const double mu = f.mu[i - 1];
       wall += w > mu ? w - mu : 0.0;
       ++walls;
     }
@@ -72,26 +79,25 @@ struct TurbulentTerms {
 };
 
 template <int IDIM, int NV>
-double tvisc_pl(std::span<const double> U, double* FV, double* GV, double* HV,
+double tvisc_pl(const ElemFlow& f, double* FV, double* GV, double* HV,
                 std::span<const int32_t> list, int32_t s, const ElemMatrices& el,
                 std::span<const double> wall_mu) {
   const int npe = el.NPE;
-  ElemFlow f;
-  keps::decode<NV>(U, list, s, npe, f);
   const double mut = element_eddy_viscosity(f, wall_mu, list, s);
   gas::ViscCoefs vc;
+  const CoefConstants k;
   for (int i = 0; i < npe; ++i) {
-    const NodeCoef c = node_coef(f, i, mut);
+    const NodeCoef c = node_coef(k, f, i, mut);
     vc.mue[i] = c.mue;
     vc.kap[i] = c.kap;
   }
-  gas::planar_stress<IDIM, NV, TurbulentTerms>({f.vel[0], f.vel[1], f.vel[2], f.T}, vc, FV, GV,
-                                               HV, NV + 2, el, 0);
+  gas::planar_stress<IDIM, NV, TurbulentTerms>({f.vel[0], f.vel[1], f.vel[2], f.T}, vc, FV, GV, HV,
+                                               NV + 2, el, 0);
   return vc.mue[npe - 1];
 }
 
 template <int IDIM, int NV>
-double tvisc_ax(std::span<const double> U, double* FV, double* GV, double* HV,
+double tvisc_ax(const ElemFlow& f, double* FV, double* GV, double* HV,
                 std::span<const int32_t> list, int32_t s, const ElemMatrices& el,
                 std::span<const double> wall_mu) {
   constexpr int idef = NV + 2;
@@ -99,8 +105,6 @@ double tvisc_ax(std::span<const double> U, double* FV, double* GV, double* HV,
   keps::require_slots("Axisymmetric turbulent viscous terms", el, {3, 9, 18});
   if constexpr (IDIM >= 2)
     keps::require_slots("Axisymmetric turbulent viscous terms", el, {4, 6, 10});
-  ElemFlow f;
-  keps::decode<NV>(U, list, s, npe, f);
   const double* fu = f.vel[0];
   const double* fv = f.vel[1];
 
@@ -108,13 +112,14 @@ double tvisc_ax(std::span<const double> U, double* FV, double* GV, double* HV,
                 m10 = el.SHPMAT[10], m18 = el.SHPMAT[18];
   const double rb = el.YAVG, g = C.ITYPGE, gr = g / rb;
   const double mut = element_eddy_viscosity(f, wall_mu, list, s);
+  const CoefConstants consts;
   double mue = 0;
   for (int i = 1; i <= npe; ++i) {
     double* fvi = FV + (i - 1) * idef;
     double* gvi = GV + (i - 1) * idef;
     double* hvi = HV + (i - 1) * idef;
     for (int q = 0; q < idef; ++q) fvi[q] = gvi[q] = hvi[q] = 0.0;
-    const NodeCoef c = node_coef(f, i - 1, mut);
+    const NodeCoef c = node_coef(consts, f, i - 1, mut);
     mue = c.mue;
     const double a = TWO_THIRDS * mue;
     const double ui = fu[i - 1], vi = NV >= 2 ? fv[i - 1] : 0.0;
@@ -164,32 +169,52 @@ double tvisc_ax(std::span<const double> U, double* FV, double* GV, double* HV,
 }
 
 template <class Kernel>
-double run(Kernel kernel, std::span<const double> U, std::span<double, MAXVISC> FV,
+double run(Kernel kernel, const ElemFlow& f, std::span<double, MAXVISC> FV,
            std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
            std::span<const int32_t> list, int32_t s, const ElemMatrices& el,
            std::span<const double> wall_mu) {
   if (el.NPE < 1) return 0.0;
   if (el.NPE > MAXNPE) gas::too_many_nodes(el.NPE);
-  return kernel(U, FV.data(), GV.data(), HV.data(), list, s, el, wall_mu);
+  return kernel(f, FV.data(), GV.data(), HV.data(), list, s, el, wall_mu);
 }
 
 }  // namespace
+
+double TVISC_PL(const ElemFlow& f, std::span<double, MAXVISC> FV, std::span<double, MAXVISC> GV,
+                std::span<double, MAXVISC> HV, std::span<const int32_t> NODE_LIST, int32_t s,
+                const ElemMatrices& el, std::span<const double> WALL_MU) {
+  if (el.NPE < 1) return 0.0;
+  return keps::with_turbulent_rows([&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    switch (C.IDIM) {
+      case 1:
+        return run(tvisc_pl<1, NV>, f, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
+      case 2:
+        return run(tvisc_pl<2, NV>, f, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
+      default:
+        return run(tvisc_pl<3, NV>, f, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
+    }
+  });
+}
+
+double TVISC_AX(const ElemFlow& f, std::span<double, MAXVISC> FV, std::span<double, MAXVISC> GV,
+                std::span<double, MAXVISC> HV, std::span<const int32_t> NODE_LIST, int32_t s,
+                const ElemMatrices& el, std::span<const double> WALL_MU) {
+  if (el.NPE < 1) return 0.0;
+  return keps::with_turbulent_rows([&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    if (C.IDIM >= 2) return run(tvisc_ax<2, NV>, f, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
+    return run(tvisc_ax<1, NV>, f, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
+  });
+}
 
 double TVISC_PL(std::span<const double> U, std::span<double, MAXVISC> FV,
                 std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
                 std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el,
                 std::span<const double> WALL_MU) {
   if (el.NPE < 1) return 0.0;
-  return keps::with_turbulent_rows([&](auto nv) {
-    constexpr int NV = decltype(nv)::value;
-    switch (C.IDIM) {
-      case 1:
-        return run(tvisc_pl<1, NV>, U, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
-      case 2:
-        return run(tvisc_pl<2, NV>, U, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
-      default:
-        return run(tvisc_pl<3, NV>, U, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
-    }
+  return keps::with_decoded(U, NODE_LIST, s, el.NPE, [&](const ElemFlow& f) {
+    return TVISC_PL(f, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
   });
 }
 
@@ -198,10 +223,8 @@ double TVISC_AX(std::span<const double> U, std::span<double, MAXVISC> FV,
                 std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el,
                 std::span<const double> WALL_MU) {
   if (el.NPE < 1) return 0.0;
-  return keps::with_turbulent_rows([&](auto nv) {
-    constexpr int NV = decltype(nv)::value;
-    if (C.IDIM >= 2) return run(tvisc_ax<2, NV>, U, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
-    return run(tvisc_ax<1, NV>, U, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
+  return keps::with_decoded(U, NODE_LIST, s, el.NPE, [&](const ElemFlow& f) {
+    return TVISC_AX(f, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
   });
 }
 

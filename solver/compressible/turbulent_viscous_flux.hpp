@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "solver/compressible/keps_state.hpp"
 #include "solver/compressible/viscous_terms.hpp"
 
 namespace tharsil {
@@ -32,6 +33,17 @@ double TVISC_PL(std::span<const double> U, std::span<double, MAXVISC> FV,
 // el: slots 3, 9, 18 and in 2D 4, 6, 10.  Returns as TVISC_PL; WALL_MU as
 // there.
 double TVISC_AX(std::span<const double> U, std::span<double, MAXVISC> FV,
+                std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
+                std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el,
+                std::span<const double> WALL_MU = {});
+
+// Both on the element's nodes decoded beforehand (keps::decode), which the
+// k-epsilon sources read too.
+double TVISC_PL(const keps::ElemFlow& f, std::span<double, MAXVISC> FV,
+                std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
+                std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el,
+                std::span<const double> WALL_MU = {});
+double TVISC_AX(const keps::ElemFlow& f, std::span<double, MAXVISC> FV,
                 std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
                 std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el,
                 std::span<const double> WALL_MU = {});

@@ -126,6 +126,18 @@ void node_local(const NodalKind& k, int i, Local& L) {
   }
 }
 
+// The local values of kind K at each of its nodes, formed once: they
+// depend on the kind alone.
+template <const NodalKind& K>
+const Local* node_locals() {
+  static const std::array<Local, MAXNPE> table = [] {
+    std::array<Local, MAXNPE> t{};
+    for (int i = 1; i <= K.npe; ++i) node_local(K, i, t[static_cast<std::size_t>(i - 1)]);
+    return t;
+  }();
+  return table.data();
+}
+
 void keep_node(const NodalKind& k, int i, const Local& L) {
   const double* u = k.node[i - 1];
   EW.NODE_XI(i) = u[0];
@@ -139,12 +151,11 @@ void keep_node(const NodalKind& k, int i, const Local& L) {
   }
 }
 
-void nodal_2d(const NodalKind& k, const NodeVec& X, const NodeVec& Y) {
+void nodal_2d(const NodalKind& k, const Local* locals, const NodeVec& X, const NodeVec& Y) {
   const int n = k.npe;
   Mat27 &S0 = EW.SHPMAT[0], &S1 = EW.SHPMAT[1];
-  Local L;
   for (int i = 1; i <= n; ++i) {
-    node_local(k, i, L);
+    const Local& L = locals[i - 1];
     double a = 0, b = 0, d = 0, e = 0;
     for (int m = 0; m < n; ++m) {
       a += L.d1[m] * X.v[static_cast<std::size_t>(m)];
@@ -162,12 +173,12 @@ void nodal_2d(const NodalKind& k, const NodeVec& X, const NodeVec& Y) {
   }
 }
 
-void nodal_3d(const NodalKind& k, const NodeVec& X, const NodeVec& Y, const NodeVec& Z) {
+void nodal_3d(const NodalKind& k, const Local* locals, const NodeVec& X, const NodeVec& Y,
+              const NodeVec& Z) {
   const int n = k.npe;
   Mat27 &S0 = EW.SHPMAT[0], &S1 = EW.SHPMAT[1], &S2 = EW.SHPMAT[2];
-  Local L;
   for (int i = 1; i <= n; ++i) {
-    node_local(k, i, L);
+    const Local& L = locals[i - 1];
     Jacobian3 jac;
     for (int m = 0; m < n; ++m) {
       const std::size_t s = static_cast<std::size_t>(m);
@@ -186,42 +197,42 @@ void nodal_3d(const NodalKind& k, const NodeVec& X, const NodeVec& Y, const Node
 
 }  // namespace
 
-void NDER_T3(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_T3, XX, YY); }
-void NDER_Q4(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_Q4, XX, YY); }
-void NDER_Q5(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_Q5, XX, YY); }
-void NDER_T6(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_T6, XX, YY); }
-void NDER_T7(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_T7, XX, YY); }
-void NDER_Q8(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_Q8, XX, YY); }
-void NDER_Q9(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_Q9, XX, YY); }
+void NDER_T3(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_T3, node_locals<K_T3>(), XX, YY); }
+void NDER_Q4(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_Q4, node_locals<K_Q4>(), XX, YY); }
+void NDER_Q5(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_Q5, node_locals<K_Q5>(), XX, YY); }
+void NDER_T6(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_T6, node_locals<K_T6>(), XX, YY); }
+void NDER_T7(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_T7, node_locals<K_T7>(), XX, YY); }
+void NDER_Q8(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_Q8, node_locals<K_Q8>(), XX, YY); }
+void NDER_Q9(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_Q9, node_locals<K_Q9>(), XX, YY); }
 void NDER_TE4(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
-  nodal_3d(K_TE4, XX, YY, ZZ);
+  nodal_3d(K_TE4, node_locals<K_TE4>(), XX, YY, ZZ);
 }
 void NDER_PY5(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
-  nodal_3d(K_PY5, XX, YY, ZZ);
+  nodal_3d(K_PY5, node_locals<K_PY5>(), XX, YY, ZZ);
 }
 void NDER_PR6(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
-  nodal_3d(K_PR6, XX, YY, ZZ);
+  nodal_3d(K_PR6, node_locals<K_PR6>(), XX, YY, ZZ);
 }
 void NDER_HE8(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
-  nodal_3d(K_HE8, XX, YY, ZZ);
+  nodal_3d(K_HE8, node_locals<K_HE8>(), XX, YY, ZZ);
 }
 void NDER_TE10(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
-  nodal_3d(K_TE10, XX, YY, ZZ);
+  nodal_3d(K_TE10, node_locals<K_TE10>(), XX, YY, ZZ);
 }
 void NDER_PY13(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
-  nodal_3d(K_PY13, XX, YY, ZZ);
+  nodal_3d(K_PY13, node_locals<K_PY13>(), XX, YY, ZZ);
 }
 void NDER_PR15(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
-  nodal_3d(K_PR15, XX, YY, ZZ);
+  nodal_3d(K_PR15, node_locals<K_PR15>(), XX, YY, ZZ);
 }
 void NDER_PR18(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
-  nodal_3d(K_PR18, XX, YY, ZZ);
+  nodal_3d(K_PR18, node_locals<K_PR18>(), XX, YY, ZZ);
 }
 void NDER_HE20(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
-  nodal_3d(K_HE20, XX, YY, ZZ);
+  nodal_3d(K_HE20, node_locals<K_HE20>(), XX, YY, ZZ);
 }
 void NDER_HE27(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
-  nodal_3d(K_HE27, XX, YY, ZZ);
+  nodal_3d(K_HE27, node_locals<K_HE27>(), XX, YY, ZZ);
 }
 
 bool run_nodal_derivatives(int32_t ndim, int32_t npe) {

@@ -314,13 +314,16 @@ void TURB_RESID(const PgasArrays& a) {
           }
           const std::span<const double> wall_mu =
               at_wall ? std::span<const double>(PG.wall_mu) : std::span<const double>{};
-          if (axial) {
-            C.Renold = TVISC_AX(a.state, FV, GV, HV, a.node_list, p, el, wall_mu);
-            KE_SRC_AX(a.state, a.node_list, p, el, KT);
-          } else {
-            C.Renold = TVISC_PL(a.state, FV, GV, HV, a.node_list, p, el, wall_mu);
-            KE_SRC_PL(a.state, a.node_list, a.coord, p, el, KT);
-          }
+          // the element's nodes decoded once for both kernels
+          keps::with_decoded(a.state, a.node_list, p, npe, [&](const keps::ElemFlow& f) {
+            if (axial) {
+              C.Renold = TVISC_AX(f, FV, GV, HV, a.node_list, p, el, wall_mu);
+              KE_SRC_AX(f, a.node_list, p, el, KT);
+            } else {
+              C.Renold = TVISC_PL(f, FV, GV, HV, a.node_list, p, el, wall_mu);
+              KE_SRC_PL(f, a.node_list, a.coord, p, el, KT);
+            }
+          });
         }
 
         // An interior node of a planar run (no wall, no far field, no wall
