@@ -51,11 +51,12 @@ struct PgasArrays {
   std::span<double> plane_factor, plane_zloc;  // 25, 26
   std::span<double> sw_b, sw_a, sw_s;          // 27, 28, 29 ARTSW B, A, S
   std::span<double> pred2;                     // 30 ELEM_PRED2
-  std::span<double> cone_xy, cone_hist;  // 31, 32 conical planes; k-epsilon VISC_RES, DISS_RES
-  std::span<int32_t> peri_pairs;         // 33 PERI_PAIRS
-  std::span<double> store;               // 34 the SHPREC store or the spill-file block buffer
-  std::span<int32_t> far_list;           // 36 far-field node list and partners (after chk4d)
-  std::span<int32_t> wall_list;          // 37 wall node list and partners (after chk4d)
+  std::span<double> cone_xy, cone_hist;        // 31, 32 of conical runs: plane coordinates, history
+  std::span<double> visc_res, diss_res;        // 31, 32 of k-epsilon runs: VISC_RES, DISS_RES
+  std::span<int32_t> peri_pairs;               // 33 PERI_PAIRS
+  std::span<double> store;                     // 34 the SHPREC store or the spill-file block buffer
+  std::span<int32_t> far_list;                 // 36 far-field node list and partners (after chk4d)
+  std::span<int32_t> wall_list;                // 37 wall node list and partners (after chk4d)
 };
 
 // ------------------------------------------------------------ layout ---

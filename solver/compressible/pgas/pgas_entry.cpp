@@ -61,9 +61,9 @@ std::array<Slice<PgasArrays>, PGAS_ARRAYS> pgas_slices(bool turbulent) {
       reals(30, &V::pred2, e * w),
       // the conical driver's plane coordinates and state history; the
       // residual sums VISC_RES and DISS_RES of k-epsilon runs
-      reals(31, &V::cone_xy, turbulent ? w * n : (cone ? dim * n : 0))
+      reals(31, turbulent ? &V::visc_res : &V::cone_xy, turbulent ? w * n : (cone ? dim * n : 0))
           .room((turbulent ? IR(n) : n) * (cone ? dim : w) * nd),
-      reals(32, &V::cone_hist, turbulent ? w * n : 0)
+      reals(32, turbulent ? &V::diss_res : &V::cone_hist, turbulent ? w * n : 0)
           .room((turbulent && !cone ? w * IR(n) : (w + 1) * n * (cone ? 2 : 1)) * nd),
       ints(33, &V::peri_pairs, 2 * static_cast<int64_t>(C.NPERI)).room(nd * 2 * (C.NPERI / 2 + 1)),
   }};

@@ -4,8 +4,8 @@
 // function at the wall nodes' interior partners.
 //
 // It runs on the perfect-gas layout (PgasArrays) with these arrays of its own:
-//   cone_xy    VISC_RES, the second residual sum (viscous and k-epsilon terms),
-//   cone_hist  DISS_RES, the third residual sum (upwind face dissipation),
+//   visc_res   VISC_RES (array 31), the second residual sum (viscous and k-epsilon terms),
+//   diss_res   DISS_RES (array 32), the third residual sum (upwind face dissipation),
 //              KMIDEF doubles per node each;
 //   dt_node    DT_NODE, then from index INODE the time-scale sums TKEFAC_SUM.
 //
@@ -24,8 +24,6 @@ namespace tharsil {
 
 // ------------------------------------------------------------ arrays ---
 
-inline std::span<double> visc_res(const PgasArrays& a) { return a.cone_xy; }
-inline std::span<double> diss_res(const PgasArrays& a) { return a.cone_hist; }
 // TKEFAC_SUM: the second block of array 17.
 std::span<double> tkefac_sum(const PgasArrays& a);
 

@@ -56,7 +56,7 @@ void step_line() {
 // The second and third residual sums and the time-scale sums of a redone attempt.
 void clear_keps_sums(const PgasArrays& a) {
   const int64_t rows = int64_t(C.INODE) * C.KMIDEF;
-  const std::span<double> v = visc_res(a), d = diss_res(a), t = tkefac_sum(a);
+  const std::span<double> v = a.visc_res, d = a.diss_res, t = tkefac_sum(a);
   for (int64_t k = 0; k < rows; ++k)
     v[static_cast<std::size_t>(k)] = d[static_cast<std::size_t>(k)] = 0.0;
   for (double& x : t) x = 0.0;

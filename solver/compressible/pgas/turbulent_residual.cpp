@@ -135,7 +135,7 @@ void TURB_RESID(const PgasArrays& a) {
   const int64_t rows = int64_t(km) * inode;  // THERM_FLAG and WALL_THERM after the rows
   const int R = idim >= 2 ? 2 : 1;           // the radial momentum of an axisymmetric row
   const std::span<const int32_t> far_flags = a.ifr.first(static_cast<std::size_t>(inode));
-  const std::span<double> vres = visc_res(a), dres = diss_res(a), tks = tkefac_sum(a);
+  const std::span<double> vres = a.visc_res, dres = a.diss_res, tks = tkefac_sum(a);
   pgas::free_pairs(a);
   need_size(vres, rows, "TURB_RESID", "viscous residual sums");
   need_size(dres, rows, "TURB_RESID", "dissipation residual sums");
