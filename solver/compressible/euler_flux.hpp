@@ -43,18 +43,73 @@ void FLUX_JAC(int32_t START, std::span<const int32_t> NODE_LIST, std::span<const
               int32_t NPE);
 
 // The element's sums of the flux divergence from the nodal vectors of
-// FLUX_JAC (the primitives of each node's state read from its row of
-// `sides`, node_sides.hpp), without the table: for each component i
-// (IDEF), m[i] = sum over nodes k of U(k, i) A1J(k) and dv[i] = sum of
-// x-flux B1J + y-flux C1J + (z-flux + kt source) D1J over the element's
-// IDIM directions, in node order.
+// FLUX_JAC (each node's vectors read from its row of `fluxes`, formed once
+// per pass by gas::node_vectors; gas::FluxLayout gives the rows), without
+// the table: for each component i (IDEF), m[i] = sum over nodes k of
+// U(k, i) A1J(k) and dv[i] = sum of x-flux B1J + y-flux C1J + (z-flux + kt
+// source) D1J over the element's IDIM directions, in node order.
 void flux_sums(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
-               std::span<const double> sides, const ElemIntegrals& el, double kt, double* m,
+               std::span<const double> fluxes, const ElemIntegrals& el, double kt, double* m,
                double* dv);
 
 // ----------------------------------------------------------------- inline ---
 
 namespace gas {
+
+// The directions of a run that get a flux vector (x, y, z), the velocity the
+// axisymmetric source carries, and the row of a node's vectors in a table
+// of them: the flux along each direction, then the source (axisymmetric
+// runs), IDEF doubles each.
+struct FluxLayout {
+  int ndir = 1, radial = 0;
+  bool axial = false;
+  FluxLayout() {
+    const int32_t ndim1 = C.NDIM1;
+    ndir = ndim1 >= 3 ? 3 : (ndim1 == 2 ? 2 : 1);
+    radial = ndim1 == 1 ? 0 : 1;
+    axial = C.IAXIAL == 1;
+  }
+  int width(int idef) const { return (ndir + (axial ? 1 : 0)) * idef; }
+};
+
+// The nodal vectors of one state (rho, u, E, p) with NV velocity components:
+// F[d] the flux along direction d (zero past the run's directions), Q the
+// axisymmetric source (zero in planar runs).  T is double, or Lane for one
+// state per lane.
+template <int NV, class T>
+inline void node_vectors(const T& rho, const T* u, const T& E, const T& p, const FluxLayout& lay,
+                         T (*F)[NV + 2], T* Q) {
+  constexpr int idef = NV + 2;
+  for (int d = 0; d < 3; ++d)
+    for (int k = 0; k < idef; ++k) F[d][k] = T{};
+  for (int k = 0; k < idef; ++k) Q[k] = T{};
+  // flux along direction d: (rho u_d, rho u_k u_d + p delta, (E + p) u_d)
+  for (int d = 0; d < lay.ndir; ++d) {
+    const T ud = u[d];
+    F[d][0] = rho * ud;
+    for (int k = 0; k < NV; ++k) F[d][1 + k] = rho * u[k] * ud + (k == d ? p : T{});
+    F[d][idef - 1] = (E + p) * ud;
+  }
+  if (lay.axial) {
+    const T r = u[lay.radial];
+    Q[0] = rho * r;
+    Q[1] = rho * u[0] * r;
+    if (NV >= 2) Q[2] = rho * r * r;
+    if (NV == 3) Q[3] = rho * r * u[2];
+    Q[idef - 1] = (E + p) * r;
+  }
+}
+
+// The row of a table of nodal vectors (lay.width(NV + 2) doubles): entry k
+// of the flux along d is F(d, k), of the source Q(k).
+template <int NV, class Flux, class Source>
+inline void vectors_row(Flux&& F, Source&& Q, const FluxLayout& lay, double* row) {
+  constexpr int idef = NV + 2;
+  for (int d = 0; d < lay.ndir; ++d)
+    for (int k = 0; k < idef; ++k) row[d * idef + k] = F(d, k);
+  if (lay.axial)
+    for (int k = 0; k < idef; ++k) row[lay.ndir * idef + k] = Q(k);
+}
 
 // The Euler flux of the state U of NV velocity components whose primitives
 // are s; returns its pressure.

@@ -1,6 +1,7 @@
 // The Euler flux of one state and the element's nodal flux vectors.
 #include "solver/compressible/euler_flux.hpp"
 
+#include "solver/compressible/pgas/node_sides.hpp"
 #include "tests/compressible/gas_cases.hpp"
 
 namespace tharsil {
@@ -72,9 +73,10 @@ TEST_F(EulerFlux, NodalVectorsAreTheFluxesAlongTheAxes) {
 }
 
 TEST_F(EulerFlux, FluxSumsAreTheNodalTableSumsBitForBit) {
-  // The predictor's sums from the node sides against the same sums over
-  // FLUX_JAC's table, in one, two and three dimensions, planar and
-  // axisymmetric (the source enters with kt in three dimensions).
+  // The predictor's sums from the nodal vectors formed with the node sides
+  // against the same sums over FLUX_JAC's table, in one, two and three
+  // dimensions, planar and axisymmetric (the source enters with kt in three
+  // dimensions).
   struct Case {
     int idim, axial;
     double kt;
@@ -86,7 +88,10 @@ TEST_F(EulerFlux, FluxSumsAreTheNodalTableSumsBitForBit) {
     const LaneElement x;
     const ElemIntegrals el = x.integrals();
     double m[MAXDEF], dv[MAXDEF];
-    flux_sums(0, x.list, x.ucons, x.sides, el, c.kt, m, dv);
+    C.INODE = x.npe;
+    std::span<const double> fluxes;
+    pgas::form_node_sides(x.ucons, false, &fluxes);
+    flux_sums(0, x.list, x.ucons, fluxes, el, c.kt, m, dv);
     FLUX_JAC(0, x.list, x.ucons, x.npe);
     for (int i = 1; i <= C.IDEF; ++i) {
       double wm = 0, wd = 0;

@@ -10,8 +10,11 @@ namespace tharsil::pgas {
 using gas::side_of;
 
 // The sides of the INODE node states (rows of KMIDEF doubles), in threads
-// when `threaded`; the table lives until the next call.
-std::span<const double> form_node_sides(std::span<const double> state, bool threaded);
+// when `threaded`; with `fluxes`, the nodal vectors of the same states
+// (gas::node_vectors, rows of gas::FluxLayout) into it.  The tables live
+// until the next call.
+std::span<const double> form_node_sides(std::span<const double> state, bool threaded,
+                                        std::span<const double>* fluxes = nullptr);
 
 // The predictor's sides of `state` kept for the residual pass that follows
 // it on the same states; the residual takes them once (or forms them when

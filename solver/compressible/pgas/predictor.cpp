@@ -102,7 +102,9 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
   // threaded pass; the serial pass then reports it in element order.
   const bool threaded = pgas::threaded_elements();
   const bool arith_c = C.MONO == 3;
-  const std::span<const double> node_sides = pgas::form_node_sides(a.state, pgas::threaded_nodes());
+  std::span<const double> node_fluxes;
+  const std::span<const double> node_sides =
+      pgas::form_node_sides(a.state, pgas::threaded_nodes(), &node_fluxes);
   std::atomic<bool> redo = false;
   auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
     StorePass pass(pgas::store_of(a));
@@ -122,7 +124,7 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
       if (!local) dt = C.DT;
 
       double m[MAXDEF], dv[MAXDEF];
-      flux_sums(p, a.node_list, a.state, node_sides, el, kt, m, dv);
+      flux_sums(p, a.node_list, a.state, node_fluxes, el, kt, m, dv);
       double* P1 = a.pred1.data() + int64_t(e - 1) * km;
       double* P2 = a.pred2.data() + int64_t(e - 1) * km;
       const double vol = el.VOLUME;
