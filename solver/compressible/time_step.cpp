@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "runtime/format.hpp"
@@ -90,44 +91,66 @@ inline void take_node(NodeSpeeds& v, int k, const double* U, const Prim<NV>& s, 
   if (diff.on) v.d[k] = diff.of(U, s.rho, C.GAM * s.p / s.rho, NV + 2);
 }
 
+// The lanes of one group of nodes' speeds: velocity, sound speed, diffusion.
+struct SpeedLanes {
+  Lane u[3], c, d;
+};
+
+// Lanes of x at the group's nodes k (entries past the last node repeat it).
+inline Lane group_lanes(const double* x, const StepGeometry::Group& g) {
+  if (!x) return Lane{};
+  Lane r;
+  if (g.full) {
+    std::memcpy(&r, x + g.k[0], sizeof r);
+  } else {
+    for (int l = 0; l < LANES; ++l) r[l] = x[g.k[l]];
+  }
+  return r;
+}
+
 // The smallest candidate over the element's nodes, formed LANES nodes at a
 // time, each lane the scalar operations in their order, and taken in node
-// order.
-double smallest_step(const NodeSpeeds& v, const ElemIntegrals& el, const Diffusion& diff) {
+// order; speeds(group) gives the group's SpeedLanes.
+template <class Speeds>
+double smallest_step(const StepGeometry& geo, const Diffusion& diff, Speeds&& speeds) {
   const double cfl = C.CFL;
-  const int32_t idim = C.IDIM;
-  const int npe = el.NPE;
-  const double* g2 = idim >= 2 ? el.C1J : nullptr;
-  const double* g3 = idim == 3 ? el.D1J : nullptr;
   double t[MAXNPE];
-  for (int first = 0; first < npe; first += LANES) {
-    int k[LANES];  // lanes past the last node repeat it
-    for (int l = 0; l < LANES; ++l) k[l] = first + l < npe ? first + l : npe - 1;
-    auto lanes = [&k](const double* x) {
-      return x ? Lane{x[k[0]], x[k[1]], x[k[2]], x[k[3]]} : Lane{};
-    };
-    const Lane g1 = lanes(el.B1J), y = lanes(g2), z = lanes(g3), A = lanes(el.A1J);
-    const Lane ag = lane_sqrt(g1 * g1 + y * y + z * z);
-    const Lane w = lane_abs(lanes(v.u[0]) * g1 + lanes(v.u[1]) * y + lanes(v.u[2]) * z) / ag;
+  for (int q = 0; q < geo.groups; ++q) {
+    const StepGeometry::Group& g = geo.group[q];
+    const SpeedLanes v = speeds(g);
+    const Lane w = lane_abs(v.u[0] * g.g1 + v.u[1] * g.y + v.u[2] * g.z) / g.ag;
     // A viscous run adds the diffusion speed d / (2 h_k), h_k = A1J(k) / |g_k|
     // (half an element on a line), to the wave speed: on a line and with no
     // wave the step is CFL times the explicit limit of diffusion, L^2 / (2 d).
-    Lane speed = w + lanes(v.c);
-    if (diff.on) speed += 0.5 * lanes(v.d) * ag / lane_abs(A);
-    const Lane tl = cfl * A / (speed * ag);
-    for (int l = 0; l < LANES && first + l < npe; ++l) t[first + l] = tl[l];
+    Lane speed = w + v.c;
+    if (diff.on) speed += 0.5 * v.d * g.ag / lane_abs(g.A);
+    const Lane tl = cfl * g.A / (speed * g.ag);
+    const int first = q * LANES;
+    for (int l = 0; l < LANES && first + l < geo.npe; ++l) t[first + l] = tl[l];
   }
   double result = DT_CAP;
-  for (int k = 0; k < npe; ++k)
+  for (int k = 0; k < geo.npe; ++k)
     if (result >= t[k]) result = t[k];
   return result;
+}
+
+// The step of the speeds v of every element node.
+double smallest_step(const NodeSpeeds& v, const StepGeometry& geo, const Diffusion& diff) {
+  return smallest_step(geo, diff, [&](const StepGeometry::Group& g) {
+    SpeedLanes s;
+    for (int j = 0; j < 3; ++j) s.u[j] = group_lanes(v.u[j], g);
+    s.c = group_lanes(v.c, g);
+    s.d = diff.on ? group_lanes(v.d, g) : Lane{};
+    return s;
+  });
 }
 
 // The step from each node's state: prims(k, n, U) gives the primitives and
 // sound speed of element node k, global node n, row U.
 template <int NV, class Prims>
 double nodes_dt(std::span<const double> ucons, std::span<const int32_t> list, int32_t start,
-                const ElemIntegrals& el, std::span<const double> coords, Prims&& prims) {
+                const ElemIntegrals& el, std::span<const double> coords, const StepGeometry& geo,
+                Prims&& prims) {
   const Diffusion diff;
   const int32_t kmidef = C.KMIDEF;
   const int width = row_width<NV>();
@@ -139,54 +162,87 @@ double nodes_dt(std::span<const double> ucons, std::span<const int32_t> list, in
     const Prim<NV> s = prims(n, U, c);
     take_node<NV>(v, k - 1, U, s, c, diff, n, true, list, start, el, coords);
   }
-  return smallest_step(v, el, diff);
+  return smallest_step(v, geo, diff);
 }
 
 template <int NV>
 double element_dt(std::span<const double> ucons, const double* uel, std::span<const int32_t> list,
                   int32_t mode, int32_t start, const ElemIntegrals& el,
-                  std::span<const double> coords) {
+                  std::span<const double> coords, const StepGeometry& geo) {
   const double gam = C.GAM;
   if (mode == 1)
-    return nodes_dt<NV>(ucons, list, start, el, coords, [gam](int32_t, const double* U, double& c) {
-      const Prim<NV> s = primitives<NV>(U, gam);
-      c = std::sqrt(gam * s.p / s.rho);
-      return s;
-    });
+    return nodes_dt<NV>(ucons, list, start, el, coords, geo,
+                        [gam](int32_t, const double* U, double& c) {
+                          const Prim<NV> s = primitives<NV>(U, gam);
+                          c = std::sqrt(gam * s.p / s.rho);
+                          return s;
+                        });
   // one state for every node
   const Diffusion diff;
   const Prim<NV> s = primitives<NV>(uel, gam);
   const double c = std::sqrt(gam * s.p / s.rho);
   NodeSpeeds v;
   take_node<NV>(v, 0, uel, s, c, diff, EW.IM, false, list, start, el, coords);
-  for (int k = 1; k < el.NPE; ++k) {
-    for (int j = 0; j < 3; ++j) v.u[j][k] = v.u[j][0];
-    v.c[k] = v.c[0];
-    if (diff.on) v.d[k] = v.d[0];
-  }
-  return smallest_step(v, el, diff);
+  SpeedLanes one;
+  for (int j = 0; j < 3; ++j) one.u[j] = lane_of(v.u[j][0]);
+  one.c = lane_of(v.c[0]);
+  one.d = diff.on ? lane_of(v.d[0]) : Lane{};
+  return smallest_step(geo, diff, [&](const StepGeometry::Group&) { return one; });
+}
+
+// The geometry of el, or `given` when the caller formed it.
+inline const StepGeometry& geometry_of(const ElemIntegrals& el, const StepGeometry* given,
+                                       StepGeometry& own) {
+  if (given) return *given;
+  own = step_geometry(el);
+  return own;
 }
 
 }  // namespace
 
+StepGeometry step_geometry(const ElemIntegrals& el) {
+  if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
+  const int32_t idim = C.IDIM;
+  StepGeometry geo;
+  geo.npe = el.NPE > 0 ? el.NPE : 0;
+  geo.groups = (geo.npe + LANES - 1) / LANES;
+  for (int q = 0; q < geo.groups; ++q) {
+    StepGeometry::Group& g = geo.group[q];
+    const int first = q * LANES;
+    g.full = first + LANES <= geo.npe;
+    for (int l = 0; l < LANES; ++l) g.k[l] = first + l < geo.npe ? first + l : geo.npe - 1;
+    g.g1 = group_lanes(el.B1J, g);
+    g.y = group_lanes(idim >= 2 ? el.C1J : nullptr, g);
+    g.z = group_lanes(idim == 3 ? el.D1J : nullptr, g);
+    g.A = group_lanes(el.A1J, g);
+    g.ag = lane_sqrt(g.g1 * g.g1 + g.y * g.y + g.z * g.z);
+  }
+  return geo;
+}
+
 double ELM_DT(std::span<const double> UCONS, const double* UEL, std::span<const int32_t> NODE_LIST,
               int32_t MODE, int32_t start, const ElemIntegrals& el,
-              std::span<const double> NODE_COORDS) {
+              std::span<const double> NODE_COORDS, const StepGeometry* geometry) {
   if (el.NPE <= 0) return DT_CAP;
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
+  StepGeometry own;
+  const StepGeometry& geo = geometry_of(el, geometry, own);
   return with_velocities(C.IDEF, [&](auto nv) {
-    return element_dt<decltype(nv)::value>(UCONS, UEL, NODE_LIST, MODE, start, el, NODE_COORDS);
+    return element_dt<decltype(nv)::value>(UCONS, UEL, NODE_LIST, MODE, start, el, NODE_COORDS,
+                                           geo);
   });
 }
 
 double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides,
                     std::span<const int32_t> NODE_LIST, int32_t start, const ElemIntegrals& el,
-                    std::span<const double> NODE_COORDS) {
+                    std::span<const double> NODE_COORDS, const StepGeometry* geometry) {
   if (el.NPE <= 0) return DT_CAP;
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
+  StepGeometry own;
+  const StepGeometry& geo = geometry_of(el, geometry, own);
   return with_velocities(C.IDEF, [&](auto nv) {
     constexpr int NV = decltype(nv)::value;
-    return nodes_dt<NV>(UCONS, NODE_LIST, start, el, NODE_COORDS,
+    return nodes_dt<NV>(UCONS, NODE_LIST, start, el, NODE_COORDS, geo,
                         [sides](int32_t n, const double*, double& c) {
                           const RoeSide<NV> r = side_of<NV>(sides, n);
                           c = r.c;

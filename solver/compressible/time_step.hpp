@@ -6,10 +6,26 @@
 #include <span>
 
 #include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/roe_lanes.hpp"
 
 namespace tharsil {
 
 inline constexpr double DT_CAP = 1.0e6;  // the largest time step handed out
+
+// What ELM_DT reads of the element's integrals, LANES nodes a group: the
+// integral vectors g_k (over the first IDIM components, the rest 0), A1J(k)
+// and |g_k|.  Lanes past the last node repeat it.  Formed once, it serves
+// every step of the element.
+struct StepGeometry {
+  struct Group {
+    gas::Lane g1, y, z, A, ag;
+    int k[gas::LANES];  // the lanes' element nodes, 0-based
+    bool full;          // four consecutive nodes
+  };
+  int npe = 0, groups = 0;
+  Group group[(MAXNPE + gas::LANES - 1) / gas::LANES];
+};
+StepGeometry step_geometry(const ElemIntegrals& el);
 
 // The element's time step: min(1e6, CFL A1J(k) / ((|u . g_k| / |g_k| + c) |g_k|))
 // over its nodes k, g_k = (B1J, C1J, D1J)(k) over the first IDIM components.
@@ -23,15 +39,16 @@ inline constexpr double DT_CAP = 1.0e6;  // the largest time step handed out
 // A state that is not finite, or has rho <= 0 or p <= 0, is written to the
 // log and the screen ("i=" node, rho, u1, p), the element is reported through
 // BAD_ELEM (element EW.IM, coordinates from NODE_COORDS) and the run stops.
+// `geometry`, when given, is step_geometry(el).
 double ELM_DT(std::span<const double> UCONS, const double* UEL, std::span<const int32_t> NODE_LIST,
               int32_t MODE, int32_t start, const ElemIntegrals& el,
-              std::span<const double> NODE_COORDS);
+              std::span<const double> NODE_COORDS, const StepGeometry* geometry = nullptr);
 
 // MODE 1 of ELM_DT with each node's primitives and sound speed read from
 // its row of `sides` (node_sides.hpp), formed from UCONS.
 double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides,
                     std::span<const int32_t> NODE_LIST, int32_t start, const ElemIntegrals& el,
-                    std::span<const double> NODE_COORDS);
+                    std::span<const double> NODE_COORDS, const StepGeometry* geometry = nullptr);
 
 // DT_NODE(n) = min(1e6, DT_ELEM(e) over the elements e around node n), from the
 // adjacency P (cumulative entries in P(1..INODE), counts in P(INODE+1..2 INODE))

@@ -184,6 +184,11 @@ TEST_F(TimeStep, EveryNodeOfALargeElementIsACandidate) {
       const double dt = ELM_DT(ucons, nullptr, nodes, 1, 0, el, {});
       EXPECT_NEAR(dt, candidate(decides), 1e-14 * dt);
       EXPECT_EQ(elm_dt_sides(ucons, x.sides, nodes, 0, el, {}), dt);
+      // the geometry formed once serves both modes with the same bits
+      const StepGeometry geo = step_geometry(el);
+      EXPECT_EQ(elm_dt_sides(ucons, x.sides, nodes, 0, el, {}, &geo), dt);
+      const double* U = ucons.data() + (nodes[2] - 1) * C.IDEF;
+      EXPECT_EQ(ELM_DT({}, U, {}, 2, 0, el, {}, &geo), ELM_DT({}, U, {}, 2, 0, el, {}));
     }
     ucons[0] = -1.0;  // node 1 is element node 10
     rt::units::open_memory(6);

@@ -119,7 +119,9 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
       if (!pgas::element_integrals(a.node_list, a.coord, e, p, bad_volume, in_threads, redo, el,
                                    &placed))
         return;
-      if (local || C.NDT == 1) dt = elm_dt_sides(a.state, node_sides, a.node_list, p, el, a.coord);
+      const StepGeometry geo = step_geometry(el);
+      if (local || C.NDT == 1)
+        dt = elm_dt_sides(a.state, node_sides, a.node_list, p, el, a.coord, &geo);
       if (dt <= C.DTALLOW) C.DTALLOW = dt;
       if (!local) dt = C.DT;
 
@@ -144,7 +146,7 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
       // The stored local step belongs to the predicted state; a predicted state
       // from which no step can be formed keeps the step of the node states.
       if (local && physical(P1, idef, gam))
-        dt = ELM_DT(a.state, P1, a.node_list, 2, p, el, a.coord);
+        dt = ELM_DT(a.state, P1, a.node_list, 2, p, el, a.coord, &geo);
       a.dt_elem[e - 1] = dt;
 
       if (sums) {
