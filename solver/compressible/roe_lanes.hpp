@@ -94,10 +94,23 @@ struct LaneInputs {
   double dt[LANES], dtel[LANES];
 };
 
+// The inputs of the faces' dissipation that method MONO reads
+// (dissipation_lanes): the switches (1, 3, 5, 7), the step (1, 3, 4) and
+// DTEL (2, 4, 6).
+struct MethodReads {
+  bool sw = true, dt = true, dtel = true;
+  explicit MethodReads(int32_t mono)
+      : sw(mono == 1 || mono == 3 || mono == 5 || mono == 7),
+        dt(mono == 1 || mono == 3 || mono == 4),
+        dtel(mono == 2 || mono == 4 || mono == 6) {}
+};
+
 // The lanes of R from the inputs, as set_lane would fill them one by one
-// (formed in registers, not lane by lane in memory).
+// (formed in registers, not lane by lane in memory); the lanes of the
+// inputs the method does not read hold zeros.
 template <int NV>
-[[gnu::always_inline]] inline void fill_lanes(FaceLanes<NV>& R, const LaneInputs<NV>& in) {
+[[gnu::always_inline]] inline void fill_lanes(FaceLanes<NV>& R, const LaneInputs<NV>& in,
+                                              const MethodReads& reads) {
   static_assert(LANES == 4);
   auto lane = [](auto v) { return Lane{v(0), v(1), v(2), v(3)}; };
   auto side = [&](int at) { return lane([&](int l) { return in.side[l][at]; }); };
@@ -122,9 +135,10 @@ template <int NV>
   R.nx = lane([&](int l) { return in.g[l][0]; });
   R.ny = lane([&](int l) { return in.g[l][1]; });
   R.nz = lane([&](int l) { return in.g[l][2]; });
-  for (int j = 0; j < NWAVES; ++j) R.sw[j] = lane([&](int l) { return in.sw[l][j]; });
-  R.dt = lane([&](int l) { return in.dt[l]; });
-  R.dtel = lane([&](int l) { return in.dtel[l]; });
+  for (int j = 0; j < NWAVES; ++j)
+    R.sw[j] = reads.sw ? lane([&](int l) { return in.sw[l][j]; }) : Lane{};
+  R.dt = reads.dt ? lane([&](int l) { return in.dt[l]; }) : Lane{};
+  R.dtel = reads.dtel ? lane([&](int l) { return in.dtel[l]; }) : Lane{};
 }
 
 // The Roe decomposition of the lanes' faces: averages, unit normal, jumps,

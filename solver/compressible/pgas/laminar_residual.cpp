@@ -75,6 +75,7 @@ template <int NV, class Inputs>
   gas::Lane E[LANE_GROUPS][MAXDEF], an[LANE_GROUPS];
   double dt = C.DT, dtel = C.DTEL;
   const int groups = (npe + W - 1) / W;
+  const gas::MethodReads reads(C.MONO);
   for (int g = 0; g < groups; ++g) {
     gas::LaneInputs<NV> in;
     const int live = std::min(W, npe - g * W);  // lanes of nodes, at least one
@@ -102,7 +103,7 @@ template <int NV, class Inputs>
       in.dtel[l] = in.dtel[l - 1];
     }
     gas::FaceLanes<NV> R;
-    gas::fill_lanes(R, in);
+    gas::fill_lanes(R, in, reads);
     gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == 3, FL[g], E[g], an[g]);
   }
   C.DT = dt;

@@ -59,6 +59,7 @@ bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sid
   const gas::Prim<NV> sc = gas::primitives<NV>(W1, gam);
   const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(W2, gam), gam, arith_c);
   double E[PGAS_MAXNPE][MAXDEF], an[PGAS_MAXNPE];
+  const gas::MethodReads reads(C.MONO);
   for (int first = 0; first < npe; first += W) {
     gas::LaneInputs<NV> in;
     NodeSwitch sw[W];
@@ -77,7 +78,7 @@ bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sid
       in.dtel[l] = C.DTEL;
     }
     gas::FaceLanes<NV> R;
-    gas::fill_lanes(R, in);
+    gas::fill_lanes(R, in, reads);
     gas::Lane F[MAXDEF], El[MAXDEF], anl;
     gas::roe_flux_lanes<NV>(left, R, C.NDIM1, arith_c, F, El, anl);
     for (int l = 0; l < W && first + l < npe; ++l) {
