@@ -1,5 +1,8 @@
 // The perfect-gas family's benchmark decks: the Mach 2 wedge with local time
-// stepping at about 10k, 40k, 160k and 640k nodes, and a k-epsilon flat plate
+// stepping at about 10k, 40k, 160k and 640k nodes, the same wedge run
+// axisymmetric (a 10 degree cone on the axis y = 0) at about 10k and 40k, the
+// wedge extruded to 8-node hexahedra between slip walls at about 10k, 40k and
+// 160k, and a k-epsilon flat plate
 // with its wall function at about 10k and 40k nodes, each at one thread and
 // at every core.  Each iteration is one step of the time loop (predictor,
 // residual, guarded update, wall function, solution check); "per_node_step"
@@ -55,11 +58,11 @@ class ScratchRun {
   PgasArrays a_;
 };
 
-// The wedge.
-class WedgeRun : public ScratchRun {
+// A laminar run of a deck.
+class LaminarRun : public ScratchRun {
  public:
-  explicit WedgeRun(int nj)
-      : ScratchRun(gas_decks::wedge_deck(3 * nj / 2, nj, 1000000), [] {
+  explicit LaminarRun(const gas_decks::Deck& d)
+      : ScratchRun(d, [] {
           CHK3D();
           return march_prepare(pgas_prepare(pgas_arrays()));
         }) {
@@ -70,11 +73,46 @@ class WedgeRun : public ScratchRun {
   }
 };
 
+// The wedge of 3 nj / 2 x nj quadrilaterals, planar or axisymmetric.
+gas_decks::Deck wedge(int nj, const char* dime) {
+  gas_decks::Deck d = gas_decks::wedge_deck(3 * nj / 2, nj, 1000000);
+  d.dime = dime;
+  return d;
+}
+
+struct WedgeRun : LaminarRun {
+  explicit WedgeRun(int nj) : LaminarRun(wedge(nj, "2d")) {}
+};
+struct AxialWedgeRun : LaminarRun {
+  explicit AxialWedgeRun(int nj) : LaminarRun(wedge(nj, "ax")) {}
+};
+// 3 n / 2 x n x n / 2 hexahedra, cells of about 1 / n a side.
+struct HexWedgeRun : LaminarRun {
+  explicit HexWedgeRun(int n)
+      : LaminarRun(gas_decks::wedge3d_deck(3 * n / 2, n, n / 2, 0.5, 1000000)) {}
+};
+
 void BM_WedgeStep(benchmark::State& state) { time_steps<WedgeRun>(state); }
+void BM_AxialWedgeStep(benchmark::State& state) { time_steps<AxialWedgeRun>(state); }
+void BM_HexWedgeStep(benchmark::State& state) { time_steps<HexWedgeRun>(state); }
 
 // 121 x 81, 241 x 161, 481 x 321 and 961 x 641 nodes
 BENCHMARK(BM_WedgeStep)
     ->ArgsProduct({{80, 160, 320, 640}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->UseRealTime();
+
+// 121 x 81 and 241 x 161 nodes
+BENCHMARK(BM_AxialWedgeStep)
+    ->ArgsProduct({{80, 160}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->UseRealTime();
+
+// 34 x 23 x 12, 55 x 37 x 19 and 88 x 59 x 30 nodes
+BENCHMARK(BM_HexWedgeStep)
+    ->ArgsProduct({{22, 36, 58}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->UseRealTime();

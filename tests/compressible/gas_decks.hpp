@@ -1,6 +1,6 @@
-// Decks of compressible runs built in code: a mesh of lines or quadrilaterals,
-// its boundary-face groups, initial values and the keys of the sections.
-// Used by the in-process tests of the perfect-gas family and by the runs of
+// Decks of compressible runs built in code: a mesh of lines, quadrilaterals
+// or hexahedra, its boundary-face groups, initial values and the keys of the
+// sections.  Used by the in-process tests of the perfect-gas family and by the runs of
 // the built program.
 #pragma once
 #include <array>
@@ -124,34 +124,49 @@ inline Deck quad_deck(int ni, int nj,
   return d;
 }
 
-// A box of n x n x n hexahedra of side 1 / n, numbered as box_mesh.hpp
-// numbers them; every face of the box of one kind.
-inline Deck hex_deck(int n, int kind) {
+// A grid of ni x nj x nk hexahedra numbered as box_mesh.hpp numbers them;
+// node (i, j, k) at map(i / ni, j / nj, k / nk).  Face kinds of the sides
+// z = 0, z = 1, y = 0, x = 1, y = 1 and x = 0 (the hexahedron's sides 1 to
+// 6) of the unit cube the map takes.
+inline Deck hex_grid_deck(int ni, int nj, int nk,
+                          const std::function<std::array<double, 3>(double, double, double)>& map,
+                          std::array<int, 6> kinds) {
   Deck d;
   d.dime = "3d";
-  for (int k = 0; k <= n; ++k)
-    for (int j = 0; j <= n; ++j)
-      for (int i = 0; i <= n; ++i) d.nodes.push_back({double(i) / n, double(j) / n, double(k) / n});
-  for (int k = 0; k < n; ++k)
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) {
-        const auto v = box_mesh::hexahedron(n, i, j, k);
+  for (int k = 0; k <= nk; ++k)
+    for (int j = 0; j <= nj; ++j)
+      for (int i = 0; i <= ni; ++i)
+        d.nodes.push_back(map(double(i) / ni, double(j) / nj, double(k) / nk));
+  for (int k = 0; k < nk; ++k)
+    for (int j = 0; j < nj; ++j)
+      for (int i = 0; i < ni; ++i) {
+        const auto v = box_mesh::grid_hexahedron(ni, nj, i, j, k);
         d.elems.emplace_back(v.begin(), v.end());
       }
   auto s = [](int v) { return std::to_string(v); };
   auto group = [&](int first, int last, int inc, int side) {
-    d.faces.push_back(s(first) + " " + s(last) + " " + s(inc) + " " + s(side) + " " + s(kind));
+    d.faces.push_back(s(first) + " " + s(last) + " " + s(inc) + " " + s(side) + " " +
+                      s(kinds[side - 1]));
   };
-  const int n2 = n * n;
-  group(1, n2, 1, 1);                     // z = 0
-  group((n - 1) * n2 + 1, n2 * n, 1, 2);  // z = 1
-  for (int k = 0; k < n; ++k) {
-    group(k * n2 + 1, k * n2 + n, 1, 3);                 // y = 0
-    group(k * n2 + (n - 1) * n + 1, k * n2 + n2, 1, 5);  // y = 1
-    group(k * n2 + 1, k * n2 + (n - 1) * n + 1, n, 6);   // x = 0
-    group(k * n2 + n, k * n2 + n2, n, 4);                // x = 1
+  const int layer = ni * nj;
+  group(1, layer, 1, 1);                           // z = 0
+  group((nk - 1) * layer + 1, nk * layer, 1, 2);  // z = 1
+  for (int k = 0; k < nk; ++k) {
+    const int e0 = k * layer;
+    group(e0 + 1, e0 + ni, 1, 3);                        // y = 0
+    group(e0 + (nj - 1) * ni + 1, e0 + layer, 1, 5);     // y = 1
+    group(e0 + 1, e0 + (nj - 1) * ni + 1, ni, 6);        // x = 0
+    group(e0 + ni, e0 + layer, ni, 4);                   // x = 1
   }
   return d;
+}
+
+// A box of n x n x n hexahedra of side 1 / n; every face of the box of one
+// kind.
+inline Deck hex_deck(int n, int kind) {
+  return hex_grid_deck(
+      n, n, n, [](double s, double t, double u) { return std::array<double, 3>{s, t, u}; },
+      {kind, kind, kind, kind, kind, kind});
 }
 
 // The unit square.
@@ -174,6 +189,26 @@ inline Deck wedge_deck(int ni, int nj, int steps) {
   d.name = "wedge";
   d.exec = {"loco = on", "wall = on"};
   d.flcn = {"iter = " + std::to_string(steps), "npri = 100000000", "dt = 0.001", "resi = 1.0e-12"};
+  d.init = {init_line(1, int(d.nodes.size()), 1.0, 2.0 * std::sqrt(1.4), 0, 0, 1.0)};
+  return d;
+}
+
+// The wedge deck's ramp extruded to hexahedra: ni x nj x nk of them, the
+// span z in [0, depth] closed by slip walls, so that the flow is the planar
+// one.
+inline Deck wedge3d_deck(int ni, int nj, int nk, double depth, int steps) {
+  const auto ramp = wedge_map(10.0);
+  Deck d = hex_grid_deck(
+      ni, nj, nk,
+      [&](double s, double t, double u) {
+        const auto p = ramp(s, t);
+        return std::array<double, 3>{p[0], p[1], depth * u};
+      },
+      {1, 1, 1, 0, 0, 0});
+  const Deck planar = wedge_deck(1, 1, steps);
+  d.name = planar.name;
+  d.exec = planar.exec;
+  d.flcn = planar.flcn;
   d.init = {init_line(1, int(d.nodes.size()), 1.0, 2.0 * std::sqrt(1.4), 0, 0, 1.0)};
   return d;
 }

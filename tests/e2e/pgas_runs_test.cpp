@@ -193,27 +193,44 @@ TEST(PerfectGas, SodShockTube) {
   }
 }
 
+// The planar wedge, and the same ramp extruded to four layers of hexahedra
+// between slip walls: the oblique shock's wall pressure and angle, on the
+// side wall and in the middle of the span.
 TEST(PerfectGas, MachTwoWedge) {
-  const int ni = 60, nj = 40;
-  Deck d = gas_decks::wedge_deck(ni, nj, 800);
-  Sandbox box;
-  const auto r = run(box, d);
-  ASSERT_EQ(r.status, 0) << r.screen;
-  const NodeValues v = last_dump(box.read("pl.res"));  // density, u, v, pressure, Mach, ...
-  ASSERT_EQ(v.size(), std::size_t((ni + 1) * (nj + 1)));
-  const auto map = gas_decks::wedge_map(10.0);
-  auto at = [&](int i, int j) { return v.at(gas_decks::grid_node(ni, i, j)); };
-  // wall pressure on the ramp, away from the corner and the outflow
-  for (int i = 0; i <= ni; ++i) {
-    const double xw = map(double(i) / ni, 0)[0];
-    if (xw < 0.8 || xw > 1.3) continue;
-    EXPECT_NEAR(at(i, 0)[3], 1.7066, 0.02 * 1.7066) << "wall node at x = " << xw;
+  struct Case {
+    const char* what;
+    int ni, nj, nk;  // nk 0: quadrilaterals
+  };
+  for (const Case& k : {Case{"quadrilaterals", 60, 40, 0}, Case{"hexahedra", 30, 20, 4}}) {
+    const int ni = k.ni, nj = k.nj;
+    const Deck d = k.nk == 0 ? gas_decks::wedge_deck(ni, nj, 800)
+                             : gas_decks::wedge3d_deck(ni, nj, k.nk, double(k.nk) / nj, 800);
+    Sandbox box;
+    const auto r = run(box, d);
+    ASSERT_EQ(r.status, 0) << k.what << "\n" << r.screen;
+    const NodeValues v = last_dump(box.read("pl.res"));  // density, velocity, pressure, ...
+    ASSERT_EQ(v.size(), d.nodes.size()) << k.what;
+    const auto map = gas_decks::wedge_map(10.0);
+    const int pressure = k.nk == 0 ? 3 : 4, layer = (ni + 1) * (nj + 1);
+    for (const int at : {0, k.nk / 2}) {
+      if (at > 0 && k.nk == 0) continue;
+      // a layer of nodes is numbered as the planar grid
+      auto p = [&](int i, int j) {
+        return v.at(at * layer + gas_decks::grid_node(ni, i, j))[pressure];
+      };
+      const std::string where = std::string(k.what) + ", layer " + std::to_string(at);
+      // wall pressure on the ramp, away from the corner and the outflow
+      for (int i = 0; i <= ni; ++i) {
+        const double xw = map(double(i) / ni, 0)[0];
+        if (xw < 0.8 || xw > 1.3) continue;
+        EXPECT_NEAR(p(i, 0), 1.7066, 0.02 * 1.7066) << where << ": wall node at x = " << xw;
+      }
+      // shock angle: a line through the mid-pressure heights of the grid columns
+      const auto shock = gas_decks::wedge_shock_line(ni, nj, p, 0.5 * (1.0 + 1.7066));
+      EXPECT_NEAR(shock[0], 39.31, 0.5) << where << ": shock angle";
+      EXPECT_NEAR(shock[1], 0.5, 0.02) << where << ": the shock starts at the corner";
+    }
   }
-  // shock angle: a line through the mid-pressure heights of the grid columns
-  const auto shock = gas_decks::wedge_shock_line(
-      ni, nj, [&](int i, int j) { return at(i, j)[3]; }, 0.5 * (1.0 + 1.7066));
-  EXPECT_NEAR(shock[0], 39.31, 0.5) << "shock angle";
-  EXPECT_NEAR(shock[1], 0.5, 0.02) << "the shock starts at the corner";
 }
 
 // An n x n box of walls at rest with a pressure pulse of height amp round
