@@ -18,8 +18,10 @@ namespace {
 // Velocity gradient at node I of the element: the lumped projection
 // g[a][b] = sum_J C_b(I, J) u_a,J / m_I with m_I = sum_J M(I, J) = the
 // integral of N_I.  Exact for a field linear over the element and blind to a
-// uniform velocity; entries the element lacks are 0.  Returns m_I.
-template <int IDIM>
+// uniform velocity; entries the element lacks are 0, and so are the rows of
+// the NA velocity components and up the rows lack (zero velocities, whose
+// terms would add nothing but zeros).  Returns m_I.
+template <int IDIM, int NA = 3>
 inline double node_gradient(const MatView (&c)[3], const MatView& mm, int I, const ElemFlow& f,
                             double g[3][3]) {
   double m = 0;
@@ -29,12 +31,12 @@ inline double node_gradient(const MatView (&c)[3], const MatView& mm, int I, con
     m += mm(I, J);
     for (int b = 0; b < IDIM; ++b) {
       const double w = c[b](I, J);
-      for (int a = 0; a < 3; ++a) g[a][b] += w * f.vel[a][J - 1];
+      for (int a = 0; a < NA; ++a) g[a][b] += w * f.vel[a][J - 1];
     }
   }
   const double r = m != 0.0 ? 1.0 / m : 0.0;
-  for (int a = 0; a < 3; ++a)
-    for (int b = 0; b < 3; ++b) g[a][b] *= r;
+  for (int a = 0; a < NA; ++a)
+    for (int b = 0; b < IDIM; ++b) g[a][b] *= r;
   return m;
 }
 
@@ -61,7 +63,7 @@ inline double dissipation(const double g[3][3], double hoops, double h) {
   return phi + 2.0 * hoops * h * h - TWO_THIRDS * div * div;
 }
 
-template <int IDIM>
+template <int IDIM, int NV>
 void ke_src_pl(const ElemFlow& f, std::span<const int32_t> list, std::span<const double> coords,
                int32_t s, const ElemMatrices& el, KeTerms& out) {
   const int npe = el.NPE;
@@ -109,7 +111,7 @@ void ke_src_pl(const ElemFlow& f, std::span<const int32_t> list, std::span<const
 
     // Production mu_t Phi at the node, times the node's share of the element.
     double g[3][3];
-    const double mI = node_gradient<IDIM>(cb, mm, I, f, g);
+    const double mI = node_gradient<IDIM, NV>(cb, mm, I, f, g);
     const double P = cP * dissipation(g, 0.0, 0.0) * mI;
     const double EP = withk ? c1 * P : 0.0;
     double Sk = 0, Pk = P * fK, Se = 0, Pe = EP * fE;
@@ -255,18 +257,20 @@ void KE_SRC_PL(const ElemFlow& f, std::span<const int32_t> NODE_LIST,
                KeTerms& out) {
   if (el.NPE < 1) return;
   if (el.NPE > MAXNPE) gas::too_many_nodes(el.NPE);
-  keps::require_turbulent_rows();
-  switch (C.IDIM) {
-    case 1:
-      ke_src_pl<1>(f, NODE_LIST, NODE_COORD, s, el, out);
-      break;
-    case 2:
-      ke_src_pl<2>(f, NODE_LIST, NODE_COORD, s, el, out);
-      break;
-    default:
-      ke_src_pl<3>(f, NODE_LIST, NODE_COORD, s, el, out);
-      break;
-  }
+  keps::with_turbulent_rows([&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    switch (C.IDIM) {
+      case 1:
+        ke_src_pl<1, NV>(f, NODE_LIST, NODE_COORD, s, el, out);
+        break;
+      case 2:
+        ke_src_pl<2, NV>(f, NODE_LIST, NODE_COORD, s, el, out);
+        break;
+      default:
+        ke_src_pl<3, NV>(f, NODE_LIST, NODE_COORD, s, el, out);
+        break;
+    }
+  });
 }
 
 void KE_SRC_AX(const ElemFlow& f, std::span<const int32_t> NODE_LIST, int32_t s,

@@ -138,11 +138,16 @@ const Local* node_locals() {
   return table.data();
 }
 
-void keep_node(const NodalKind& k, int i, const Local& L) {
-  const double* u = k.node[i - 1];
-  EW.NODE_XI(i) = u[0];
-  EW.NODE_ETA(i) = u[1];
-  EW.NODE_ZETA(i) = u[2];
+// The kind's local coordinates of its nodes, and the local values at the
+// last node, as the workspace keeps them.
+void keep_nodes(const NodalKind& k, const Local* locals) {
+  for (int i = 1; i <= k.npe; ++i) {
+    const double* u = k.node[i - 1];
+    EW.NODE_XI(i) = u[0];
+    EW.NODE_ETA(i) = u[1];
+    EW.NODE_ZETA(i) = u[2];
+  }
+  const Local& L = locals[k.npe - 1];
   for (int m = 0; m < k.npe; ++m) {
     EW.SHPFN[0].v[static_cast<std::size_t>(m)] = L.N[m];
     EW.SHPFN[1].v[static_cast<std::size_t>(m)] = L.d1[m];
@@ -151,26 +156,36 @@ void keep_node(const NodalKind& k, int i, const Local& L) {
   }
 }
 
+// Kind K of N nodes: the Jacobian at every node first, then the derivative
+// matrices column by column (the nodes of a column lie side by side).
+template <int N>
 void nodal_2d(const NodalKind& k, const Local* locals, const NodeVec& X, const NodeVec& Y) {
-  const int n = k.npe;
-  Mat27 &S0 = EW.SHPMAT[0], &S1 = EW.SHPMAT[1];
-  for (int i = 1; i <= n; ++i) {
-    const Local& L = locals[i - 1];
+  double* S0 = EW.SHPMAT[0].data();
+  double* S1 = EW.SHPMAT[1].data();
+  double A[N], B[N], D[N], E[N], det[N];
+  for (int i = 0; i < N; ++i) {
+    const Local& L = locals[i];
     double a = 0, b = 0, d = 0, e = 0;
-    for (int m = 0; m < n; ++m) {
+    for (int m = 0; m < N; ++m) {
       a += L.d1[m] * X.v[static_cast<std::size_t>(m)];
       b += L.d1[m] * Y.v[static_cast<std::size_t>(m)];
       d += L.d2[m] * X.v[static_cast<std::size_t>(m)];
       e += L.d2[m] * Y.v[static_cast<std::size_t>(m)];
     }
-    const double det = a * e - b * d;
-    for (int j = 1; j <= n; ++j) {
-      const double p = L.d1[j - 1], q = L.d2[j - 1];
-      S0(i, j) = (e * p - b * q) / det;
-      S1(i, j) = (a * q - d * p) / det;
-    }
-    keep_node(k, i, L);
+    A[i] = a, B[i] = b, D[i] = d, E[i] = e;
+    det[i] = a * e - b * d;
   }
+  for (int j = 0; j < N; ++j) {
+    double p[N], q[N];
+    for (int i = 0; i < N; ++i) p[i] = locals[i].d1[j], q[i] = locals[i].d2[j];
+    double* s0 = S0 + MAXNPE * j;
+    double* s1 = S1 + MAXNPE * j;
+    for (int i = 0; i < N; ++i) {
+      s0[i] = (E[i] * p[i] - B[i] * q[i]) / det[i];
+      s1[i] = (A[i] * q[i] - D[i] * p[i]) / det[i];
+    }
+  }
+  keep_nodes(k, locals);
 }
 
 void nodal_3d(const NodalKind& k, const Local* locals, const NodeVec& X, const NodeVec& Y,
@@ -191,19 +206,33 @@ void nodal_3d(const NodalKind& k, const Local* locals, const NodeVec& X, const N
       S1(i, j) = inv.dy(p, q, r);
       S2(i, j) = inv.dz(p, q, r);
     }
-    keep_node(k, i, L);
   }
+  keep_nodes(k, locals);
 }
 
 }  // namespace
 
-void NDER_T3(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_T3, node_locals<K_T3>(), XX, YY); }
-void NDER_Q4(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_Q4, node_locals<K_Q4>(), XX, YY); }
-void NDER_Q5(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_Q5, node_locals<K_Q5>(), XX, YY); }
-void NDER_T6(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_T6, node_locals<K_T6>(), XX, YY); }
-void NDER_T7(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_T7, node_locals<K_T7>(), XX, YY); }
-void NDER_Q8(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_Q8, node_locals<K_Q8>(), XX, YY); }
-void NDER_Q9(const NodeVec& XX, const NodeVec& YY) { nodal_2d(K_Q9, node_locals<K_Q9>(), XX, YY); }
+void NDER_T3(const NodeVec& XX, const NodeVec& YY) {
+  nodal_2d<3>(K_T3, node_locals<K_T3>(), XX, YY);
+}
+void NDER_Q4(const NodeVec& XX, const NodeVec& YY) {
+  nodal_2d<4>(K_Q4, node_locals<K_Q4>(), XX, YY);
+}
+void NDER_Q5(const NodeVec& XX, const NodeVec& YY) {
+  nodal_2d<5>(K_Q5, node_locals<K_Q5>(), XX, YY);
+}
+void NDER_T6(const NodeVec& XX, const NodeVec& YY) {
+  nodal_2d<6>(K_T6, node_locals<K_T6>(), XX, YY);
+}
+void NDER_T7(const NodeVec& XX, const NodeVec& YY) {
+  nodal_2d<7>(K_T7, node_locals<K_T7>(), XX, YY);
+}
+void NDER_Q8(const NodeVec& XX, const NodeVec& YY) {
+  nodal_2d<8>(K_Q8, node_locals<K_Q8>(), XX, YY);
+}
+void NDER_Q9(const NodeVec& XX, const NodeVec& YY) {
+  nodal_2d<9>(K_Q9, node_locals<K_Q9>(), XX, YY);
+}
 void NDER_TE4(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
   nodal_3d(K_TE4, node_locals<K_TE4>(), XX, YY, ZZ);
 }
