@@ -187,6 +187,70 @@ TEST_F(Step, LaneFacesOfHexahedraGiveTheScalarFaces) {
   expect_lanes_give_the_scalar_faces(d);
 }
 
+// The step as one element sweep against the predictor and residual passes
+// from the same states: the same bits in every array the step writes and in
+// the control values it leaves, over a few steps after the first (whose
+// masses keep passes of their own).
+class OneSweep : public PgasCase {
+ protected:
+  std::vector<std::vector<double>> written() const {
+    std::vector<std::vector<double>> r;
+    for (std::span<const double> s : {a.state, a.res, a.dt_elem, a.dt_node, a.sw_a, a.sw_b, a.sw_s,
+                                      a.pred1, a.pred2})
+      r.emplace_back(s.begin(), s.end());
+    return r;
+  }
+  void restore(const std::vector<std::vector<double>>& r) {
+    std::size_t i = 0;
+    for (std::span<double> s : {a.state, a.res, a.dt_elem, a.dt_node, a.sw_a, a.sw_b, a.sw_s,
+                                a.pred1, a.pred2})
+      std::copy(r[i].begin(), r[i].end(), s.begin()), ++i;
+  }
+  void expect_the_passes(const Deck& d) {
+    set_up(d);
+    step();
+    for (int s = 0; s < 3; ++s) {
+      ASSERT_TRUE(pgas::one_sweep()) << "step " << C.NDT;
+      const Control c0 = C;
+      const auto before = written();
+      PGAS_PRED(a);
+      PGAS_RESID(a);
+      const Control passes = C;
+      const auto after = written();
+      restore(before);
+      C = c0;
+      PGAS_SWEEP(a);
+      EXPECT_TRUE(written() == after) << "step " << C.NDT;
+      for (double Control::*v : {&Control::DT, &Control::DTALLOW, &Control::DTEL, &Control::PWAL,
+                                 &Control::VOLEL})
+        EXPECT_EQ(C.*v, passes.*v) << "step " << C.NDT;
+      EXPECT_EQ(C.LNOD, passes.LNOD);
+      EXPECT_EQ(C.IRETRY, passes.IRETRY);
+      RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD,
+           a.node_num);
+      ++C.NDT;
+    }
+    EXPECT_GT(std::abs(U(C.INODE / 2, 2) - U(1, 2)), 1e-6) << "the flow is not uniform";
+  }
+};
+
+TEST_F(OneSweep, WedgeUnderLocalSteps) { expect_the_passes(gas_decks::wedge_deck(12, 8, 10)); }
+
+TEST_F(OneSweep, BoxUnderAGlobalStep) { expect_the_passes(bump_box({1, 0, 1, 0})); }
+
+TEST_F(OneSweep, UpwindWaveSwitches) {
+  Deck d = bump_box({1, 0, 1, 0});
+  d.exec = {"upwi = on", "meth = wav"};
+  expect_the_passes(d);
+}
+
+TEST_F(OneSweep, Hexahedra) {
+  Deck d = gas_decks::hex_deck(3, 1);
+  d.flcn = {"iter = 5", "npri = 1000", "dt = 0.01", "resi = 0.0"};
+  d.init = {init_line(1, 64, 1.0, 0.2, 0.1, 0.05, 1.0), init_line(21, 27, 1.2, -0.1, 0.05, 0.1, 1.4)};
+  expect_the_passes(d);
+}
+
 TEST_F(Step, ElementsTheFamilyCannotTakeAreRefusedByNumber) {
   Deck d = gas_decks::line_deck(3, 0.0, 1.0, 1, 1);
   d.elems[1] = {2, 5, 6, 7, 3};  // element 2: a five-node line

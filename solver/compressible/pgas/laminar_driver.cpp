@@ -37,6 +37,10 @@ void step_line(const PgasArrays& a) {
 }
 
 void attempt(const PgasArrays& a) {
+  if (pgas::one_sweep()) {
+    PGAS_SWEEP(a);
+    return;
+  }
   PGAS_PRED(a);
   if (C.IHEAT == 1)
     HEAT_RESID(a);

@@ -18,6 +18,7 @@
 // the dumps of the chosen node (NODOPT) and the slip-wall listing.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <span>
 
@@ -69,7 +70,7 @@ template <int NV, class Inputs>
 [[gnu::flatten]] bool lane_faces(const PgasArrays& a, int32_t p, int npe, const gas::RoeSide<NV>& left,
                 const gas::Prim<NV>& prim_a, const double* EA, const double* EB,
                 std::span<const double> sides, NodeFlux* nf, Inputs&& face_inputs, double* Dsum,
-                const ConservedWeights& cw, LaneFluxes& FL) {
+                const ConservedWeights& cw, const double* A1J, LaneFluxes& FL) {
   constexpr int idef = NV + 2, W = gas::LANES;
   if (npe < 1) return false;
   gas::Lane E[LANE_GROUPS][MAXDEF], an[LANE_GROUPS];
@@ -120,7 +121,7 @@ template <int NV, class Inputs>
   }
   for (int g = 0; g < groups; ++g) {
     gas::Lane aj;
-    for (int l = 0; l < W; ++l) aj[l] = EW.A1J(std::min(g * W + l, npe - 1) + 1);
+    for (int l = 0; l < W; ++l) aj[l] = A1J[std::min(g * W + l, npe - 1)];
     const gas::Lane share = cw.total != 0.0 ? aj / cw.total : gas::Lane{};
     for (int k = 0; k < idef; ++k) FL[g][k] -= share * Dsum[k];
   }
@@ -161,7 +162,9 @@ void planar_element_normals(const PgasArrays& a, std::span<double> W, int32_t p)
   planar_elem_normals(a.node_list, a.coord, W, p);
 }
 
-ConservedWeights conserved_weights(const PgasArrays& a, int32_t p, int npe) {
+ConservedWeights conserved_weights(const PgasArrays& a, int32_t p, int npe,
+                                   const ElemIntegrals* given) {
+  const ElemIntegrals el = given ? *given : integrals_of(EW);
   ConservedWeights cw;
   const bool axial = C.IAXIAL == 1;
   const int32_t idim = C.IDIM;
@@ -172,10 +175,10 @@ ConservedWeights conserved_weights(const PgasArrays& a, int32_t p, int npe) {
       const int32_t n = gas::node_of(a.node_list, p, i);
       const double r = std::max(a.coord[int64_t(n - 1) * idim + idim - 1], 0.0);
       w = C.ITYPGE == 2 ? r * r : r;
-      flux += w * (idim == 1 ? EW.B1J(i) : EW.C1J(i));
+      flux += w * (idim == 1 ? el.B1J[i - 1] : el.C1J[i - 1]);
     }
     cw.w[i - 1] = w;
-    cw.total += w * EW.A1J(i);
+    cw.total += w * el.A1J[i - 1];
   }
   // a uniform radial flux G leaves the weighted residuals flux * G, which
   // the weighted source ITYPGE * source * total * G takes back
@@ -183,8 +186,12 @@ ConservedWeights conserved_weights(const PgasArrays& a, int32_t p, int npe) {
   return cw;
 }
 
+namespace {
+
+// The residual pass of assemble; with `fused`, each element's predicted
+// states are formed in the same sweep (one_sweep()), and no node step is read.
 template <Assembly V>
-void assemble(const PgasArrays& a, NetFluxSums* ns) {
+void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fused) {
   constexpr bool NET = V == Assembly::NetFlux;
   constexpr bool HEAT = V == Assembly::Heat;
   const int32_t nem = C.NEM, inode = C.INODE, idim = C.IDIM, idef = C.IDEF, km = C.KMIDEF;
@@ -211,7 +218,11 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
   // and the node dump, which run in element order, are not asked for.
   const bool threaded = V == Assembly::Laminar && !first_step && nodopt == 0 && threaded_elements();
   const std::span<const double> node_sides =
-      NET ? std::span<const double>{} : kept_node_sides(a.state, threaded_nodes());
+      NET     ? std::span<const double>{}
+      : fused ? fused->node_sides
+              : kept_node_sides(a.state, threaded_nodes());
+  const bool node_steps = local && !fused;  // the faces read this step's node steps
+  std::atomic<bool> redo = false;
 
   // Adds a node's contribution d to its residual row Rs, then zeroes the
   // momentum (zero bit 0) or the energy (bit 1); bit 2: a slip-wall node,
@@ -228,7 +239,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
     return std::abs(rn) > 1e-9;
   };
 
-  auto elements = [&](int32_t first, int32_t last, BlockSink& sink) {
+  auto elements = [&](int32_t first, int32_t last, BlockSink& sink, bool in_threads) {
     double sums[3] = {0, 0, 0};          // closure sums of the node dump
     double lf2 = 0, lf3 = 0, lf4 = 0;    // momentum of the last slip-wall projection
     std::array<double, 3 * MAXNPE> W{};  // element normals, IDIM per element node
@@ -245,7 +256,14 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
     pass.begin();
     for (int32_t e = first; e <= last; ++e) {
       double EA[MAXDEF], EB[MAXDEF];
-      const ElementInHand h = element_in_hand(a, pass, e, idef, EA, EB);
+      ElementInHand h;
+      ElemIntegrals el;
+      if (fused) {
+        if (!predicted_states(a, *fused, pass, e, true, in_threads, redo, h, el, EA, EB)) return;
+      } else {
+        h = element_in_hand(a, pass, e, idef, EA, EB);
+        el = integrals_of(EW);
+      }
       const int32_t npe = h.npe, p = h.p;
       bool normals_done = false, visc_done = false, w_clear = false;
       // W holds zeros until the element's normals are asked for
@@ -277,14 +295,14 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
         for (int i = 1; i <= npe; ++i) {
           const int32_t n = gas::node_of(a.node_list, p, i);
           C.LNOD = n;
-          if (first_step) a.mass[n - 1] += EW.A1J(i);
+          if (first_step) a.mass[n - 1] += el.A1J[i - 1];
           if (viscous) gas::node_row(a.res, n, km, idef, i)[idef - 1] += cond[i - 1];
         }
         continue;
       }
 
       // First pass: the upwind flux at every node of the element.
-      const ConservedWeights cw = conserved_weights(a, p, npe);
+      const ConservedWeights cw = conserved_weights(a, p, npe, &el);
       double Dsum[MAXDEF] = {};
       bool lanes = false;  // the fluxes are in FL, already taken back
       gas::with_velocities(idef, [&](auto nv) {
@@ -300,7 +318,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
             left = gas::roe_side(gas::primitives<NV>(EB, gam), gam, arith_c);
             prim_a = gas::primitives<NV>(EA, gam);
           }
-          if (e < last) {  // the next element's states, still in its rows
+          if (!fused && e < last) {  // the next element's states, still in its rows
             const double* P1 = a.pred1.data() + int64_t(e) * km;
             const double* P2 = a.pred2.data() + int64_t(e) * km;
             ahead.left = as_side<3>(gas::roe_side(gas::primitives<NV>(P2, gam), gam, arith_c));
@@ -312,13 +330,13 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
         // its face vector f.g; true when its central state is EB.  dt and
         // dtel carry over from the node before where the run leaves them.
         auto face_inputs = [&](int i, NodeFlux& f, int32_t n, double& dt, double& dtel) {
-          if (local) dt = a.dt_node[n - 1];
+          if (node_steps) dt = a.dt_node[n - 1];
           gas::node_row(a.state, n, km, idef, i);  // checks n
           const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
-          f.g[0] = EW.B1J(i);
-          f.g[1] = idim >= 2 ? EW.C1J(i) : 0.0;
-          f.g[2] = idim == 3 ? EW.D1J(i) : 0.0;
-          if (axial) f.g[2] = NET && idim == 1 ? EW.D1J(i) : EW.A1J(i) * cw.source;
+          f.g[0] = el.B1J[i - 1];
+          f.g[1] = idim >= 2 ? el.C1J[i - 1] : 0.0;
+          f.g[2] = idim == 3 ? el.D1J[i - 1] : 0.0;
+          if (axial) f.g[2] = NET && idim == 1 ? el.D1J[i - 1] : el.A1J[i - 1] * cw.source;
           // wave weights of the dissipation
           for (double& w : f.Sw) w = 1.0;
           if (!upwind) {
@@ -383,7 +401,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
           // Planar faces in lanes; an element with a face vector too short
           // for a normal takes the scalar faces, which report it.
           if (!axial && lane_faces<NV>(a, p, npe, left, prim_a, EA, EB, node_sides, nf,
-                                       face_inputs, Dsum, cw, FL)) {
+                                       face_inputs, Dsum, cw, el.A1J, FL)) {
             lanes = true;
             return;
           }
@@ -395,7 +413,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
       // their weights, so that the upwinding conserves mass, momentum and energy.
       for (int i = 1; i <= npe && !lanes; ++i) {
         double d[MAXDEF];
-        share_of(cw.total, EW.A1J(i), Dsum, idef, d);
+        share_of(cw.total, el.A1J[i - 1], Dsum, idef, d);
         for (int k = 0; k < idef; ++k) {
           nf[i - 1].F[k] -= d[k];
           nf[i - 1].X2[k] -= d[k];
@@ -410,7 +428,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
             f.F[k] = FL[(i - 1) / gas::LANES][k][(i - 1) % gas::LANES];
         const int32_t n = gas::node_of(a.node_list, p, i);
         C.LNOD = n;
-        if (local) C.DT = a.dt_node[n - 1];
+        if (node_steps) C.DT = a.dt_node[n - 1];
         const double* Un = gas::node_row(a.state, n, km, idef, i);
         double* Rs = gas::node_row(a.res, n, km, idef, i);
         const double* F = f.F;
@@ -437,7 +455,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
               const int at = (i - 1) * ND;
               double G[ND] = {};
               if (gravity) {
-                const double m = EW.A1J(i) * Un[0];
+                const double m = el.A1J[i - 1] * Un[0];
                 G[1] = glx * m * gc;
                 if (ND > 3) G[2] = gly * m * gc;
                 if (ND == 5) G[3] = glz * m * gc;
@@ -456,7 +474,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
                 if (zero) Rs[ND - 1] = 0.0;
               }
             });
-            if (first_step) a.mass[n - 1] += EW.A1J(i);
+            if (first_step) a.mass[n - 1] += el.A1J[i - 1];
             continue;
           }
         }
@@ -471,7 +489,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
         const double P = f.P;
 
         if (gravity) {
-          const double m = EW.A1J(i) * Un[0];
+          const double m = el.A1J[i - 1] * Un[0];
           G[1] = glx * m * gc;
           if (idef > 3) G[2] = gly * m * gc;
           if (idef == 5) G[3] = glz * m * gc;
@@ -595,7 +613,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
           }
         }
 
-        if (first_step) a.mass[n - 1] += EW.A1J(i);
+        if (first_step) a.mass[n - 1] += el.A1J[i - 1];
 
         if (n == nodopt) {
           node_dump({&a, p, i, n, {gx, gy, gz}, {wx, wy, wz}, EA, F, Cn, lf2, lf3, lf4, sums});
@@ -604,34 +622,45 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
     }
   };
 
-  if (!threaded) {
-    BlockSink direct(nullptr, 0);
-    elements(1, nem, direct);
-    return;
-  }
-  const ElementBlocks& blocks = element_blocks();
-  for_blocks(true, [&](int32_t b, BlockSink& sink) {
-    int32_t first = 0, last = 0;
-    elements_of(blocks, b, first, last);
-    elements(first, last, sink);
-  });
   // The contributions kept for nodes of an earlier block, in element order.
-  for (const Kept& k : blocks.kept) {
-    double rn = 0;
-    double* Rs = gas::node_row(a.res, k.node, km, idef, 1);
-    if (add(Rs, k.v, k.zero, k.node, rn)) {
-      const double* m = a.normals.data() + L.wall(k.node);
-      WallCheck wc;
-      wc.FD = Rs;
-      wc.FNORM = rn;
-      wc.CXX = m[0];
-      wc.CYY = m[1];
-      wc.CZZ = idim == 3 ? m[2] : 0.0;
-      wc.INO = k.node;
-      wc.IM = k.element;
-      WALL_DUMP(wc);
+  auto kept = [&](const ElementBlocks& blocks) {
+    for (const Kept& k : blocks.kept) {
+      double rn = 0;
+      double* Rs = gas::node_row(a.res, k.node, km, idef, 1);
+      if (add(Rs, k.v, k.zero, k.node, rn)) {
+        const double* m = a.normals.data() + L.wall(k.node);
+        WallCheck wc;
+        wc.FD = Rs;
+        wc.FNORM = rn;
+        wc.CXX = m[0];
+        wc.CYY = m[1];
+        wc.CZZ = idim == 3 ? m[2] : 0.0;
+        wc.INO = k.node;
+        wc.IM = k.element;
+        WALL_DUMP(wc);
+      }
     }
-  }
+    return true;
+  };
+  // A threaded sweep stopped by its predictor leaves sums the serial sweep redoes.
+  auto clear = [&] {
+    const int64_t rows = int64_t(inode) * km;
+    for (int64_t k = 0; k < rows; ++k) a.res[static_cast<std::size_t>(k)] = 0.0;
+  };
+  element_pass(threaded, redo, elements, kept, clear);
+}
+
+}  // namespace
+
+template <Assembly V>
+void assemble(const PgasArrays& a, NetFluxSums* ns) {
+  assemble_pass<V>(a, ns, nullptr);
+}
+
+bool one_sweep() {
+  const gas::MethodReads reads(C.MONO);
+  return C.IHEAT == 0 && C.icheck == 0 && C.NDT != 1 && C.NODOPT == 0 && C.IVSCO != 1 &&
+         !reads.dt && (C.Iupwin == 1 || C.JFAST == 1);
 }
 
 template void assemble<Assembly::Laminar>(const PgasArrays&, NetFluxSums*);
@@ -639,6 +668,21 @@ template void assemble<Assembly::NetFlux>(const PgasArrays&, NetFluxSums*);
 template void assemble<Assembly::Heat>(const PgasArrays&, NetFluxSums*);
 
 }  // namespace pgas
+
+void PGAS_SWEEP(const PgasArrays& a) {
+  pgas::free_pairs(a);
+  const pgas::PredictorStep s = pgas::begin_predict(a, BAD_VOLUME_PGAS, nullptr);
+  pgas::assemble_pass<pgas::Assembly::Laminar>(a, nullptr, &s);
+  pgas::end_predict(a, s);
+  // C.DT as the residual pass leaves it: the last node's step
+  const int32_t nem = C.NEM;
+  if (C.ITLOCA == 1 && nem > 0) {
+    const int32_t n = gas::node_of(a.node_list, a.elem_table[2 * nem + nem - 1], a.elem_table[nem - 1]);
+    C.DT = a.dt_node[n - 1];
+  }
+  pgas::fold_pairs(a);
+  secfnl(a.state, a.res, a.mass, a.fixed, a.dt_node, a.node_num);
+}
 
 void PGAS_RESID(const PgasArrays& a) {
   pgas::free_pairs(a);

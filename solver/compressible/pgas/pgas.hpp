@@ -154,6 +154,9 @@ void netflx_header(int unit);
 void PGAS_PRED(const PgasArrays& a);
 // Residual assembly with the positivity-guarded update.
 void PGAS_RESID(const PgasArrays& a);
+// Both in one element sweep, each element's residual from its predicted
+// states in hand, where pgas::one_sweep() allows it.
+void PGAS_SWEEP(const PgasArrays& a);
 // The same with the net-flux sums of the check option.
 void FLUX_RESID(const PgasArrays& a);
 // Gas and solid elements; an unguarded update.

@@ -136,6 +136,25 @@ inline ElementInHand element_in_hand(const PgasArrays& a, StorePass& pass, int32
   return h;
 }
 
+// The predictor's parts, for a sweep that goes on with each element's
+// residual: begin_predict (switch, node tables), predicted_states per
+// element, end_predict (switch powers, node steps).
+struct PredictorStep {
+  double bad_volume = 0;
+  PredictorRows extra = nullptr;
+  bool sums = false;  // the switch sums wave strengths
+  std::span<const double> node_sides, node_fluxes;
+};
+PredictorStep begin_predict(const PgasArrays& a, double bad_volume, PredictorRows extra);
+// Element e read in place by `pass` (with `sides` as element_record) into
+// head and el, its two predicted states (IDEF values, extra's beyond) into
+// P1 and P2, its step into DT_ELEM.  False when a threaded pass must stop
+// (redo set).
+bool predicted_states(const PgasArrays& a, const PredictorStep& s, StorePass& pass, int32_t e,
+                      bool sides, bool in_threads, std::atomic<bool>& redo, ElementInHand& head,
+                      ElemIntegrals& el, double* P1, double* P2);
+void end_predict(const PgasArrays& a, const PredictorStep& s);
+
 // The wall normals at the nodes of the element after p in the node list
 // (IDIM values per node into W), planar whatever IAXIAL says.
 void planar_element_normals(const PgasArrays& a, std::span<double> W, int32_t p);
@@ -151,7 +170,9 @@ struct ConservedWeights {
   double w[MAXNPE];
   double source = 0, total = 0;
 };
-ConservedWeights conserved_weights(const PgasArrays& a, int32_t p, int npe);
+// The integrals are `given`'s, or the workspace's.
+ConservedWeights conserved_weights(const PgasArrays& a, int32_t p, int npe,
+                                   const ElemIntegrals* given = nullptr);
 
 // The share of node i in taking back an element's dissipation: T, the
 // weighted sum of its nodes' dissipation (n entries), is removed from the
@@ -226,6 +247,12 @@ void assemble(const PgasArrays& a, NetFluxSums* sums);
 extern template void assemble<Assembly::Laminar>(const PgasArrays&, NetFluxSums*);
 extern template void assemble<Assembly::NetFlux>(const PgasArrays&, NetFluxSums*);
 extern template void assemble<Assembly::Heat>(const PgasArrays&, NetFluxSums*);
+
+// Whether a laminar step's predictor and residual run as one element sweep
+// (PGAS_SWEEP): its residual reads no node step, no switch summed by the
+// predictor, no viscous matrices, and neither first-step masses nor the
+// node dump, which keep their own order.
+bool one_sweep();
 
 // The flux kernels of the net-flux check, with their results split: out =
 // X1 + X2 (Euler flux of the flux state, the rest) and out = Y1 + Y2 (Euler

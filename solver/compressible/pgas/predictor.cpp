@@ -80,13 +80,10 @@ void report_max_step() {
 
 }  // namespace
 
-void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) {
-  const int32_t inode = C.INODE, idef = C.IDEF, km = C.KMIDEF, idim = C.IDIM;
-  const bool upwind = C.Iupwin == 1, fast = C.JFAST == 1, local = C.ITLOCA == 1;
-  const int32_t jwave = C.Jwave;
-  const int jw = jwave < NWAVES ? jwave : NWAVES;  // waves with a strength of their own
-  const double q1 = C.Q1ST, q2 = C.Q2ND, kt = C.ITYPGE, gam = C.GAM;
-
+pgas::PredictorStep pgas::begin_predict(const PgasArrays& a, double bad_volume,
+                                        PredictorRows extra) {
+  const int32_t inode = C.INODE, jwave = C.Jwave;
+  const bool upwind = C.Iupwin == 1, fast = C.JFAST == 1;
   if (!upwind) {
     const int64_t w = fast ? 1 : jwave;
     for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
@@ -95,71 +92,99 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
   }
   if (fast)
     ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr, a.adj_elems);
+  PredictorStep s;
+  s.bad_volume = bad_volume;
+  s.extra = extra;
+  s.sums = !upwind && !fast;
+  s.node_sides = form_node_sides(a.state, threaded_nodes(), &s.node_fluxes);
+  return s;
+}
 
-  const bool sums = !upwind && !fast;
+bool pgas::predicted_states(const PgasArrays& a, const PredictorStep& s, StorePass& pass,
+                            int32_t e, bool sides, bool in_threads, std::atomic<bool>& redo,
+                            ElementInHand& head, ElemIntegrals& el, double* P1, double* P2) {
+  const int32_t idef = C.IDEF;
+  const bool local = C.ITLOCA == 1;
+  const double q1 = C.Q1ST, q2 = C.Q2ND, kt = C.ITYPGE, gam = C.GAM;
+  double dt = C.DT;
+  head = element_record(a.elem_table, pass, e, sides, Reading::InPlace);
+  const int32_t npe = head.npe, p = head.p;
+  const ElemIntegrals placed = integrals_read(pass, head);
+  if (!element_integrals(a.node_list, a.coord, e, p, s.bad_volume, in_threads, redo, el, &placed))
+    return false;
+  const StepGeometry geo = step_geometry(el);
+  if (local || C.NDT == 1)
+    dt = elm_dt_sides(a.state, s.node_sides, a.node_list, p, el, a.coord, &geo);
+  if (dt <= C.DTALLOW) C.DTALLOW = dt;
+  if (!local) dt = C.DT;
+
+  double m[MAXDEF], dv[MAXDEF];
+  flux_sums(p, a.node_list, a.state, s.node_fluxes, el, kt, m, dv);
+  const double vol = el.VOLUME;
+  for (int i = 0; i < idef; ++i) {
+    const double h = 0.5 * dt * dv[i];
+    P1[i] = (m[i] - q1 * h) / vol;
+    P2[i] = (m[i] - q2 * h) / vol;
+  }
+  if (s.extra) s.extra(a, el, P1, P2, dt, p, npe);
+  if (P1[0] < 0) {
+    if (in_threads) {
+      redo = true;
+      return false;
+    }
+    rt::write_list(U.IOUT, {" IM=", e, " DENSITY =", P1[0]});
+  }
+  // The stored local step belongs to the predicted state; a predicted state
+  // from which no step can be formed keeps the step of the node states.
+  if (local && physical(P1, idef, gam))
+    dt = ELM_DT(a.state, P1, a.node_list, 2, p, el, a.coord, &geo);
+  a.dt_elem[e - 1] = dt;
+  return true;
+}
+
+void pgas::end_predict(const PgasArrays& a, const PredictorStep& s) {
+  if (s.sums) DISS_POW(a.sw_b, a.sw_a, a.sw_s);
+  if (C.ITLOCA == 1) NODE_DT(a.dt_elem, a.dt_node, a.adj_ptr, a.adj_elems);
+  if (C.NDT == 1 && !PG.dt_reported) {
+    PG.dt_reported = true;
+    report_max_step();
+  }
+}
+
+void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) {
+  const int32_t inode = C.INODE, km = C.KMIDEF, idim = C.IDIM, idef = C.IDEF;
+  const int32_t jwave = C.Jwave;
+  const int jw = jwave < NWAVES ? jwave : NWAVES;  // waves with a strength of their own
+  const double gam = C.GAM;
+  const PredictorStep s = begin_predict(a, bad_volume, extra);
+  const bool sums = s.sums;
   const bool third = idim == 3 || C.IAXIAL == 1;
   // In threads, a bad element or a negative predicted density stops the
   // threaded pass; the serial pass then reports it in element order.
   const bool threaded = pgas::threaded_elements();
   const bool arith_c = C.MONO == 3;
-  std::span<const double> node_fluxes;
-  const std::span<const double> node_sides =
-      pgas::form_node_sides(a.state, pgas::threaded_nodes(), &node_fluxes);
   std::atomic<bool> redo = false;
   auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
     StorePass pass(pgas::store_of(a));
     pass.begin();
     for (int32_t e = first; e <= last; ++e) {
-      double dt = C.DT;
-      const pgas::ElementInHand head =
-          pgas::element_record(a.elem_table, pass, e, false, pgas::Reading::InPlace);
-      const int32_t npe = head.npe, p = head.p;
-      const ElemIntegrals placed = pgas::integrals_read(pass, head);
-      ElemIntegrals el;
-      if (!pgas::element_integrals(a.node_list, a.coord, e, p, bad_volume, in_threads, redo, el,
-                                   &placed))
-        return;
-      const StepGeometry geo = step_geometry(el);
-      if (local || C.NDT == 1)
-        dt = elm_dt_sides(a.state, node_sides, a.node_list, p, el, a.coord, &geo);
-      if (dt <= C.DTALLOW) C.DTALLOW = dt;
-      if (!local) dt = C.DT;
-
-      double m[MAXDEF], dv[MAXDEF];
-      flux_sums(p, a.node_list, a.state, node_fluxes, el, kt, m, dv);
       double* P1 = a.pred1.data() + int64_t(e - 1) * km;
       double* P2 = a.pred2.data() + int64_t(e - 1) * km;
-      const double vol = el.VOLUME;
-      for (int i = 0; i < idef; ++i) {
-        const double h = 0.5 * dt * dv[i];
-        P1[i] = (m[i] - q1 * h) / vol;
-        P2[i] = (m[i] - q2 * h) / vol;
-      }
-      if (extra) extra(a, el, P1, P2, dt, p, npe);
-      if (P1[0] < 0) {
-        if (in_threads) {
-          redo = true;
-          return;
-        }
-        rt::write_list(U.IOUT, {" IM=", e, " DENSITY =", P1[0]});
-      }
-      // The stored local step belongs to the predicted state; a predicted state
-      // from which no step can be formed keeps the step of the node states.
-      if (local && physical(P1, idef, gam))
-        dt = ELM_DT(a.state, P1, a.node_list, 2, p, el, a.coord, &geo);
-      a.dt_elem[e - 1] = dt;
-
+      pgas::ElementInHand head;
+      ElemIntegrals el;
+      if (!predicted_states(a, s, pass, e, false, in_threads, redo, head, el, P1, P2)) return;
+      const int32_t npe = head.npe, p = head.p;
       if (sums) {
         gas::with_velocities(idef, [&](auto nv) {
           constexpr int NV = decltype(nv)::value;
           const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(P2, gam), gam, arith_c);
           // node k's wave strengths s into its sums
-          auto take = [&](int, int32_t n, const double* s) {
+          auto take = [&](int, int32_t n, const double* w) {
             if (pgas::Kept* kept = sink.slot(n, e)) {
-              for (int j = 0; j < jw; ++j) kept->v[j] = s[j];
+              for (int j = 0; j < jw; ++j) kept->v[j] = w[j];
               return;
             }
-            gas::add_strengths(a.sw_a, a.sw_b, n, s);
+            gas::add_strengths(a.sw_a, a.sw_b, n, w);
           };
           auto face = [&](int k, double* g) {
             g[0] = el.B1J[k - 1];
@@ -169,13 +194,13 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
             gas::node_row(a.state, n, km, idef, k);  // checks n
             return n;
           };
-          if (strength_lanes<NV>(node_sides, left, npe, face, take)) return;
+          if (strength_lanes<NV>(s.node_sides, left, npe, face, take)) return;
           for (int k = 1; k <= npe; ++k) {
-            double g[3], s[NWAVES] = {0, 0, 0, 0, 0};
+            double g[3], w[NWAVES] = {0, 0, 0, 0, 0};
             const int32_t n = face(k, g);
-            gas::roe_flux<NV>(nullptr, left.s, left, pgas::side_of<NV>(node_sides, n), nullptr,
-                              nullptr, s, g[0], g[1], g[2], 1, k);
-            take(k, n, s);
+            gas::roe_flux<NV>(nullptr, left.s, left, pgas::side_of<NV>(s.node_sides, n), nullptr,
+                              nullptr, w, g[0], g[1], g[2], 1, k);
+            take(k, n, w);
           }
         });
       }
@@ -190,14 +215,8 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
   };
   pgas::element_pass(threaded, redo, elements, pgas::kept_strengths(sums, a.sw_a, a.sw_b),
                      clear_sums);
-
-  if (sums) DISS_POW(a.sw_b, a.sw_a, a.sw_s);
-  if (local) NODE_DT(a.dt_elem, a.dt_node, a.adj_ptr, a.adj_elems);
-  pgas::keep_node_sides(a.state);  // the residual pass reads the same states
-  if (C.NDT == 1 && !PG.dt_reported) {
-    PG.dt_reported = true;
-    report_max_step();
-  }
+  end_predict(a, s);
+  keep_node_sides(a.state);  // the residual pass reads the same states
 }
 
 void pgas::take_element_states(const PgasArrays& a, int32_t e, int n, double* A, double* B) {
