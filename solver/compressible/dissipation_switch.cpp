@@ -185,12 +185,12 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
     for (int32_t i = first - 1; i < last; ++i) {
       double X = 1.0;
       if (B[i] > BMIN) {
-        X = std::pow(std::abs(A[i]) / B[i], npower);
+        X = switch_power(std::abs(A[i]) / B[i], npower);
         if (macf >= 1) {
           const Prim<NV> s = primitives<NV>(ucons.data() + int64_t(i) * kmidef, gam);
           const double M =
               std::sqrt(s.q2 * s.rho / ((s.E - 0.5 * s.rho * s.q2) * gam * (gam - 1.0)));
-          X *= std::min(1.0, std::pow(M / fmach, double(macf)));
+          X *= std::min(1.0, switch_power(M / fmach, double(macf)));
         }
       }
       S[i] = std::max(dlow, std::min(dupr, X));
@@ -219,7 +219,7 @@ void DISS_POW(std::span<const double> B, std::span<const double> A, std::span<do
   for_node_ranges(C.INODE, [&](int, int32_t first, int32_t last) {
     for (int64_t m = (first - 1) * jwave; m < last * jwave; ++m) {
       const double t = B[m] < 1e-10 ? 0.0 : std::abs(A[m]) / B[m];
-      S[m] = std::pow(std::max(dlow, std::min(dupr, t)), npower);
+      S[m] = switch_power(std::max(dlow, std::min(dupr, t)), npower);
     }
   });
 }

@@ -29,6 +29,10 @@ void DISS_POW(std::span<const double> B, std::span<const double> A, std::span<do
 
 namespace gas {
 
+// x^y as std::pow, the call skipped for y = 1 (the switches' usual power):
+// pow(x, 1) is x, the library's pow being within 0.52 ulp.
+inline double switch_power(double x, double y) { return y == 1.0 ? x : std::pow(x, y); }
+
 // Node n's wave strengths s into the sums of DISS_POW: A += s, B += |s| over
 // the first NWAVES of its Jwave entries.
 inline void add_strengths(std::span<double> A, std::span<double> B, int32_t n, const double* s) {

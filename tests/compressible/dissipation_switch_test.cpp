@@ -2,6 +2,14 @@
 // Roe wave-strength sums.
 #include "solver/compressible/dissipation_switch.hpp"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ios>
+#include <limits>
+#include <numbers>
+#include <vector>
+
 #include "tests/compressible/gas_cases.hpp"
 
 namespace tharsil {
@@ -137,6 +145,38 @@ TEST_F(DissipationSwitch, DefaultsGiveZeroWhereThereIsNoWave) {
   std::vector<double> S(4, -1);
   DISS_POW(B, A, S);
   EXPECT_EQ(S, (std::vector<double>{0, 0, 0, 1}));
+}
+
+// The switches skip pow for the power 1: the same bits only if this
+// machine's pow(x, 1) gives x back, awkward values and a sweep of bit
+// patterns over every exponent alike.
+TEST(SwitchPower, PowerOneGivesTheLibraryPowBitForBit) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double big = std::numeric_limits<double>::max();
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> xs = {0.0,  -0.0, tiny, 3 * tiny, 0x1.fffffffffffffp-1023, 0x1p-1022,
+                            1e-300, 1.0 / 3.0, 0.1, 2.0 / 3.0, std::nextafter(1.0, 0.0), 1.0,
+                            std::nextafter(1.0, 2.0), std::numbers::pi, 1e300, big, -1.0 / 3.0, -big, inf,
+                            -inf};
+  uint64_t bits = 0x9e3779b97f4a7c15ULL;
+  for (int k = 0; k < 200000; ++k) {
+    bits = bits * 6364136223846793005ULL + 1442695040888963407ULL;
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    if (std::isfinite(x)) xs.push_back(x);
+  }
+  for (const double x : xs) {
+    const double p = std::pow(x, 1.0), s = gas::switch_power(x, 1.0);
+    uint64_t a, b, c;
+    std::memcpy(&a, &p, 8);
+    std::memcpy(&b, &s, 8);
+    std::memcpy(&c, &x, 8);
+    ASSERT_EQ(a, c) << std::hexfloat << x;
+    ASSERT_EQ(b, c) << std::hexfloat << x;
+  }
+  EXPECT_TRUE(std::isnan(gas::switch_power(std::nan(""), 1.0)));
+  for (const double x : {0.3, 0.7, 1.7})
+    for (const double y : {2.0, 3.0, 0.5}) EXPECT_EQ(gas::switch_power(x, y), std::pow(x, y));
 }
 
 }  // namespace
