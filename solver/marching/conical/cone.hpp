@@ -19,6 +19,8 @@
 
 namespace tharsil {
 
+struct ElemIntegrals;
+
 // The set-up's refusals of a conical deck: before the replay (method,
 // turbulence, dimension, planes, viscous meridian lines), after it (plane
 // values, axisymmetric lines off the axis, element kinds of a generated
@@ -53,10 +55,9 @@ void CONE_NORM2D(const PgasArrays& a);
 
 // The element's stable step in similarity coordinates: mode 1 from the node
 // states (read from their sides when given), otherwise from UE for every
-// node; xim, etam the element's mean coordinates.  Reads the element in
-// hand (EW).
+// node; xim, etam the element's mean coordinates, el its integrals.
 double CONE_DT(std::span<const double> U, const double* UE, std::span<const int32_t> nodes,
-               int mode, int32_t p, double xim, double etam,
+               int mode, int32_t p, double xim, double etam, const ElemIntegrals& el,
                std::span<const double> sides = {});
 
 // The viscous and conduction flux vectors of the element in hand (IDEF

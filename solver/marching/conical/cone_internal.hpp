@@ -10,6 +10,7 @@
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/pgas/element_blocks.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
+#include "solver/compressible/roe_lanes.hpp"
 #include "solver/element/coefficient_store.hpp"
 
 namespace tharsil::cone {
@@ -32,6 +33,26 @@ struct NodeSwitch {
 };
 
 using pgas::element_pass;
+
+// A cross-section element's stable step (CONE_DT), its geometry formed once
+// for both of the predictor's steps, four nodes per lane group.
+class SectionDt {
+ public:
+  // The element of C.NPE nodes with integrals el, mean coordinates xim, etam.
+  void form(const ElemIntegrals& el, double xim, double etam);
+  // From the node states' sides (mode 1); U and nodes check the node numbers.
+  double of_nodes(std::span<const double> U, std::span<const int32_t> nodes, int32_t p,
+                  std::span<const double> sides) const;
+  // From the state UE at every node (mode 2).
+  double of_state(const double* UE) const;
+
+ private:
+  static constexpr int W = gas::LANES, GROUPS = (PGAS_MAXNPE + W - 1) / W;
+  double least(int g, gas::Lane u, gas::Lane v, gas::Lane w, gas::Lane cs, double dt) const;
+  gas::Lane b[GROUPS], c[GROUPS], A[GROUPS], S[GROUPS], an[GROUPS];
+  int npe = 0;
+  double k = 0;
+};
 
 // The predictor of both steps: element steps, predicted states, switches.
 void predict(const PgasArrays& a);
@@ -56,6 +77,7 @@ struct ElementFluxes {
   double N[PGAS_MAXNPE][3];  // conical normals (b, c, -(x b + y c)) or (-x b, b, A1J / x)
   double pwal[PGAS_MAXNPE];
   int32_t npe = 0, p = 0;  // the element's node count and start in the node list
+  ElemIntegrals el;        // its integrals, where its record lies or in EW
   // Loads element e in the pass (NPSIDE its wall sides), takes its predicted
   // states (and clears them) and forms its nodes' fluxes: a cross-section's
   // in vector lanes from the node sides (pgas/node_sides.hpp) when given.

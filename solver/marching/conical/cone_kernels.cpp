@@ -9,6 +9,7 @@
 #include "solver/compressible/node_sides.hpp"
 #include "solver/compressible/roe_lanes.hpp"
 #include "solver/marching/conical/cone.hpp"
+#include "solver/marching/conical/cone_internal.hpp"
 
 namespace tharsil::cone {
 
@@ -44,70 +45,92 @@ NodeValues values_of(std::span<const double> sides, int32_t n) {
   return s;
 }
 
-// The cross-section's node steps dti, four nodes at a time, each lane the
-// scalar loop's operations in its order; the smallest taken in node order.
-// Mode 1 reads the node sides, otherwise every node the values s of UE.
-double section_dt(std::span<const double> U, std::span<const int32_t> nodes, int mode, int32_t p,
-                  double xim, double etam, std::span<const double> sides, const NodeValues& s,
-                  double dt) {
-  using gas::Lane;
-  constexpr int W = gas::LANES;
-  static_assert(W == 4);
-  const int32_t npe = C.NPE, idef = C.IDEF;
-  const double k = C.CFL * C.Zloc, gg = C.GAM * (C.GAM - 1.0);
-  for (int first = 0; first < npe; first += W) {
-    Lane rho = lane_of(s.rho), u = lane_of(s.u), v = lane_of(s.v), w = lane_of(s.w);
-    Lane E{}, q2{}, b, c, A;
+}  // namespace
+
+void SectionDt::form(const ElemIntegrals& el, double xim, double etam) {
+  npe = C.NPE;
+  k = C.CFL * C.Zloc;
+  for (int g = 0, first = 0; first < npe; ++g, first += W) {
     for (int l = 0; l < W; ++l) {
-      const int i = first + l < npe ? first + l + 1 : npe;  // lanes past the last repeat it
-      if (mode == 1) {
-        const int32_t n = gas::node_of(nodes, p, i);
-        gas::node_row(U, n, idef, idef, i);  // checks n
-        const double* r = sides.data() + (int64_t(n) - 1) * gas::SIDE_WIDTH;
-        rho[l] = r[0];
-        u[l] = r[1];
-        v[l] = r[2];
-        w[l] = r[3];
-        E[l] = r[4];
-        q2[l] = r[6];
-      }
-      b[l] = EW.B1J(i);
-      c[l] = EW.C1J(i);
-      A[l] = EW.A1J(i);
+      const int i = first + l < npe ? first + l : npe - 1;  // lanes past the last repeat it
+      b[g][l] = el.B1J[i];
+      c[g][l] = el.C1J[i];
+      A[g][l] = el.A1J[i];
     }
-    const Lane cs = mode == 1 ? gas::lane_sqrt(gg * (E - 0.5 * rho * q2) / rho) : lane_of(s.c);
-    const Lane S = xim * b + etam * c;
-    const Lane an = gas::lane_sqrt(S * S + b * b + c * c);
-    const Lane un = b * u + c * v - S * w;
-    const Lane dti = gas::lane_abs(A * k / ((gas::lane_abs(un) / an + cs) * an));
-    for (int l = 0; l < W && first + l < npe; ++l)
-      if (dt >= dti[l]) dt = dti[l];
+    S[g] = xim * b[g] + etam * c[g];
+    an[g] = gas::lane_sqrt(S[g] * S[g] + b[g] * b[g] + c[g] * c[g]);
+  }
+}
+
+// Each lane the scalar loop's operations in its order; the smallest step
+// taken in node order.
+double SectionDt::least(int g, gas::Lane u, gas::Lane v, gas::Lane w, gas::Lane cs,
+                        double dt) const {
+  const gas::Lane un = b[g] * u + c[g] * v - S[g] * w;
+  const gas::Lane dti =
+      gas::lane_abs(A[g] * k / ((gas::lane_abs(un) / an[g] + cs) * an[g]));
+  for (int l = 0; l < W && g * W + l < npe; ++l)
+    if (dt >= dti[l]) dt = dti[l];
+  return dt;
+}
+
+double SectionDt::of_nodes(std::span<const double> U, std::span<const int32_t> nodes, int32_t p,
+                           std::span<const double> sides) const {
+  using gas::Lane;
+  const int32_t idef = C.IDEF;
+  const double gg = C.GAM * (C.GAM - 1.0);
+  double dt = 1.0e6;
+  for (int g = 0, first = 0; first < npe; ++g, first += W) {
+    Lane rho, u, v, w, E, q2;
+    for (int l = 0; l < W; ++l) {
+      const int i = first + l < npe ? first + l + 1 : npe;
+      const int32_t n = gas::node_of(nodes, p, i);
+      gas::node_row(U, n, idef, idef, i);  // checks n
+      const double* r = sides.data() + (int64_t(n) - 1) * gas::SIDE_WIDTH;
+      rho[l] = r[0];
+      u[l] = r[1];
+      v[l] = r[2];
+      w[l] = r[3];
+      E[l] = r[4];
+      q2[l] = r[6];
+    }
+    dt = least(g, u, v, w, gas::lane_sqrt(gg * (E - 0.5 * rho * q2) / rho), dt);
   }
   return dt;
 }
 
-}  // namespace
+double SectionDt::of_state(const double* UE) const {
+  const NodeValues s = values_of(UE);
+  double dt = 1.0e6;
+  for (int g = 0, first = 0; first < npe; ++g, first += W)
+    dt = least(g, lane_of(s.u), lane_of(s.v), lane_of(s.w), lane_of(s.c), dt);
+  return dt;
+}
 
 double CONE_DT(std::span<const double> U, const double* UE, std::span<const int32_t> nodes,
-               int mode, int32_t p, double xim, double etam, std::span<const double> sides) {
+               int mode, int32_t p, double xim, double etam, const ElemIntegrals& el,
+               std::span<const double> sides) {
   double dt = 1.0e6;
   const int32_t npe = C.NPE, idim = C.IDIM, idef = C.IDEF;
   if (npe <= 0 || (idim != 1 && idim != 2)) return dt;
+  if (idim == 2 && (mode != 1 || !sides.empty())) {
+    SectionDt sd;
+    sd.form(el, xim, etam);
+    return mode == 1 ? sd.of_nodes(U, nodes, p, sides) : sd.of_state(UE);
+  }
   const double k = C.CFL * C.Zloc;
   NodeValues s{};
   if (mode != 1) s = values_of(UE);
-  if (idim == 2 && (mode != 1 || !sides.empty()))
-    return section_dt(U, nodes, mode, p, xim, etam, sides, s, dt);
   for (int i = 1; i <= npe; ++i) {
     if (mode == 1) {
       const int32_t n = gas::node_of(nodes, p, i);
       const double* u = gas::node_row(U, n, idef, idef, i);  // checks n
       s = sides.empty() ? values_of(u) : values_of(sides, n);
     }
-    const double b = EW.B1J(i);
+    const double b = el.B1J[i - 1];
     double S, an, un;
     if (idim == 2) {
-      const double c = EW.C1J(i);
+      const double c = el.C1J[i - 1];
       S = xim * b + etam * c;
       an = std::sqrt(S * S + b * b + c * c);
       un = b * s.u + c * s.v - S * s.w;
@@ -116,7 +139,7 @@ double CONE_DT(std::span<const double> U, const double* UE, std::span<const int3
       an = std::sqrt(S * S + b * b);
       un = b * s.v - S * s.u;
     }
-    const double dti = std::abs(EW.A1J(i) * k / ((std::abs(un) / an + s.c) * an));
+    const double dti = std::abs(el.A1J[i - 1] * k / ((std::abs(un) / an + s.c) * an));
     if (dt >= dti) dt = dti;
   }
   return dt;

@@ -36,7 +36,7 @@ void residual1d(const PgasArrays& a) {
       const int32_t n = gas::node_of(a.node_list, p, i);
       const std::size_t ni = static_cast<std::size_t>(n - 1);
       double* UN = gas::node_row(a.state, n, idef, idef, i);
-      const double x = a.coord[ni], b = EW.B1J(i);
+      const double x = a.coord[ni], b = ef.el.B1J[i - 1];
       const double N3 = ef.N[i - 1][2];
       const bool wall = a.ibn[ni] == 1, far = a.ifr[ni] != 0;
       const double* Phi = ef.Phi[i - 1];
@@ -62,7 +62,7 @@ void residual1d(const PgasArrays& a) {
           wall_stop(t);
         }
       }
-      if (C.NDT == 1) a.mass[ni] += EW.A1J(i);
+      if (C.NDT == 1) a.mass[ni] += ef.el.A1J[i - 1];
     }
   }
 }

@@ -87,7 +87,7 @@ void residual2d(const PgasArrays& a) {
           // term), straight into its row.
           const int32_t* f = a.fixed.data() + int64_t(ni) * idef;
           for (int j = 0; j < idef; ++j) r[j] = f[j] == 1 ? 0.0 : 0.0 + (Phi[j] + 0.0);
-          if (first_step) a.mass[ni] += EW.A1J(i);
+          if (first_step) a.mass[ni] += ef.el.A1J[i - 1];
           if (pgas::Kept* k = sink.slot(n, e)) {
             for (int j = 0; j < idef; ++j) k->v[j] = r[j];
             continue;
@@ -122,7 +122,7 @@ void residual2d(const PgasArrays& a) {
             P = j == 1 ? -pwal * bk : j == 2 ? -pwal * ck : j == 3 ? -pwal * dk : 0.0;
           r[j] = f[j] == 1 ? 0.0 : V + (Phi[j] + P);
         }
-        if (first_step) a.mass[ni] += EW.A1J(i);
+        if (first_step) a.mass[ni] += ef.el.A1J[i - 1];
         if (pgas::Kept* k = sink.slot(n, e)) {
           for (int j = 0; j < idef; ++j) k->v[j] = r[j];
           continue;

@@ -103,16 +103,20 @@ bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sid
 void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e,
                             std::span<const double> sides) {
   const int32_t idef = C.IDEF, idim = C.IDIM;
-  const pgas::ElementInHand head = pgas::element_in_hand(a, pass, e, idef, W1, W2);
+  // An inviscid cross-section reads the vectors and volume where the record lies.
+  const pgas::Reading how =
+      idim == 2 && C.IVSCO != 1 ? pgas::Reading::InPlace : pgas::Reading::Whole;
+  const pgas::ElementInHand head = pgas::element_in_hand(a, pass, e, idef, W1, W2, how);
   npe = head.npe;
   p = head.p;
+  el = pgas::integrals_read(pass, head);
   const bool axial = idim == 1 && C.IAXIAL == 1;
   for (int i = 1; i <= npe; ++i) {
     const std::size_t n = static_cast<std::size_t>(gas::node_of(a.node_list, p, i) - 1);
     double* g = N[i - 1];
-    const double b = EW.B1J(i);
+    const double b = el.B1J[i - 1];
     if (idim == 2) {
-      const double c = EW.C1J(i);
+      const double c = el.C1J[i - 1];
       g[0] = b;
       g[1] = c;
       g[2] = -(a.coord[2 * n] * b + a.coord[2 * n + 1] * c);
@@ -120,7 +124,7 @@ void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e,
       const double x = a.coord[n];
       g[0] = -x * b;
       g[1] = b;
-      g[2] = axial ? EW.A1J(i) / x : 0.0;
+      g[2] = axial ? el.A1J[i - 1] / x : 0.0;
     }
   }
   double Dsum[MAXDEF] = {0, 0, 0, 0, 0}, total = 0, w[PGAS_MAXNPE];
@@ -129,10 +133,10 @@ void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e,
   const bool lanes = !sides.empty() && idim == 2 && idef == 5 && C.IAXIAL != 1 &&
                      lane_fluxes(a, sides, w, Dsum);
   if (lanes) {
-    for (int i = 1; i <= npe; ++i) total += w[i - 1] * EW.A1J(i);
+    for (int i = 1; i <= npe; ++i) total += w[i - 1] * el.A1J[i - 1];
     // the shares of share_of, four nodes at a time
     for (int first = 0; first < npe; first += gas::LANES) {
-      auto aj = [&](int l) { return EW.A1J(std::min(first + l, npe - 1) + 1); };
+      auto aj = [&](int l) { return el.A1J[std::min(first + l, npe - 1)]; };
       const gas::Lane f = total != 0.0 ? gas::Lane{aj(0), aj(1), aj(2), aj(3)} / total : gas::Lane{};
       for (int l = 0; l < gas::LANES && first + l < npe; ++l)
         for (int k = 0; k < idef; ++k) Phi[first + l][k] -= f[l] * Dsum[k];
@@ -149,7 +153,7 @@ void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e,
     ROE_FLUX(W1, W2, UN, F, sw.S, g[0], g[1], g[2], 2, i);
     pwal[i - 1] = C.PWAL;
     w[i - 1] = axial ? a.coord[static_cast<std::size_t>(n - 1)] : 1.0;
-    total += w[i - 1] * EW.A1J(i);
+    total += w[i - 1] * el.A1J[i - 1];
     double nh[3];
     if (gas::unit_normal(C.NDIM1, g[0], g[1], g[2], nh) < gas::MIN_FACE_VECTOR) continue;
     double E[MAXDEF];
@@ -163,7 +167,7 @@ void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e,
   }
   for (int i = 1; !lanes && i <= npe; ++i) {
     double d[MAXDEF];
-    pgas::share_of(total, EW.A1J(i), Dsum, idef, d);
+    pgas::share_of(total, el.A1J[i - 1], Dsum, idef, d);
     for (int k = 0; k < idef; ++k) Phi[i - 1][k] -= d[k];
   }
   C.PWAL = pwal[npe - 1];
