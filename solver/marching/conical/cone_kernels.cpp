@@ -26,9 +26,12 @@ NodeValues values_of(const double* U) {
   const double gam = C.GAM;
   NodeValues s{};
   s.rho = U[0];
-  s.u = U[1] / s.rho;
-  s.v = idef >= 4 ? U[2] / s.rho : 0.0;
-  s.w = idef >= 5 ? U[3] / s.rho : 0.0;
+  // the three velocity quotients in one lane division
+  const gas::Lane q = gas::Lane{U[1], idef >= 4 ? U[2] : 0.0, idef >= 5 ? U[3] : 0.0, 0.0} /
+                      gas::Lane{s.rho, s.rho, s.rho, 1.0};
+  s.u = q[0];
+  s.v = idef >= 4 ? q[1] : 0.0;
+  s.w = idef >= 5 ? q[2] : 0.0;
   const double T =
       gam * (gam - 1.0) * (U[idef - 1] - 0.5 * s.rho * (s.u * s.u + s.v * s.v + s.w * s.w)) / s.rho;
   s.c = std::sqrt(T);
@@ -51,12 +54,12 @@ void SectionDt::form(const ElemIntegrals& el, double xim, double etam) {
   npe = C.NPE;
   k = C.CFL * C.Zloc;
   for (int g = 0, first = 0; first < npe; ++g, first += W) {
-    for (int l = 0; l < W; ++l) {
-      const int i = first + l < npe ? first + l : npe - 1;  // lanes past the last repeat it
-      b[g][l] = el.B1J[i];
-      c[g][l] = el.C1J[i];
-      A[g][l] = el.A1J[i];
-    }
+    int i[W];  // lanes past the last node repeat it
+    for (int l = 0; l < W; ++l) i[l] = first + l < npe ? first + l : npe - 1;
+    auto lane = [&](const double* v) { return gas::Lane{v[i[0]], v[i[1]], v[i[2]], v[i[3]]}; };
+    b[g] = lane(el.B1J);
+    c[g] = lane(el.C1J);
+    A[g] = lane(el.A1J);
     S[g] = xim * b[g] + etam * c[g];
     an[g] = gas::lane_sqrt(S[g] * S[g] + b[g] * b[g] + c[g] * c[g]);
   }
@@ -67,8 +70,7 @@ void SectionDt::form(const ElemIntegrals& el, double xim, double etam) {
 double SectionDt::least(int g, gas::Lane u, gas::Lane v, gas::Lane w, gas::Lane cs,
                         double dt) const {
   const gas::Lane un = b[g] * u + c[g] * v - S[g] * w;
-  const gas::Lane dti =
-      gas::lane_abs(A[g] * k / ((gas::lane_abs(un) / an[g] + cs) * an[g]));
+  const gas::Lane dti = gas::lane_abs(A[g] * k / ((gas::lane_abs(un) / an[g] + cs) * an[g]));
   for (int l = 0; l < W && g * W + l < npe; ++l)
     if (dt >= dti[l]) dt = dti[l];
   return dt;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "solver/compressible/bad_element.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
@@ -83,7 +84,7 @@ struct Ahead {
   double vec[4][PGAS_MAXNPE];  // A1J, B1J, C1J, D1J
   ElemIntegrals el;
   SectionDt sd;
-  double xm = 0, ym = 0, dt = 0;
+  double xm = 0, ym = 0, rv = 0, dt = 0;
   double g[PGAS_MAXNPE][3];
   int32_t npe = 0, p = 0, npside = 0;
 
@@ -91,8 +92,12 @@ struct Ahead {
     npe = from.NPE;
     p = start;
     const double* v[4] = {from.A1J, from.B1J, from.C1J, from.D1J};
-    for (int k = 0; k < 4; ++k)
-      for (int i = 0; i < npe && i < PGAS_MAXNPE; ++i) vec[k][i] = v[k][i];
+    // four doubles at a time (a copy call per vector costs more than the copy)
+    for (int k = 0; k < 4; ++k) {
+      int i = 0;
+      for (; i + 4 <= npe && i + 4 <= PGAS_MAXNPE; i += 4) std::memcpy(vec[k] + i, v[k] + i, 32);
+      for (; i < npe && i < PGAS_MAXNPE; ++i) vec[k][i] = v[k][i];
+    }
     el = from;
     el.A1J = vec[0];
     el.B1J = vec[1];
@@ -143,7 +148,8 @@ void predict(const PgasArrays& a) {
         Ahead& h = ahead[e - e0];
         C.NPSIDE = a.elem_table[static_cast<std::size_t>(nem + e - 1)];
         const pgas::ElementInHand head = pgas::element_record(a.elem_table, pass, e, false, how);
-        h.take(pgas::integrals_read(pass, head), head.p);
+        const ElemIntegrals el = pgas::integrals_read(pass, head);
+        h.take(el, head.p);
         const int32_t npe = h.npe, p = h.p;
         double xm = 0, ym = 0;
         for (int i = 1; i <= npe; ++i) {
@@ -151,12 +157,16 @@ void predict(const PgasArrays& a) {
           xm += a.coord[n * idim];
           if (plane) ym += a.coord[n * idim + 1];
         }
-        h.xm = xm /= npe;
-        h.ym = ym /= npe;
+        // the mean coordinates and 1 / volume in one lane division
+        const gas::Lane q =
+            gas::Lane{xm, ym, 1.0, 0.0} / gas::Lane{double(npe), double(npe), el.VOLUME, 1.0};
+        h.xm = xm = q[0];
+        h.ym = ym = q[1];
+        h.rv = q[2];
         // Under global stepping the cross-section forms its stable step on
         // step 1 only, to report it; the line not at all.
         h.dt = C.DT;
-        if (lanes) h.sd.form(h.el, xm, ym);
+        if (lanes) h.sd.form(el, xm, ym);
         if (local || (plane && C.NDT == 1))
           h.dt = lanes ? h.sd.of_nodes(a.state, a.node_list, p, sides)
                        : CONE_DT(a.state, nullptr, a.node_list, 1, p, xm, ym, h.el, sides);
@@ -199,7 +209,7 @@ void predict(const PgasArrays& a) {
         }
         double* P1 = a.pred1.data() + int64_t(e - 1) * idef;
         double* P2 = a.pred2.data() + int64_t(e - 1) * idef;
-        const double rv = 1.0 / el.VOLUME;
+        const double rv = h.rv;
         for (int j = 0; j < idef; ++j) {
           const double hj = D[j] * 0.5 * dt;
           P1[j] = (T[j] - q1 * rz * hj) * rv;
@@ -222,7 +232,8 @@ void predict(const PgasArrays& a) {
         const double* P2 = a.pred2.data() + int64_t(e - 1) * idef;
         double dt = h.dt;
         if (local) {
-          dt = lanes ? h.sd.of_state(P1) : CONE_DT(a.state, P1, a.node_list, 2, p, h.xm, h.ym, h.el);
+          dt =
+              lanes ? h.sd.of_state(P1) : CONE_DT(a.state, P1, a.node_list, 2, p, h.xm, h.ym, h.el);
           if (!plane && C.DTALLOW >= dt) C.DTALLOW = dt;
         }
         a.dt_elem[static_cast<std::size_t>(e - 1)] = dt;

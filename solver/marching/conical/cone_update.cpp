@@ -9,9 +9,9 @@
 #include "solver/common/node_loops.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/euler_flux.hpp"
+#include "solver/compressible/node_sides.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/roe_flux.hpp"
-#include "solver/compressible/node_sides.hpp"
 #include "solver/compressible/roe_lanes.hpp"
 #include "solver/compressible/roe_waves.hpp"
 #include "solver/compressible/time_step.hpp"
@@ -30,8 +30,7 @@ void clear_switch(const PgasArrays& a) {
     }
   });
   if (C.MONO == 6)
-    ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr,
-               a.adj_elems);
+    ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr, a.adj_elems);
 }
 
 void finish_predictor(const PgasArrays& a) {
@@ -51,13 +50,37 @@ void scale_masses(const PgasArrays& a) {
   for (int32_t n = 0; n < C.INODE; ++n) a.mass[static_cast<std::size_t>(n)] *= z;
 }
 
+namespace {
+
+// primitives<3> of the two element states, their velocities' six divisions
+// in two lane divisions (the same quotients).
+void two_primitives(const double* A, const double* B, double gam, gas::Prim<3>& a,
+                    gas::Prim<3>& b) {
+  const gas::Lane q1 = gas::Lane{A[1], A[2], A[3], B[1]} / gas::Lane{A[0], A[0], A[0], B[0]};
+  const gas::Lane q2 = gas::Lane{B[2], B[3], 0.0, 0.0} / gas::Lane{B[0], B[0], 1.0, 1.0};
+  auto rest = [gam](const double* U, gas::Prim<3>& s) {
+    s.rho = U[0];
+    s.E = U[4];
+    s.q2 = 0;
+    for (int k = 0; k < 3; ++k) s.q2 += s.u[k] * s.u[k];
+    s.p = (gam - 1.0) * (s.E - 0.5 * s.rho * s.q2);
+  };
+  a.u = {q1[0], q1[1], q1[2]};
+  b.u = {q1[3], q2[0], q2[1]};
+  rest(A, a);
+  rest(B, b);
+}
+
+}  // namespace
+
 bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sides, double* w,
                                 double* Dsum) {
   constexpr int NV = 3, idef = NV + 2, W = gas::LANES;
   const double gam = C.GAM;
   const bool arith_c = C.MONO == 3;
-  const gas::Prim<NV> sc = gas::primitives<NV>(W1, gam);
-  const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(W2, gam), gam, arith_c);
+  gas::Prim<NV> sc, s2;
+  two_primitives(W1, W2, gam, sc, s2);
+  const gas::RoeSide<NV> left = gas::roe_side(s2, gam, arith_c);
   double E[PGAS_MAXNPE][MAXDEF], an[PGAS_MAXNPE];
   const gas::MethodReads reads(C.MONO);
   for (int first = 0; first < npe; first += W) {
@@ -130,14 +153,15 @@ void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e,
   double Dsum[MAXDEF] = {0, 0, 0, 0, 0}, total = 0, w[PGAS_MAXNPE];
   // A cross-section's faces in lanes, given the node sides and no face
   // vector too short; otherwise face by face.
-  const bool lanes = !sides.empty() && idim == 2 && idef == 5 && C.IAXIAL != 1 &&
-                     lane_fluxes(a, sides, w, Dsum);
+  const bool lanes =
+      !sides.empty() && idim == 2 && idef == 5 && C.IAXIAL != 1 && lane_fluxes(a, sides, w, Dsum);
   if (lanes) {
     for (int i = 1; i <= npe; ++i) total += w[i - 1] * el.A1J[i - 1];
     // the shares of share_of, four nodes at a time
     for (int first = 0; first < npe; first += gas::LANES) {
       auto aj = [&](int l) { return el.A1J[std::min(first + l, npe - 1)]; };
-      const gas::Lane f = total != 0.0 ? gas::Lane{aj(0), aj(1), aj(2), aj(3)} / total : gas::Lane{};
+      const gas::Lane f =
+          total != 0.0 ? gas::Lane{aj(0), aj(1), aj(2), aj(3)} / total : gas::Lane{};
       for (int l = 0; l < gas::LANES && first + l < npe; ++l)
         for (int k = 0; k < idef; ++k) Phi[first + l][k] -= f[l] * Dsum[k];
     }
