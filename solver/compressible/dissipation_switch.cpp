@@ -127,23 +127,25 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
       continue;
     }
     if (!carried || gather) continue;
-    for (int i = 0; i < cnt; ++i) {
-      if (v) {
-        val[i] = v[nodes[i] - 1];
-        continue;
-      }
+    // The values straight from the node table and the node list (checked
+    // above), not through a copy: a copy of single stores read back whole
+    // waits for the stores to land.
+    const int32_t* at = list.data() + start;
+    auto value = [&](int i) { return v ? v[at[i] - 1] : val[i]; };
+    for (int i = 0; !v && i < cnt; ++i) {
       const double* U = node_row(ucons, nodes[i], kmidef, idef, i + 1);
       variable<NV>(nart, U, gam, val[i]);
     }
     for (int i = 0; i < cnt; ++i) {
-      double a = A[nodes[i] - 1], b = B[nodes[i] - 1];
+      double a = A[at[i] - 1], b = B[at[i] - 1];
+      const double vi = value(i);
       for (int k = 0; k < cnt; ++k) {
-        const double d = val[i] - val[k];
+        const double d = vi - value(k);
         a += d;
         b += std::abs(d);
       }
-      A[nodes[i] - 1] = a;
-      B[nodes[i] - 1] = b;
+      A[at[i] - 1] = a;
+      B[at[i] - 1] = b;
     }
   }
 

@@ -85,9 +85,9 @@ struct ElementFluxes {
                std::span<const double> sides = {});
 
  private:
-  // The lanes' fluxes, unit weights w and dissipation sums; false when a
+  // The lanes' fluxes and dissipation sums (unit weights); false when a
   // face vector is too short for a normal.
-  bool lane_fluxes(const PgasArrays& a, std::span<const double> sides, double* w, double* Dsum);
+  bool lane_fluxes(const PgasArrays& a, std::span<const double> sides, double* Dsum);
 };
 
 // Adds the part of the wall node's momentum residual r (nd entries from

@@ -85,15 +85,17 @@ void residual2d(const PgasArrays& a) {
         if (!viscous && !wall && a.ifr[ni] == 0) {
           // An inviscid interior node: the sums below (no viscous, no wall
           // term), straight into its row.
+          // (no contribution array in between: a row of single stores read
+          // back whole waits for them to land)
           const int32_t* f = a.fixed.data() + int64_t(ni) * idef;
-          for (int j = 0; j < idef; ++j) r[j] = f[j] == 1 ? 0.0 : 0.0 + (Phi[j] + 0.0);
+          auto value = [&](int j) { return f[j] == 1 ? 0.0 : 0.0 + (Phi[j] + 0.0); };
           if (first_step) a.mass[ni] += ef.el.A1J[i - 1];
           if (pgas::Kept* k = sink.slot(n, e)) {
-            for (int j = 0; j < idef; ++j) k->v[j] = r[j];
+            for (int j = 0; j < idef; ++j) k->v[j] = value(j);
             continue;
           }
           double* R = a.res.data() + int64_t(ni) * idef;
-          for (int j = 0; j < idef; ++j) R[j] += r[j];
+          for (int j = 0; j < idef; ++j) R[j] += value(j);
           continue;
         }
         const double x = a.coord[2 * ni], y = a.coord[2 * ni + 1];

@@ -73,8 +73,7 @@ void two_primitives(const double* A, const double* B, double gam, gas::Prim<3>& 
 
 }  // namespace
 
-bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sides, double* w,
-                                double* Dsum) {
+bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sides, double* Dsum) {
   constexpr int NV = 3, idef = NV + 2, W = gas::LANES;
   const double gam = C.GAM;
   const bool arith_c = C.MONO == 3;
@@ -116,8 +115,7 @@ bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sid
     if (an[i] < gas::MIN_FACE_VECTOR) return false;
   for (int i = 0; i < npe; ++i) {
     pwal[i] = sc.p;
-    w[i] = 1.0;
-    for (int k = 0; k < idef; ++k) Dsum[k] += w[i] * (Phi[i][k] - E[i][k]);
+    for (int k = 0; k < idef; ++k) Dsum[k] += Phi[i][k] - E[i][k];  // unit weights
   }
   C.PWAL = sc.p;
   return true;
@@ -154,9 +152,9 @@ void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e,
   // A cross-section's faces in lanes, given the node sides and no face
   // vector too short; otherwise face by face.
   const bool lanes =
-      !sides.empty() && idim == 2 && idef == 5 && C.IAXIAL != 1 && lane_fluxes(a, sides, w, Dsum);
+      !sides.empty() && idim == 2 && idef == 5 && C.IAXIAL != 1 && lane_fluxes(a, sides, Dsum);
   if (lanes) {
-    for (int i = 1; i <= npe; ++i) total += w[i - 1] * el.A1J[i - 1];
+    for (int i = 1; i <= npe; ++i) total += el.A1J[i - 1];  // unit weights
     // the shares of share_of, four nodes at a time
     for (int first = 0; first < npe; first += gas::LANES) {
       auto aj = [&](int l) { return el.A1J[std::min(first + l, npe - 1)]; };
