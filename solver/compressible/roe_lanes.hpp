@@ -1,5 +1,6 @@
-// The upwind flux of roe_flux (mode 2, planar) for LANES faces at once, one
-// face per lane: the faces from one element state to the element's nodes.
+// The upwind flux of roe_flux (mode 2, planar or axisymmetric in two
+// dimensions) for LANES faces at once, one face per lane: the faces from one
+// element state to the element's nodes.
 // Every lane does the scalar kernel's operations in the scalar kernel's
 // order, so each lane's result has the same bits as roe_flux<NV> on its own.
 #pragma once
@@ -203,9 +204,11 @@ inline void strengths_lanes(const WaveLanes& w, bool mono3, Lane* SW) {
 }
 
 // The dissipation vector D (NV + 2 lanes) of the method MONO from the
-// lanes' waves w, switches, steps and face vector lengths, as dissipation().
+// lanes' waves w, switches, steps and face vector lengths, as dissipation(),
+// and (when coef is given) its first three wave coefficients.
 template <int NV>
-inline void dissipation_lanes(const WaveLanes& w, const FaceLanes<NV>& R, Lane* D) {
+inline void dissipation_lanes(const WaveLanes& w, const FaceLanes<NV>& R, Lane* D,
+                              Lane* coef = nullptr) {
   const Lane an = w.an;
   const Lane *u = w.u, *nh = w.nh, *lam = w.lam, *du = w.du;
   const Lane H = w.H, q2h = w.q2h, rho = w.rho, c = w.c, un = w.un, dp = w.dp, dH = w.dH,
@@ -238,6 +241,8 @@ inline void dissipation_lanes(const WaveLanes& w, const FaceLanes<NV>& R, Lane* 
       for (int k = 0; k < 5; ++k) cw[k] = lane_of(1.0);
       break;
   }
+  if (coef)
+    for (int k = 0; k < 3; ++k) coef[k] = cw[k];
   Lane cS = lane_of(1.0), cN = lane_of(1.0);
   if (jwave == 3) cS = cN = cw[0];
   if (jwave == 4) cS = cN = cw[3];
@@ -270,12 +275,54 @@ inline void dissipation_lanes(const WaveLanes& w, const FaceLanes<NV>& R, Lane* 
   }
 }
 
+// The axisymmetric terms of two-dimensional faces (the radial velocity the
+// second), as roe_flux adds them: F += kt (J - QL), J the source's jump
+// with the wave coefficients c (axial_jump), QL the left state's source
+// (axial_source), both times the lane's source weight ws.
+template <int NV>
+inline void axial_lanes(const WaveLanes& w, const Lane* c, const Prim<NV>& L, const Lane& ws,
+                        double kt, Lane* F) {
+  static_assert(NV >= 2);
+  constexpr int idef = NV + 2;
+  const Lane ur = w.u[1], dur = w.du[1], c2 = 2.0 * w.c * w.c;
+  const Lane P = c[1] * (ur + w.c) * (w.dp + w.rho * w.c * dur) / c2;
+  const Lane M = c[2] * (ur - w.c) * (w.dp - w.rho * w.c * dur) / c2;
+  const Lane T = P + M + c[0] * w.a1 * ur;
+  Lane J[MAXDEF] = {}, QL[MAXDEF] = {};
+  J[0] = ws * T;
+  J[1] = ws * (T * w.u[0] + w.rho * c[0] * ur * w.du[0]);
+  J[2] = ws * (T * ur + w.rho * c[0] * ur * dur);
+  J[idef - 1] = ws * (P * (w.H + w.c * ur) + M * (w.H - w.c * ur) + c[0] * w.a1 * ur * w.q2h +
+                      w.rho * c[0] * ur * w.u[0] * w.du[0]);
+  const double lr = L.u[1];
+  QL[0] = ws * (L.rho * lr);
+  QL[1] = ws * (L.rho * L.u[0] * lr);
+  QL[2] = ws * (L.rho * lr * lr);
+  QL[idef - 1] = ws * ((L.E + L.p) * lr);
+  for (int k = 0; k < idef; ++k) F[k] += kt * (J[k] - QL[k]);
+}
+
+// The axisymmetric source of the lanes' central states (axial_source of
+// their primitives, the radial velocity the second) times ws, into Q.
+template <int NV>
+inline void central_source_lanes(const FaceLanes<NV>& R, const Lane& ws, Lane* Q) {
+  static_assert(NV >= 2);
+  constexpr int idef = NV + 2;
+  const Lane ur = R.cu[1];
+  for (int k = 0; k < idef; ++k) Q[k] = Lane{};
+  Q[0] = ws * (R.crho * ur);
+  Q[1] = ws * (R.crho * R.cu[0] * ur);
+  Q[2] = ws * (R.crho * ur * ur);
+  Q[idef - 1] = ws * ((R.cE + R.cp) * ur);
+}
+
 // F = Euler flux of UC - |n| D, E = the Euler flux, an = |n|; L the
-// element's side; ndim = C.NDIM1.  Lanes whose face vector is shorter than
-// MIN_FACE_VECTOR get meaningless values (the caller checks an).
+// element's side; ndim = C.NDIM1; axial: the axisymmetric terms too
+// (two dimensions, R.nz the source weight).  Lanes whose face vector is
+// shorter than MIN_FACE_VECTOR get meaningless values (the caller checks an).
 template <int NV>
 inline void roe_flux_lanes(const RoeSide<NV>& L, const FaceLanes<NV>& R, int32_t ndim, bool arith_c,
-                           Lane* F, Lane* E, Lane& an) {
+                           Lane* F, Lane* E, Lane& an, bool axial = false) {
   constexpr int idef = NV + 2;
   const WaveLanes w = roe_face_lanes(L, R, ndim, arith_c);
   an = w.an;
@@ -286,9 +333,11 @@ inline void roe_flux_lanes(const RoeSide<NV>& L, const FaceLanes<NV>& R, int32_t
   E[0] = R.crho * cun;
   for (int k = 0; k < NV; ++k) E[1 + k] = R.cm[k] * cun + n[k] * R.cp;
   E[NV + 1] = (R.cE + R.cp) * cun;
-  Lane D[MAXDEF];
-  dissipation_lanes<NV>(w, R, D);
+  Lane D[MAXDEF], c[3];
+  dissipation_lanes<NV>(w, R, D, c);
   for (int k = 0; k < idef; ++k) F[k] = E[k] - an * D[k];
+  if constexpr (NV >= 2)
+    if (axial) axial_lanes<NV>(w, c, L.s, R.nz, C.ITYPGE, F);
 }
 
 }  // namespace tharsil::gas

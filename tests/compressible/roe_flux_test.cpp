@@ -280,8 +280,9 @@ TEST_F(RoeFlux, ShortFaceVectorIsReportedAndAddsNothing) {
 
 // The faces in lanes give each lane the bits of the scalar flux and wave
 // strengths (mode 1): every method, both entropy-fix widths (some lanes
-// fixed, some not), 2D and 3D, a different node state, face vector,
-// switches and step in each lane.
+// fixed, some not), 2D, 3D and axisymmetric (the z component the source
+// weight), a different node state, face vector, switches and step in each
+// lane; axisymmetric, the central state's source too.
 template <int NV>
 void expect_lanes_match_scalar() {
   const gas::RoeSide<NV> left = gas::roe_side(
@@ -303,7 +304,11 @@ void expect_lanes_match_scalar() {
     gas::set_lane(R, l, sides[l], sc, UC.data(), g, sw, 0.01 * (l + 1), 0.3 + 0.15 * l);
   }
   gas::Lane F[MAXDEF], E[MAXDEF], an, strengths[NWAVES];
-  gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == 3, F, E, an);
+  const bool axial = C.IAXIAL == 1;
+  gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == 3, F, E, an, axial);
+  gas::Lane Q[MAXDEF] = {};
+  if constexpr (NV >= 2)
+    if (axial) gas::central_source_lanes<NV>(R, R.nz, Q);
   gas::strengths_lanes(gas::roe_face_lanes(left, R, C.NDIM1, C.MONO == 3), C.MONO == 3, strengths);
   for (int l = 0; l < gas::LANES; ++l) {
     double sw[NWAVES], want[MAXDEF], want_e[MAXDEF];
@@ -317,9 +322,12 @@ void expect_lanes_match_scalar() {
     gas::roe_flux<NV>(nullptr, left.s, left, sides[l], nullptr, nullptr, want_s, normals[l].x,
                       normals[l].y, normals[l].z, 1, l + 1);
     for (int j = 0; j < NWAVES; ++j) EXPECT_EQ(strengths[j][l], want_s[j]) << "strength " << j;
+    double want_q[MAXDEF] = {};
+    if (axial) gas::axial_source<NV>(sc, 1, normals[l].z, want_q);
     for (int k = 0; k < NV + 2; ++k) {
       EXPECT_EQ(F[k][l], want[k]) << "lane " << l << " entry " << k;
       EXPECT_EQ(E[k][l], want_e[k]) << "lane " << l << " entry " << k;
+      EXPECT_EQ(Q[k][l], want_q[k]) << "lane " << l << " source entry " << k;
     }
   }
 }
@@ -333,6 +341,15 @@ TEST_F(RoeFlux, LanesGiveTheScalarFluxBitForBit) {
         else
           expect_lanes_match_scalar<3>();
       });
+  // axisymmetric, spherical (the source counted twice)
+  gas_test::for_lane_cases(
+      {2}, {1, 2, 3, 4, 5, 6},
+      [](int d) {
+        gas_run(d);
+        C.IAXIAL = 1;
+        C.ITYPGE = 2;
+      },
+      [] { expect_lanes_match_scalar<2>(); });
 }
 
 TEST_F(RoeFlux, NodeSidesFourAtATimeAreTheScalarSidesBitForBit) {

@@ -60,9 +60,11 @@ struct NodeFlux {
 constexpr int LANE_GROUPS = (MAXNPE + gas::LANES - 1) / gas::LANES;
 using LaneFluxes = gas::Lane[LANE_GROUPS][MAXDEF];
 
-// The upwind fluxes of an element's npe planar faces, LANES at a time, the
-// same bits as roe_flux<NV> face by face, into FL; their dissipation into
-// Dsum, then taken back from the nodes by their shares (share_of).
+// The upwind fluxes of an element's npe faces, planar or (axial) in two
+// dimensions axisymmetric, LANES at a time, the same bits as roe_flux<NV>
+// face by face, into FL; their dissipation (less the central state's
+// source when axial) into Dsum, then taken back from the nodes by their
+// shares (share_of).
 // face_inputs(i, f, n, dt, dtel) as in assemble; C.DT and C.DTEL are left
 // as the last node's inputs leave them.  False, with Dsum untouched, when a
 // face vector is too short for a normal.
@@ -70,7 +72,7 @@ template <int NV, class Inputs>
 [[gnu::flatten]] bool lane_faces(const PgasArrays& a, int32_t p, int npe, const gas::RoeSide<NV>& left,
                 const gas::Prim<NV>& prim_a, const double* EA, const double* EB,
                 std::span<const double> sides, NodeFlux* nf, Inputs&& face_inputs, double* Dsum,
-                const ConservedWeights& cw, const double* A1J, LaneFluxes& FL) {
+                const ConservedWeights& cw, const double* A1J, LaneFluxes& FL, bool axial) {
   constexpr int idef = NV + 2, W = gas::LANES;
   if (npe < 1) return false;
   gas::Lane E[LANE_GROUPS][MAXDEF], an[LANE_GROUPS];
@@ -105,7 +107,14 @@ template <int NV, class Inputs>
     }
     gas::FaceLanes<NV> R;
     gas::fill_lanes(R, in, reads);
-    gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == 3, FL[g], E[g], an[g]);
+    gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == 3, FL[g], E[g], an[g], axial);
+    if constexpr (NV >= 2)
+      if (axial) {
+        gas::Lane Q[MAXDEF];
+        gas::central_source_lanes<NV>(R, R.nz, Q);
+        const double kt = C.ITYPGE;
+        for (int k = 0; k < idef; ++k) E[g][k] -= kt * Q[k];
+      }
   }
   C.DT = dt;
   C.DTEL = dtel;
@@ -398,10 +407,11 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
           }
         };
         if constexpr (!NET) {
-          // Planar faces in lanes; an element with a face vector too short
-          // for a normal takes the scalar faces, which report it.
-          if (!axial && lane_faces<NV>(a, p, npe, left, prim_a, EA, EB, node_sides, nf,
-                                       face_inputs, Dsum, cw, el.A1J, FL)) {
+          // Planar and two-dimensional axisymmetric faces in lanes; an
+          // element with a face vector too short for a normal takes the
+          // scalar faces, which report it.
+          if ((!axial || idim == 2) && lane_faces<NV>(a, p, npe, left, prim_a, EA, EB, node_sides,
+                                                      nf, face_inputs, Dsum, cw, el.A1J, FL, axial)) {
             lanes = true;
             return;
           }
