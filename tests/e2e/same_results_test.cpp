@@ -55,6 +55,15 @@ std::vector<Case> cone_cases() {
   return c;
 }
 
+// The wedge's oblique shock run axisymmetric (a cone on the axis) on ni x nj
+// quadrilaterals, and in 3D on the ramp extruded to hi x hj x hk hexahedra.
+std::vector<Case> shock_cases(int ni, int nj, int hi, int hj, int hk) {
+  Deck d = gas_decks::wedge_deck(ni, nj, 100);
+  d.dime = "ax";
+  return {{"axisymmetric cone", "wedge", {d.text()}},
+          {"3D wedge", "wedge", {gas_decks::wedge3d_deck(hi, hj, hk, 0.5, 100).text()}}};
+}
+
 std::vector<Case> cases() {
   std::vector<Case> c;
   const char* examples[][3] = {{"sod", "sod.thr", "sod"},
@@ -118,6 +127,7 @@ std::vector<Case> cases() {
     d.init = {init_line(1, 45, 1.0, 0.5, 0, 0, 1.0), init_line(46, 91, 0.8, 0.4, 0, 0, 0.8)};
     c.push_back({"axisymmetric", "case", {d.text()}});
   }
+  for (const Case& k : shock_cases(30, 20, 12, 8, 4)) c.push_back(k);
   for (const Case& k : cone_cases()) c.push_back(k);
   return c;
 }
@@ -174,7 +184,8 @@ TEST(SameResults, AsTheBaselineProgram) {
 // The meshes have enough nodes (over 4096) for the node loops to run in
 // threads too: the wedge with one switch per node under local steps, and
 // under a global step too long at the start, which the positivity guard
-// cuts in the first steps; a k-epsilon plate; the cone's cross-sections.
+// cuts in the first steps; a k-epsilon plate; the wedge axisymmetric and in
+// hexahedra; the cone's cross-sections.
 TEST(SameResults, ForEveryThreadCount) {
   std::vector<Case> runs;
   {
@@ -193,6 +204,7 @@ TEST(SameResults, ForEveryThreadCount) {
       ys.push_back(0.05 * (std::exp(j / 8.0) - 1) / (std::exp(4.0) - 1));
     runs.push_back({"k-epsilon plate", "plate", {gas_decks::plate_deck(128, ys, 100).text()}});
   }
+  for (const Case& k : shock_cases(80, 60, 24, 16, 12)) runs.push_back(k);
   for (const Case& k : cone_cases()) runs.push_back(k);
   std::string first;
   for (const Case& k : runs) {
