@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "runtime/run_state.hpp"
 #include "solver/compressible/flow_state.hpp"
@@ -112,12 +113,13 @@ inline void vectors_row(Flux&& F, Source&& Q, const FluxLayout& lay, double* row
 }
 
 // The Euler flux of the state U of NV velocity components whose primitives
-// are s; returns its pressure.
-template <int NV>
-inline double euler_flux(const Prim<NV>& s, const double* U, double* F, double nx, double ny,
-                         double nz) {
-  const double n[3] = {nx, ny, nz};
-  double un = 0;
+// are s; returns its pressure.  T is double, or Lane for one face vector
+// per lane.
+template <int NV, class T = double>
+inline double euler_flux(const Prim<NV>& s, const double* U, T* F, std::type_identity_t<T> nx,
+                         std::type_identity_t<T> ny, std::type_identity_t<T> nz) {
+  const T n[3] = {nx, ny, nz};
+  T un{};
   for (int k = 0; k < NV; ++k) un += n[k] * s.u[k];
   F[0] = s.rho * un;
   for (int k = 0; k < NV; ++k) F[1 + k] = U[1 + k] * un + n[k] * s.p;

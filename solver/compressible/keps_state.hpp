@@ -3,12 +3,14 @@
 // rho epsilon), Sutherland's law and the eddy viscosity of the model.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <utility>
 
 #include "solver/common/sutherland.hpp"
 #include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/roe_lanes.hpp"
 
 namespace tharsil::keps {
 
@@ -45,6 +47,37 @@ inline double eddy_viscosity(double rho, double k, double eps) {
   return C.CVIS * rho * C.Redn * kd * kd / (C.REFE * eps);
 }
 
+// Local nodes j..j+3 of f from their rows q, four nodes in lanes, each
+// lane the operations of decode below in their order.
+template <int NV>
+inline void decode_four(const double* const* q, int j, double gam, ElemFlow& f) {
+  using gas::Lane;
+  auto col = [q](int c) { return Lane{q[0][c], q[1][c], q[2][c], q[3][c]}; };
+  auto put = [j](double* to, const Lane& v) { std::memcpy(to + (j - 1), &v, sizeof v); };
+  const Lane rho = col(0);
+  Lane u[3] = {}, q2 = {};
+  for (int k = 0; k < NV; ++k) {
+    u[k] = col(1 + k) / rho;
+    q2 += u[k] * u[k];
+  }
+  const Lane T = gam * (gam - 1.0) * (col(NV + 1) - 0.5 * rho * q2) / rho;
+  const Lane k = col(NV + 2) / rho, eps = col(NV + 3) / rho;
+  // sutherland(T) and, where epsilon is above 1e-25, eddy_viscosity
+  const double S = C.TC2 / C.Reft;
+  const Lane mu = C.VISC * (1.0 + S) * T * gas::lane_sqrt(T) / (S + T);
+  const auto live = eps > TINY_25;
+  const Lane kd = C.REFK * k, den = live ? C.REFE * eps : gas::lane_of(1.0);
+  const Lane mut = C.CVIS * rho * C.Redn * kd * kd / den;
+  for (int a = 0; a < 3; ++a) put(f.vel[a], u[a]);
+  put(f.rho, rho);
+  put(f.T, T);
+  put(f.k, k);
+  put(f.eps, eps);
+  put(f.reps, col(NV + 3));
+  put(f.mu, mu);
+  put(f.mut, live ? mut : Lane{});
+}
+
 // Decodes the npe nodes of the element whose nodes follow s in the list.
 template <int NV>
 inline void decode(std::span<const double> U, std::span<const int32_t> list, int32_t s, int npe,
@@ -52,7 +85,14 @@ inline void decode(std::span<const double> U, std::span<const int32_t> list, int
   const double gam = C.GAM;
   const int32_t kmidef = C.KMIDEF;
   f.npe = npe;
-  for (int j = 1; j <= npe; ++j) {
+  int first = 1;
+  for (; first + 3 <= npe; first += 4) {
+    const double* q[4];
+    for (int l = 0; l < 4; ++l)
+      q[l] = gas::node_row(U, gas::node_of(list, s, first + l), kmidef, NV + 4, first + l);
+    decode_four<NV>(q, first, gam, f);
+  }
+  for (int j = first; j <= npe; ++j) {
     const double* q = gas::node_row(U, gas::node_of(list, s, j), kmidef, NV + 4, j);
     const double rho = q[0];
     const gas::NodeVelocity n = gas::velocity_and_temperature<NV>(q, gam);

@@ -8,6 +8,7 @@
 // IDEF + 1) and rho epsilon (IDEF + 2).
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "solver/compressible/roe_lanes.hpp"
 
@@ -36,14 +37,16 @@ void KE_NFLUX(const double* U, double* FN, double nx, double ny, double nz);
 
 namespace gas {
 
-// KE_NFLUX for NV velocity components.
-template <int NV>
-inline void ke_nflux(const double* U, double* FN, double nx, double ny, double nz) {
+// KE_NFLUX for NV velocity components; T is double, or Lane for one face
+// vector per lane.
+template <int NV, class T = double>
+inline void ke_nflux(const double* U, T* FN, std::type_identity_t<T> nx, std::type_identity_t<T> ny,
+                     std::type_identity_t<T> nz) {
   constexpr int idef = NV + 2;
-  double m = U[1] * nx;
+  T m = U[1] * nx;
   if constexpr (NV >= 2) m += U[2] * ny;
   if constexpr (NV == 3) m += U[3] * nz;
-  const double un = m / U[0];
+  const T un = m / U[0];
   FN[idef] = U[idef] * un;
   FN[idef + 1] = U[idef + 1] * un;
 }

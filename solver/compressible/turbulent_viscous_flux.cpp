@@ -28,14 +28,22 @@ struct CoefConstants {
   double prndtt = C.PRNDTT;
 };
 
-// Node i's coefficients with the eddy viscosity mut (dimensional).
-inline NodeCoef node_coef(const CoefConstants& k, const ElemFlow& f, int i, double mut) {
+// The element's eddy viscosity mut (dimensional) as every node's
+// coefficients take it: mut r, and its conduction factor.
+struct EddyCoef {
+  double mut, mr, kt;
+  EddyCoef(const CoefConstants& k, double m)
+      : mut(m), mr(m * k.r), kt(k.scale * m * k.r / k.prndtt) {}
+};
+
+// Node i's coefficients with the element's eddy viscosity e.
+inline NodeCoef node_coef(const CoefConstants& k, const ElemFlow& f, int i, const EddyCoef& e) {
   const double r = k.r;
   const double mu = f.mu[i];
   NodeCoef c;
-  c.mue = mu * r + mut * r;
+  c.mue = mu * r + e.mr;
   c.kap = k.above * (mu * r) / (k.below * mu);
-  if (mut != 0.0) c.kap += k.scale * mut * r / k.prndtt;
+  if (e.mut != 0.0) c.kap += e.kt;
   return c;
 }
 
@@ -83,9 +91,9 @@ double tvisc_pl(const ElemFlow& f, double* FV, double* GV, double* HV,
                 std::span<const int32_t> list, int32_t s, const ElemMatrices& el,
                 std::span<const double> wall_mu) {
   const int npe = el.NPE;
-  const double mut = element_eddy_viscosity(f, wall_mu, list, s);
   gas::ViscCoefs vc;
   const CoefConstants k;
+  const EddyCoef mut(k, element_eddy_viscosity(f, wall_mu, list, s));
   for (int i = 0; i < npe; ++i) {
     const NodeCoef c = node_coef(k, f, i, mut);
     vc.mue[i] = c.mue;
@@ -111,8 +119,8 @@ double tvisc_ax(const ElemFlow& f, double* FV, double* GV, double* HV,
   const MatView m3 = el.SHPMAT[3], m4 = el.SHPMAT[4], m6 = el.SHPMAT[6], m9 = el.SHPMAT[9],
                 m10 = el.SHPMAT[10], m18 = el.SHPMAT[18];
   const double rb = el.YAVG, g = C.ITYPGE, gr = g / rb;
-  const double mut = element_eddy_viscosity(f, wall_mu, list, s);
   const CoefConstants consts;
+  const EddyCoef mut(consts, element_eddy_viscosity(f, wall_mu, list, s));
   double mue = 0;
   for (int i = 1; i <= npe; ++i) {
     double* fvi = FV + (i - 1) * idef;

@@ -75,34 +75,55 @@ struct RecordSlots {
 // The upwind terms (TFACE_DISS, and KE_FACE_DISS with `ke`) of the planar
 // faces from the element state UA to its npe nodes, LANES faces at a time,
 // into OUT, the same bits as the scalar kernels node by node; each node's
-// switches Sw, step dt and DTEL as the node loop takes them.  False, OUT
+// switches Sw, step dt and DTEL as the node loop takes them.  With them the
+// normal flux of the element state UH along each node's vector into FN, as
+// euler_flux and, with `ke`, ke_nflux give it, and UH's pressure pH.  False, OUT and FN
 // unfinished, when a face vector is too short for a normal.
 template <int NV>
-bool face_lanes(const PgasArrays& a, int32_t p, int npe, const double* UA,
+bool face_lanes(const PgasArrays& a, int32_t p, int npe, const double* UA, const double* UH,
                 std::span<const double> sides, const double (*Sw)[NWAVES], const double* dt,
-                const double* dtel, bool ke, double (*OUT)[KMAX]) {
+                const double* dtel, bool ke, double (*OUT)[KMAX], double (*FN)[KMAX], double& pH) {
   constexpr int idef = NV + 2, W = gas::LANES;
   const int32_t idim = C.IDIM, km = C.KMIDEF;
   const double gam = C.GAM;
   const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(UA, gam), gam, C.MONO == 3);
+  const gas::Prim<NV> h = gas::primitives<NV>(UH, gam);
+  pH = h.p;
+  const gas::MethodReads reads(C.MONO);
+  double g[MAXNPE][3];
   for (int first = 0; first < npe; first += W) {
-    gas::FaceLanes<NV> R{};
-    gas::Lane kr[2];
+    gas::LaneInputs<NV> in;
+    const double* UN[W];
     for (int l = 0; l < W; ++l) {
       const int i = first + l < npe ? first + l : npe - 1;  // lanes past the last node repeat it
       const int32_t n = gas::node_of(a.node_list, p, i + 1);
-      const double* UN = a.state.data() + int64_t(n - 1) * km;
-      const double g[3] = {EW.B1J(i + 1), idim >= 2 ? EW.C1J(i + 1) : 0.0,
-                           idim == 3 ? EW.D1J(i + 1) : 0.0};
-      gas::set_lane(R, l, pgas::side_of<NV>(sides, n), left.s, nullptr, g, Sw[i], dt[i], dtel[i]);
-      kr[0][l] = UN[idef];
-      kr[1][l] = UN[idef + 1];
+      UN[l] = a.state.data() + int64_t(n - 1) * km;
+      g[i][0] = EW.B1J(i + 1);
+      g[i][1] = idim >= 2 ? EW.C1J(i + 1) : 0.0;
+      g[i][2] = idim == 3 ? EW.D1J(i + 1) : 0.0;
+      in.side[l] = sides.data() + (int64_t(n) - 1) * gas::SIDE_WIDTH;
+      in.sc[l] = &left.s;  // the central state, which the dissipation does not read
+      in.UC[l] = UA;
+      in.g[l] = g[i];
+      in.sw[l] = Sw[i];
+      in.dt[l] = dt[i];
+      in.dtel[l] = dtel[i];
     }
+    gas::FaceLanes<NV> R;
+    gas::fill_lanes(R, in, reads);
+    const gas::Lane kr[2] = {{UN[0][idef], UN[1][idef], UN[2][idef], UN[3][idef]},
+                             {UN[0][idef + 1], UN[1][idef + 1], UN[2][idef + 1], UN[3][idef + 1]}};
     gas::Lane out[KMAX], an;
     turbulent_face_lanes<NV>(left, UA + idef, R, kr, ke, out, an);
+    gas::Lane f[KMAX];
+    gas::euler_flux<NV, gas::Lane>(h, UH, f, R.nx, R.ny, R.nz);
+    if (ke) gas::ke_nflux<NV, gas::Lane>(UH, f, R.nx, R.ny, R.nz);
     for (int l = 0; l < W && first + l < npe; ++l) {
       if (an[l] < gas::MIN_FACE_VECTOR) return false;
-      for (int k = 0; k < (ke ? idef + 2 : idef); ++k) OUT[first + l][k] = out[k][l];
+      for (int k = 0; k < (ke ? idef + 2 : idef); ++k) {
+        OUT[first + l][k] = out[k][l];
+        FN[first + l][k] = f[k][l];
+      }
     }
   }
   return true;
@@ -267,10 +288,10 @@ void TURB_RESID(const PgasArrays& a) {
       }
       // The upwind terms of planar faces in lanes; an element with a face
       // vector too short for a normal takes the scalar kernels, which report it.
-      double OUTS[MAXNPE][KMAX];
+      double OUTS[MAXNPE][KMAX], FNS[MAXNPE][KMAX], UH_p = 0.0;
       const bool in_lanes = !axial && gas::with_velocities(idef, [&](auto nv) {
-        return face_lanes<decltype(nv)::value>(a, p, npe, UA, sides, Sws, dts, dtels, turbulent,
-                                               OUTS);
+        return face_lanes<decltype(nv)::value>(a, p, npe, UA, UH, sides, Sws, dts, dtels, turbulent,
+                                               OUTS, FNS, UH_p);
       });
 
       for (int i = 1; i <= npe; ++i) {
@@ -334,8 +355,13 @@ void TURB_RESID(const PgasArrays& a) {
             constexpr int NV = decltype(nv)::value, ND = NV + 2, KD = ND + 2;
             const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
             double F[KD] = {}, AZ[KD] = {}, GZ[KD] = {};
-            C.PWAL = gas::euler_flux<NV>(gas::primitives<NV>(UH, gam), UH, F, nx, ny, nz);
-            if (turbulent) gas::ke_nflux<NV>(UH, F, nx, ny, nz);
+            if (in_lanes) {
+              for (int j = 0; j < (turbulent ? KD : ND); ++j) F[j] = FNS[i - 1][j];
+              C.PWAL = UH_p;
+            } else {
+              C.PWAL = gas::euler_flux<NV>(gas::primitives<NV>(UH, gam), UH, F, nx, ny, nz);
+              if (turbulent) gas::ke_nflux<NV>(UH, F, nx, ny, nz);
+            }
             if (gravity) {
               const double m = aj * UN[0];
               GZ[1] = glx * m * gc;
