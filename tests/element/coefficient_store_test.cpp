@@ -65,6 +65,28 @@ std::vector<std::vector<double>> pass_records(HandMesh& h) {
   return out;
 }
 
+// Calls item(it, at) for each item of a record of n nodes after its four
+// vectors, `at` the item's first entry: one entry for VOLUME and YAVG, n x n
+// for a slot.
+template <class Item>
+void for_each_item(const RecordLayout& lay, int64_t n, Item item) {
+  int64_t at = 4 * n;
+  for (int t = 0; t < lay.count; ++t) {
+    const int8_t it = lay.item[static_cast<std::size_t>(t)];
+    item(it, at);
+    at += it < 0 ? 1 : n * n;
+  }
+}
+
+// The four vectors of the element in hand onto out: from its record r where
+// it lies, or (r null) from the workspace.
+void add_vectors(std::vector<double>& out, const double* r, int32_t n) {
+  const NodeVec* w[4] = {&EW.A1J, &EW.B1J, &EW.C1J, &EW.D1J};
+  for (int c = 0; c < 4; ++c)
+    for (int k = 0; k < n; ++k)
+      out.push_back(r ? r[c * n + k] : w[c]->v[static_cast<std::size_t>(k)]);
+}
+
 // One pass reading the matrices in place (load_vectors and slot), each
 // record as the workspace and the slots give it back.
 std::vector<std::vector<double>> in_place_records(HandMesh& h) {
@@ -76,19 +98,17 @@ std::vector<std::vector<double>> in_place_records(HandMesh& h) {
     double* r = pass.load_vectors(e);
     const int32_t n = EW.NPE;
     std::vector<double> rec;
-    for (const NodeVec* v : {&EW.A1J, &EW.B1J, &EW.C1J, &EW.D1J})
-      rec.insert(rec.end(), v->v.begin(), v->v.begin() + n);
-    for (int t = 0; t < lay.count; ++t) {
-      const int8_t it = lay.item[static_cast<std::size_t>(t)];
-      if (it == REC_VOLUME || it == REC_YAVG) {
+    add_vectors(rec, nullptr, n);
+    for_each_item(lay, n, [&](int8_t it, int64_t) {
+      if (it < 0) {
         rec.push_back(it == REC_VOLUME ? EW.VOLUME : EW.YAVG);
-        continue;
+        return;
       }
       const double* m = r ? pass.slot(r, it) : nullptr;
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j)
           rec.push_back(m ? m[(i - 1) * n + j - 1] : EW.SHPMAT[static_cast<std::size_t>(it)](i, j));
-    }
+    });
     out.push_back(rec);
   }
   return out;
@@ -103,13 +123,8 @@ std::vector<std::vector<double>> placed_vectors(HandMesh& h) {
   std::vector<std::vector<double>> out;
   for (int32_t e = 1; e <= h.nem(); ++e) {
     const double* r = pass.place(e);
-    const int32_t n = EW.NPE;
     std::vector<double> v;
-    for (int c = 0; c < 4; ++c)
-      for (int k = 0; k < n; ++k) {
-        const NodeVec* w[4] = {&EW.A1J, &EW.B1J, &EW.C1J, &EW.D1J};
-        v.push_back(r ? r[c * n + k] : w[c]->v[static_cast<std::size_t>(k)]);
-      }
+    add_vectors(v, r, EW.NPE);
     v.push_back(r ? pass.volume(r) : EW.VOLUME);
     out.push_back(v);
   }
@@ -125,12 +140,9 @@ std::vector<std::vector<double>> vectors_of(const HandMesh& h,
     const auto& r = records[static_cast<std::size_t>(e - 1)];
     const int64_t n = h.table[static_cast<std::size_t>(e - 1)];
     std::vector<double> v(r.begin(), r.begin() + 4 * n);
-    int64_t at = 4 * n;
-    for (int t = 0; t < lay.count; ++t) {
-      const int8_t it = lay.item[static_cast<std::size_t>(t)];
+    for_each_item(lay, n, [&](int8_t it, int64_t at) {
       if (it == REC_VOLUME) v.push_back(r[static_cast<std::size_t>(at)]);
-      at += it < 0 ? 1 : n * n;
-    }
+    });
     out.push_back(v);
   }
   return out;
