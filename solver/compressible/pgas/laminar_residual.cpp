@@ -410,8 +410,9 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
           // Planar and two-dimensional axisymmetric faces in lanes; an
           // element with a face vector too short for a normal takes the
           // scalar faces, which report it.
-          if ((!axial || idim == 2) && lane_faces<NV>(a, p, npe, left, prim_a, EA, EB, node_sides,
-                                                      nf, face_inputs, Dsum, cw, el.A1J, FL, axial)) {
+          if ((!axial || idim == 2) &&
+              lane_faces<NV>(a, p, npe, left, prim_a, EA, EB, node_sides, nf, face_inputs, Dsum, cw,
+                             el.A1J, FL, axial)) {
             lanes = true;
             return;
           }
