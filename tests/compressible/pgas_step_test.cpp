@@ -4,6 +4,9 @@
 // lowered time step from the start, the time-step limit in the units of DT,
 // the solid zones, and the element kinds refused at set-up.
 #include <gtest/gtest.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "runtime/message.hpp"
+#include "solver/compressible/pgas/element_blocks.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
@@ -249,6 +253,46 @@ TEST_F(OneSweep, Hexahedra) {
   d.flcn = {"iter = 5", "npri = 1000", "dt = 0.01", "resi = 0.0"};
   d.init = {init_line(1, 64, 1.0, 0.2, 0.1, 0.05, 1.0), init_line(21, 27, 1.2, -0.1, 0.05, 0.1, 1.4)};
   expect_the_passes(d);
+}
+
+// A threaded sweep that meets a negative predicted density stops, and the
+// serial sweep redoes the pass from cleared sums: one thread and three
+// report the same elements once each, in element order, and stop at the
+// same node with the same arrays.  40 x 30 squares (19 blocks of the
+// threaded loops), a fast, light patch in still gas under a step hundreds
+// of times the stable one, which the guard cannot save.
+TEST_F(OneSweep, ThreadsStoppedByANegativeDensityGiveTheSerialStep) {
+#ifndef _OPENMP
+  GTEST_SKIP() << "built without OpenMP";
+#else
+  auto run = [&](int threads) {
+    fresh();
+    omp_set_num_threads(threads);
+    Deck d = gas_decks::quad_deck(40, 30, gas_decks::unit_square, {1, 0, 1, 0});
+    d.flcn = {"iter = 5", "npri = 1000", "dt = 0.0001", "resi = 0.0"};
+    d.init = {init_line(1, 41 * 31, 1.0, 0.0, 0.0, 0.0, 2.5)};
+    for (int j = 18; j <= 22; ++j)
+      d.init.push_back(init_line(j * 41 + 20, j * 41 + 26, 0.05, 3.0, 1.0, 0.0, 2.5));
+    set_up(d);
+    step();
+    if (threads > 1) {
+      EXPECT_TRUE(pgas::threaded_elements());
+    }
+    EXPECT_TRUE(pgas::one_sweep());
+    C.DT = PG.dt0 = 0.5;
+    EXPECT_THROW(step(), rt::Stop);
+    omp_set_num_threads(1);
+    const std::string out = screen();
+    const auto at = out.find(" DENSITY =");
+    EXPECT_NE(at, std::string::npos) << "a predicted density below zero";
+    return std::pair{written(), out.substr(std::min(out.rfind(" IM=", at), out.size()))};
+  };
+  const auto serial = run(1);
+  const auto threaded = run(3);
+  EXPECT_TRUE(threaded.first == serial.first);
+  EXPECT_EQ(threaded.second, serial.second);
+  EXPECT_NE(serial.second.find("IM=         739  DENSITY"), std::string::npos) << serial.second;
+#endif
 }
 
 TEST_F(Step, ElementsTheFamilyCannotTakeAreRefusedByNumber) {
