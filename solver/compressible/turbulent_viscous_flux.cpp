@@ -216,24 +216,36 @@ double TVISC_AX(const ElemFlow& f, std::span<double, MAXVISC> FV, std::span<doub
   });
 }
 
+namespace {
+
+// kernel (TVISC_PL or TVISC_AX) on the element's nodes decoded from U.
+template <class Kernel>
+double on_decoded(Kernel kernel, std::span<const double> U, std::span<double, MAXVISC> FV,
+                  std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
+                  std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el,
+                  std::span<const double> WALL_MU) {
+  if (el.NPE < 1) return 0.0;
+  return keps::with_decoded(U, NODE_LIST, s, el.NPE, [&](const ElemFlow& f) {
+    return kernel(f, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
+  });
+}
+
+}  // namespace
+
 double TVISC_PL(std::span<const double> U, std::span<double, MAXVISC> FV,
                 std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
                 std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el,
                 std::span<const double> WALL_MU) {
-  if (el.NPE < 1) return 0.0;
-  return keps::with_decoded(U, NODE_LIST, s, el.NPE, [&](const ElemFlow& f) {
-    return TVISC_PL(f, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
-  });
+  const auto planar = [](const ElemFlow& f, auto&&... rest) { return TVISC_PL(f, rest...); };
+  return on_decoded(planar, U, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
 }
 
 double TVISC_AX(std::span<const double> U, std::span<double, MAXVISC> FV,
                 std::span<double, MAXVISC> GV, std::span<double, MAXVISC> HV,
                 std::span<const int32_t> NODE_LIST, int32_t s, const ElemMatrices& el,
                 std::span<const double> WALL_MU) {
-  if (el.NPE < 1) return 0.0;
-  return keps::with_decoded(U, NODE_LIST, s, el.NPE, [&](const ElemFlow& f) {
-    return TVISC_AX(f, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
-  });
+  const auto axial = [](const ElemFlow& f, auto&&... rest) { return TVISC_AX(f, rest...); };
+  return on_decoded(axial, U, FV, GV, HV, NODE_LIST, s, el, WALL_MU);
 }
 
 }  // namespace tharsil
