@@ -1,6 +1,7 @@
 #include "solver/compressible/keps_sources.hpp"
 
 #include <cmath>
+#include <type_traits>
 
 #include "runtime/format.hpp"
 #include "solver/compressible/keps_state.hpp"
@@ -15,26 +16,37 @@ using keps::TWO_THIRDS;
 
 namespace {
 
+// Entry (I, J) of m for V = double, or (I..I + 3, J) in lanes.
+template <class V>
+inline V entry(const MatView& m, int I, int J) {
+  if constexpr (std::is_same_v<V, double>)
+    return m(I, J);
+  else
+    return V{m(I, J), m(I + 1, J), m(I + 2, J), m(I + 3, J)};
+}
+
 // Velocity gradient at node I of the element: the lumped projection
 // g[a][b] = sum_J C_b(I, J) u_a,J / m_I with m_I = sum_J M(I, J) = the
 // integral of N_I.  Exact for a field linear over the element and blind to a
 // uniform velocity; entries the element lacks are 0, and so are the rows of
 // the NA velocity components and up the rows lack (zero velocities, whose
-// terms would add nothing but zeros).  Returns m_I.
-template <int IDIM, int NA = 3>
-inline double node_gradient(const MatView (&c)[3], const MatView& mm, int I, const ElemFlow& f,
-                            double g[3][3]) {
-  double m = 0;
+// terms would add nothing but zeros).  Returns m_I.  V = gas::Lane: nodes
+// I..I + 3, one per lane.
+template <int IDIM, int NA = 3, class V = double>
+inline V node_gradient(const MatView (&c)[3], const MatView& mm, int I, const ElemFlow& f,
+                       V g[3][3]) {
+  V m{};
   for (int a = 0; a < 3; ++a)
-    for (int b = 0; b < 3; ++b) g[a][b] = 0.0;
+    for (int b = 0; b < 3; ++b) g[a][b] = V{};
   for (int J = 1; J <= f.npe; ++J) {
-    m += mm(I, J);
+    m += entry<V>(mm, I, J);
     for (int b = 0; b < IDIM; ++b) {
-      const double w = c[b](I, J);
+      const V w = entry<V>(c[b], I, J);
       for (int a = 0; a < NA; ++a) g[a][b] += w * f.vel[a][J - 1];
     }
   }
-  const double r = m != 0.0 ? 1.0 / m : 0.0;
+  const auto massive = m != 0.0;  // 1 / m, with 1 in place of a zero m
+  const V r = massive ? 1.0 / (massive ? m : V{} + 1.0) : V{};
   for (int a = 0; a < NA; ++a)
     for (int b = 0; b < IDIM; ++b) g[a][b] *= r;
   return m;
@@ -53,14 +65,86 @@ inline double diffusion_eddy_viscosity(const ElemFlow& f) {
 // Dissipation function 2 S:S - (2/3) (div u)^2 of the gradient g, with
 // `hoops` hoop directions of strain h (v / r: 1 cylindrical, 2 spherical,
 // 0 planar) added to both parts.
-inline double dissipation(const double g[3][3], double hoops, double h) {
-  double phi = 0, div = hoops * h;
+template <class V>
+inline V dissipation(const V g[3][3], double hoops, V h) {
+  V phi{}, div = hoops * h;
   for (int a = 0; a < 3; ++a) {
     phi += 2.0 * g[a][a] * g[a][a];
     div += g[a][a];
     for (int b = a + 1; b < 3; ++b) phi += (g[a][b] + g[b][a]) * (g[a][b] + g[b][a]);
   }
   return phi + 2.0 * hoops * h * h - TWO_THIRDS * div * div;
+}
+
+// The run's constants and the element's matrices of the planar terms.
+struct PlanarTerms {
+  MatView gxx, gyy, gzz, cx, cy, cz, mm, cb[3];
+  double refk = C.REFK, refe = C.REFE, refu = C.Refu, refl = C.Refl, redn = C.Redn;
+  double l2 = refl * refl, u2 = refu * refu;
+  double fK = refl / (refu * redn * refk), fE = refl / (refu * redn * refe);
+  double dt = C.DT * refl / refu;
+  double cS = C.SINK * refe * redn;
+  double ek = 0, ee = 0;
+  double prd1 = C.PRD1, prd2 = C.PRD2, ce1 = C.CE1, ce2 = C.CE2;
+};
+
+// The terms of local node I (V = double) or of nodes I..I + 3 (V =
+// gas::Lane, each lane the one node's operations in their order).  Where a
+// term is not formed (k or epsilon 1e-25 or less, a zero mass), its
+// denominator is 1 and the term is dropped.
+template <int IDIM, int NV, class V>
+inline void planar_node_terms(const ElemFlow& f, const PlanarTerms& t, int npe, int I,
+                              KeTerms& out) {
+  const int i = I - 1;
+  const V one = V{} + 1.0;
+  const V rho = gas::load<V>(f.rho + i), k = gas::load<V>(f.k + i), eps = gas::load<V>(f.eps + i);
+  const auto live = (k > TINY_25) & (eps > TINY_25);
+  const V mut = live ? gas::load<V>(f.mut + i) : V{};
+  const V mu = gas::load<V>(f.mu + i);
+  const V phi = node_strain<V>(I, npe, f.vel[0], f.vel[1], f.vel[2]).PHI;
+
+  const V a = gas::vabs(t.dt * t.refe * eps / (t.refk * (live ? k : one)));
+  const V b = gas::vabs(2.0 * t.refk * t.u2 * phi * t.dt / (t.l2 * t.refe));
+  const V fac = live ? (a > b ? a : b) : V{};
+  gas::store(out.FAC.data() + i, fac);
+
+  const V cP = mut * t.prd1 * t.u2 / t.l2;
+  const V cQ = TWO_THIRDS * rho * k * t.refu * t.redn * t.refk / t.refl * t.prd2;
+  const V cK = t.refk * (t.ek + mu) / t.l2;
+  const V cE = t.refe * (t.ee + mu) / t.l2;
+  const auto withk = k > TINY_25;
+  const V r = withk ? (t.refe / t.refk) * eps / (withk ? k : one) : V{};
+  const V c1 = t.ce1 * r, c2 = t.ce2 * r;
+
+  // Production mu_t Phi at the node, times the node's share of the element.
+  V g[3][3];
+  const V m = node_gradient<IDIM, NV, V>(t.cb, t.mm, I, f, g);
+  const V P = cP * dissipation<V>(g, 0.0, V{}) * m;
+  const V EP = withk ? c1 * P : V{};
+  V Sk{}, Se{};
+  const V Pk = P * t.fK, Pe = EP * t.fE;
+  for (int J = 1; J <= npe; ++J) {
+    const int j = J - 1;
+    V div = entry<V>(t.cx, I, J) * f.vel[0][j];
+    if constexpr (IDIM >= 2) div += entry<V>(t.cy, I, J) * f.vel[1][j];
+    if constexpr (IDIM == 3) div += entry<V>(t.cz, I, J) * f.vel[2][j];
+    const V Q = cQ * div;
+    const V K = t.cS * f.reps[j] * entry<V>(t.mm, I, J);
+    V L = entry<V>(t.gxx, I, J);
+    if constexpr (IDIM >= 2) L += entry<V>(t.gyy, I, J);
+    if constexpr (IDIM == 3) L += entry<V>(t.gzz, I, J);
+    const V DK = cK * f.k[j] * L, DE = cE * f.eps[j] * L;
+    const V EQ = withk ? c1 * Q : V{}, EK = withk ? c2 * K : V{};
+    Sk += (K + Q + DK) * t.fK;
+    Se += (EK + EQ + DE) * t.fE;
+  }
+  gas::store(out.PK.data() + i, Pk);
+  gas::store(out.PE.data() + i, Pe);
+  const V sk = Sk - gas::vabs(Pk), se = Se - gas::vabs(Pe);
+  for (int l = 0; l < gas::lanes_of<V>; ++l) {
+    out.SRCKE[static_cast<std::size_t>(2 * (i + l))] = gas::lane(sk, l);
+    out.SRCKE[static_cast<std::size_t>(2 * (i + l) + 1)] = gas::lane(se, l);
+  }
 }
 
 template <int IDIM, int NV>
@@ -72,69 +156,17 @@ void ke_src_pl(const ElemFlow& f, std::span<const int32_t> list, std::span<const
   if constexpr (IDIM == 3) keps::require_slots("k-epsilon sources", el, {5, 7, 8, 11});
   ELEM_NDERIV(list, coords, s, npe);
 
-  const MatView gxx = el.SHPMAT[3], gyy = el.SHPMAT[4], gzz = el.SHPMAT[5];
-  const MatView cx = el.SHPMAT[9], cy = el.SHPMAT[10], cz = el.SHPMAT[11], mm = el.SHPMAT[18];
-  const MatView cb[3] = {cx, cy, cz};
-  const double refk = C.REFK, refe = C.REFE, refu = C.Refu, refl = C.Refl, redn = C.Redn;
-  const double l2 = refl * refl, u2 = refu * refu;
-  const double fK = refl / (refu * redn * refk), fE = refl / (refu * redn * refe);
-  const double dt = C.DT * refl / refu;
-  const double cS = C.SINK * refe * redn;
-
+  PlanarTerms t;
+  t.gxx = el.SHPMAT[3], t.gyy = el.SHPMAT[4], t.gzz = el.SHPMAT[5];
+  t.cx = el.SHPMAT[9], t.cy = el.SHPMAT[10], t.cz = el.SHPMAT[11], t.mm = el.SHPMAT[18];
+  t.cb[0] = t.cx, t.cb[1] = t.cy, t.cb[2] = t.cz;
   const double emut = diffusion_eddy_viscosity(f);
-  const double ek = emut / C.TURKSK, ee = emut / C.TURKSE;
-  const double prd1 = C.PRD1, prd2 = C.PRD2, ce1 = C.CE1, ce2 = C.CE2;
-  for (int I = 1; I <= npe; ++I) {
-    const int i = I - 1;
-    const double rho = f.rho[i], k = f.k[i], eps = f.eps[i];
-    const bool live = k > TINY_25 && eps > TINY_25;
-    const double mut = live ? f.mut[i] : 0.0;
-    const double mu = f.mu[i];
-    const double phi = NODDISS(I, npe, f.vel[0], f.vel[1], f.vel[2]).PHI;
-
-    double fac = 0;
-    if (live) {
-      const double a = std::abs(dt * refe * eps / (refk * k));
-      const double b = std::abs(2.0 * refk * u2 * phi * dt / (l2 * refe));
-      fac = a > b ? a : b;
-    }
-    out.FAC[i] = fac;
-    out.TKEFAC = fac;
-
-    const double cP = mut * prd1 * u2 / l2;
-    const double cQ = TWO_THIRDS * rho * k * refu * redn * refk / refl * prd2;
-    const double cK = refk * (ek + mu) / l2;
-    const double cE = refe * (ee + mu) / l2;
-    const bool withk = k > TINY_25;
-    const double r = withk ? (refe / refk) * eps / k : 0.0;
-    const double c1 = ce1 * r, c2 = ce2 * r;
-
-    // Production mu_t Phi at the node, times the node's share of the element.
-    double g[3][3];
-    const double mI = node_gradient<IDIM, NV>(cb, mm, I, f, g);
-    const double P = cP * dissipation(g, 0.0, 0.0) * mI;
-    const double EP = withk ? c1 * P : 0.0;
-    double Sk = 0, Pk = P * fK, Se = 0, Pe = EP * fE;
-    for (int J = 1; J <= npe; ++J) {
-      const int j = J - 1;
-      double div = cx(I, J) * f.vel[0][j];
-      if constexpr (IDIM >= 2) div += cy(I, J) * f.vel[1][j];
-      if constexpr (IDIM == 3) div += cz(I, J) * f.vel[2][j];
-      const double Q = cQ * div;
-      const double K = cS * f.reps[j] * mm(I, J);
-      double L = gxx(I, J);
-      if constexpr (IDIM >= 2) L += gyy(I, J);
-      if constexpr (IDIM == 3) L += gzz(I, J);
-      const double DK = cK * f.k[j] * L, DE = cE * f.eps[j] * L;
-      const double EQ = withk ? c1 * Q : 0.0, EK = withk ? c2 * K : 0.0;
-      Sk += (K + Q + DK) * fK;
-      Se += (EK + EQ + DE) * fE;
-    }
-    out.PK[i] = Pk;
-    out.PE[i] = Pe;
-    out.SRCKE[2 * i] = Sk - std::abs(Pk);
-    out.SRCKE[2 * i + 1] = Se - std::abs(Pe);
-  }
+  t.ek = emut / C.TURKSK, t.ee = emut / C.TURKSE;
+  int I = 1;
+  for (; I + gas::LANES - 1 <= npe; I += gas::LANES)
+    planar_node_terms<IDIM, NV, gas::Lane>(f, t, npe, I, out);
+  for (; I <= npe; ++I) planar_node_terms<IDIM, NV, double>(f, t, npe, I, out);
+  out.TKEFAC = out.FAC[static_cast<std::size_t>(npe - 1)];
 }
 
 // Axisymmetric terms.  R is the radial direction (1 = y in 2D, 0 = x in 1D),

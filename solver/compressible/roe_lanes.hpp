@@ -4,8 +4,10 @@
 // Every lane does the scalar kernel's operations in the scalar kernel's
 // order, so each lane's result has the same bits as roe_flux<NV> on its own.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__AVX__)
 #include <immintrin.h>
@@ -42,6 +44,26 @@ inline Lane lane_abs(Lane x) {
 }
 
 inline Lane lane_of(double v) { return Lane{} + v; }
+
+// Code written once for V = double (one node) and V = Lane (LANES
+// consecutive nodes, one per lane): the nodes' values from an array of them,
+// back into it, lane l, and |x|.
+template <class V>
+inline constexpr int lanes_of = std::is_same_v<V, Lane> ? LANES : 1;
+template <class V>
+inline V load(const double* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class V>
+inline void store(double* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+inline double lane(double v, int) { return v; }
+inline double lane(const Lane& v, int l) { return v[l]; }
+inline double vabs(double x) { return std::abs(x); }
+inline Lane vabs(Lane x) { return lane_abs(x); }
 
 // The faces' inputs: the shared left side (the element state), per lane the
 // right side (the node), the central state UC (its momentum and its

@@ -27,35 +27,10 @@ bool ELEM_NDERIV(std::span<const int32_t> NODE_LIST, std::span<const double> NOD
 }
 
 NodeStrain NODDISS(int32_t k, int32_t npe, const double* u, const double* v, const double* w) {
-  const Mat27 &Dx = EW.SHPMAT[0], &Dy = EW.SHPMAT[1], &Dz = EW.SHPMAT[2];
-  double ux = 0, uy = 0, vx = 0, vy = 0;
-  for (int j = 1; j <= npe; ++j) {
-    const double dx = Dx(k, j), dy = Dy(k, j);
-    ux += dx * u[j - 1];
-    uy += dy * u[j - 1];
-    vx += dx * v[j - 1];
-    vy += dy * v[j - 1];
-  }
+  const NodeStrainOf<double> s = node_strain<double>(k, npe, u, v, w);
   NodeStrain r;
-  if (C.NDIM1 > 2) {
-    double uz = 0, vz = 0, wx = 0, wy = 0, wz = 0;
-    for (int j = 1; j <= npe; ++j) {
-      const double dz = Dz(k, j);
-      uz += dz * u[j - 1];
-      vz += dz * v[j - 1];
-      wx += Dx(k, j) * w[j - 1];
-      wy += Dy(k, j) * w[j - 1];
-      wz += dz * w[j - 1];
-    }
-    r.DIV = ux + vy + wz;
-    const double c = r.DIV * keps::TWO_THIRDS;
-    r.PHI = (uy + vx) * (uy + vx) + (vz + wy) * (vz + wy) + (uz + wx) * (uz + wx) +
-            (2.0 * ux - c) * ux + (2.0 * vy - c) * vy + (2.0 * wz - c) * wz;
-  } else {
-    r.DIV = ux + vy;
-    const double c = r.DIV * keps::TWO_THIRDS;
-    r.PHI = (uy + vx) * (uy + vx) + (2.0 * ux - c) * ux + (2.0 * vy - c) * vy;
-  }
+  r.PHI = s.PHI;
+  r.DIV = s.DIV;
   return r;
 }
 

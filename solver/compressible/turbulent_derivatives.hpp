@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "solver/compressible/keps_state.hpp"
+#include "solver/compressible/roe_lanes.hpp"
 #include "solver/element/workspace.hpp"
 
 namespace tharsil {
@@ -32,5 +34,48 @@ struct NodeStrain {
 // nodes (entry j - 1 for local node j).  z-derivatives take part only when
 // NDIM1 is 3.
 NodeStrain NODDISS(int32_t k, int32_t npe, const double* u, const double* v, const double* w);
+
+// The same at local node k for V = double, or at nodes k..k + 3 for
+// V = gas::Lane, each lane NODDISS's operations in its order.
+template <class V>
+struct NodeStrainOf {
+  V PHI{}, DIV{};
+};
+
+template <class V>
+inline NodeStrainOf<V> node_strain(int32_t k, int32_t npe, const double* u, const double* v,
+                                   const double* w) {
+  const double *Dx = EW.SHPMAT[0].data(), *Dy = EW.SHPMAT[1].data(), *Dz = EW.SHPMAT[2].data();
+  auto at = [k](const double* D, int j) { return gas::load<V>(D + (k - 1) + MAXNPE * (j - 1)); };
+  V ux{}, uy{}, vx{}, vy{};
+  for (int j = 1; j <= npe; ++j) {
+    const V dx = at(Dx, j), dy = at(Dy, j);
+    ux += dx * u[j - 1];
+    uy += dy * u[j - 1];
+    vx += dx * v[j - 1];
+    vy += dy * v[j - 1];
+  }
+  NodeStrainOf<V> r;
+  if (C.NDIM1 > 2) {
+    V uz{}, vz{}, wx{}, wy{}, wz{};
+    for (int j = 1; j <= npe; ++j) {
+      const V dz = at(Dz, j);
+      uz += dz * u[j - 1];
+      vz += dz * v[j - 1];
+      wx += at(Dx, j) * w[j - 1];
+      wy += at(Dy, j) * w[j - 1];
+      wz += dz * w[j - 1];
+    }
+    r.DIV = ux + vy + wz;
+    const V c = r.DIV * keps::TWO_THIRDS;
+    r.PHI = (uy + vx) * (uy + vx) + (vz + wy) * (vz + wy) + (uz + wx) * (uz + wx) +
+            (2.0 * ux - c) * ux + (2.0 * vy - c) * vy + (2.0 * wz - c) * wz;
+  } else {
+    r.DIV = ux + vy;
+    const V c = r.DIV * keps::TWO_THIRDS;
+    r.PHI = (uy + vx) * (uy + vx) + (2.0 * ux - c) * ux + (2.0 * vy - c) * vy;
+  }
+  return r;
+}
 
 }  // namespace tharsil
