@@ -132,16 +132,25 @@ inline double euler_flux(const double* U, double* F, double nx, double ny, doubl
   return euler_flux<NV>(primitives<NV>(U, gam), U, F, nx, ny, nz);
 }
 
+// The axisymmetric source of a state (rho, u, E, p), radial velocity u[r],
+// times ws, into Q (NV + 2 entries).  S and W are double or a vector of
+// faces (roe_lanes.hpp): one state for all of them (S double) or one each.
+template <int NV, class S, class Vel, class W>
+inline void axial_source_of(const S& rho, const Vel& u, const S& E, const S& p, int r, const W& ws,
+                            W* Q) {
+  constexpr int idef = NV + 2;
+  const S ur = u[r];
+  for (int k = 0; k < idef; ++k) Q[k] = W{};
+  Q[0] = ws * (rho * ur);
+  Q[1] = ws * (rho * u[0] * ur);
+  if (NV >= 2) Q[2] = ws * (rho * ur * ur);
+  Q[idef - 1] = ws * ((E + p) * ur);
+}
+
 // The axisymmetric source of a state s, radial velocity s.u[r], times ws.
 template <int NV>
 inline void axial_source(const Prim<NV>& s, int r, double ws, double* Q) {
-  constexpr int idef = NV + 2;
-  const double ur = s.u[r];
-  for (int k = 0; k < idef; ++k) Q[k] = 0.0;
-  Q[0] = ws * (s.rho * ur);
-  Q[1] = ws * (s.rho * s.u[0] * ur);
-  if (NV >= 2) Q[2] = ws * (s.rho * ur * ur);
-  Q[idef - 1] = ws * ((s.E + s.p) * ur);
+  axial_source_of<NV>(s.rho, s.u, s.E, s.p, r, ws, Q);
 }
 
 }  // namespace gas

@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/roe_waves.hpp"
 
 namespace tharsil::gas {
@@ -299,43 +300,25 @@ inline void dissipation_lanes(const WaveLanes& w, const FaceLanes<NV>& R, Lane* 
 
 // The axisymmetric terms of two-dimensional faces (the radial velocity the
 // second), as roe_flux adds them: F += kt (J - QL), J the source's jump
-// with the wave coefficients c (axial_jump), QL the left state's source
-// (axial_source), both times the lane's source weight ws.
+// with the wave coefficients c, QL the left state's source, both times the
+// lane's source weight ws.
 template <int NV>
 inline void axial_lanes(const WaveLanes& w, const Lane* c, const Prim<NV>& L, const Lane& ws,
                         double kt, Lane* F) {
   static_assert(NV >= 2);
   constexpr int idef = NV + 2;
-  const Lane ur = w.u[1], dur = w.du[1], c2 = 2.0 * w.c * w.c;
-  const Lane P = c[1] * (ur + w.c) * (w.dp + w.rho * w.c * dur) / c2;
-  const Lane M = c[2] * (ur - w.c) * (w.dp - w.rho * w.c * dur) / c2;
-  const Lane T = P + M + c[0] * w.a1 * ur;
-  Lane J[MAXDEF] = {}, QL[MAXDEF] = {};
-  J[0] = ws * T;
-  J[1] = ws * (T * w.u[0] + w.rho * c[0] * ur * w.du[0]);
-  J[2] = ws * (T * ur + w.rho * c[0] * ur * dur);
-  J[idef - 1] = ws * (P * (w.H + w.c * ur) + M * (w.H - w.c * ur) + c[0] * w.a1 * ur * w.q2h +
-                      w.rho * c[0] * ur * w.u[0] * w.du[0]);
-  const double lr = L.u[1];
-  QL[0] = ws * (L.rho * lr);
-  QL[1] = ws * (L.rho * L.u[0] * lr);
-  QL[2] = ws * (L.rho * lr * lr);
-  QL[idef - 1] = ws * ((L.E + L.p) * lr);
+  Lane J[MAXDEF], QL[MAXDEF];
+  axial_jump_of<NV>(w, c, ws, J, 1);
+  axial_source_of<NV>(L.rho, L.u, L.E, L.p, 1, ws, QL);
   for (int k = 0; k < idef; ++k) F[k] += kt * (J[k] - QL[k]);
 }
 
-// The axisymmetric source of the lanes' central states (axial_source of
-// their primitives, the radial velocity the second) times ws, into Q.
+// The axisymmetric source of the lanes' central states (the radial
+// velocity the second) times ws, into Q.
 template <int NV>
 inline void central_source_lanes(const FaceLanes<NV>& R, const Lane& ws, Lane* Q) {
   static_assert(NV >= 2);
-  constexpr int idef = NV + 2;
-  const Lane ur = R.cu[1];
-  for (int k = 0; k < idef; ++k) Q[k] = Lane{};
-  Q[0] = ws * (R.crho * ur);
-  Q[1] = ws * (R.crho * R.cu[0] * ur);
-  Q[2] = ws * (R.crho * ur * ur);
-  Q[idef - 1] = ws * ((R.cE + R.cp) * ur);
+  axial_source_of<NV>(R.crho, R.cu, R.cE, R.cp, 1, ws, Q);
 }
 
 // F = Euler flux of UC - |n| D, E = the Euler flux, an = |n|; L the

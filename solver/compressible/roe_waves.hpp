@@ -301,23 +301,30 @@ inline void dissipation(const RoeFace<NV>& f, const double* SW, double* c, doubl
   enthalpy_wave_sum(w, nh, e1, e2, e3, sigma, cN * l1, D);
 }
 
-// The jump of the axisymmetric source along the radial velocity (the
-// second velocity, the first in one dimension), its waves weighted by the
-// wave coefficients c alone, times the source weight ws: J (NV + 2 entries).
-template <int NV>
-inline void axial_jump(const RoeWaves<NV>& w, const double* c, double ws, double* J) {
+// The jump of the axisymmetric source along the radial velocity w.u[r], its
+// waves weighted by the wave coefficients c alone, times the source weight
+// ws: J (NV + 2 entries).  V is double for one face (RoeWaves) or a vector
+// of faces (the lanes' waves), the same operations in the same order.
+template <int NV, class Waves, class V>
+inline void axial_jump_of(const Waves& w, const V* c, const V& ws, V* J, int r) {
   constexpr int idef = NV + 2;
-  const int r = C.NDIM1 == 1 ? 0 : 1;
-  const double ur = w.u[r], dur = w.du[r], c2 = 2.0 * w.c * w.c;
-  const double P = c[1] * (ur + w.c) * (w.dp + w.rho * w.c * dur) / c2;
-  const double M = c[2] * (ur - w.c) * (w.dp - w.rho * w.c * dur) / c2;
-  const double T = P + M + c[0] * w.a1 * ur;
-  for (int k = 0; k < idef; ++k) J[k] = 0.0;
+  const V ur = w.u[r], dur = w.du[r], c2 = 2.0 * w.c * w.c;
+  const V P = c[1] * (ur + w.c) * (w.dp + w.rho * w.c * dur) / c2;
+  const V M = c[2] * (ur - w.c) * (w.dp - w.rho * w.c * dur) / c2;
+  const V T = P + M + c[0] * w.a1 * ur;
+  for (int k = 0; k < idef; ++k) J[k] = V{};
   J[0] = ws * T;
   J[1] = ws * (T * w.u[0] + w.rho * c[0] * ur * w.du[0]);
   if (NV >= 2) J[2] = ws * (T * ur + w.rho * c[0] * ur * dur);
   J[idef - 1] = ws * (P * (w.H + w.c * ur) + M * (w.H - w.c * ur) + c[0] * w.a1 * ur * w.q2h +
                       w.rho * c[0] * ur * w.u[0] * w.du[0]);
+}
+
+// axial_jump_of one face, the radial velocity the second (the first in one
+// dimension).
+template <int NV>
+inline void axial_jump(const RoeWaves<NV>& w, const double* c, double ws, double* J) {
+  axial_jump_of<NV>(w, c, ws, J, C.NDIM1 == 1 ? 0 : 1);
 }
 
 }  // namespace tharsil::gas

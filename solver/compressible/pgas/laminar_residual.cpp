@@ -688,7 +688,9 @@ void PGAS_SWEEP(const PgasArrays& a) {
   // C.DT as the residual pass leaves it: the last node's step
   const int32_t nem = C.NEM;
   if (C.ITLOCA == 1 && nem > 0) {
-    const int32_t n = gas::node_of(a.node_list, a.elem_table[2 * nem + nem - 1], a.elem_table[nem - 1]);
+    const topo::ElemTable t = pgas::elem_of(a);
+    const int32_t n =
+        gas::node_of(a.node_list, t.at(t.START_BLOCK, nem), t.at(t.NPE_BLOCK, nem));
     C.DT = a.dt_node[n - 1];
   }
   pgas::fold_pairs(a);
