@@ -6,6 +6,7 @@
 #include "runtime/format.hpp"
 #include "solver/compressible/keps_state.hpp"
 #include "solver/compressible/turbulent_derivatives.hpp"
+#include "solver/compressible/viscous_stress.hpp"
 
 namespace tharsil {
 
@@ -32,16 +33,17 @@ inline V entry(const MatView& m, int I, int J) {
 // the NA velocity components and up the rows lack (zero velocities, whose
 // terms would add nothing but zeros).  Returns m_I.  V = gas::Lane: nodes
 // I..I + 3, one per lane.
-template <int IDIM, int NA = 3, class V = double>
-inline V node_gradient(const MatView (&c)[3], const MatView& mm, int I, const ElemFlow& f,
-                       V g[3][3]) {
+// mat(b, J): entry (I, J) of the derivative matrix of direction b, of the
+// mass matrix for b = 3.
+template <int IDIM, int NA = 3, class V = double, class Mat>
+inline V node_gradient(Mat&& mat, const ElemFlow& f, V g[3][3]) {
   V m{};
   for (int a = 0; a < 3; ++a)
     for (int b = 0; b < 3; ++b) g[a][b] = V{};
   for (int J = 1; J <= f.npe; ++J) {
-    m += entry<V>(mm, I, J);
+    m += mat(3, J);
     for (int b = 0; b < IDIM; ++b) {
-      const V w = entry<V>(c[b], I, J);
+      const V w = mat(b, J);
       for (int a = 0; a < NA; ++a) g[a][b] += w * f.vel[a][J - 1];
     }
   }
@@ -76,9 +78,22 @@ inline V dissipation(const V g[3][3], double hoops, V h) {
   return phi + 2.0 * hoops * h * h - TWO_THIRDS * div * div;
 }
 
-// The run's constants and the element's matrices of the planar terms.
+// The element's matrices of the planar terms, by the place in `m` of each.
+enum PlanarMat { CX, CY, CZ, MM, GXX, GYY, GZZ, PLANAR_MATS };
+
+// The run's constants and the element's matrices of the planar terms; a
+// four-node element's also as lanes of their columns.
 struct PlanarTerms {
-  MatView gxx, gyy, gzz, cx, cy, cz, mm, cb[3];
+  MatView m[PLANAR_MATS];
+  gas::Lanes4x4 four[PLANAR_MATS];
+  bool in_four = false;
+  // Entry (I, J) of matrix k for V = double, or (I..I + 3, J) in lanes.
+  template <class V>
+  V at(int k, int I, int J) const {
+    if constexpr (!std::is_same_v<V, double>)
+      if (in_four) return four[k].col[J - 1];
+    return entry<V>(m[k], I, J);
+  }
   double refk = C.REFK, refe = C.REFE, refu = C.Refu, refl = C.Refl, redn = C.Redn;
   double l2 = refl * refl, u2 = refu * refu;
   double fK = refl / (refu * redn * refk), fE = refl / (refu * redn * refe);
@@ -118,21 +133,21 @@ inline void planar_node_terms(const ElemFlow& f, const PlanarTerms& t, int npe, 
 
   // Production mu_t Phi at the node, times the node's share of the element.
   V g[3][3];
-  const V m = node_gradient<IDIM, NV, V>(t.cb, t.mm, I, f, g);
+  const V m = node_gradient<IDIM, NV, V>([&](int b, int J) { return t.at<V>(b, I, J); }, f, g);
   const V P = cP * dissipation<V>(g, 0.0, V{}) * m;
   const V EP = withk ? c1 * P : V{};
   V Sk{}, Se{};
   const V Pk = P * t.fK, Pe = EP * t.fE;
   for (int J = 1; J <= npe; ++J) {
     const int j = J - 1;
-    V div = entry<V>(t.cx, I, J) * f.vel[0][j];
-    if constexpr (IDIM >= 2) div += entry<V>(t.cy, I, J) * f.vel[1][j];
-    if constexpr (IDIM == 3) div += entry<V>(t.cz, I, J) * f.vel[2][j];
+    V div = t.at<V>(CX, I, J) * f.vel[0][j];
+    if constexpr (IDIM >= 2) div += t.at<V>(CY, I, J) * f.vel[1][j];
+    if constexpr (IDIM == 3) div += t.at<V>(CZ, I, J) * f.vel[2][j];
     const V Q = cQ * div;
-    const V K = t.cS * f.reps[j] * entry<V>(t.mm, I, J);
-    V L = entry<V>(t.gxx, I, J);
-    if constexpr (IDIM >= 2) L += entry<V>(t.gyy, I, J);
-    if constexpr (IDIM == 3) L += entry<V>(t.gzz, I, J);
+    const V K = t.cS * f.reps[j] * t.at<V>(MM, I, J);
+    V L = t.at<V>(GXX, I, J);
+    if constexpr (IDIM >= 2) L += t.at<V>(GYY, I, J);
+    if constexpr (IDIM == 3) L += t.at<V>(GZZ, I, J);
     const V DK = cK * f.k[j] * L, DE = cE * f.eps[j] * L;
     const V EQ = withk ? c1 * Q : V{}, EK = withk ? c2 * K : V{};
     Sk += (K + Q + DK) * t.fK;
@@ -157,9 +172,15 @@ void ke_src_pl(const ElemFlow& f, std::span<const int32_t> list, std::span<const
   ELEM_NDERIV(list, coords, s, npe);
 
   PlanarTerms t;
-  t.gxx = el.SHPMAT[3], t.gyy = el.SHPMAT[4], t.gzz = el.SHPMAT[5];
-  t.cx = el.SHPMAT[9], t.cy = el.SHPMAT[10], t.cz = el.SHPMAT[11], t.mm = el.SHPMAT[18];
-  t.cb[0] = t.cx, t.cb[1] = t.cy, t.cb[2] = t.cz;
+  static constexpr int slot[PLANAR_MATS] = {9, 10, 11, 18, 3, 4, 5};
+  for (int k = 0; k < PLANAR_MATS; ++k) t.m[k] = el.SHPMAT[slot[k]];
+  if (npe == 4) {
+    t.in_four = true;
+    for (int k = 0; k < PLANAR_MATS; ++k)
+      if (t.m[k] && (k != CY || IDIM >= 2) && (k != GYY || IDIM >= 2) &&
+          ((k != CZ && k != GZZ) || IDIM == 3))
+        t.four[k] = gas::lanes4x4(t.m[k]);
+  }
   const double emut = diffusion_eddy_viscosity(f);
   t.ek = emut / C.TURKSK, t.ee = emut / C.TURKSE;
   int I = 1;
@@ -236,7 +257,8 @@ void ke_src_ax(const ElemFlow& f, std::span<const int32_t> list, int32_t s, cons
 
     // Production mu_t Phi at the node, times the node's share of the element.
     double gr[3][3], h = 0;
-    const double mI = node_gradient<IDIM>(cb, mm, I, f, gr);
+    const double mI =
+        node_gradient<IDIM>([&](int b, int J) { return b == 3 ? mm(I, J) : cb[b](I, J); }, f, gr);
     for (int J = 1; J <= npe; ++J) h += mm(I, J) * f.vel[R][J - 1];
     h = mI != 0.0 ? h * q / mI : 0.0;  // the hoop strain v / r
     const double P = cP * dissipation(gr, g, h) * mI;

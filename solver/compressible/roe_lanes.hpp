@@ -46,6 +46,18 @@ inline Lane lane_abs(Lane x) {
 
 inline Lane lane_of(double v) { return Lane{} + v; }
 
+// The transpose of the 4 x 4 matrix of rows a: t[j] = (a[0][j], .., a[3][j]).
+[[gnu::always_inline]] inline void transpose4(const Lane (&a)[4], Lane (&t)[4]) {
+  const Lane lo01 = __builtin_shufflevector(a[0], a[1], 0, 4, 2, 6);
+  const Lane hi01 = __builtin_shufflevector(a[0], a[1], 1, 5, 3, 7);
+  const Lane lo23 = __builtin_shufflevector(a[2], a[3], 0, 4, 2, 6);
+  const Lane hi23 = __builtin_shufflevector(a[2], a[3], 1, 5, 3, 7);
+  t[0] = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+  t[1] = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
+  t[2] = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+  t[3] = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
+}
+
 // Code written once for V = double (one node) and V = Lane (LANES
 // consecutive nodes, one per lane): the nodes' values from an array of them,
 // back into it, lane l, and |x|.

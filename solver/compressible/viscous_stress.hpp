@@ -27,8 +27,8 @@ inline void clear_direction(const ElemMatrices& el, int32_t ifrac, int i, int j)
 }
 
 // d less the cross term x of the x-velocity and the other one, o.
-template <class Terms>
-inline double normal_stress(double d, double x, double o) {
+template <class Terms, class V>
+inline V normal_stress(V d, V x, V o) {
   if constexpr (Terms::x_first)
     return d - x - o;
   else
@@ -36,30 +36,99 @@ inline double normal_stress(double d, double x, double o) {
 }
 
 // One row of the stress at node i summed over the nodes j: its momentum
-// terms and their work in the mean velocity with the conduction.
+// terms and their work in the mean velocity with the conduction.  V = Lane:
+// the rows of four nodes, one per lane.
+template <class V = double>
 struct StressRow {
-  double t2 = 0, t3 = 0, t4 = 0, work = 0;
-  void add(double conduction, double a2, double a3, double a4, double ui, double vi, double wi) {
+  V t2{}, t3{}, t4{}, work{};
+  void add(V conduction, V a2, V a3, V a4, double ui, double vi, double wi) {
     t2 += a2;
     t3 += a3;
     t4 += a4;
     work += conduction + ui * a2 + vi * a3 + wi * a4;
   }
-  // Into entries 2..IDIM of a node's IDEF values (momentum and energy).
+  // Into entries 2..IDIM of a node's IDEF values (momentum and energy); lane
+  // l of a Lane row into r + l * stride.
   template <int NV>
-  void put(double* r) const {
-    r[1] = t2;
-    if constexpr (NV >= 2) r[2] = t3;
-    if constexpr (NV == 3) r[3] = t4;
-    r[NV + 1] = work;
+  void put(double* r, int stride = 0) const {
+    for (int l = 0; l < lanes_of<V>; ++l, r += stride) {
+      r[1] = lane(t2, l);
+      if constexpr (NV >= 2) r[2] = lane(t3, l);
+      if constexpr (NV == 3) r[3] = lane(t4, l);
+      r[NV + 1] = lane(work, l);
+    }
   }
 };
 
+// The 4 x 4 matrix of a four-node element in lanes: col[j] = m(1..4, j + 1)
+// and row[i] = m(i + 1, 1..4), from either layout of a MatView.
+struct Lanes4x4 {
+  Lane col[4], row[4];
+};
+
+[[gnu::always_inline]] inline Lanes4x4 lanes4x4(const MatView& m) {
+  Lanes4x4 r;
+  if (m.rj == 1) {
+    for (int i = 0; i < 4; ++i) r.row[i] = load<Lane>(m.p + i * m.ri);
+    transpose4(r.row, r.col);
+  } else if (m.ri == 1) {
+    for (int j = 0; j < 4; ++j) r.col[j] = load<Lane>(m.p + j * m.rj);
+    transpose4(r.col, r.row);
+  } else {
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) r.row[i][j] = r.col[j][i] = m(i + 1, j + 1);
+  }
+  return r;
+}
+
+// The stress rows x, y, z of node i (V = double) or nodes 1..4 (V = Lane)
+// summed over j in order: at(s, j) is entry (i, j) of slot s, tr(s, j) entry
+// (j, i), mue and kap the node's coefficients.
+template <int IDIM, int NV, class Terms, class V, class At, class Tr>
+inline void stress_sums(NodeValues f, int npe, V mue, V kap, double ui, double vi, double wi,
+                        At&& at, Tr&& tr, StressRow<V>& x, StressRow<V>& y, StressRow<V>& z) {
+  const V a = keps::TWO_THIRDS * mue;
+  for (int j = 1; j <= npe; ++j) {
+    const double uj = f.u[j - 1], vj = f.v[j - 1], wj = f.w[j - 1];
+    const V h = kap * f.T[j - 1];
+    const V xx = at(3, j);
+    V p2 = 2.0 * xx * uj, p3{}, p4{};
+    if constexpr (NV >= 2) p3 = xx * vj;
+    if constexpr (NV == 3) p4 = xx * wj;
+    if constexpr (IDIM >= 2) {
+      const V yy = at(4, j), xy = at(6, j), yx = tr(6, j);
+      V q2 = yy * uj, q3 = -yx * uj, q4{};
+      if constexpr (NV >= 2) {
+        p2 -= xy * vj;
+        q2 += yx * vj;
+      }
+      if constexpr (NV == 2) q3 = 2.0 * yy * vj - yx * uj;
+      p3 += xy * uj;
+      if constexpr (NV == 3) {
+        const V xz = at(7, j), yz = at(8, j);
+        p2 -= xz * wj;
+        p4 += xz * uj;
+        q3 = normal_stress<Terms>(2.0 * yy * vj, yx * uj, yz * wj);
+        q4 = yy * wj + yz * vj;
+      }
+      y.add(yy * h, mue * q2, a * q3, mue * q4, ui, vi, wi);
+    }
+    x.add(xx * h, a * p2, mue * p3, mue * p4, ui, vi, wi);
+    if constexpr (IDIM == 3) {
+      const V zz = at(5, j), zx = tr(7, j), zy = tr(8, j);
+      z.add(zz * h, mue * (zz * uj + zx * wj), mue * (zz * vj + zy * wj),
+            a * normal_stress<Terms>(2.0 * zz * wj, zx * uj, zy * vj), ui, vi, wi);
+    }
+  }
+}
+
 // FV, GV, HV of node i at (i - 1) * stride, IDEF entries (the rest of a row
-// left alone); ifrac 1..3 clears the pairs across that direction first.
+// left alone); ifrac 1..3 clears the pairs across that direction first.  A
+// four-node element without that option takes its four nodes in lanes (unless
+// `lanes` is false), each lane the one node's operations in their order.
 template <int IDIM, int NV, class Terms>
 void planar_stress(NodeValues f, const ViscCoefs& vc, double* FV, double* GV, double* HV,
-                   int stride, const ElemMatrices& el, int32_t ifrac) {
+                   int stride, const ElemMatrices& el, int32_t ifrac, bool lanes = true) {
   constexpr int idef = NV + 2;
   const int npe = el.NPE;
   keps::require_slots(Terms::name, el, {3});
@@ -67,58 +136,46 @@ void planar_stress(NodeValues f, const ViscCoefs& vc, double* FV, double* GV, do
   if constexpr (IDIM >= 2 && NV == 3) keps::require_slots(Terms::name, el, {7, 8});
   if constexpr (IDIM == 3) keps::require_slots(Terms::name, el, {5, 7, 8});
 
-  const MatView m3 = el.SHPMAT[3], m4 = el.SHPMAT[4], m5 = el.SHPMAT[5], m6 = el.SHPMAT[6],
-                m7 = el.SHPMAT[7], m8 = el.SHPMAT[8];
   const bool frac = ifrac >= 1 && ifrac <= 3;
   // the work of the stress in the element's mean velocity
   const double ui = element_mean(f.u, npe), vi = element_mean(f.v, npe),
                wi = element_mean(f.w, npe);
-
   for (int i = 1; i <= npe; ++i) {
-    double* fvi = FV + (i - 1) * stride;
-    double* gvi = GV + (i - 1) * stride;
-    double* hvi = HV + (i - 1) * stride;
-    for (int q = 0; q < idef; ++q) fvi[q] = gvi[q] = hvi[q] = 0.0;
-    const double mue = vc.mue[i - 1], a = keps::TWO_THIRDS * mue;
-    const double kap = vc.kap[i - 1];  // conduction: theta_j = kap T_j
-    StressRow x, y, z;
+    for (int q = 0; q < idef; ++q)
+      FV[(i - 1) * stride + q] = GV[(i - 1) * stride + q] = HV[(i - 1) * stride + q] = 0.0;
+  }
 
-    for (int j = 1; j <= npe; ++j) {
-      if (frac) clear_direction(el, ifrac, i, j);
-      const double uj = f.u[j - 1], vj = f.v[j - 1], wj = f.w[j - 1];
-      const double h = kap * f.T[j - 1];
-      const double xx = m3(i, j);
-      double p2 = 2.0 * xx * uj, p3 = 0, p4 = 0;
-      if constexpr (NV >= 2) p3 = xx * vj;
-      if constexpr (NV == 3) p4 = xx * wj;
-      if constexpr (IDIM >= 2) {
-        const double yy = m4(i, j), xy = m6(i, j), yx = m6(j, i);
-        double q2 = yy * uj, q3 = -yx * uj, q4 = 0;
-        if constexpr (NV >= 2) {
-          p2 -= xy * vj;
-          q2 += yx * vj;
-        }
-        if constexpr (NV == 2) q3 = 2.0 * yy * vj - yx * uj;
-        p3 += xy * uj;
-        if constexpr (NV == 3) {
-          const double xz = m7(i, j), yz = m8(i, j);
-          p2 -= xz * wj;
-          p4 += xz * uj;
-          q3 = normal_stress<Terms>(2.0 * yy * vj, yx * uj, yz * wj);
-          q4 = yy * wj + yz * vj;
-        }
-        y.add(yy * h, mue * q2, a * q3, mue * q4, ui, vi, wi);
-      }
-      x.add(xx * h, a * p2, mue * p3, mue * p4, ui, vi, wi);
-      if constexpr (IDIM == 3) {
-        const double zz = m5(i, j), zx = m7(j, i), zy = m8(j, i);
-        z.add(zz * h, mue * (zz * uj + zx * wj), mue * (zz * vj + zy * wj),
-              a * normal_stress<Terms>(2.0 * zz * wj, zx * uj, zy * vj), ui, vi, wi);
-      }
-    }
-    x.put<NV>(fvi);
-    if constexpr (IDIM >= 2) y.put<NV>(gvi);
-    if constexpr (IDIM == 3) z.put<NV>(hvi);
+  if (lanes && npe == 4 && !frac) {
+    constexpr int used[] = {3, 4, 5, 6, 7, 8};
+    Lanes4x4 m[9];
+    for (int s : used)
+      if ((s == 3 || IDIM >= 2) && (s != 5 || IDIM == 3) && (s < 7 || NV == 3 || IDIM == 3))
+        m[s] = lanes4x4(el.SHPMAT[s]);
+    StressRow<Lane> x, y, z;
+    stress_sums<IDIM, NV, Terms, Lane>(
+        f, npe, load<Lane>(vc.mue), load<Lane>(vc.kap), ui, vi, wi,
+        [&](int s, int j) { return m[s].col[j - 1]; },
+        [&](int s, int j) { return m[s].row[j - 1]; }, x, y, z);
+    x.put<NV>(FV, stride);
+    if constexpr (IDIM >= 2) y.put<NV>(GV, stride);
+    if constexpr (IDIM == 3) z.put<NV>(HV, stride);
+    return;
+  }
+
+  const MatView* sl = el.SHPMAT.data();
+  for (int i = 1; i <= npe; ++i) {
+    StressRow<> x, y, z;
+    // the fractional-step option clears entry (i, j) as j comes
+    auto at = [&](int s, int j) {
+      if (frac && s == 3) clear_direction(el, ifrac, i, j);
+      return sl[s](i, j);
+    };
+    auto tr = [&](int s, int j) { return sl[s](j, i); };
+    stress_sums<IDIM, NV, Terms, double>(f, npe, vc.mue[i - 1], vc.kap[i - 1], ui, vi, wi, at, tr,
+                                         x, y, z);
+    x.put<NV>(FV + (i - 1) * stride);
+    if constexpr (IDIM >= 2) y.put<NV>(GV + (i - 1) * stride);
+    if constexpr (IDIM == 3) z.put<NV>(HV + (i - 1) * stride);
   }
 }
 

@@ -2,8 +2,12 @@
 // clearing, the axisymmetric terms and the values they leave behind.
 #include "solver/compressible/viscous_terms.hpp"
 
+#include <bit>
+#include <cmath>
+
 #include "runtime/message.hpp"
 
+#include "solver/compressible/viscous_stress.hpp"
 #include "solver/element/element_kinds.hpp"
 #include "tests/compressible/gas_cases.hpp"
 
@@ -233,6 +237,67 @@ TEST_F(ViscousTerms, OneDimensionalAxisymmetricSources) {
   m.SHPMAT[9] = MatView{};
   EXPECT_THROW(VISC_AX(u, FV, GV, HV, list, 0, m), rt::Stop);
   EXPECT_NE(screen().find("slot 9"), std::string::npos);
+}
+
+// The orders of the normal stresses' cross terms of both families.
+struct CrossFirst {
+  static constexpr const char* name = "stress";
+  static constexpr bool x_first = true;
+};
+struct OtherFirst {
+  static constexpr const char* name = "stress";
+  static constexpr bool x_first = false;
+};
+
+TEST(PlanarStress, FourNodesInLanesGiveTheNodeByNodeBits) {
+  // Arbitrary unsymmetric matrices and node values: each lane must repeat the
+  // node's own sums, for every dimension and velocity count, both orders of
+  // the cross terms and both layouts of the matrices (workspace columns,
+  // record rows).
+  constexpr int stride = 7;
+  std::array<std::array<double, 16>, 9> rows{};
+  std::array<std::array<double, MAXNPE * MAXNPE>, 9> cols{};
+  for (int s = 3; s <= 8; ++s)
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        const double v = std::sin(1.7 * s + 0.9 * i - 1.3 * j + 0.1 * i * j) * std::pow(3.0, j - i);
+        rows[s][i * 4 + j] = v;
+        cols[s][i + j * MAXNPE] = v;
+      }
+  double u[MAXNPE] = {0.31, -0.7, 1.9, 0.05}, v[MAXNPE] = {-1.1, 0.4, 0.33, 2.2},
+         w[MAXNPE] = {0.8, -0.25, 0.6, -1.7}, T[MAXNPE] = {1.0, 1.3, 0.92, 1.11};
+  gas::ViscCoefs vc{};
+  for (int i = 0; i < 4; ++i) vc.mue[i] = 0.01 * (i + 1.5), vc.kap[i] = 0.02 / (i + 0.7);
+  auto same = [](const double* a, const double* b, int n) {
+    for (int k = 0; k < n; ++k)
+      if (std::bit_cast<uint64_t>(a[k]) != std::bit_cast<uint64_t>(b[k])) return false;
+    return true;
+  };
+  auto check = [&]<int IDIM, int NV, class Terms>() {
+    for (bool record : {false, true}) {
+      SCOPED_TRACE("dimension " + std::to_string(IDIM) + ", velocities " + std::to_string(NV) +
+                   (record ? ", record rows" : ", workspace columns"));
+      ElemMatrices el;
+      el.NPE = 4;
+      for (int s = 3; s <= 8; ++s)
+        el.SHPMAT[s] = record ? MatView{rows[s].data(), 4, 1} : MatView{cols[s].data(), 1, MAXNPE};
+      double F[2][3][4 * stride];
+      for (int k = 0; k < 2; ++k)
+        for (auto& a : F[k]) std::fill(std::begin(a), std::end(a), 9.0);
+      for (int k = 0; k < 2; ++k)
+        gas::planar_stress<IDIM, NV, Terms>({u, v, w, T}, vc, F[k][0], F[k][1], F[k][2], stride, el,
+                                            0, k == 0);
+      for (int d = 0; d < 3; ++d) EXPECT_TRUE(same(F[0][d], F[1][d], 4 * stride)) << "row " << d;
+      EXPECT_NE(F[0][0][stride + 1], 0.0);
+    }
+  };
+  check.template operator()<1, 1, CrossFirst>();
+  check.template operator()<2, 2, CrossFirst>();
+  check.template operator()<2, 2, OtherFirst>();
+  check.template operator()<2, 3, CrossFirst>();
+  check.template operator()<2, 3, OtherFirst>();
+  check.template operator()<3, 3, CrossFirst>();
+  check.template operator()<3, 3, OtherFirst>();
 }
 
 }  // namespace

@@ -54,20 +54,33 @@ constexpr int KMAX = MAXDEF + 2;  // rho, momentum, E, rho k, rho epsilon
 // another element's values.
 struct RecordSlots {
   std::array<bool, NSLOTS> has{};
+  std::array<int, NSLOTS> present{};  // the slots from 3 on that the records carry
+  int count = 0;
   explicit RecordSlots(const RecordLayout& lay) {
     for (int i = 0; i < lay.count; ++i) {
       const int s = lay.item[static_cast<std::size_t>(i)];
       if (s >= 0 && s < NSLOTS) has[static_cast<std::size_t>(s)] = true;
     }
+    for (int s = 3; s < NSLOTS; ++s)
+      if (has[static_cast<std::size_t>(s)]) present[static_cast<std::size_t>(count++)] = s;
   }
-  ElemMatrices matrices(const StorePass& pass, double* rec) const {
+  // The workspace's views with the slots the records lack left empty, for
+  // the thread's pass (EW is the thread's own).
+  ElemMatrices base() const {
     ElemMatrices m = matrices_of(EW);
-    for (int s = 3; s < NSLOTS; ++s) {
-      if (!has[static_cast<std::size_t>(s)])
-        m.SHPMAT[s] = MatView{};
-      else if (rec)
+    for (int s = 3; s < NSLOTS; ++s)
+      if (!has[static_cast<std::size_t>(s)]) m.SHPMAT[s] = MatView{};
+    return m;
+  }
+  ElemMatrices matrices(const StorePass& pass, double* rec, const ElemMatrices& base) const {
+    ElemMatrices m = base;
+    m.NPE = EW.NPE;
+    m.YAVG = EW.YAVG;
+    if (rec)
+      for (int k = 0; k < count; ++k) {
+        const int s = present[static_cast<std::size_t>(k)];
         m.SHPMAT[s] = MatView{pass.slot(rec, s), m.NPE, 1};
-    }
+      }
     return m;
   }
 };
@@ -193,6 +206,7 @@ void TURB_RESID(const PgasArrays& a) {
 
     StorePass pass(pgas::store_of(a));
     pass.begin();
+    const ElemMatrices in_work = slots.base();
     for (int32_t e = first; e <= last; ++e) {
       double UH[KMAX], UA[KMAX];
       const pgas::ElementInHand h =
@@ -234,7 +248,7 @@ void TURB_RESID(const PgasArrays& a) {
       // for it; `take`: it takes back a share of the element's dissipation.
       // kw and dw: km and idef, as compile-time constants where known.
       auto put = [&](auto kw, auto dw, int i, int32_t n, const double* c, const double* d,
-                     const double* o, bool take, bool slip) {
+                     const double* o, bool take, bool slip) __attribute__((always_inline)) {
         const int K = kw, D = dw;
         const double aj = EW.A1J(i);
         kept[i - 1] = sink.slot(n, e);
@@ -251,11 +265,9 @@ void TURB_RESID(const PgasArrays& a) {
           double* r1 = a.res.data() + int64_t(n - 1) * K;
           double* r2 = vres.data() + int64_t(n - 1) * K;
           double* r3 = dres.data() + int64_t(n - 1) * K;
-          for (int j = 0; j < K; ++j) {
-            r1[j] += c[j];
-            r2[j] += d[j];
-            r3[j] += o[j];
-          }
+          for (int j = 0; j < K; ++j) r1[j] += c[j];
+          for (int j = 0; j < K; ++j) r2[j] += d[j];
+          for (int j = 0; j < K; ++j) r3[j] += o[j];
         }
         for (int j = 0; j < D; ++j) Dsum[j] += cw.w[i - 1] * o[j];
         takes[i - 1] = take;
@@ -301,7 +313,7 @@ void TURB_RESID(const PgasArrays& a) {
         if (fast) C.DTEL = dtels[i - 1];
         const double* UN = gas::node_row(a.state, n, km, km, i);
         const double* UR = gas::node_row(a.uref, n, km, km, i);
-        double OUT[KMAX] = {}, FN[KMAX] = {}, AX[KMAX] = {}, G[KMAX] = {}, B[KMAX] = {};
+        double OUT[KMAX] = {};
         const int32_t ibn = a.ibn[n - 1], ifr = a.ifr[n - 1];
         const int32_t v = a.ibn[L.ibvis(n)];
         const int32_t therm = a.fixed[rows + n - 1];
@@ -325,7 +337,7 @@ void TURB_RESID(const PgasArrays& a) {
         }
 
         if (i == 1) {
-          const ElemMatrices el = slots.matrices(pass, h.rec);
+          const ElemMatrices el = slots.matrices(pass, h.rec, in_work);
           // Elements with a no-slip wall node take the wall layer's viscosity
           // at the wall partners.
           bool at_wall = false;
@@ -392,6 +404,7 @@ void TURB_RESID(const PgasArrays& a) {
 
         // Normal flux; far-field nodes take the element average, like the
         // characteristic flux they are closed with.
+        double FN[KMAX] = {}, AX[KMAX] = {}, G[KMAX] = {}, B[KMAX] = {};
         const double* UC = ifr == 1 ? UA : UH;
         EUL_FLUX(UC, FN, nx, ny, nz);
         const double P = C.PWAL;
