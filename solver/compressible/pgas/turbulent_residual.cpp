@@ -329,12 +329,13 @@ void TURB_RESID(const PgasArrays& a) {
         // Upwind dissipation of the jump from the element state to the node.
         const bool ke = turbulent && ifr == 0;
         if (in_lanes) {
-          for (int j = 0; j < idef; ++j) OUT[j] = OUTS[i - 1][j];
-          if (ke) OUT[idef] = OUTS[i - 1][idef], OUT[idef + 1] = OUTS[i - 1][idef + 1];
+          if (!ke || km != idef + 2)  // else the lanes' row is read where it lies
+            for (int j = 0; j < (ke ? idef + 2 : idef); ++j) OUT[j] = OUTS[i - 1][j];
         } else {
           TFACE_DISS(UA, UN, OUT, Sw, nx, ny, nz, i);
           if (ke) KE_FACE_DISS(UA, UN, OUT, nx, ny, nz, i);
         }
+        const double* out = in_lanes && ke && km == idef + 2 ? OUTS[i - 1] : OUT;
 
         if (i == 1) {
           const ElemMatrices el = slots.matrices(pass, h.rec, in_work);
@@ -380,20 +381,16 @@ void TURB_RESID(const PgasArrays& a) {
               if (ND > 3) GZ[2] = gly * m * gc;
               if (ND == 5) GZ[3] = glz * m * gc;
             }
-            double c[KMAX], d[KMAX], o[KMAX];
+            double c[KMAX], d[KMAX], o[KMAX], D[KD];
+            const int at = (i - 1) * ND;
+            for (int j = 0; j < ND; ++j) D[j] = -(FV[at + j] + GV[at + j] + HV[at + j]);
+            for (int j = ND; j < KD; ++j)
+              D[j] = turbulent ? -KT.SRCKE[static_cast<std::size_t>(2 * (i - 1) + (j - ND))] : 0.0;
             for (int j = 0; j < KD; ++j) {
-              const double cj = F[j] - AZ[j] + GZ[j];
-              double dj;
-              if (j < ND) {
-                const int at = (i - 1) * ND + j;
-                dj = -(FV[at] + GV[at] + HV[at]);
-              } else {
-                dj = turbulent ? -KT.SRCKE[static_cast<std::size_t>(2 * (i - 1) + (j - ND))] : 0.0;
-              }
               const bool none = fix[j] == 1;
-              c[j] = none ? 0.0 : cj;
-              d[j] = none ? 0.0 : dj;
-              o[j] = none ? 0.0 : OUT[j];
+              c[j] = none ? 0.0 : F[j] - AZ[j] + GZ[j];
+              d[j] = none ? 0.0 : D[j];
+              o[j] = none ? 0.0 : out[j];
             }
             if (v == 1 && therm == 1) c[ND - 1] = d[ND - 1] = o[ND - 1] = 0.0;
             put(std::integral_constant<int, KD>{}, std::integral_constant<int, ND>{}, i, n, c, d, o,
@@ -486,7 +483,7 @@ void TURB_RESID(const PgasArrays& a) {
           const bool none = fix[j] == 1 || closed;
           c[j] = none ? 0.0 : cj;
           d[j] = none ? 0.0 : dj;
-          o[j] = none ? 0.0 : OUT[j];
+          o[j] = none ? 0.0 : out[j];
         }
         if (slip)
           for (double* s : {c, d, o}) tangential(n, s);
@@ -506,7 +503,7 @@ void TURB_RESID(const PgasArrays& a) {
         if (n == nodopt) {
           if (idim >= 2 && heat_flux && ibn == 1) element_normals();
           static const double zeros[KMAX] = {};
-          node_dump({&a, p, i, n, {nx, ny, nz}, {wx, wy, wz}, UH, OUT, zeros, 0.0, 0.0, 0.0, sums});
+          node_dump({&a, p, i, n, {nx, ny, nz}, {wx, wy, wz}, UH, out, zeros, 0.0, 0.0, 0.0, sums});
         }
       }
 
