@@ -61,6 +61,24 @@ struct Diffusion {
     const double g = C.GAM;
     return std::max(4.0 / 3.0 * mu * r, g * (g - 1.0) * kap_all) / rho;
   }
+  // The same for four nodes, one per lane (their rows U, density and
+  // temperature), each lane the operations above in their order.
+  Lane of(const double* const* U, Lane rho, Lane T, int idef) const {
+    const double S = C.TC2 / C.Reft;
+    Lane mu = C.VISC * (1.0 + S) * T * lane_sqrt(T) / (S + T), kap_all = lane_of(kap);
+    if (turbulent) {
+      auto col = [U](int c) { return Lane{U[0][c], U[1][c], U[2][c], U[3][c]}; };
+      const Lane k = col(idef) / rho, eps = col(idef + 1) / rho;
+      const auto live = eps > keps::TINY_15;
+      const Lane kd = C.REFK * k;
+      const Lane mut = C.CVIS * rho * C.Redn * kd * kd / (C.REFE * eps);
+      mu = live ? mu + mut : mu;
+      kap_all = live ? kap_all + kap_t * mut : kap_all;
+    }
+    const double g = C.GAM;
+    const Lane a = 4.0 / 3.0 * mu * r, b = g * (g - 1.0) * kap_all;
+    return (a < b ? b : a) / rho;  // std::max(a, b)
+  }
 };
 
 // The entries of a node row the step reads: the gas, and the turbulence
@@ -76,19 +94,29 @@ struct NodeSpeeds {
   double u[3][MAXNPE], c[MAXNPE], d[MAXNPE];
 };
 
-// Node k's (0-based) entries from its state U with primitives s and sound
-// speed c; a state no step can be formed from stops the run, reported for
-// `who` (a node, or with !at_node the element).
+// Node k's (0-based) velocity and sound speed from its primitives s and
+// sound speed c; returns its temperature.  A state no step can be formed
+// from stops the run, reported for `who` (a node, or with !at_node the
+// element).
+template <int NV>
+inline double take_speeds(NodeSpeeds& v, int k, const Prim<NV>& s, double c, int32_t who,
+                          bool at_node, std::span<const int32_t> list, int32_t start,
+                          const ElemIntegrals& el, std::span<const double> coords) {
+  if (!(s.rho > 0.0 && s.p > 0.0 && std::isfinite(s.rho) && std::isfinite(s.p)))
+    non_physical(who, at_node, s.rho, s.u[0], s.p, list, coords, start, el);
+  for (int j = 0; j < 3; ++j) v.u[j][k] = s.u[j];
+  v.c[k] = c;
+  return C.GAM * s.p / s.rho;
+}
+
+// The same with, in viscous runs, the diffusion of the state U.
 template <int NV>
 inline void take_node(NodeSpeeds& v, int k, const double* U, const Prim<NV>& s, double c,
                       const Diffusion& diff, int32_t who, bool at_node,
                       std::span<const int32_t> list, int32_t start, const ElemIntegrals& el,
                       std::span<const double> coords) {
-  if (!(s.rho > 0.0 && s.p > 0.0 && std::isfinite(s.rho) && std::isfinite(s.p)))
-    non_physical(who, at_node, s.rho, s.u[0], s.p, list, coords, start, el);
-  for (int j = 0; j < 3; ++j) v.u[j][k] = s.u[j];
-  v.c[k] = c;
-  if (diff.on) v.d[k] = diff.of(U, s.rho, C.GAM * s.p / s.rho, NV + 2);
+  const double T = take_speeds<NV>(v, k, s, c, who, at_node, list, start, el, coords);
+  if (diff.on) v.d[k] = diff.of(U, s.rho, T, NV + 2);
 }
 
 // The lanes of one group of nodes' speeds: velocity, sound speed, diffusion.
@@ -155,13 +183,31 @@ double nodes_dt(std::span<const double> ucons, std::span<const int32_t> list, in
   const int32_t kmidef = C.KMIDEF;
   const int width = row_width<NV>();
   NodeSpeeds v;
+  if (!diff.on) {
+    for (int k = 1; k <= el.NPE; ++k) {
+      const int32_t n = node_of(list, start, k);
+      const double* U = node_row(ucons, n, kmidef, width, k);
+      double c = 0;
+      const Prim<NV> s = prims(n, U, c);
+      take_node<NV>(v, k - 1, U, s, c, diff, n, true, list, start, el, coords);
+    }
+    return smallest_step(v, geo, diff);
+  }
+  // viscous: the nodes' diffusion four nodes at a time
+  const double* rows[MAXNPE];
+  double rho[MAXNPE], T[MAXNPE];
   for (int k = 1; k <= el.NPE; ++k) {
     const int32_t n = node_of(list, start, k);
-    const double* U = node_row(ucons, n, kmidef, width, k);
+    rows[k - 1] = node_row(ucons, n, kmidef, width, k);
     double c = 0;
-    const Prim<NV> s = prims(n, U, c);
-    take_node<NV>(v, k - 1, U, s, c, diff, n, true, list, start, el, coords);
+    const Prim<NV> s = prims(n, rows[k - 1], c);
+    rho[k - 1] = s.rho;
+    T[k - 1] = take_speeds<NV>(v, k - 1, s, c, n, true, list, start, el, coords);
   }
+  int k = 0;
+  for (; k + LANES <= el.NPE; k += LANES)
+    store(v.d + k, diff.of(rows + k, load<Lane>(rho + k), load<Lane>(T + k), NV + 2));
+  for (; k < el.NPE; ++k) v.d[k] = diff.of(rows[k], rho[k], T[k], NV + 2);
   return smallest_step(v, geo, diff);
 }
 
