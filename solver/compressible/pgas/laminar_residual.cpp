@@ -68,12 +68,16 @@ using LaneFluxes = gas::Lane[LANE_GROUPS][MAXDEF];
 // face_inputs(i, f, n, dt, dtel) as in assemble; C.DT and C.DTEL are left
 // as the last node's inputs leave them.  False, with Dsum untouched, when a
 // face vector is too short for a normal.
-template <int NV, class Inputs>
-[[gnu::flatten]] bool lane_faces(const PgasArrays& a, int32_t p, int npe, const gas::RoeSide<NV>& left,
-                const gas::Prim<NV>& prim_a, const double* EA, const double* EB,
-                std::span<const double> sides, NodeFlux* nf, Inputs&& face_inputs, double* Dsum,
-                const ConservedWeights& cw, const double* A1J, LaneFluxes& FL, bool axial) {
+// NPE: the node count as a constant (0: npe, at run time).
+template <int NV, int NPE, class Inputs>
+[[gnu::flatten]] bool lane_faces(const PgasArrays& a, int32_t p, int npe_given,
+                                 const gas::RoeSide<NV>& left, const gas::Prim<NV>& prim_a,
+                                 const double* EA, const double* EB, std::span<const double> sides,
+                                 NodeFlux* nf, Inputs&& face_inputs, double* Dsum,
+                                 const ConservedWeights& cw, const double* A1J, LaneFluxes& FL,
+                                 bool axial) {
   constexpr int idef = NV + 2, W = gas::LANES;
+  const int npe = NPE > 0 ? NPE : npe_given;
   if (npe < 1) return false;
   gas::Lane E[LANE_GROUPS][MAXDEF], an[LANE_GROUPS];
   double dt = C.DT, dtel = C.DTEL;
@@ -226,10 +230,9 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
   // Threads when the sums of the first step (the masses), the net-flux sums
   // and the node dump, which run in element order, are not asked for.
   const bool threaded = V == Assembly::Laminar && !first_step && nodopt == 0 && threaded_elements();
-  const std::span<const double> node_sides =
-      NET     ? std::span<const double>{}
-      : fused ? fused->node_sides
-              : kept_node_sides(a.state, threaded_nodes());
+  const std::span<const double> node_sides = NET     ? std::span<const double>{}
+                                             : fused ? fused->node_sides
+                                                     : kept_node_sides(a.state, threaded_nodes());
   const bool node_steps = local && !fused;  // the faces read this step's node steps
   std::atomic<bool> redo = false;
 
@@ -396,9 +399,9 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
               double nh[3];
               long_face = gas::unit_normal(C.NDIM1, gx, gy, gz, nh) >= gas::MIN_FACE_VECTOR;
             } else {
-              const double an = gas::roe_flux<NV>(UC, central_b ? left.s : prim_a, left,
-                                                  side_of<NV>(node_sides, n), f.F, E, f.Sw, gx,
-                                                  gy, gz, 2, i);
+              const double an =
+                  gas::roe_flux<NV>(UC, central_b ? left.s : prim_a, left,
+                                    side_of<NV>(node_sides, n), f.F, E, f.Sw, gx, gy, gz, 2, i);
               f.P = C.PWAL;
               long_face = an >= gas::MIN_FACE_VECTOR;
             }
@@ -410,9 +413,12 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
           // Planar and two-dimensional axisymmetric faces in lanes; an
           // element with a face vector too short for a normal takes the
           // scalar faces, which report it.
-          if ((!axial || idim == 2) &&
-              lane_faces<NV>(a, p, npe, left, prim_a, EA, EB, node_sides, nf, face_inputs, Dsum, cw,
-                             el.A1J, FL, axial)) {
+          auto faces = [&]<int NPE>() {
+            return lane_faces<NV, NPE>(a, p, npe, left, prim_a, EA, EB, node_sides, nf, face_inputs,
+                                       Dsum, cw, el.A1J, FL, axial);
+          };
+          if ((!axial || idim == 2) && (npe == gas::LANES ? faces.template operator()<gas::LANES>()
+                                                          : faces.template operator()<0>())) {
             lanes = true;
             return;
           }
@@ -435,8 +441,7 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
       for (int i = 1; i <= npe; ++i) {
         NodeFlux& f = nf[i - 1];
         if (lanes)
-          for (int k = 0; k < idef; ++k)
-            f.F[k] = FL[(i - 1) / gas::LANES][k][(i - 1) % gas::LANES];
+          for (int k = 0; k < idef; ++k) f.F[k] = FL[(i - 1) / gas::LANES][k][(i - 1) % gas::LANES];
         const int32_t n = gas::node_of(a.node_list, p, i);
         C.LNOD = n;
         if (node_steps) C.DT = a.dt_node[n - 1];
@@ -689,8 +694,7 @@ void PGAS_SWEEP(const PgasArrays& a) {
   const int32_t nem = C.NEM;
   if (C.ITLOCA == 1 && nem > 0) {
     const topo::ElemTable t = pgas::elem_of(a);
-    const int32_t n =
-        gas::node_of(a.node_list, t.at(t.START_BLOCK, nem), t.at(t.NPE_BLOCK, nem));
+    const int32_t n = gas::node_of(a.node_list, t.at(t.START_BLOCK, nem), t.at(t.NPE_BLOCK, nem));
     C.DT = a.dt_node[n - 1];
   }
   pgas::fold_pairs(a);

@@ -131,13 +131,26 @@ bool face_lanes(const PgasArrays& a, int32_t p, int npe, const double* UA, const
     gas::Lane f[KMAX];
     gas::euler_flux<NV, gas::Lane>(h, UH, f, R.nx, R.ny, R.nz);
     if (ke) gas::ke_nflux<NV, gas::Lane>(UH, f, R.nx, R.ny, R.nz);
-    for (int l = 0; l < W && first + l < npe; ++l) {
+    const int count = npe - first < W ? npe - first : W;
+    for (int l = 0; l < count; ++l)
       if (an[l] < gas::MIN_FACE_VECTOR) return false;
-      for (int k = 0; k < (ke ? idef + 2 : idef); ++k) {
-        OUT[first + l][k] = out[k][l];
-        FN[first + l][k] = f[k][l];
-      }
-    }
+    // the lanes' values into the nodes' rows, NK of each (a constant)
+    auto rows = [&]<int NK>() {
+      auto put = [&](int l) {
+        for (int k = 0; k < NK; ++k) {
+          OUT[first + l][k] = out[k][l];
+          FN[first + l][k] = f[k][l];
+        }
+      };
+      if (count == W)
+        for (int l = 0; l < W; ++l) put(l);
+      else
+        for (int l = 0; l < count; ++l) put(l);
+    };
+    if (ke)
+      rows.template operator()<idef + 2>();
+    else
+      rows.template operator()<idef>();
   }
   return true;
 }
