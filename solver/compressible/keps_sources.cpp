@@ -35,12 +35,13 @@ inline V entry(const MatView& m, int I, int J) {
 // I..I + 3, one per lane.
 // mat(b, J): entry (I, J) of the derivative matrix of direction b, of the
 // mass matrix for b = 3.
+// npe: f.npe, or the same as a constant.
 template <int IDIM, int NA = 3, class V = double, class Mat>
-inline V node_gradient(Mat&& mat, const ElemFlow& f, V g[3][3]) {
+inline V node_gradient(Mat&& mat, const ElemFlow& f, int npe, V g[3][3]) {
   V m{};
   for (int a = 0; a < 3; ++a)
     for (int b = 0; b < 3; ++b) g[a][b] = V{};
-  for (int J = 1; J <= f.npe; ++J) {
+  for (int J = 1; J <= npe; ++J) {
     m += mat(3, J);
     for (int b = 0; b < IDIM; ++b) {
       const V w = mat(b, J);
@@ -107,8 +108,9 @@ struct PlanarTerms {
 // gas::Lane, each lane the one node's operations in their order).  Where a
 // term is not formed (k or epsilon 1e-25 or less, a zero mass), its
 // denominator is 1 and the term is dropped.
+// npe: the element's node count, fn: f.npe (both constants for a four-node element).
 template <int IDIM, int NV, class V>
-inline void planar_node_terms(const ElemFlow& f, const PlanarTerms& t, int npe, int I,
+inline void planar_node_terms(const ElemFlow& f, const PlanarTerms& t, int npe, int fn, int I,
                               KeTerms& out) {
   const int i = I - 1;
   const V one = V{} + 1.0;
@@ -133,7 +135,7 @@ inline void planar_node_terms(const ElemFlow& f, const PlanarTerms& t, int npe, 
 
   // Production mu_t Phi at the node, times the node's share of the element.
   V g[3][3];
-  const V m = node_gradient<IDIM, NV, V>([&](int b, int J) { return t.at<V>(b, I, J); }, f, g);
+  const V m = node_gradient<IDIM, NV, V>([&](int b, int J) { return t.at<V>(b, I, J); }, f, fn, g);
   const V P = cP * dissipation<V>(g, 0.0, V{}) * m;
   const V EP = withk ? c1 * P : V{};
   V Sk{}, Se{};
@@ -184,9 +186,13 @@ void ke_src_pl(const ElemFlow& f, std::span<const int32_t> list, std::span<const
   const double emut = diffusion_eddy_viscosity(f);
   t.ek = emut / C.TURKSK, t.ee = emut / C.TURKSE;
   int I = 1;
+  if (t.in_four && f.npe == 4) {
+    planar_node_terms<IDIM, NV, gas::Lane>(f, t, 4, 4, 1, out);
+    I = 5;
+  }
   for (; I + gas::LANES - 1 <= npe; I += gas::LANES)
-    planar_node_terms<IDIM, NV, gas::Lane>(f, t, npe, I, out);
-  for (; I <= npe; ++I) planar_node_terms<IDIM, NV, double>(f, t, npe, I, out);
+    planar_node_terms<IDIM, NV, gas::Lane>(f, t, npe, f.npe, I, out);
+  for (; I <= npe; ++I) planar_node_terms<IDIM, NV, double>(f, t, npe, f.npe, I, out);
   out.TKEFAC = out.FAC[static_cast<std::size_t>(npe - 1)];
 }
 
@@ -257,8 +263,8 @@ void ke_src_ax(const ElemFlow& f, std::span<const int32_t> list, int32_t s, cons
 
     // Production mu_t Phi at the node, times the node's share of the element.
     double gr[3][3], h = 0;
-    const double mI =
-        node_gradient<IDIM>([&](int b, int J) { return b == 3 ? mm(I, J) : cb[b](I, J); }, f, gr);
+    const double mI = node_gradient<IDIM>(
+        [&](int b, int J) { return b == 3 ? mm(I, J) : cb[b](I, J); }, f, f.npe, gr);
     for (int J = 1; J <= npe; ++J) h += mm(I, J) * f.vel[R][J - 1];
     h = mI != 0.0 ? h * q / mI : 0.0;  // the hoop strain v / r
     const double P = cP * dissipation(gr, g, h) * mI;
