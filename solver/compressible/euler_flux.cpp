@@ -1,6 +1,5 @@
 #include "solver/compressible/euler_flux.hpp"
 
-
 namespace tharsil {
 
 using namespace gas;
@@ -43,25 +42,31 @@ void nodal_vectors(int32_t start, std::span<const int32_t> list, std::span<const
   }
 }
 
-template <int NV>
+// PLANE: a planar two-dimensional run (IDIM and NDIM1 2), NPE the node
+// count as a constant (0: el.NPE), for the compiler alone: the sums are the
+// same.
+template <int NV, bool PLANE, int NPE>
 void sums(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
           std::span<const double> fluxes, const ElemIntegrals& el, double kt, double* m,
           double* dv) {
   constexpr int idef = NV + 2;
-  const int32_t kmidef = C.KMIDEF, idim = C.IDIM;
+  const int32_t kmidef = C.KMIDEF, idim = PLANE ? 2 : C.IDIM;
   const FluxLayout lay;
-  const int width = lay.width(idef);
+  const int ndir = PLANE ? 2 : lay.ndir;
+  const bool axial = PLANE ? false : lay.axial;
+  const int width = PLANE ? 2 * idef : lay.width(idef);
+  const int npe = NPE > 0 ? NPE : el.NPE;
   const double zero[idef] = {};
   double M[idef] = {}, DV[idef] = {};
-  for (int i = 1; i <= el.NPE; ++i) {
+  for (int i = 1; i <= npe; ++i) {
     const int32_t n = node_of(list, start, i);
     const double* U = node_row(ucons, n, kmidef, idef, i);
     const double* row = fluxes.data() + (int64_t(n) - 1) * width;
     // directions past the run's have zero vectors, as has the source of planar runs
     const double* F0 = row;
-    const double* F1 = lay.ndir >= 2 ? row + idef : zero;
-    const double* F2 = lay.ndir >= 3 ? row + 2 * idef : zero;
-    const double* Q = lay.axial ? row + lay.ndir * idef : zero;
+    const double* F1 = ndir >= 2 ? row + idef : zero;
+    const double* F2 = ndir >= 3 ? row + 2 * idef : zero;
+    const double* Q = axial ? row + ndir * idef : zero;
     const double a = el.A1J[i - 1], b = el.B1J[i - 1];
     const double c = idim >= 2 ? el.C1J[i - 1] : 0.0, e = idim == 3 ? el.D1J[i - 1] : 0.0;
     for (int k = 0; k < idef; ++k) {
@@ -92,8 +97,13 @@ void flux_sums(int32_t start, std::span<const int32_t> list, std::span<const dou
                std::span<const double> fluxes, const ElemIntegrals& el, double kt, double* m,
                double* dv) {
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
+  const bool plane = C.IDIM == 2 && C.NDIM1 == 2 && C.IAXIAL != 1;
   with_velocities(C.IDEF, [&](auto nv) {
-    sums<decltype(nv)::value>(start, list, ucons, fluxes, el, kt, m, dv);
+    constexpr int NV = decltype(nv)::value;
+    if (plane && el.NPE == 4)
+      sums<NV, true, 4>(start, list, ucons, fluxes, el, kt, m, dv);
+    else
+      sums<NV, false, 0>(start, list, ucons, fluxes, el, kt, m, dv);
   });
 }
 

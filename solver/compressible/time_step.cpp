@@ -139,11 +139,13 @@ inline Lane group_lanes(const double* x, const StepGeometry::Group& g) {
 // The smallest candidate over the element's nodes, formed LANES nodes at a
 // time, each lane the scalar operations in their order, and taken in node
 // order; speeds(group) gives the group's SpeedLanes.
-template <class Speeds>
+template <int NPE = 0, class Speeds>
 double smallest_step(const StepGeometry& geo, const Diffusion& diff, Speeds&& speeds) {
   const double cfl = C.CFL;
+  const int npe = NPE > 0 ? NPE : geo.npe;
+  const int groups = NPE > 0 ? (NPE + LANES - 1) / LANES : geo.groups;
   double t[MAXNPE];
-  for (int q = 0; q < geo.groups; ++q) {
+  for (int q = 0; q < groups; ++q) {
     const StepGeometry::Group& g = geo.group[q];
     const SpeedLanes v = speeds(g);
     const Lane w = lane_abs(v.u[0] * g.g1 + v.u[1] * g.y + v.u[2] * g.z) / g.ag;
@@ -154,17 +156,18 @@ double smallest_step(const StepGeometry& geo, const Diffusion& diff, Speeds&& sp
     if (diff.on) speed += 0.5 * v.d * g.ag / lane_abs(g.A);
     const Lane tl = cfl * g.A / (speed * g.ag);
     const int first = q * LANES;
-    for (int l = 0; l < LANES && first + l < geo.npe; ++l) t[first + l] = tl[l];
+    for (int l = 0; l < LANES && first + l < npe; ++l) t[first + l] = tl[l];
   }
   double result = DT_CAP;
-  for (int k = 0; k < geo.npe; ++k)
+  for (int k = 0; k < npe; ++k)
     if (result >= t[k]) result = t[k];
   return result;
 }
 
 // The step of the speeds v of every element node.
+template <int NPE>
 double smallest_step(const NodeSpeeds& v, const StepGeometry& geo, const Diffusion& diff) {
-  return smallest_step(geo, diff, [&](const StepGeometry::Group& g) {
+  return smallest_step<NPE>(geo, diff, [&](const StepGeometry::Group& g) {
     SpeedLanes s;
     for (int j = 0; j < 3; ++j) s.u[j] = group_lanes(v.u[j], g);
     s.c = group_lanes(v.c, g);
@@ -175,28 +178,30 @@ double smallest_step(const NodeSpeeds& v, const StepGeometry& geo, const Diffusi
 
 // The step from each node's state: prims(k, n, U) gives the primitives and
 // sound speed of element node k, global node n, row U.
-template <int NV, class Prims>
+// NPE: the node count as a constant (0: el.NPE), for the compiler alone.
+template <int NV, int NPE, class Prims>
 double nodes_dt(std::span<const double> ucons, std::span<const int32_t> list, int32_t start,
                 const ElemIntegrals& el, std::span<const double> coords, const StepGeometry& geo,
                 Prims&& prims) {
+  const int npe = NPE > 0 ? NPE : el.NPE;
   const Diffusion diff;
   const int32_t kmidef = C.KMIDEF;
   const int width = row_width<NV>();
   NodeSpeeds v;
   if (!diff.on) {
-    for (int k = 1; k <= el.NPE; ++k) {
+    for (int k = 1; k <= npe; ++k) {
       const int32_t n = node_of(list, start, k);
       const double* U = node_row(ucons, n, kmidef, width, k);
       double c = 0;
       const Prim<NV> s = prims(n, U, c);
       take_node<NV>(v, k - 1, U, s, c, diff, n, true, list, start, el, coords);
     }
-    return smallest_step(v, geo, diff);
+    return smallest_step<NPE>(v, geo, diff);
   }
   // viscous: the nodes' diffusion four nodes at a time
   const double* rows[MAXNPE];
   double rho[MAXNPE], T[MAXNPE];
-  for (int k = 1; k <= el.NPE; ++k) {
+  for (int k = 1; k <= npe; ++k) {
     const int32_t n = node_of(list, start, k);
     rows[k - 1] = node_row(ucons, n, kmidef, width, k);
     double c = 0;
@@ -205,10 +210,10 @@ double nodes_dt(std::span<const double> ucons, std::span<const int32_t> list, in
     T[k - 1] = take_speeds<NV>(v, k - 1, s, c, n, true, list, start, el, coords);
   }
   int k = 0;
-  for (; k + LANES <= el.NPE; k += LANES)
+  for (; k + LANES <= npe; k += LANES)
     store(v.d + k, diff.of(rows + k, load<Lane>(rho + k), load<Lane>(T + k), NV + 2));
-  for (; k < el.NPE; ++k) v.d[k] = diff.of(rows[k], rho[k], T[k], NV + 2);
-  return smallest_step(v, geo, diff);
+  for (; k < npe; ++k) v.d[k] = diff.of(rows[k], rho[k], T[k], NV + 2);
+  return smallest_step<NPE>(v, geo, diff);
 }
 
 template <int NV>
@@ -217,12 +222,12 @@ double element_dt(std::span<const double> ucons, const double* uel, std::span<co
                   std::span<const double> coords, const StepGeometry& geo) {
   const double gam = C.GAM;
   if (mode == 1)
-    return nodes_dt<NV>(ucons, list, start, el, coords, geo,
-                        [gam](int32_t, const double* U, double& c) {
-                          const Prim<NV> s = primitives<NV>(U, gam);
-                          c = std::sqrt(gam * s.p / s.rho);
-                          return s;
-                        });
+    return nodes_dt<NV, 0>(ucons, list, start, el, coords, geo,
+                           [gam](int32_t, const double* U, double& c) {
+                             const Prim<NV> s = primitives<NV>(U, gam);
+                             c = std::sqrt(gam * s.p / s.rho);
+                             return s;
+                           });
   // one state for every node
   const Diffusion diff;
   const Prim<NV> s = primitives<NV>(uel, gam);
@@ -233,7 +238,9 @@ double element_dt(std::span<const double> ucons, const double* uel, std::span<co
   for (int j = 0; j < 3; ++j) one.u[j] = lane_of(v.u[j][0]);
   one.c = lane_of(v.c[0]);
   one.d = diff.on ? lane_of(v.d[0]) : Lane{};
-  return smallest_step(geo, diff, [&](const StepGeometry::Group&) { return one; });
+  auto all = [&](const StepGeometry::Group&) { return one; };
+  if (el.NPE == LANES) return smallest_step<LANES>(geo, diff, all);
+  return smallest_step(geo, diff, all);
 }
 
 // The geometry of el, or `given` when the caller formed it.
@@ -246,11 +253,14 @@ inline const StepGeometry& geometry_of(const ElemIntegrals& el, const StepGeomet
 
 }  // namespace
 
-StepGeometry step_geometry(const ElemIntegrals& el) {
-  if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
+namespace {
+
+// NPE: the node count as a constant (0: el.NPE), for the compiler alone.
+template <int NPE>
+StepGeometry form_geometry(const ElemIntegrals& el) {
   const int32_t idim = C.IDIM;
   StepGeometry geo;
-  geo.npe = el.NPE > 0 ? el.NPE : 0;
+  geo.npe = NPE > 0 ? NPE : (el.NPE > 0 ? el.NPE : 0);
   geo.groups = (geo.npe + LANES - 1) / LANES;
   for (int q = 0; q < geo.groups; ++q) {
     StepGeometry::Group& g = geo.group[q];
@@ -264,6 +274,13 @@ StepGeometry step_geometry(const ElemIntegrals& el) {
     g.ag = lane_sqrt(g.g1 * g.g1 + g.y * g.y + g.z * g.z);
   }
   return geo;
+}
+
+}  // namespace
+
+StepGeometry step_geometry(const ElemIntegrals& el) {
+  if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
+  return el.NPE == LANES ? form_geometry<LANES>(el) : form_geometry<0>(el);
 }
 
 double ELM_DT(std::span<const double> UCONS, const double* UEL, std::span<const int32_t> NODE_LIST,
@@ -288,12 +305,14 @@ double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides
   const StepGeometry& geo = geometry_of(el, geometry, own);
   return with_velocities(C.IDEF, [&](auto nv) {
     constexpr int NV = decltype(nv)::value;
-    return nodes_dt<NV>(UCONS, NODE_LIST, start, el, NODE_COORDS, geo,
-                        [sides](int32_t n, const double*, double& c) {
-                          const RoeSide<NV> r = side_of<NV>(sides, n);
-                          c = r.c;
-                          return r.s;
-                        });
+    auto prims = [sides](int32_t n, const double*, double& c) {
+      const RoeSide<NV> r = side_of<NV>(sides, n);
+      c = r.c;
+      return r.s;
+    };
+    if (el.NPE == LANES)
+      return nodes_dt<NV, LANES>(UCONS, NODE_LIST, start, el, NODE_COORDS, geo, prims);
+    return nodes_dt<NV, 0>(UCONS, NODE_LIST, start, el, NODE_COORDS, geo, prims);
   });
 }
 
