@@ -437,10 +437,17 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
         }
       }
 
-      // Second pass: the other terms and the sums.
+      // Second pass: the other terms and the sums.  Four nodes' four fluxes
+      // come out of the lanes by one transpose.
+      const bool square = lanes && npe == gas::LANES && idef == gas::LANES;
+      if (square) {
+        gas::Lane t[gas::LANES];
+        gas::transpose4({FL[0][0], FL[0][1], FL[0][2], FL[0][3]}, t);
+        for (int i = 0; i < gas::LANES; ++i) gas::store(nf[i].F, t[i]);
+      }
       for (int i = 1; i <= npe; ++i) {
         NodeFlux& f = nf[i - 1];
-        if (lanes)
+        if (lanes && !square)
           for (int k = 0; k < idef; ++k) f.F[k] = FL[(i - 1) / gas::LANES][k][(i - 1) % gas::LANES];
         const int32_t n = gas::node_of(a.node_list, p, i);
         C.LNOD = n;
