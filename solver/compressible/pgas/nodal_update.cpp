@@ -63,63 +63,73 @@ void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
     need_size(fixed, rows, "secfnl", "fixed-value flags");
   }
 
-  // The trial state of node n at step dt into Wt.
-  auto trial = [&](int32_t n, double dt, double* Wt) {
-    const double* u = U.data() + int64_t(n - 1) * km;
-    const double* r = R.data() + int64_t(n - 1) * km;
-    const int32_t* f = fixed.data() + int64_t(n - 1) * km;
-    const double rm = 1.0 / M[n - 1];
-    for (int k = 0; k < idef; ++k) Wt[k] = f[k] == 1 ? u[k] : u[k] + r[k] * dt * rm;
-    const double rho = Wt[0];
-    const double vx = Wt[1] / rho;
-    const double vy = gas >= 4 ? Wt[2] / rho : 0.0;
-    const double vz = gas == 5 ? Wt[3] / rho : 0.0;
-    const double q2 = vx * vx + vy * vy + vz * vz;
-    if (wall_temp && fixed[rows + n - 1] == 1)
-      Wt[gas - 1] = 0.5 * rho * q2 + U[rows + n - 1] * rho / (gam * g1);
-    const double p = g1 * (Wt[gas - 1] - 0.5 * rho * q2);
-    // No step keeps a node of clean gas from going negative: it stays clean.
-    if (not_negative >= 0 && Wt[not_negative] < 0 && u[not_negative] <= CLEAN_GAS)
-      for (int k = not_negative; k < idef; ++k) Wt[k] = 0.0;
-    // false as well for a state that is not a number
-    const bool pass = rho > 0 && p > 0 && (not_negative < 0 || Wt[not_negative] >= 0);
-    return pgas::NodeTrial{rho, p, pass, std::isfinite(rho) && std::isfinite(p)};
-  };
-  // The accepted state: under local stepping the node's increment and new
-  // state, under a global step the state staged in block 2.
-  auto accept = [&](int32_t n, double dt, const double* Wt, bool) {
-    double* r = R.data() + int64_t(n - 1) * km;
-    if (local) {
-      double* u = U.data() + int64_t(n - 1) * km;
-      const double s = 1.0 / M[n - 1] * dt;
-      for (int k = 0; k < idef; ++k) {
-        r[k] = r[k] * s;
-        u[k] = Wt[k];
+  // GAS, ID, KM: the gas's unknowns, the row's advanced and KMIDEF as
+  // constants (0: the run's), for the compiler alone.
+  auto update = [&]<int GAS, int ID, int KM>() {
+    const int32_t gas = GAS > 0 ? GAS : C.IDEF, km = KM > 0 ? KM : C.KMIDEF;
+    const int32_t idef = ID > 0 ? ID : (width > 0 ? width : gas);
+    // The trial state of node n at step dt into Wt.
+    auto trial = [&](int32_t n, double dt, double* Wt) {
+      const double* u = U.data() + int64_t(n - 1) * km;
+      const double* r = R.data() + int64_t(n - 1) * km;
+      const int32_t* f = fixed.data() + int64_t(n - 1) * km;
+      const double rm = 1.0 / M[n - 1];
+      for (int k = 0; k < idef; ++k) Wt[k] = f[k] == 1 ? u[k] : u[k] + r[k] * dt * rm;
+      const double rho = Wt[0];
+      const double vx = Wt[1] / rho;
+      const double vy = gas >= 4 ? Wt[2] / rho : 0.0;
+      const double vz = gas == 5 ? Wt[3] / rho : 0.0;
+      const double q2 = vx * vx + vy * vy + vz * vz;
+      if (wall_temp && fixed[rows + n - 1] == 1)
+        Wt[gas - 1] = 0.5 * rho * q2 + U[rows + n - 1] * rho / (gam * g1);
+      const double p = g1 * (Wt[gas - 1] - 0.5 * rho * q2);
+      // No step keeps a node of clean gas from going negative: it stays clean.
+      if (not_negative >= 0 && Wt[not_negative] < 0 && u[not_negative] <= CLEAN_GAS)
+        for (int k = not_negative; k < idef; ++k) Wt[k] = 0.0;
+      // false as well for a state that is not a number
+      const bool pass = rho > 0 && p > 0 && (not_negative < 0 || Wt[not_negative] >= 0);
+      return pgas::NodeTrial{rho, p, pass, std::isfinite(rho) && std::isfinite(p)};
+    };
+    // The accepted state: under local stepping the node's increment and new
+    // state, under a global step the state staged in block 2.
+    auto accept = [&](int32_t n, double dt, const double* Wt, bool) {
+      double* r = R.data() + int64_t(n - 1) * km;
+      if (local) {
+        double* u = U.data() + int64_t(n - 1) * km;
+        const double s = 1.0 / M[n - 1] * dt;
+        for (int k = 0; k < idef; ++k) {
+          r[k] = r[k] * s;
+          u[k] = Wt[k];
+        }
+      } else {
+        for (int k = 0; k < idef; ++k) r[rows + k] = Wt[k];
       }
+    };
+    pgas::guarded_update(inode, local, dt_node, routine, node_number, trial, accept);
+    if (local) return;
+    if (C.IRETRY == 0) {
+      const double dt = C.DT;
+      for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
+        for (int32_t n = first; n <= last; ++n) {
+          double* u = U.data() + int64_t(n - 1) * km;
+          double* r = R.data() + int64_t(n - 1) * km;
+          double* staged = r + rows;
+          const double rm = 1.0 / M[n - 1];
+          for (int k = 0; k < idef; ++k) {
+            r[k] = r[k] * dt * rm;
+            u[k] = staged[k];
+            staged[k] = 0.0;
+          }
+        }
+      });
     } else {
-      for (int k = 0; k < idef; ++k) r[rows + k] = Wt[k];
+      C.DT = C.DTALLOW;
     }
   };
-  pgas::guarded_update(inode, local, dt_node, routine, node_number, trial, accept);
-  if (local) return;
-  if (C.IRETRY == 0) {
-    const double dt = C.DT;
-    for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
-      for (int32_t n = first; n <= last; ++n) {
-        double* u = U.data() + int64_t(n - 1) * km;
-        double* r = R.data() + int64_t(n - 1) * km;
-        double* staged = r + rows;
-        const double rm = 1.0 / M[n - 1];
-        for (int k = 0; k < idef; ++k) {
-          r[k] = r[k] * dt * rm;
-          u[k] = staged[k];
-          staged[k] = 0.0;
-        }
-      }
-    });
-  } else {
-    C.DT = C.DTALLOW;
-  }
+  if (gas == 4 && idef == 4 && km == 4 && not_negative < 0)
+    update.template operator()<4, 4, 4>();
+  else
+    update.template operator()<0, 0, 0>();
 }
 
 }  // namespace tharsil

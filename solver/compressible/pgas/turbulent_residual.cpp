@@ -588,83 +588,93 @@ void turfnl(std::span<double> U, std::span<double> res, std::span<double> vres,
   need_size(dt_node, 2 * int64_t(inode), "turfnl", "time steps and time-scale sums");
   double* tks = dt_node.data() + inode;
 
-  // The trial of node n at step dt: the sums (W), the increments (W + km)
-  // and the trial state (W + 2 km).
-  auto trial = [&](int32_t n, double dt, double* W) {
-    double *sum = W, *dU = W + km, *Wt = W + 2 * km;
-    const double* u = U.data() + int64_t(n - 1) * km;
-    const int64_t at = int64_t(n - 1) * km;
-    const int32_t* f = fixed.data() + at;
-    const bool therm = fixed[rows + n - 1] == 1;
-    const double rm = 1.0 / mass[n - 1];
-    // Point-implicit share of the turbulence increments, from the node's
-    // mean time-scale factor (the sum of A1J times the elements' factors
-    // over the node's lumped mass, so that it does not depend on the unit
-    // of length).
-    const double ft = 1.0 / (2.0 + tks[n - 1] * rm);
-    for (int j = 0; j < km; ++j) sum[j] = res[at + j] + vres[at + j] + dres[at + j];
-    for (int j = 0; j < km; ++j) {
-      dU[j] = f[j] == 1 ? 0.0 : sum[j] * dt * rm * (j >= idef ? ft : 1.0);
-      if (j == idef - 1 && therm) dU[j] = 0.0;
-      Wt[j] = u[j] + dU[j];
-    }
-    const double rho = Wt[0];
-    const double vx = Wt[1] / rho;
-    const double vy = idef >= 4 ? Wt[2] / rho : 0.0;
-    const double vz = idef == 5 ? Wt[3] / rho : 0.0;
-    const double q2 = vx * vx + vy * vy + vz * vz;
-    if (wall_temp && therm) Wt[idef - 1] = 0.5 * rho * q2 + U[rows + n - 1] * rho / (gam * g1);
-    const double p = g1 * (Wt[idef - 1] - 0.5 * rho * q2);
-    bool finite = std::isfinite(rho) && std::isfinite(p);
-    for (int j = idef; j < km; ++j) finite = finite && std::isfinite(Wt[j]);
-    return pgas::NodeTrial{rho, p, rho > 0 && p > 0 && finite, finite};
-  };
-  // The increments and sums of node n from the trial in W; `state`: its
-  // new state too (local stepping) or the staged one.
-  auto keep = [&](int32_t n, const double* W, bool state) {
-    const int64_t at = int64_t(n - 1) * km;
-    for (int j = 0; j < km; ++j) {
-      res[at + j] = W[km + j];
-      vres[at + j] = dres[at + j] = 0.0;
-    }
-    tks[n - 1] = 0.0;
-    if (state)
-      for (int j = 0; j < km; ++j) U[at + j] = W[2 * km + j];
-  };
-  // The accepted trial, negative turbulence values set to 0.  Under a global
-  // step the threads stage the state alone: the sums stay for a later cut.
-  auto accept = [&](int32_t n, double, double* W, bool threaded) {
-    double* Wt = W + 2 * km;
-    for (int j = idef; j < km; ++j) Wt[j] = Wt[j] > 0.0 ? Wt[j] : 0.0;
-    double* staged = res.data() + rows + int64_t(n - 1) * km;
-    if (!local)
-      for (int j = 0; j < km; ++j) staged[j] = Wt[j];
-    if (!threaded) keep(n, W, local);
-  };
-  const int32_t refused =
-      pgas::guarded_update(inode, local, dt_node, "turfnl", node_number, trial, accept);
-  if (local) return;
-  // The increments of the nodes the threads staged, at the step they took.
-  const double dt = C.DT;
-  const int32_t staged_nodes = refused > 0 ? refused - 1 : inode;
-  const bool apply = C.IRETRY == 0;
-  for_node_ranges(staged_nodes, [&](int, int32_t first, int32_t last) {
-    double W[pgas::GUARD_SCRATCH];
-    for (int32_t n = first; n <= last; ++n) {
-      trial(n, dt, W);
-      keep(n, W, false);
-    }
-  });
-  if (apply) {
-    for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
-      for (int64_t k = int64_t(first - 1) * km; k < int64_t(last) * km; ++k) {
-        U[static_cast<std::size_t>(k)] = res[static_cast<std::size_t>(rows + k)];
-        res[static_cast<std::size_t>(rows + k)] = 0.0;
+  // ID, KM: IDEF and KMIDEF as constants (0: the run's), for the compiler alone.
+  auto update = [&]<int ID, int KM>() {
+    const int32_t idef = ID > 0 ? ID : C.IDEF, km = KM > 0 ? KM : C.KMIDEF;
+    // The trial of node n at step dt: the sums (W), the increments (W + km)
+    // and the trial state (W + 2 km).
+    auto trial = [&](int32_t n, double dt, double* W) {
+      double *sum = W, *dU = W + km, *Wt = W + 2 * km;
+      const double* u = U.data() + int64_t(n - 1) * km;
+      const int64_t at = int64_t(n - 1) * km;
+      const int32_t* f = fixed.data() + at;
+      const bool therm = fixed[rows + n - 1] == 1;
+      const double rm = 1.0 / mass[n - 1];
+      // Point-implicit share of the turbulence increments, from the node's
+      // mean time-scale factor (the sum of A1J times the elements' factors
+      // over the node's lumped mass, so that it does not depend on the unit
+      // of length).
+      const double ft = 1.0 / (2.0 + tks[n - 1] * rm);
+      for (int j = 0; j < km; ++j) sum[j] = res[at + j] + vres[at + j] + dres[at + j];
+      for (int j = 0; j < km; ++j) {
+        dU[j] = f[j] == 1 ? 0.0 : sum[j] * dt * rm * (j >= idef ? ft : 1.0);
+        if (j == idef - 1 && therm) dU[j] = 0.0;
+        Wt[j] = u[j] + dU[j];
+      }
+      const double rho = Wt[0];
+      const double vx = Wt[1] / rho;
+      const double vy = idef >= 4 ? Wt[2] / rho : 0.0;
+      const double vz = idef == 5 ? Wt[3] / rho : 0.0;
+      const double q2 = vx * vx + vy * vy + vz * vz;
+      if (wall_temp && therm) Wt[idef - 1] = 0.5 * rho * q2 + U[rows + n - 1] * rho / (gam * g1);
+      const double p = g1 * (Wt[idef - 1] - 0.5 * rho * q2);
+      bool finite = std::isfinite(rho) && std::isfinite(p);
+      for (int j = idef; j < km; ++j) finite = finite && std::isfinite(Wt[j]);
+      return pgas::NodeTrial{rho, p, rho > 0 && p > 0 && finite, finite};
+    };
+    // The increments and sums of node n from the trial in W; `state`: its
+    // new state too (local stepping) or the staged one.
+    auto keep = [&](int32_t n, const double* W, bool state) {
+      const int64_t at = int64_t(n - 1) * km;
+      for (int j = 0; j < km; ++j) {
+        res[at + j] = W[km + j];
+        vres[at + j] = dres[at + j] = 0.0;
+      }
+      tks[n - 1] = 0.0;
+      if (state)
+        for (int j = 0; j < km; ++j) U[at + j] = W[2 * km + j];
+    };
+    // The accepted trial, negative turbulence values set to 0.  Under a global
+    // step the threads stage the state alone: the sums stay for a later cut.
+    auto accept = [&](int32_t n, double, double* W, bool threaded) {
+      double* Wt = W + 2 * km;
+      for (int j = idef; j < km; ++j) Wt[j] = Wt[j] > 0.0 ? Wt[j] : 0.0;
+      double* staged = res.data() + rows + int64_t(n - 1) * km;
+      if (!local)
+        for (int j = 0; j < km; ++j) staged[j] = Wt[j];
+      if (!threaded) keep(n, W, local);
+    };
+    const int32_t refused =
+        pgas::guarded_update(inode, local, dt_node, "turfnl", node_number, trial, accept);
+    if (local) return;
+    // The increments of the nodes the threads staged, at the step they took.
+    const double dt = C.DT;
+    const int32_t staged_nodes = refused > 0 ? refused - 1 : inode;
+    const bool apply = C.IRETRY == 0;
+    for_node_ranges(staged_nodes, [&](int, int32_t first, int32_t last) {
+      double W[pgas::GUARD_SCRATCH];
+      for (int32_t n = first; n <= last; ++n) {
+        trial(n, dt, W);
+        keep(n, W, false);
       }
     });
-  } else {
-    C.DT = C.DTALLOW;
-  }
+    if (apply) {
+      for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
+        for (int64_t k = int64_t(first - 1) * km; k < int64_t(last) * km; ++k) {
+          U[static_cast<std::size_t>(k)] = res[static_cast<std::size_t>(rows + k)];
+          res[static_cast<std::size_t>(rows + k)] = 0.0;
+        }
+      });
+    } else {
+      C.DT = C.DTALLOW;
+    }
+  };
+  if (idef == 4 && km == 6)
+    update.template operator()<4, 6>();
+  else if (idef == 5 && km == 7)
+    update.template operator()<5, 7>();
+  else
+    update.template operator()<0, 0>();
 }
 
 }  // namespace tharsil
