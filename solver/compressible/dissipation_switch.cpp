@@ -136,8 +136,7 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
       const double* U = node_row(ucons, nodes[i], kmidef, idef, i + 1);
       variable<NV>(nart, U, gam, val[i]);
     }
-    // N: the node count as a constant (0: cnt), for the compiler alone
-    auto sums = [&]<int N>() {
+    gas::with_count<4>(cnt, [&]<int N>() {
       const int count = N > 0 ? N : cnt;
       for (int i = 0; i < count; ++i) {
         double a = A[at[i] - 1], b = B[at[i] - 1];
@@ -150,11 +149,7 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
         A[at[i] - 1] = a;
         B[at[i] - 1] = b;
       }
-    };
-    if (cnt == 4)
-      sums.template operator()<4>();
-    else
-      sums.template operator()<0>();
+    });
   }
 
   if (gather) {

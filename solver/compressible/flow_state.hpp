@@ -85,6 +85,23 @@ inline decltype(auto) with_velocities(int32_t idef, F&& f) {
   }
 }
 
+// Runs f.template operator()<N>() with N = n when n is one of Ns, else with
+// N = 0 (the count at run time): the common counts of an element's nodes or
+// a row's entries as constants, for the compiler alone.
+template <int... Ns, class F>
+inline decltype(auto) with_count(int n, F&& f) {
+  using R = decltype(f.template operator()<0>());
+  if constexpr (std::is_void_v<R>) {
+    if (!((n == Ns ? (f.template operator()<Ns>(), true) : false) || ...))
+      f.template operator()<0>();
+  } else {
+    R r{};
+    if (!((n == Ns ? (r = f.template operator()<Ns>(), true) : false) || ...))
+      r = f.template operator()<0>();
+    return r;
+  }
+}
+
 }  // namespace gas
 
 // ------------------------------------------------------ the element in hand ---

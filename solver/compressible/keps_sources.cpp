@@ -6,7 +6,6 @@
 #include "runtime/format.hpp"
 #include "solver/compressible/keps_state.hpp"
 #include "solver/compressible/turbulent_derivatives.hpp"
-#include "solver/compressible/viscous_stress.hpp"
 
 namespace tharsil {
 

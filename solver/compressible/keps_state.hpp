@@ -40,10 +40,20 @@ void require_turbulent_rows();
 // Sutherland's law normalised at Reft (dimensional, VISC at T = 1).
 using tharsil::sutherland;
 
+// sutherland(T) for V = double or gas::Lane (one node a lane), the same
+// operations.
+template <class V>
+inline V sutherland_of(V T) {
+  const double S = C.TC2 / C.Reft;
+  return C.VISC * (1.0 + S) * T * gas::vsqrt(T) / (S + T);
+}
+
 // Eddy viscosity C_mu rho k^2 / epsilon, dimensional, from the
-// non-dimensional rho, k and epsilon of a node.
-inline double eddy_viscosity(double rho, double k, double eps) {
-  const double kd = C.REFK * k;
+// non-dimensional rho, k and epsilon of a node (V = double) or of one node a
+// lane (V = gas::Lane).
+template <class V>
+inline V eddy_viscosity(V rho, V k, V eps) {
+  const V kd = C.REFK * k;
   return C.CVIS * rho * C.Redn * kd * kd / (C.REFE * eps);
 }
 
@@ -62,9 +72,8 @@ inline void decode_four(const double* const* q, int j, double gam, ElemFlow& f) 
   }
   const Lane T = gam * (gam - 1.0) * (col(NV + 1) - 0.5 * rho * q2) / rho;
   const Lane k = col(NV + 2) / rho, eps = col(NV + 3) / rho;
-  // sutherland(T) and, where epsilon is above 1e-25, eddy_viscosity
-  const double S = C.TC2 / C.Reft;
-  const Lane mu = C.VISC * (1.0 + S) * T * gas::lane_sqrt(T) / (S + T);
+  // Sutherland's law and, where epsilon is above 1e-25, eddy_viscosity
+  const Lane mu = sutherland_of(T);
   const auto live = eps > TINY_25;
   const Lane kd = C.REFK * k, den = live ? C.REFE * eps : gas::lane_of(1.0);
   const Lane mut = C.CVIS * rho * C.Redn * kd * kd / den;

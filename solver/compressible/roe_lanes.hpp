@@ -77,6 +77,29 @@ inline double lane(double v, int) { return v; }
 inline double lane(const Lane& v, int l) { return v[l]; }
 inline double vabs(double x) { return std::abs(x); }
 inline Lane vabs(Lane x) { return lane_abs(x); }
+inline double vsqrt(double x) { return std::sqrt(x); }
+inline Lane vsqrt(Lane x) { return lane_sqrt(x); }
+
+// The 4 x 4 matrix of a four-node element in lanes: col[j] = m(1..4, j + 1)
+// and row[i] = m(i + 1, 1..4), from either layout of a MatView.
+struct Lanes4x4 {
+  Lane col[4], row[4];
+};
+
+[[gnu::always_inline]] inline Lanes4x4 lanes4x4(const MatView& m) {
+  Lanes4x4 r;
+  if (m.rj == 1) {
+    for (int i = 0; i < 4; ++i) r.row[i] = load<Lane>(m.p + i * m.ri);
+    transpose4(r.row, r.col);
+  } else if (m.ri == 1) {
+    for (int j = 0; j < 4; ++j) r.col[j] = load<Lane>(m.p + j * m.rj);
+    transpose4(r.col, r.row);
+  } else {
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) r.row[i][j] = r.col[j][i] = m(i + 1, j + 1);
+  }
+  return r;
+}
 
 // The faces' inputs: the shared left side (the element state), per lane the
 // right side (the node), the central state UC (its momentum and its

@@ -51,33 +51,31 @@ struct Diffusion {
     kap = C.Reft * C.CONDUT * r / (C.Refu * C.Refu);
     if (turbulent) kap_t = C.Reft * C.CP / (C.Refu * C.Refu) * r / C.PRNDTT;
   }
-  double of(const double* U, double rho, double T, int idef) const {
-    double mu = keps::sutherland(T), kap_all = kap;
-    if (turbulent && U[idef + 1] / rho > keps::TINY_15) {
-      const double mut = keps::eddy_viscosity(rho, U[idef] / rho, U[idef + 1] / rho);
-      mu += mut;
-      kap_all += kap_t * mut;
-    }
-    const double g = C.GAM;
-    return std::max(4.0 / 3.0 * mu * r, g * (g - 1.0) * kap_all) / rho;
-  }
-  // The same for four nodes, one per lane (their rows U, density and
-  // temperature), each lane the operations above in their order.
-  Lane of(const double* const* U, Lane rho, Lane T, int idef) const {
-    const double S = C.TC2 / C.Reft;
-    Lane mu = C.VISC * (1.0 + S) * T * lane_sqrt(T) / (S + T), kap_all = lane_of(kap);
+  // The diffusion of a node (V = double, col(c) entry c of its row) or of
+  // one node a lane (V = Lane, col(c) the lanes' entries c).
+  template <class V, class Col>
+  V diffusion(Col&& col, V rho, V T, int idef) const {
+    V mu = keps::sutherland_of(T), kap_all = V{} + kap;
     if (turbulent) {
-      auto col = [U](int c) { return Lane{U[0][c], U[1][c], U[2][c], U[3][c]}; };
-      const Lane k = col(idef) / rho, eps = col(idef + 1) / rho;
+      const V eps = col(idef + 1) / rho;
       const auto live = eps > keps::TINY_15;
-      const Lane kd = C.REFK * k;
-      const Lane mut = C.CVIS * rho * C.Redn * kd * kd / (C.REFE * eps);
+      const V mut = keps::eddy_viscosity(rho, col(idef) / rho, eps);
       mu = live ? mu + mut : mu;
       kap_all = live ? kap_all + kap_t * mut : kap_all;
     }
     const double g = C.GAM;
-    const Lane a = 4.0 / 3.0 * mu * r, b = g * (g - 1.0) * kap_all;
+    const V a = 4.0 / 3.0 * mu * r, b = g * (g - 1.0) * kap_all;
     return (a < b ? b : a) / rho;  // std::max(a, b)
+  }
+  double of(const double* U, double rho, double T, int idef) const {
+    return diffusion<double>([U](int c) { return U[c]; }, rho, T, idef);
+  }
+  Lane of(const double* const* U, Lane rho, Lane T, int idef) const {
+    return diffusion<Lane>(
+        [U](int c) {
+          return Lane{U[0][c], U[1][c], U[2][c], U[3][c]};
+        },
+        rho, T, idef);
   }
 };
 
@@ -238,9 +236,9 @@ double element_dt(std::span<const double> ucons, const double* uel, std::span<co
   for (int j = 0; j < 3; ++j) one.u[j] = lane_of(v.u[j][0]);
   one.c = lane_of(v.c[0]);
   one.d = diff.on ? lane_of(v.d[0]) : Lane{};
-  auto all = [&](const StepGeometry::Group&) { return one; };
-  if (el.NPE == LANES) return smallest_step<LANES>(geo, diff, all);
-  return smallest_step(geo, diff, all);
+  return with_count<LANES>(el.NPE, [&]<int NPE>() {
+    return smallest_step<NPE>(geo, diff, [&](const StepGeometry::Group&) { return one; });
+  });
 }
 
 // The geometry of el, or `given` when the caller formed it.
@@ -280,7 +278,7 @@ StepGeometry form_geometry(const ElemIntegrals& el) {
 
 StepGeometry step_geometry(const ElemIntegrals& el) {
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
-  return el.NPE == LANES ? form_geometry<LANES>(el) : form_geometry<0>(el);
+  return with_count<LANES>(el.NPE, [&]<int NPE>() { return form_geometry<NPE>(el); });
 }
 
 double ELM_DT(std::span<const double> UCONS, const double* UEL, std::span<const int32_t> NODE_LIST,
@@ -310,9 +308,9 @@ double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides
       c = r.c;
       return r.s;
     };
-    if (el.NPE == LANES)
-      return nodes_dt<NV, LANES>(UCONS, NODE_LIST, start, el, NODE_COORDS, geo, prims);
-    return nodes_dt<NV, 0>(UCONS, NODE_LIST, start, el, NODE_COORDS, geo, prims);
+    return with_count<LANES>(el.NPE, [&]<int NPE>() {
+      return nodes_dt<NV, NPE>(UCONS, NODE_LIST, start, el, NODE_COORDS, geo, prims);
+    });
   });
 }
 

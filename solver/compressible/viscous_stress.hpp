@@ -60,35 +60,17 @@ struct StressRow {
   }
 };
 
-// The 4 x 4 matrix of a four-node element in lanes: col[j] = m(1..4, j + 1)
-// and row[i] = m(i + 1, 1..4), from either layout of a MatView.
-struct Lanes4x4 {
-  Lane col[4], row[4];
-};
-
-[[gnu::always_inline]] inline Lanes4x4 lanes4x4(const MatView& m) {
-  Lanes4x4 r;
-  if (m.rj == 1) {
-    for (int i = 0; i < 4; ++i) r.row[i] = load<Lane>(m.p + i * m.ri);
-    transpose4(r.row, r.col);
-  } else if (m.ri == 1) {
-    for (int j = 0; j < 4; ++j) r.col[j] = load<Lane>(m.p + j * m.rj);
-    transpose4(r.col, r.row);
-  } else {
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j) r.row[i][j] = r.col[j][i] = m(i + 1, j + 1);
-  }
-  return r;
-}
-
 // The stress rows x, y, z of node i (V = double) or nodes 1..4 (V = Lane)
 // summed over j in order: at(s, j) is entry (i, j) of slot s, tr(s, j) entry
-// (j, i), mue and kap the node's coefficients.
-template <int IDIM, int NV, class Terms, class V, class At, class Tr>
+// (j, i), mue and kap the node's coefficients; before(j) runs ahead of node
+// j's reads.
+template <int IDIM, int NV, class Terms, class V, class At, class Tr, class Before>
 inline void stress_sums(NodeValues f, int npe, V mue, V kap, double ui, double vi, double wi,
-                        At&& at, Tr&& tr, StressRow<V>& x, StressRow<V>& y, StressRow<V>& z) {
+                        At&& at, Tr&& tr, Before&& before, StressRow<V>& x, StressRow<V>& y,
+                        StressRow<V>& z) {
   const V a = keps::TWO_THIRDS * mue;
   for (int j = 1; j <= npe; ++j) {
+    before(j);
     const double uj = f.u[j - 1], vj = f.v[j - 1], wj = f.w[j - 1];
     const V h = kap * f.T[j - 1];
     const V xx = at(3, j);
@@ -155,7 +137,7 @@ void planar_stress(NodeValues f, const ViscCoefs& vc, double* FV, double* GV, do
     stress_sums<IDIM, NV, Terms, Lane>(
         f, npe, load<Lane>(vc.mue), load<Lane>(vc.kap), ui, vi, wi,
         [&](int s, int j) { return m[s].col[j - 1]; },
-        [&](int s, int j) { return m[s].row[j - 1]; }, x, y, z);
+        [&](int s, int j) { return m[s].row[j - 1]; }, [](int) {}, x, y, z);
     x.put<NV>(FV, stride);
     if constexpr (IDIM >= 2) y.put<NV>(GV, stride);
     if constexpr (IDIM == 3) z.put<NV>(HV, stride);
@@ -165,14 +147,14 @@ void planar_stress(NodeValues f, const ViscCoefs& vc, double* FV, double* GV, do
   const MatView* sl = el.SHPMAT.data();
   for (int i = 1; i <= npe; ++i) {
     StressRow<> x, y, z;
-    // the fractional-step option clears entry (i, j) as j comes
-    auto at = [&](int s, int j) {
-      if (frac && s == 3) clear_direction(el, ifrac, i, j);
-      return sl[s](i, j);
-    };
+    auto at = [&](int s, int j) { return sl[s](i, j); };
     auto tr = [&](int s, int j) { return sl[s](j, i); };
+    // the fractional-step option clears entry (i, j) as j comes
+    auto before = [&](int j) {
+      if (frac) clear_direction(el, ifrac, i, j);
+    };
     stress_sums<IDIM, NV, Terms, double>(f, npe, vc.mue[i - 1], vc.kap[i - 1], ui, vi, wi, at, tr,
-                                         x, y, z);
+                                         before, x, y, z);
     x.put<NV>(FV + (i - 1) * stride);
     if constexpr (IDIM >= 2) y.put<NV>(GV + (i - 1) * stride);
     if constexpr (IDIM == 3) z.put<NV>(HV + (i - 1) * stride);

@@ -76,6 +76,57 @@ TEST_F(TimeStep, ViscousRunsAddTheDiffusionSpeed) {
   }
 }
 
+TEST_F(TimeStep, ViscousQuadrilateralTakesEachNodesOwnDiffusion) {
+  // Four nodes at rest, each with its own density, pressure and (k-epsilon)
+  // turbulence; the step is the smallest over the nodes of
+  //   CFL A_k / ((c_k + d_k |g_k| / (2 |A_k|)) |g_k|),
+  // d_k the larger of 4/3 (mu + mu_t) / rho and GAM (GAM - 1) (kappa +
+  // kappa_t mu_t) / rho of node k, mu_t where epsilon is above 1e-15.  The
+  // light node decides, in turn every node of the element.
+  for (const bool turbulent : {false, true})
+    for (int light = 0; light < 4; ++light) {
+      SCOPED_TRACE(std::string(turbulent ? "k-epsilon" : "laminar") + ", light node " +
+                   std::to_string(light + 1));
+      gas_run(2);
+      C.IVSCO = 1;
+      C.VISC = 0.02;
+      C.CONDUT = 1.0e-3;
+      const int idef = C.IDEF, km = turbulent ? idef + 2 : idef;
+      if (turbulent) {
+        C.ITURB = 1;
+        C.KMIDEF = km;
+        C.CVIS = 0.09;
+        C.REFK = 1.0;
+        C.REFE = 1.0;
+        C.PRNDTT = 0.9;
+      }
+      const double xs[4] = {0.0, 1.1, 1.2, -0.1}, ys[4] = {0.0, 0.1, 0.9, 1.0};
+      for (int l = 1; l <= 4; ++l) EW.XX(l) = xs[l - 1], EW.YY(l) = ys[l - 1];
+      ELEM_Q4(EW.XX, EW.YY);
+      const ElemIntegrals el = integrals_of(EW);
+      coords.assign({0.0, 0.0, 1.1, 0.1, 1.2, 0.9, -0.1, 1.0});
+      list = {1, 2, 3, 4};
+      const double g = C.GAM, S = C.TC2 / C.Reft, CFL = C.CFL;
+      const double kap = C.Reft * C.CONDUT / (C.Refu * C.Refu);
+      const double kap_t = C.Reft * C.CP / (C.Refu * C.Refu) / C.PRNDTT;
+      ucons.clear();
+      double want = 1.0e6;
+      for (int k = 0; k < 4; ++k) {
+        const double rho = k == light ? 0.05 : 1.0 + 0.1 * k, p = 0.8 + 0.15 * k;
+        const double kt = 0.01 * (k + 1), et = k == 2 ? 0.0 : 0.02 / (k + 1);  // node 3: no mu_t
+        const St U = state(rho, {0, 0, 0}, p);
+        ucons.insert(ucons.end(), U.begin(), U.begin() + idef);
+        if (turbulent) ucons.insert(ucons.end(), {rho * kt, rho * et});
+        const double T = g * p / rho, mu = C.VISC * (1 + S) * T * std::sqrt(T) / (S + T);
+        const double mut = turbulent && et > 1e-15 ? C.CVIS * rho * kt * kt / et : 0.0;
+        const double d = std::max(4.0 / 3.0 * (mu + mut), g * (g - 1) * (kap + kap_t * mut)) / rho;
+        const double A = el.A1J[k], gk = std::hypot(el.B1J[k], el.C1J[k]);
+        want = std::min(want, CFL * A / ((sound(rho, p) + 0.5 * d * gk / std::abs(A)) * gk));
+      }
+      EXPECT_NEAR(ELM_DT(ucons, nullptr, list, 1, 0, el, coords), want, 1e-12 * want);
+    }
+}
+
 TEST_F(TimeStep, ConicalStateLowersThePressureButNotTheProjection) {
   gas_run(1, 4);
   const St U = state(1.0, {0.0, 0.5, 0}, 1.0);  // the second velocity across the line

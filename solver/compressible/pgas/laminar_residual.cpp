@@ -413,12 +413,10 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
           // Planar and two-dimensional axisymmetric faces in lanes; an
           // element with a face vector too short for a normal takes the
           // scalar faces, which report it.
-          auto faces = [&]<int NPE>() {
-            return lane_faces<NV, NPE>(a, p, npe, left, prim_a, EA, EB, node_sides, nf, face_inputs,
-                                       Dsum, cw, el.A1J, FL, axial);
-          };
-          if ((!axial || idim == 2) && (npe == gas::LANES ? faces.template operator()<gas::LANES>()
-                                                          : faces.template operator()<0>())) {
+          if ((!axial || idim == 2) && gas::with_count<gas::LANES>(npe, [&]<int NPE>() {
+                return lane_faces<NV, NPE>(a, p, npe, left, prim_a, EA, EB, node_sides, nf,
+                                           face_inputs, Dsum, cw, el.A1J, FL, axial);
+              })) {
             lanes = true;
             return;
           }

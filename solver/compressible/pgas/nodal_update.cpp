@@ -126,7 +126,7 @@ void secfnl(std::span<double> U, std::span<double> R, std::span<const double> M,
       C.DT = C.DTALLOW;
     }
   };
-  if (gas == 4 && idef == 4 && km == 4 && not_negative < 0)
+  if (gas == 4 && idef == 4 && km == 4)
     update.template operator()<4, 4, 4>();
   else
     update.template operator()<0, 0, 0>();

@@ -223,20 +223,13 @@ void pgas::take_element_states(const PgasArrays& a, int32_t e, int n, double* A,
   const int32_t km = C.KMIDEF;
   double* P1 = a.pred1.data() + int64_t(e - 1) * km;
   double* P2 = a.pred2.data() + int64_t(e - 1) * km;
-  // N: n as a constant (0: n), for the compiler alone
-  auto take = [&]<int N>() {
+  gas::with_count<4, 6>(n, [&]<int N>() {
     for (int k = 0; k < (N > 0 ? N : n); ++k) {
       A[k] = P1[k];
       B[k] = P2[k];
       P1[k] = P2[k] = 0.0;
     }
-  };
-  if (n == 4)
-    take.template operator()<4>();
-  else if (n == 6)
-    take.template operator()<6>();
-  else
-    take.template operator()<0>();
+  });
 }
 
 void PGAS_PRED(const PgasArrays& a) { pgas::predict(a, BAD_VOLUME_PGAS, nullptr); }

@@ -136,16 +136,13 @@ bool face_lanes(const PgasArrays& a, int32_t p, int npe, const double* UA, const
       if (an[l] < gas::MIN_FACE_VECTOR) return false;
     // the lanes' values into the nodes' rows, NK of each (a constant)
     auto rows = [&]<int NK>() {
-      auto put = [&](int l) {
-        for (int k = 0; k < NK; ++k) {
-          OUT[first + l][k] = out[k][l];
-          FN[first + l][k] = f[k][l];
-        }
-      };
-      if (count == W)
-        for (int l = 0; l < W; ++l) put(l);
-      else
-        for (int l = 0; l < count; ++l) put(l);
+      gas::with_count<W>(count, [&]<int L>() {
+        for (int l = 0; l < (L > 0 ? L : count); ++l)
+          for (int k = 0; k < NK; ++k) {
+            OUT[first + l][k] = out[k][l];
+            FN[first + l][k] = f[k][l];
+          }
+      });
     };
     if (ke)
       rows.template operator()<idef + 2>();
