@@ -177,10 +177,12 @@ void ke_src_pl(const ElemFlow& f, std::span<const int32_t> list, std::span<const
   for (int k = 0; k < PLANAR_MATS; ++k) t.m[k] = el.SHPMAT[slot[k]];
   if (npe == 4) {
     t.in_four = true;
+    // the matrices planar_node_terms reads
+    constexpr auto reads = [](int k) {
+      return k == CX || k == MM || k == GXX || (IDIM >= 2 && (k == CY || k == GYY)) || IDIM == 3;
+    };
     for (int k = 0; k < PLANAR_MATS; ++k)
-      if (t.m[k] && (k != CY || IDIM >= 2) && (k != GYY || IDIM >= 2) &&
-          ((k != CZ && k != GZZ) || IDIM == 3))
-        t.four[k] = gas::lanes4x4(t.m[k]);
+      if (reads(k)) t.four[k] = gas::lanes4x4(t.m[k]);
   }
   const double emut = diffusion_eddy_viscosity(f);
   t.ek = emut / C.TURKSK, t.ee = emut / C.TURKSE;

@@ -128,11 +128,14 @@ void planar_stress(NodeValues f, const ViscCoefs& vc, double* FV, double* GV, do
   }
 
   if (lanes && npe == 4 && !frac) {
-    constexpr int used[] = {3, 4, 5, 6, 7, 8};
+    // the slots 3 to 8 that stress_sums reads
+    constexpr auto reads = [](int s) {
+      return s == 3 || (IDIM >= 2 && (s == 4 || s == 6)) || (IDIM == 3 && s == 5) ||
+             ((s == 7 || s == 8) && (IDIM == 3 || (IDIM == 2 && NV == 3)));
+    };
     Lanes4x4 m[9];
-    for (int s : used)
-      if ((s == 3 || IDIM >= 2) && (s != 5 || IDIM == 3) && (s < 7 || NV == 3 || IDIM == 3))
-        m[s] = lanes4x4(el.SHPMAT[s]);
+    for (int s = 3; s <= 8; ++s)
+      if (reads(s)) m[s] = lanes4x4(el.SHPMAT[s]);
     StressRow<Lane> x, y, z;
     stress_sums<IDIM, NV, Terms, Lane>(
         f, npe, load<Lane>(vc.mue), load<Lane>(vc.kap), ui, vi, wi,

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tests/compressible/turbulence_cases.hpp"
+#include "tests/support/same_bits.hpp"
 
 namespace tharsil {
 namespace {
@@ -15,7 +16,7 @@ using namespace turb_test;
 
 class KepsDecode : public TurbFixture {};
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using testing_support::same_bits;
 
 TEST_F(KepsDecode, EveryNodeAsTheOneNodeFormulas) {
   C.TC2 = 110.4;

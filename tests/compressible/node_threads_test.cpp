@@ -26,6 +26,7 @@
 #include "solver/mesh/solution_check.hpp"
 #include "solver/mesh/topology/adjacency.hpp"
 #include "tests/support/fixture.hpp"
+#include "tests/support/same_bits.hpp"
 
 namespace tharsil {
 namespace {
@@ -33,9 +34,7 @@ namespace {
 constexpr int N = 5000;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
+using testing_support::same_bits;
 
 // What a run leaves: the arrays, the control values of the guard, and the
 // screen when it stopped.

@@ -2,7 +2,6 @@
 // clearing, the axisymmetric terms and the values they leave behind.
 #include "solver/compressible/viscous_terms.hpp"
 
-#include <bit>
 #include <cmath>
 
 #include "runtime/message.hpp"
@@ -10,6 +9,7 @@
 #include "solver/compressible/viscous_stress.hpp"
 #include "solver/element/element_kinds.hpp"
 #include "tests/compressible/gas_cases.hpp"
+#include "tests/support/same_bits.hpp"
 
 namespace tharsil {
 namespace {
@@ -268,11 +268,6 @@ TEST(PlanarStress, FourNodesInLanesGiveTheNodeByNodeBits) {
          w[MAXNPE] = {0.8, -0.25, 0.6, -1.7}, T[MAXNPE] = {1.0, 1.3, 0.92, 1.11};
   gas::ViscCoefs vc{};
   for (int i = 0; i < 4; ++i) vc.mue[i] = 0.01 * (i + 1.5), vc.kap[i] = 0.02 / (i + 0.7);
-  auto same = [](const double* a, const double* b, int n) {
-    for (int k = 0; k < n; ++k)
-      if (std::bit_cast<uint64_t>(a[k]) != std::bit_cast<uint64_t>(b[k])) return false;
-    return true;
-  };
   auto check = [&]<int IDIM, int NV, class Terms>() {
     for (bool record : {false, true}) {
       SCOPED_TRACE("dimension " + std::to_string(IDIM) + ", velocities " + std::to_string(NV) +
@@ -287,7 +282,8 @@ TEST(PlanarStress, FourNodesInLanesGiveTheNodeByNodeBits) {
       for (int k = 0; k < 2; ++k)
         gas::planar_stress<IDIM, NV, Terms>({u, v, w, T}, vc, F[k][0], F[k][1], F[k][2], stride, el,
                                             0, k == 0);
-      for (int d = 0; d < 3; ++d) EXPECT_TRUE(same(F[0][d], F[1][d], 4 * stride)) << "row " << d;
+      for (int d = 0; d < 3; ++d)
+        EXPECT_TRUE(testing_support::same_bits(F[0][d], F[1][d])) << "row " << d;
       EXPECT_NE(F[0][0][stride + 1], 0.0);
     }
   };
