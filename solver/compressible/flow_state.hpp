@@ -30,14 +30,21 @@ struct Prim {
   std::array<double, 3> u{};  // velocity; entries NV..2 stay 0
 };
 
+// Into s, in place: a struct written value by value and then copied whole
+// would wait on its stores.
 template <int NV>
-inline Prim<NV> primitives(const double* U, double gam) {
-  Prim<NV> s;
+inline void primitives_into(Prim<NV>& s, const double* U, double gam) {
   s.rho = U[0];
   for (int k = 0; k < NV; ++k) s.u[k] = U[1 + k] / s.rho;
   s.E = U[NV + 1];
   for (int k = 0; k < NV; ++k) s.q2 += s.u[k] * s.u[k];
   s.p = (gam - 1.0) * (s.E - 0.5 * s.rho * s.q2);
+}
+
+template <int NV>
+inline Prim<NV> primitives(const double* U, double gam) {
+  Prim<NV> s;
+  primitives_into(s, U, gam);
   return s;
 }
 

@@ -19,7 +19,7 @@ inline constexpr int SIDE_WIDTH = 10;
 // The side of state U into its row r.
 template <int NV>
 inline void form_side(const double* U, double gam, double* r) {
-  const RoeSide<NV> s = roe_side(primitives<NV>(U, gam), gam, true);
+  const RoeSide<NV> s = roe_side_of<NV>(U, gam, true);
   r[0] = s.s.rho;
   r[1] = s.s.u[0];
   r[2] = s.s.u[1];

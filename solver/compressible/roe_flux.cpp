@@ -77,9 +77,8 @@ void ROE_FLUX(const double* UC, const double* UL, const double* UR, double* FOUT
   with_velocities(C.IDEF, [&](auto nv) {
     constexpr int NV = decltype(nv)::value;
     const Prim<NV> sc = MODE == 1 ? Prim<NV>{} : primitives<NV>(UC, gam);
-    roe_flux<NV>(UC, sc, roe_side(primitives<NV>(UL, gam), gam, arith_c),
-                 roe_side(primitives<NV>(UR, gam), gam, arith_c), FOUT, nullptr, SW, nx, ny, nz,
-                 MODE, node);
+    roe_flux<NV>(UC, sc, roe_side_of<NV>(UL, gam, arith_c), roe_side_of<NV>(UR, gam, arith_c), FOUT,
+                 nullptr, SW, nx, ny, nz, MODE, node);
   });
 }
 

@@ -31,13 +31,28 @@ struct RoeSide {
   double H = 0, sq = 0, c = 0;
 };
 
+// The rest of side r from its primitives r.s.
+template <int NV>
+inline void complete_side(RoeSide<NV>& r, double gam, bool arith_c) {
+  r.H = enthalpy(r.s, gam);
+  r.sq = std::sqrt(r.s.rho);
+  if (arith_c) r.c = std::sqrt(gam * r.s.p / r.s.rho);
+}
+
 template <int NV>
 inline RoeSide<NV> roe_side(const Prim<NV>& s, double gam, bool arith_c) {
   RoeSide<NV> r;
   r.s = s;
-  r.H = enthalpy(s, gam);
-  r.sq = std::sqrt(s.rho);
-  if (arith_c) r.c = std::sqrt(gam * s.p / s.rho);
+  complete_side(r, gam, arith_c);
+  return r;
+}
+
+// The side of conserved state U, formed in place.
+template <int NV>
+inline RoeSide<NV> roe_side_of(const double* U, double gam, bool arith_c) {
+  RoeSide<NV> r;
+  primitives_into(r.s, U, gam);
+  complete_side(r, gam, arith_c);
   return r;
 }
 
@@ -276,8 +291,8 @@ template <int NV>
 inline bool roe_face(RoeFace<NV>& f, const double* UL, const double* UR, double nx, double ny,
                      double nz, int32_t node, bool arith_c) {
   const double gam = C.GAM;
-  return roe_face(f, roe_side(primitives<NV>(UL, gam), gam, arith_c),
-                  roe_side(primitives<NV>(UR, gam), gam, arith_c), nx, ny, nz, node, arith_c);
+  return roe_face(f, roe_side_of<NV>(UL, gam, arith_c), roe_side_of<NV>(UR, gam, arith_c), nx, ny,
+                  nz, node, arith_c);
 }
 
 // The dissipation vector D (NV + 2 entries) of the method MONO with the

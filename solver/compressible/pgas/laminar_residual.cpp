@@ -320,20 +320,19 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
       gas::with_velocities(idef, [&](auto nv) {
         constexpr int NV = decltype(nv)::value;
         // the element's states, shared by the faces to its nodes
-        gas::RoeSide<NV> left;
-        gas::Prim<NV> prim_a;
+        // (initialised where they are declared, so that they are formed in place)
+        const bool formed = !NET && ahead_e == e;
+        const gas::RoeSide<NV> left = NET      ? gas::RoeSide<NV>{}
+                                      : formed ? as_side<NV>(ahead.left)
+                                               : gas::roe_side_of<NV>(EB, gam, arith_c);
+        const gas::Prim<NV> prim_a = NET      ? gas::Prim<NV>{}
+                                     : formed ? as_prim<NV>(ahead.prim_a)
+                                              : gas::primitives<NV>(EA, gam);
         if constexpr (!NET) {
-          if (ahead_e == e) {
-            left = as_side<NV>(ahead.left);
-            prim_a = as_prim<NV>(ahead.prim_a);
-          } else {
-            left = gas::roe_side(gas::primitives<NV>(EB, gam), gam, arith_c);
-            prim_a = gas::primitives<NV>(EA, gam);
-          }
           if (!fused && e < last) {  // the next element's states, still in its rows
             const double* P1 = a.pred1.data() + int64_t(e) * km;
             const double* P2 = a.pred2.data() + int64_t(e) * km;
-            ahead.left = as_side<3>(gas::roe_side(gas::primitives<NV>(P2, gam), gam, arith_c));
+            ahead.left = as_side<3>(gas::roe_side_of<NV>(P2, gam, arith_c));
             ahead.prim_a = as_prim<3>(gas::primitives<NV>(P1, gam));
             ahead_e = e + 1;
           }
@@ -481,17 +480,18 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
                 if (ND > 3) G[2] = gly * m * gc;
                 if (ND == 5) G[3] = glz * m * gc;
               }
-              double d[ND];
-              for (int k = 0; k < ND; ++k) {
+              // entry k of the contribution, formed where it is summed (a row
+              // written entry by entry and read whole would wait on its stores)
+              auto d = [&](int k) __attribute__((always_inline)) {
                 const double q = viscous ? -(FV[at + k] + GV[at + k] + HV[at + k]) : 0.0;
-                d[k] = fix[k] == 1 ? 0.0 : (G[k] + F[k]) + q;
-              }
+                return fix[k] == 1 ? 0.0 : (G[k] + F[k]) + q;
+              };
               const int32_t zero = v == 1 && therm == 1 ? 2 : 0;
               if (Kept* k = sink.slot(n, e)) {
-                for (int j = 0; j < ND; ++j) k->v[j] = d[j];
+                for (int j = 0; j < ND; ++j) k->v[j] = d(j);
                 k->zero = zero;
               } else {
-                for (int j = 0; j < ND; ++j) Rs[j] += d[j];
+                for (int j = 0; j < ND; ++j) Rs[j] += d(j);
                 if (zero) Rs[ND - 1] = 0.0;
               }
             });

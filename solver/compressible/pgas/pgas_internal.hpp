@@ -108,15 +108,12 @@ inline ElemIntegrals integrals_read(const StorePass& pass, const ElementInHand& 
           EW.DZ.data()};
 }
 
-// The integrals of element e just read (its nodes after p) into el: those of
-// the workspace, or `given`.  A volume below `bad` ends a threaded pass
-// (false, redo set: the serial pass redoes it in element order); a serial
-// pass reports it by BAD_ELEM and goes on.
-inline bool element_integrals(std::span<const int32_t> node_list, std::span<const double> coord,
-                              int32_t e, int32_t p, double bad, bool in_threads,
-                              std::atomic<bool>& redo, ElemIntegrals& el,
-                              const ElemIntegrals* given = nullptr) {
-  el = given ? *given : integrals_of(EW);
+// The integrals el of element e just read (its nodes after p): a volume
+// below `bad` ends a threaded pass (false, redo set: the serial pass redoes
+// it in element order); a serial pass reports it by BAD_ELEM and goes on.
+inline bool volume_ok(std::span<const int32_t> node_list, std::span<const double> coord, int32_t e,
+                      int32_t p, double bad, bool in_threads, std::atomic<bool>& redo,
+                      const ElemIntegrals& el) {
   if (el.VOLUME < bad) {
     if (in_threads) {
       redo = true;
@@ -125,6 +122,14 @@ inline bool element_integrals(std::span<const int32_t> node_list, std::span<cons
     BAD_ELEM(node_list, coord, e, p, el);
   }
   return true;
+}
+
+// The same for the workspace's integrals, taken into el.
+inline bool element_integrals(std::span<const int32_t> node_list, std::span<const double> coord,
+                              int32_t e, int32_t p, double bad, bool in_threads,
+                              std::atomic<bool>& redo, ElemIntegrals& el) {
+  el = integrals_of(EW);
+  return volume_ok(node_list, coord, e, p, bad, in_threads, redo, el);
 }
 
 // The element e of a residual pass: its record with its sides (read as
@@ -178,8 +183,10 @@ ConservedWeights conserved_weights(const PgasArrays& a, int32_t p, int npe,
 // weighted sum of its nodes' dissipation (n entries), is removed from the
 // nodes as A1J(i) / total T, total the weighted sum of A1J over the nodes
 // that take it back, so that the weighted sum over the element vanishes.
+inline double share_factor(double total, double aj) { return total != 0.0 ? aj / total : 0.0; }
+
 inline void share_of(double total, double aj, const double* T, int n, double* out) {
-  const double f = total != 0.0 ? aj / total : 0.0;
+  const double f = share_factor(total, aj);
   for (int k = 0; k < n; ++k) out[k] = f * T[k];
 }
 

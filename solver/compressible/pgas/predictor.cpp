@@ -109,9 +109,8 @@ bool pgas::predicted_states(const PgasArrays& a, const PredictorStep& s, StorePa
   double dt = C.DT;
   head = element_record(a.elem_table, pass, e, sides, Reading::InPlace);
   const int32_t npe = head.npe, p = head.p;
-  const ElemIntegrals placed = integrals_read(pass, head);
-  if (!element_integrals(a.node_list, a.coord, e, p, s.bad_volume, in_threads, redo, el, &placed))
-    return false;
+  el = integrals_read(pass, head);
+  if (!volume_ok(a.node_list, a.coord, e, p, s.bad_volume, in_threads, redo, el)) return false;
   const StepGeometry geo = step_geometry(el);
   if (local || C.NDT == 1)
     dt = elm_dt_sides(a.state, s.node_sides, a.node_list, p, el, a.coord, &geo);
@@ -177,7 +176,7 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
       if (sums) {
         gas::with_velocities(idef, [&](auto nv) {
           constexpr int NV = decltype(nv)::value;
-          const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(P2, gam), gam, arith_c);
+          const gas::RoeSide<NV> left = gas::roe_side_of<NV>(P2, gam, arith_c);
           // node k's wave strengths s into its sums
           auto take = [&](int, int32_t n, const double* w) {
             if (pgas::Kept* kept = sink.slot(n, e)) {

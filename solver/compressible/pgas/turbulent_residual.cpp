@@ -47,6 +47,12 @@ namespace {
 
 constexpr int KMAX = MAXDEF + 2;  // rho, momentum, E, rho k, rho epsilon
 
+// One entry of a node's contributions to the three residual sums: upwind
+// flux, viscous and source terms, upwind dissipation.
+struct Contribution {
+  double c = 0, d = 0, o = 0;
+};
+
 // The element matrices of the element in hand as its record carries them,
 // read where the record lies (rec, from StorePass::load_vectors) or, with
 // rec null, from the workspace: slots the run's records lack are left empty,
@@ -99,7 +105,7 @@ bool face_lanes(const PgasArrays& a, int32_t p, int npe, const double* UA, const
   constexpr int idef = NV + 2, W = gas::LANES;
   const int32_t idim = C.IDIM, km = C.KMIDEF;
   const double gam = C.GAM;
-  const gas::RoeSide<NV> left = gas::roe_side(gas::primitives<NV>(UA, gam), gam, C.MONO == 3);
+  const gas::RoeSide<NV> left = gas::roe_side_of<NV>(UA, gam, C.MONO == 3);
   const gas::Prim<NV> h = gas::primitives<NV>(UH, gam);
   pH = h.p;
   const gas::MethodReads reads(C.MONO);
@@ -201,12 +207,12 @@ void TURB_RESID(const PgasArrays& a) {
     return blocks.more.data() + (k - blocks.kept.data()) * static_cast<std::ptrdiff_t>(width);
   };
 
-  // The element's dissipation o taken back from node n.
-  auto take_back = [&](int32_t n, const double* o) {
+  // The element's dissipation o(j) taken back from node n.
+  auto take_back = [&](int32_t n, auto&& o) __attribute__((always_inline)) {
     const int32_t* fix = a.fixed.data() + int64_t(n - 1) * km;
     double* r3 = dres.data() + int64_t(n - 1) * km;
     for (int j = 0; j < idef; ++j)
-      if (fix[j] != 1) r3[j] -= o[j];
+      if (fix[j] != 1) r3[j] -= o(j);
   };
 
   auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink) {
@@ -254,20 +260,24 @@ void TURB_RESID(const PgasArrays& a) {
       // Wave weights of the dissipation and the step of every node: the
       // switches Sw, and DTEL in fast runs.
       double Sws[MAXNPE][NWAVES], dts[MAXNPE], dtels[MAXNPE];
-      // Node n's contributions c, d, o (local node i) into its sums, or kept
-      // for it; `take`: it takes back a share of the element's dissipation.
+      // Node n's contributions (local node i) into its sums, or kept for it:
+      // value(j) gives entry j of the three, formed where it is summed (a
+      // row written entry by entry and read whole would wait on its
+      // stores); `take`: it takes back a share of the element's dissipation.
       // kw and dw: km and idef, as compile-time constants where known.
-      auto put = [&](auto kw, auto dw, int i, int32_t n, const double* c, const double* d,
-                     const double* o, bool take, bool slip) __attribute__((always_inline)) {
+      auto put = [&](auto kw, auto dw, int i, int32_t n, auto&& value, bool take, bool slip)
+          __attribute__((always_inline)) {
         const int K = kw, D = dw;
         const double aj = EW.A1J(i);
         kept[i - 1] = sink.slot(n, e);
         if (kept[i - 1]) {
           double* m = more_of(kept[i - 1]);
           for (int j = 0; j < K; ++j) {
-            m[j] = c[j];
-            m[K + j] = d[j];
-            m[2 * K + j] = o[j];
+            const Contribution t = value(j);
+            m[j] = t.c;
+            m[K + j] = t.d;
+            m[2 * K + j] = t.o;
+            if (j < D) Dsum[j] += cw.w[i - 1] * t.o;
           }
           for (int j = 0; j < D; ++j) m[3 * K + j] = 0.0;
           m[3 * K + D] = turbulent ? aj * KT.TKEFAC : 0.0;
@@ -275,11 +285,14 @@ void TURB_RESID(const PgasArrays& a) {
           double* r1 = a.res.data() + int64_t(n - 1) * K;
           double* r2 = vres.data() + int64_t(n - 1) * K;
           double* r3 = dres.data() + int64_t(n - 1) * K;
-          for (int j = 0; j < K; ++j) r1[j] += c[j];
-          for (int j = 0; j < K; ++j) r2[j] += d[j];
-          for (int j = 0; j < K; ++j) r3[j] += o[j];
+          for (int j = 0; j < K; ++j) {
+            const Contribution t = value(j);
+            r1[j] += t.c;
+            r2[j] += t.d;
+            r3[j] += t.o;
+            if (j < D) Dsum[j] += cw.w[i - 1] * t.o;
+          }
         }
-        for (int j = 0; j < D; ++j) Dsum[j] += cw.w[i - 1] * o[j];
         takes[i - 1] = take;
         slips[i - 1] = slip;
         if (take) taking += cw.w[i - 1] * aj;
@@ -391,19 +404,16 @@ void TURB_RESID(const PgasArrays& a) {
               if (ND > 3) GZ[2] = gly * m * gc;
               if (ND == 5) GZ[3] = glz * m * gc;
             }
-            double c[KMAX], d[KMAX], o[KMAX], D[KD];
             const int at = (i - 1) * ND;
-            for (int j = 0; j < ND; ++j) D[j] = -(FV[at + j] + GV[at + j] + HV[at + j]);
-            for (int j = ND; j < KD; ++j)
-              D[j] = turbulent ? -KT.SRCKE[static_cast<std::size_t>(2 * (i - 1) + (j - ND))] : 0.0;
-            for (int j = 0; j < KD; ++j) {
-              const bool none = fix[j] == 1;
-              c[j] = none ? 0.0 : F[j] - AZ[j] + GZ[j];
-              d[j] = none ? 0.0 : D[j];
-              o[j] = none ? 0.0 : out[j];
-            }
-            if (v == 1 && therm == 1) c[ND - 1] = d[ND - 1] = o[ND - 1] = 0.0;
-            put(std::integral_constant<int, KD>{}, std::integral_constant<int, ND>{}, i, n, c, d, o,
+            const double* src = KT.SRCKE.data() + 2 * (i - 1);
+            const bool wall_temp = v == 1 && therm == 1;  // no energy residual
+            auto value = [&](int j) __attribute__((always_inline)) {
+              const double D = j < ND ? -(FV[at + j] + GV[at + j] + HV[at + j])
+                                      : (turbulent ? -src[j - ND] : 0.0);
+              if (fix[j] == 1 || (wall_temp && j == ND - 1)) return Contribution{};
+              return Contribution{F[j] - AZ[j] + GZ[j], D, out[j]};
+            };
+            put(std::integral_constant<int, KD>{}, std::integral_constant<int, ND>{}, i, n, value,
                 true, false);
           });
           continue;
@@ -508,7 +518,12 @@ void TURB_RESID(const PgasArrays& a) {
           for (int j = 0; j < km; ++j) o[j] = 0.0;
         }
         if (v == 1 && therm == 1) c[idef - 1] = d[idef - 1] = o[idef - 1] = 0.0;
-        put(km, idef, i, n, c, d, o, !noslip && !closed, slip);
+        put(
+            km, idef, i, n,
+            [&](int j) {
+              return Contribution{c[j], d[j], o[j]};
+            },
+            !noslip && !closed, slip);
 
         if (n == nodopt) {
           if (idim >= 2 && heat_flux && ibn == 1) element_normals();
@@ -520,6 +535,11 @@ void TURB_RESID(const PgasArrays& a) {
       for (int i = 1; i <= npe; ++i) {
         if (!takes[i - 1]) continue;
         const int32_t n = gas::node_of(a.node_list, p, i);
+        if (!slips[i - 1] && !kept[i - 1]) {  // share_of's row, entry by entry
+          const double f = pgas::share_factor(taking, EW.A1J(i));
+          take_back(n, [&](int j) { return f * Dsum[j]; });
+          continue;
+        }
         double o[MAXDEF];
         pgas::share_of(taking, EW.A1J(i), Dsum, idef, o);
         if (slips[i - 1]) tangential(n, o);
@@ -528,7 +548,7 @@ void TURB_RESID(const PgasArrays& a) {
           for (int j = 0; j < idef; ++j) m[j] = o[j];
           continue;
         }
-        take_back(n, o);
+        take_back(n, [&](int j) { return o[j]; });
       }
     }
   };
@@ -551,7 +571,7 @@ void TURB_RESID(const PgasArrays& a) {
         vres[at + j] += m[km + j];
         dres[at + j] += m[2 * km + j];
       }
-      take_back(k.node, m + 3 * km);
+      take_back(k.node, [&](int j) { return m[3 * km + j]; });
       if (turbulent) tks[k.node - 1] += m[3 * km + idef];
     }
   }
