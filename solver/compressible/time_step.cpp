@@ -177,22 +177,24 @@ double smallest_step(const NodeSpeeds& v, const StepGeometry& geo, const Diffusi
 // The step from each node's state: prims(k, n, U) gives the primitives and
 // sound speed of element node k, global node n, row U.
 // NPE: the node count as a constant (0: el.NPE), for the compiler alone.
+// diffs: the nodes' diffusion of a viscous run formed beforehand (empty: formed here).
 template <int NV, int NPE, class Prims>
 double nodes_dt(std::span<const double> ucons, std::span<const int32_t> list, int32_t start,
                 const ElemIntegrals& el, std::span<const double> coords, const StepGeometry& geo,
-                Prims&& prims) {
+                Prims&& prims, std::span<const double> diffs = {}) {
   const int npe = NPE > 0 ? NPE : el.NPE;
   const Diffusion diff;
   const int32_t kmidef = C.KMIDEF;
   const int width = row_width<NV>();
   NodeSpeeds v;
-  if (!diff.on) {
+  if (!diff.on || !diffs.empty()) {
     for (int k = 1; k <= npe; ++k) {
       const int32_t n = node_of(list, start, k);
       const double* U = node_row(ucons, n, kmidef, width, k);
       double c = 0;
       const Prim<NV> s = prims(n, U, c);
-      take_node<NV>(v, k - 1, U, s, c, diff, n, true, list, start, el, coords);
+      take_speeds<NV>(v, k - 1, s, c, n, true, list, start, el, coords);
+      if (diff.on) v.d[k - 1] = diffs[static_cast<std::size_t>(n - 1)];
     }
     return smallest_step<NPE>(v, geo, diff);
   }
@@ -296,7 +298,8 @@ double ELM_DT(std::span<const double> UCONS, const double* UEL, std::span<const 
 
 double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides,
                     std::span<const int32_t> NODE_LIST, int32_t start, const ElemIntegrals& el,
-                    std::span<const double> NODE_COORDS, const StepGeometry* geometry) {
+                    std::span<const double> NODE_COORDS, const StepGeometry* geometry,
+                    std::span<const double> diffusions) {
   if (el.NPE <= 0) return DT_CAP;
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
   StepGeometry own;
@@ -309,9 +312,47 @@ double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides
       return r.s;
     };
     return with_count<LANES>(el.NPE, [&]<int NPE>() {
-      return nodes_dt<NV, NPE>(UCONS, NODE_LIST, start, el, NODE_COORDS, geo, prims);
+      return nodes_dt<NV, NPE>(UCONS, NODE_LIST, start, el, NODE_COORDS, geo, prims, diffusions);
     });
   });
+}
+
+bool node_diffusions(std::span<const double> UCONS, std::span<const double> sides,
+                     std::span<double> D) {
+  const Diffusion diff;
+  const int32_t inode = C.INODE, km = C.KMIDEF, idef = C.IDEF;
+  if (!diff.on || inode <= 0) return false;
+  const int width = diff.turbulent ? idef + 2 : idef;  // what the diffusion reads of a row
+  rt::need_entries(UCONS.size(), int64_t(inode - 1) * km + width, "node_diffusions",
+                   "the node states");
+  rt::need_entries(sides.size(), int64_t(inode) * SIDE_WIDTH, "node_diffusions", "the node sides");
+  rt::need_entries(D.size(), inode, "node_diffusions", "the node diffusions");
+  const double gam = C.GAM;
+  // node n's density and temperature as take_speeds forms them from its side
+  auto rho_T = [&](int32_t n, double& rho, double& T) {
+    const double* r = sides.data() + int64_t(n - 1) * SIDE_WIDTH;
+    rho = r[0];
+    T = gam * r[5] / r[0];
+  };
+  for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
+    int32_t n = first;
+    for (; n + LANES - 1 <= last; n += LANES) {
+      const double* rows[LANES];
+      Lane rho, T;
+      for (int l = 0; l < LANES; ++l) {
+        rows[l] = UCONS.data() + int64_t(n - 1 + l) * km;
+        rho_T(n + l, rho[l], T[l]);
+      }
+      store(D.data() + (n - 1), diff.of(rows, rho, T, idef));
+    }
+    for (; n <= last; ++n) {
+      double rho = 0, T = 0;
+      rho_T(n, rho, T);
+      D[static_cast<std::size_t>(n - 1)] =
+          diff.of(UCONS.data() + int64_t(n - 1) * km, rho, T, idef);
+    }
+  });
+  return true;
 }
 
 void NODE_DT(std::span<const double> DT_ELEM, std::span<double> DT_NODE, std::span<const int32_t> P,

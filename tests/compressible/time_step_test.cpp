@@ -8,6 +8,7 @@
 
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
+#include "solver/compressible/node_sides.hpp"
 #include "solver/element/element_kinds.hpp"
 #include "tests/compressible/gas_cases.hpp"
 
@@ -82,7 +83,9 @@ TEST_F(TimeStep, ViscousQuadrilateralTakesEachNodesOwnDiffusion) {
   //   CFL A_k / ((c_k + d_k |g_k| / (2 |A_k|)) |g_k|),
   // d_k the larger of 4/3 (mu + mu_t) / rho and GAM (GAM - 1) (kappa +
   // kappa_t mu_t) / rho of node k, mu_t where epsilon is above 1e-15.  The
-  // light node decides, in turn every node of the element.
+  // light node decides, in turn every node of the element.  The element's
+  // nodes are nodes 2..5, so that the node pass of the diffusions
+  // (node_diffusions) forms them both four nodes at a time and one by one.
   for (const bool turbulent : {false, true})
     for (int light = 0; light < 4; ++light) {
       SCOPED_TRACE(std::string(turbulent ? "k-epsilon" : "laminar") + ", light node " +
@@ -104,12 +107,15 @@ TEST_F(TimeStep, ViscousQuadrilateralTakesEachNodesOwnDiffusion) {
       for (int l = 1; l <= 4; ++l) EW.XX(l) = xs[l - 1], EW.YY(l) = ys[l - 1];
       ELEM_Q4(EW.XX, EW.YY);
       const ElemIntegrals el = integrals_of(EW);
-      coords.assign({0.0, 0.0, 1.1, 0.1, 1.2, 0.9, -0.1, 1.0});
-      list = {1, 2, 3, 4};
+      coords.assign({0.5, 0.5, 0.0, 0.0, 1.1, 0.1, 1.2, 0.9, -0.1, 1.0});
+      list = {2, 3, 4, 5};
+      C.INODE = 5;
       const double g = C.GAM, S = C.TC2 / C.Reft, CFL = C.CFL;
       const double kap = C.Reft * C.CONDUT / (C.Refu * C.Refu);
       const double kap_t = C.Reft * C.CP / (C.Refu * C.Refu) / C.PRNDTT;
-      ucons.clear();
+      const St U1 = state(1.0, {0, 0, 0}, 1.0);  // node 1, outside the element
+      ucons.assign(U1.begin(), U1.begin() + idef);
+      if (turbulent) ucons.insert(ucons.end(), {0.01, 0.02});
       double want = 1.0e6;
       for (int k = 0; k < 4; ++k) {
         const double rho = k == light ? 0.05 : 1.0 + 0.1 * k, p = 0.8 + 0.15 * k;
@@ -123,7 +129,15 @@ TEST_F(TimeStep, ViscousQuadrilateralTakesEachNodesOwnDiffusion) {
         const double A = el.A1J[k], gk = std::hypot(el.B1J[k], el.C1J[k]);
         want = std::min(want, CFL * A / ((sound(rho, p) + 0.5 * d * gk / std::abs(A)) * gk));
       }
-      EXPECT_NEAR(ELM_DT(ucons, nullptr, list, 1, 0, el, coords), want, 1e-12 * want);
+      const double own = ELM_DT(ucons, nullptr, list, 1, 0, el, coords);
+      EXPECT_NEAR(own, want, 1e-12 * want);
+
+      std::vector<double> sides(5 * gas::SIDE_WIDTH), D(5);
+      for (int n = 0; n < 5; ++n)
+        gas::form_side<2>(ucons.data() + n * km, g, sides.data() + n * gas::SIDE_WIDTH);
+      ASSERT_TRUE(node_diffusions(ucons, sides, D));
+      EXPECT_EQ(elm_dt_sides(ucons, sides, list, 0, el, coords), own);
+      EXPECT_EQ(elm_dt_sides(ucons, sides, list, 0, el, coords, nullptr, D), own);
     }
 }
 

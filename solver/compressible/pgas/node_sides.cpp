@@ -7,6 +7,7 @@
 #include "runtime/run_state.hpp"
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/roe_lanes.hpp"
+#include "solver/compressible/time_step.hpp"
 
 namespace tharsil::pgas {
 
@@ -14,6 +15,7 @@ namespace {
 
 std::vector<double> SIDES;     // grown on the first step, reused after
 std::vector<double> FLUXES;    // the nodal vectors of the same states, when asked for
+std::vector<double> DIFFS;     // the nodes' diffusion of a viscous step
 const double* KEPT = nullptr;  // the states whose sides SIDES holds for the residual
 const rt::RunStateReset reset_kept{[] { KEPT = nullptr; }};
 
@@ -62,8 +64,7 @@ inline void form_vectors(const double* r, const gas::FluxLayout& lay, double* fl
   constexpr int idef = NV + 2;
   double F[3][idef], Q[idef];
   gas::node_vectors<NV>(r[0], r + 1, r[4], r[5], lay, F, Q);
-  gas::vectors_row<NV>([&](int d, int k) { return F[d][k]; }, [&](int k) { return Q[k]; }, lay,
-                       fl);
+  gas::vectors_row<NV>([&](int d, int k) { return F[d][k]; }, [&](int k) { return Q[k]; }, lay, fl);
 }
 
 template <int NV>
@@ -104,6 +105,14 @@ std::span<const double> form_node_sides(std::span<const double> state, bool thre
   });
   if (fluxes) *fluxes = {FLUXES.data(), fneed};
   return {SIDES.data(), need};
+}
+
+std::span<const double> form_node_diffusions(std::span<const double> state,
+                                             std::span<const double> sides) {
+  const std::size_t need = static_cast<std::size_t>(std::max(C.INODE, 0));
+  if (DIFFS.size() < need) DIFFS.resize(need);
+  if (!node_diffusions(state, sides, std::span<double>(DIFFS.data(), need))) return {};
+  return {DIFFS.data(), need};
 }
 
 void keep_node_sides(std::span<const double> state) { KEPT = state.data(); }

@@ -16,6 +16,12 @@ using gas::side_of;
 std::span<const double> form_node_sides(std::span<const double> state, bool threaded,
                                         std::span<const double>* fluxes = nullptr);
 
+// The diffusion of the viscous time step at every node (node_diffusions)
+// from the state and the sides just formed of it; empty when the run is not
+// viscous.  The table lives until the next call.
+std::span<const double> form_node_diffusions(std::span<const double> state,
+                                             std::span<const double> sides);
+
 // The predictor's sides of `state` kept for the residual pass that follows
 // it on the same states; the residual takes them once (or forms them when
 // none are kept for these states).

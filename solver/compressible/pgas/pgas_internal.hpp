@@ -149,6 +149,7 @@ struct PredictorStep {
   PredictorRows extra = nullptr;
   bool sums = false;  // the switch sums wave strengths
   std::span<const double> node_sides, node_fluxes;
+  std::span<const double> node_diffusions;  // viscous runs
 };
 PredictorStep begin_predict(const PgasArrays& a, double bad_volume, PredictorRows extra);
 // Element e read in place by `pass` (with `sides` as element_record) into

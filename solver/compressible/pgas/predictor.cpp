@@ -97,6 +97,8 @@ pgas::PredictorStep pgas::begin_predict(const PgasArrays& a, double bad_volume,
   s.extra = extra;
   s.sums = !upwind && !fast;
   s.node_sides = form_node_sides(a.state, threaded_nodes(), &s.node_fluxes);
+  if (C.ITLOCA == 1 || C.NDT == 1)  // the steps predicted_states forms from the node states
+    s.node_diffusions = form_node_diffusions(a.state, s.node_sides);
   return s;
 }
 
@@ -113,7 +115,7 @@ bool pgas::predicted_states(const PgasArrays& a, const PredictorStep& s, StorePa
   if (!volume_ok(a.node_list, a.coord, e, p, s.bad_volume, in_threads, redo, el)) return false;
   const StepGeometry geo = step_geometry(el);
   if (local || C.NDT == 1)
-    dt = elm_dt_sides(a.state, s.node_sides, a.node_list, p, el, a.coord, &geo);
+    dt = elm_dt_sides(a.state, s.node_sides, a.node_list, p, el, a.coord, &geo, s.node_diffusions);
   if (dt <= C.DTALLOW) C.DTALLOW = dt;
   if (!local) dt = C.DT;
 
