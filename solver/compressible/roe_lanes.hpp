@@ -58,6 +58,28 @@ inline Lane lane_of(double v) { return Lane{} + v; }
   t[3] = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
 }
 
+// Columns c[0..nk - 1] of four lanes written as the rows row[l][0..nk - 1],
+// lane l to row l, four or two entries a store: a row read back whole then
+// finds it in one store.
+[[gnu::always_inline]] inline void store_rows4(const Lane* c, int nk, double* const (&row)[4]) {
+  int k = 0;
+  for (; k + 4 <= nk; k += 4) {
+    Lane t[4];
+    transpose4({c[k], c[k + 1], c[k + 2], c[k + 3]}, t);
+    for (int l = 0; l < 4; ++l) std::memcpy(row[l] + k, &t[l], sizeof t[l]);
+  }
+  using Pair = double __attribute__((vector_size(16)));
+  for (; k + 2 <= nk; k += 2) {
+    const Pair r[4] = {__builtin_shufflevector(c[k], c[k + 1], 0, 4),
+                       __builtin_shufflevector(c[k], c[k + 1], 1, 5),
+                       __builtin_shufflevector(c[k], c[k + 1], 2, 6),
+                       __builtin_shufflevector(c[k], c[k + 1], 3, 7)};
+    for (int l = 0; l < 4; ++l) std::memcpy(row[l] + k, &r[l], sizeof r[l]);
+  }
+  for (; k < nk; ++k)
+    for (int l = 0; l < 4; ++l) row[l][k] = c[k][l];
+}
+
 // Code written once for V = double (one node) and V = Lane (LANES
 // consecutive nodes, one per lane): the nodes' values from an array of them,
 // back into it, lane l, and |x|.

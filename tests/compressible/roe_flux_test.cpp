@@ -352,6 +352,24 @@ TEST_F(RoeFlux, LanesGiveTheScalarFluxBitForBit) {
       [] { expect_lanes_match_scalar<2>(); });
 }
 
+TEST_F(RoeFlux, LaneColumnsStoredAsNodeRows) {
+  // Four lanes' columns into the nodes' rows: whole blocks of four, a pair
+  // and a single column after them; entries past nk stay untouched.
+  for (const int nk : {1, 2, 4, 5, 6, 7}) {
+    SCOPED_TRACE(testing::Message() << nk << " columns");
+    gas::Lane c[7];
+    for (int k = 0; k < 7; ++k)
+      for (int l = 0; l < 4; ++l) c[k][l] = 10.0 * (k + 1) + l;
+    double rows[4][8];
+    for (auto& r : rows) std::fill(std::begin(r), std::end(r), -1.0);
+    double* const to[4] = {rows[0], rows[1], rows[2], rows[3]};
+    gas::store_rows4(c, nk, to);
+    for (int l = 0; l < 4; ++l)
+      for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(rows[l][k], k < nk ? 10.0 * (k + 1) + l : -1.0) << "row " << l << " entry " << k;
+  }
+}
+
 TEST_F(RoeFlux, NodeSidesFourAtATimeAreTheScalarSidesBitForBit) {
   // Seven nodes (one group of four and three after it) in rows wider than
   // the state, one of them with a negative pressure (no sound speed); their

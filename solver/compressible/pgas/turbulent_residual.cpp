@@ -142,6 +142,13 @@ bool face_lanes(const PgasArrays& a, int32_t p, int npe, const double* UA, const
       if (an[l] < gas::MIN_FACE_VECTOR) return false;
     // the lanes' values into the nodes' rows, NK of each (a constant)
     auto rows = [&]<int NK>() {
+      if (count == W) {
+        double* const to_out[W] = {OUT[first], OUT[first + 1], OUT[first + 2], OUT[first + 3]};
+        double* const to_fn[W] = {FN[first], FN[first + 1], FN[first + 2], FN[first + 3]};
+        gas::store_rows4(out, NK, to_out);
+        gas::store_rows4(f, NK, to_fn);
+        return;
+      }
       gas::with_count<W>(count, [&]<int L>() {
         for (int l = 0; l < (L > 0 ? L : count); ++l)
           for (int k = 0; k < NK; ++k) {
