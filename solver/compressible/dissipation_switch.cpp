@@ -136,7 +136,7 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
       const double* U = node_row(ucons, nodes[i], kmidef, idef, i + 1);
       variable<NV>(nart, U, gam, val[i]);
     }
-    gas::with_count<4>(cnt, [&]<int N>() {
+    gas::with_count<4, 8>(cnt, [&]<int N>() {
       const int count = N > 0 ? N : cnt;
       for (int i = 0; i < count; ++i) {
         double a = A[at[i] - 1], b = B[at[i] - 1];

@@ -100,10 +100,15 @@ void flux_sums(int32_t start, std::span<const int32_t> list, std::span<const dou
   const bool plane = C.IDIM == 2 && C.NDIM1 == 2 && C.IAXIAL != 1;
   with_velocities(C.IDEF, [&](auto nv) {
     constexpr int NV = decltype(nv)::value;
-    // the constant paths for planar 2-D quadrilaterals alone
-    with_count<4>(plane ? el.NPE : 0, [&]<int NPE>() {
-      sums<NV, NPE == 4, NPE>(start, list, ucons, fluxes, el, kt, m, dv);
-    });
+    // the constant paths for planar 2-D quadrilaterals and for hexahedra alone
+    if (plane)
+      with_count<4>(el.NPE, [&]<int NPE>() {
+        sums<NV, NPE == 4, NPE>(start, list, ucons, fluxes, el, kt, m, dv);
+      });
+    else
+      with_count<8>(C.IDIM == 3 ? el.NPE : 0, [&]<int NPE>() {
+        sums<NV, false, NPE>(start, list, ucons, fluxes, el, kt, m, dv);
+      });
   });
 }
 

@@ -238,7 +238,7 @@ double element_dt(std::span<const double> ucons, const double* uel, std::span<co
   for (int j = 0; j < 3; ++j) one.u[j] = lane_of(v.u[j][0]);
   one.c = lane_of(v.c[0]);
   one.d = diff.on ? lane_of(v.d[0]) : Lane{};
-  return with_count<LANES>(el.NPE, [&]<int NPE>() {
+  return with_count<LANES, 2 * LANES>(el.NPE, [&]<int NPE>() {
     return smallest_step<NPE>(geo, diff, [&](const StepGeometry::Group&) { return one; });
   });
 }
@@ -280,7 +280,7 @@ StepGeometry form_geometry(const ElemIntegrals& el) {
 
 StepGeometry step_geometry(const ElemIntegrals& el) {
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
-  return with_count<LANES>(el.NPE, [&]<int NPE>() { return form_geometry<NPE>(el); });
+  return with_count<LANES, 2 * LANES>(el.NPE, [&]<int NPE>() { return form_geometry<NPE>(el); });
 }
 
 double ELM_DT(std::span<const double> UCONS, const double* UEL, std::span<const int32_t> NODE_LIST,
@@ -311,7 +311,7 @@ double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides
       c = r.c;
       return r.s;
     };
-    return with_count<LANES>(el.NPE, [&]<int NPE>() {
+    return with_count<LANES, 2 * LANES>(el.NPE, [&]<int NPE>() {
       return nodes_dt<NV, NPE>(UCONS, NODE_LIST, start, el, NODE_COORDS, geo, prims, diffusions);
     });
   });

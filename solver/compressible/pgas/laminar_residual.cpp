@@ -412,7 +412,8 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
           // Planar and two-dimensional axisymmetric faces in lanes; an
           // element with a face vector too short for a normal takes the
           // scalar faces, which report it.
-          if ((!axial || idim == 2) && gas::with_count<gas::LANES>(npe, [&]<int NPE>() {
+          if ((!axial || idim == 2) &&
+              gas::with_count<gas::LANES, 2 * gas::LANES>(npe, [&]<int NPE>() {
                 return lane_faces<NV, NPE>(a, p, npe, left, prim_a, EA, EB, node_sides, nf,
                                            face_inputs, Dsum, cw, el.A1J, FL, axial);
               })) {
@@ -434,17 +435,18 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
         }
       }
 
-      // Second pass: the other terms and the sums.  Four nodes' four fluxes
-      // come out of the lanes by one transpose.
-      const bool square = lanes && npe == gas::LANES && idef == gas::LANES;
-      if (square) {
-        gas::Lane t[gas::LANES];
-        gas::transpose4({FL[0][0], FL[0][1], FL[0][2], FL[0][3]}, t);
-        for (int i = 0; i < gas::LANES; ++i) gas::store(nf[i].F, t[i]);
+      // Second pass: the other terms and the sums.  The fluxes of each four
+      // nodes come out of the lanes as rows (store_rows4); those of the
+      // nodes after them entry by entry.
+      const int full = lanes ? npe / gas::LANES : 0;
+      for (int g = 0; g < full; ++g) {
+        const int at = g * gas::LANES;
+        double* const rows[gas::LANES] = {nf[at].F, nf[at + 1].F, nf[at + 2].F, nf[at + 3].F};
+        gas::store_rows4(FL[g], idef, rows);
       }
       for (int i = 1; i <= npe; ++i) {
         NodeFlux& f = nf[i - 1];
-        if (lanes && !square)
+        if (lanes && i > full * gas::LANES)
           for (int k = 0; k < idef; ++k) f.F[k] = FL[(i - 1) / gas::LANES][k][(i - 1) % gas::LANES];
         const int32_t n = gas::node_of(a.node_list, p, i);
         C.LNOD = n;
