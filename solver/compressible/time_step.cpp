@@ -97,9 +97,11 @@ struct NodeSpeeds {
 // from stops the run, reported for `who` (a node, or with !at_node the
 // element).
 template <int NV>
-inline double take_speeds(NodeSpeeds& v, int k, const Prim<NV>& s, double c, int32_t who,
-                          bool at_node, std::span<const int32_t> list, int32_t start,
-                          const ElemIntegrals& el, std::span<const double> coords) {
+[[gnu::always_inline]] inline double take_speeds(NodeSpeeds& v, int k, const Prim<NV>& s, double c,
+                                                 int32_t who, bool at_node,
+                                                 std::span<const int32_t> list, int32_t start,
+                                                 const ElemIntegrals& el,
+                                                 std::span<const double> coords) {
   if (!(s.rho > 0.0 && s.p > 0.0 && std::isfinite(s.rho) && std::isfinite(s.p)))
     non_physical(who, at_node, s.rho, s.u[0], s.p, list, coords, start, el);
   for (int j = 0; j < 3; ++j) v.u[j][k] = s.u[j];
