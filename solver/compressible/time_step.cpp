@@ -214,7 +214,8 @@ double nodes_dt(std::span<const double> ucons, std::span<const int32_t> list, in
   int k = 0;
   for (; k + LANES <= npe; k += LANES)
     store(v.d + k, diff.of(rows + k, load<Lane>(rho + k), load<Lane>(T + k), NV + 2));
-  for (; k < npe; ++k) v.d[k] = diff.of(rows[k], rho[k], T[k], NV + 2);
+  if constexpr (NPE % LANES != 0 || NPE == 0)  // nodes after the fours
+    for (; k < npe; ++k) v.d[k] = diff.of(rows[k], rho[k], T[k], NV + 2);
   return smallest_step<NPE>(v, geo, diff);
 }
 
@@ -343,7 +344,10 @@ bool node_diffusions(std::span<const double> UCONS, std::span<const double> side
       Lane rho, T;
       for (int l = 0; l < LANES; ++l) {
         rows[l] = UCONS.data() + int64_t(n - 1 + l) * km;
-        rho_T(n + l, rho[l], T[l]);
+        double r = 0, t = 0;
+        rho_T(n + l, r, t);
+        rho[l] = r;
+        T[l] = t;
       }
       store(D.data() + (n - 1), diff.of(rows, rho, T, idef));
     }
