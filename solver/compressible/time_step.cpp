@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -196,7 +197,7 @@ double nodes_dt(std::span<const double> ucons, std::span<const int32_t> list, in
       double c = 0;
       const Prim<NV> s = prims(n, U, c);
       take_speeds<NV>(v, k - 1, s, c, n, true, list, start, el, coords);
-      if (diff.on) v.d[k - 1] = diffs[static_cast<std::size_t>(n - 1)];
+      if (diff.on) v.d[k - 1] = *node_row(diffs, n, 1, 1, k);
     }
     return smallest_step<NPE>(v, geo, diff);
   }
@@ -332,10 +333,9 @@ bool node_diffusions(std::span<const double> UCONS, std::span<const double> side
   rt::need_entries(D.size(), inode, "node_diffusions", "the node diffusions");
   const double gam = C.GAM;
   // node n's density and temperature as take_speeds forms them from its side
-  auto rho_T = [&](int32_t n, double& rho, double& T) {
+  auto rho_T = [&](int32_t n) {
     const double* r = sides.data() + int64_t(n - 1) * SIDE_WIDTH;
-    rho = r[0];
-    T = gam * r[5] / r[0];
+    return std::pair{r[0], gam * r[5] / r[0]};
   };
   for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
     int32_t n = first;
@@ -344,16 +344,14 @@ bool node_diffusions(std::span<const double> UCONS, std::span<const double> side
       Lane rho, T;
       for (int l = 0; l < LANES; ++l) {
         rows[l] = UCONS.data() + int64_t(n - 1 + l) * km;
-        double r = 0, t = 0;
-        rho_T(n + l, r, t);
+        const auto [r, t] = rho_T(n + l);
         rho[l] = r;
         T[l] = t;
       }
       store(D.data() + (n - 1), diff.of(rows, rho, T, idef));
     }
     for (; n <= last; ++n) {
-      double rho = 0, T = 0;
-      rho_T(n, rho, T);
+      const auto [rho, T] = rho_T(n);
       D[static_cast<std::size_t>(n - 1)] =
           diff.of(UCONS.data() + int64_t(n - 1) * km, rho, T, idef);
     }

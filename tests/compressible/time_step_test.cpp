@@ -138,6 +138,10 @@ TEST_F(TimeStep, ViscousQuadrilateralTakesEachNodesOwnDiffusion) {
       ASSERT_TRUE(node_diffusions(ucons, sides, D));
       EXPECT_EQ(elm_dt_sides(ucons, sides, list, 0, el, coords), own);
       EXPECT_EQ(elm_dt_sides(ucons, sides, list, 0, el, coords, nullptr, D), own);
+      // a table without the element's last node is refused, not read past
+      EXPECT_THROW(elm_dt_sides(ucons, sides, list, 0, el, coords, nullptr,
+                                std::span<const double>(D).first(4)),
+                   rt::Stop);
     }
 }
 
