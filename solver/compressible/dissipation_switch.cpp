@@ -106,9 +106,32 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
     });
     v = values;
   }
+  // The gather reads the element table and the node list of every element:
+  // they are checked in threads first, and the serial loop below, which
+  // reports the first bad element, runs only when one is bad.
+  bool checked = false;
+  if (gather) {
+    bool sound[NODE_RANGES_MAX];
+    const int ranges = THARSIL_NODE_RANGES(nem);
+    for_node_ranges(nem, [&](int r, int32_t first, int32_t last) {
+      sound[r] = true;
+      for (int32_t e = first; e <= last && sound[r]; ++e) {
+        const int32_t cnt = table[e - 1];
+        if (cnt < 1) continue;
+        const int32_t start = table[nem2 + e - 1];
+        if (cnt > MAXNPE || start < 0 || int64_t(start) + cnt > int64_t(list.size())) {
+          sound[r] = false;
+          break;
+        }
+        for (int i = 0; i < cnt; ++i)
+          if (list[start + i] < 1 || list[start + i] > inode) sound[r] = false;
+      }
+    });
+    checked = std::all_of(sound, sound + ranges, [](bool b) { return b; });
+  }
   int32_t nodes[MAXNPE];
   double val[MAXNPE];
-  for (int32_t e = 1; e <= nem; ++e) {
+  for (int32_t e = 1; e <= nem && !checked; ++e) {
     const int32_t cnt = table[e - 1];
     if (cnt < 1) continue;
     const int32_t start = table[nem2 + e - 1];

@@ -52,6 +52,13 @@ struct ElementBlocks {
   std::vector<int64_t> kept_at;      // per block: its first kept entry (count + 1 words)
   std::vector<Kept> kept;
   std::vector<double> more;  // k-epsilon runs: kept_more_width() further values per kept entry
+  // The kept entries node by node: node n's (1-based) are kept[by_node[q]]
+  // for q in node_kept_at[n - 1] .. node_kept_at[n] - 1, in element order.
+  std::vector<int64_t> node_kept_at;
+  std::vector<int64_t> by_node;
+  std::vector<int64_t> deferred;  // scratch of add_kept: the entries it adds last, in order
+  std::vector<int32_t> kept_node;  // per kept entry: the node the build gave it
+  std::vector<uint8_t> strayed;    // per block: a kept entry of this pass went to another node
 };
 
 // The further values of a kept entry of the k-epsilon residual: its three
@@ -79,11 +86,15 @@ inline bool threaded_nodes() { return node_ranges(C.INODE) > 1; }
 class BlockSink {
  public:
   BlockSink(ElementBlocks* b, int32_t block)
-      : b_(b), block_(block), next_(b ? b->kept_at[static_cast<std::size_t>(block)] : 0) {}
+      : b_(b), block_(block), next_(b ? b->kept_at[static_cast<std::size_t>(block)] : 0) {
+    if (b_) b_->strayed[static_cast<std::size_t>(block_)] = 0;
+  }
   // The slot for the contribution to node n (1-based) of element e, or
   // nullptr when it goes straight into the node's row.
   Kept* slot(int32_t n, int32_t e) {
     if (!b_ || b_->first_block[static_cast<std::size_t>(n - 1)] == block_) return nullptr;
+    if (b_->kept_node[static_cast<std::size_t>(next_)] != n)
+      b_->strayed[static_cast<std::size_t>(block_)] = 1;
     Kept* k = &b_->kept[static_cast<std::size_t>(next_++)];
     k->node = n;
     k->element = e;
@@ -96,6 +107,59 @@ class BlockSink {
   int32_t block_;
   int64_t next_;
 };
+
+// apply(k) for every kept entry k, as the serial loop over `kept` would:
+// each node's entries in element order.  The nodes run in threads, so that
+// the kept sums are no serial tail of the pass; the entries of a node with
+// any entry for which defer(k) holds (one whose addition may write a
+// listing) are applied after, on the calling thread in the order of
+// `kept`.  Entries of another node than the build gave their place are
+// all applied in that order, on the calling thread.
+template <class Defer, class Apply>
+void add_kept(ElementBlocks& b, Defer&& defer, Apply&& apply) {
+  const int32_t inode = static_cast<int32_t>(b.first_block.size());
+  const int64_t total = static_cast<int64_t>(b.kept.size());
+  bool placed = static_cast<int64_t>(b.node_kept_at.size()) == int64_t(inode) + 1 &&
+                static_cast<int64_t>(b.by_node.size()) == total &&
+                static_cast<int64_t>(b.deferred.size()) == total &&
+                b.node_kept_at[static_cast<std::size_t>(inode)] == total;
+  for (uint8_t s : b.strayed) placed = placed && s == 0;
+  if (!placed) {
+    for (Kept& k : b.kept) apply(k);
+    return;
+  }
+  const int64_t* at = b.node_kept_at.data();
+  const int64_t* order = b.by_node.data();
+  int64_t* later = b.deferred.data();
+  // per range, the count of its deferred entries, at its own place in `deferred`
+  int64_t put[NODE_RANGES_MAX] = {};
+  const int ranges = THARSIL_NODE_RANGES(inode);
+  for_node_ranges(inode, [&](int r, int32_t first, int32_t last) {
+    int64_t* mine = later + at[first - 1];
+    for (int32_t n = first; n <= last; ++n) {
+      bool held = false;
+      for (int64_t q = at[n - 1]; q < at[n] && !held; ++q)
+        held = defer(b.kept[static_cast<std::size_t>(order[q])]);
+      for (int64_t q = at[n - 1]; q < at[n]; ++q) {
+        if (held)
+          mine[put[r]++] = order[q];
+        else
+          apply(b.kept[static_cast<std::size_t>(order[q])]);
+      }
+    }
+  });
+  int64_t held = 0;
+  for (int r = 0; r < ranges; ++r) {
+    if (put[r] == 0) continue;
+    int32_t first = 0, last = 0;
+    node_range(inode, ranges, r, first, last);
+    const int64_t* from = later + at[first - 1];
+    for (int64_t q = 0; q < put[r]; ++q) later[held + q] = from[q];  // moves down, never past
+    held += put[r];
+  }
+  std::sort(later, later + held);
+  for (int64_t q = 0; q < held; ++q) apply(b.kept[static_cast<std::size_t>(later[q])]);
+}
 
 // The master thread's state, kept before a threaded loop, and taken by each
 // worker as it starts.
@@ -166,7 +230,7 @@ template <class Elements, class Kept, class Clear>
 void element_pass(bool threaded, std::atomic<bool>& redo, Elements&& elements, Kept&& kept,
                   Clear&& clear) {
   if (threaded) {
-    const ElementBlocks& blocks = element_blocks();
+    ElementBlocks& blocks = element_blocks();
     for_blocks(true, [&](int32_t b, BlockSink& sink) {
       int32_t first = 0, last = 0;
       elements_of(blocks, b, first, last);
@@ -184,9 +248,11 @@ void element_pass(bool threaded, std::atomic<bool>& redo, Elements&& elements, K
 // The kept() of element_pass for the switch sums: the kept wave strengths
 // into A and B (gas::add_strengths) when `sums`.
 inline auto kept_strengths(bool sums, std::span<double> A, std::span<double> B) {
-  return [=](const ElementBlocks& blocks) {
+  return [=](ElementBlocks& blocks) {
     if (sums)
-      for (const Kept& k : blocks.kept) gas::add_strengths(A, B, k.node, k.v);
+      add_kept(
+          blocks, [](const Kept&) { return false; },
+          [&](const Kept& k) { gas::add_strengths(A, B, k.node, k.v); });
     return true;
   };
 }

@@ -645,9 +645,10 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
     }
   };
 
-  // The contributions kept for nodes of an earlier block, in element order.
-  auto kept = [&](const ElementBlocks& blocks) {
-    for (const Kept& k : blocks.kept) {
+  // The contributions kept for nodes of an earlier block, in element order;
+  // those of slip-wall nodes, whose sums may be listed, in list order.
+  auto kept = [&](ElementBlocks& blocks) {
+    add_kept(blocks, [](const Kept& k) { return (k.zero & 4) != 0; }, [&](const Kept& k) {
       double rn = 0;
       double* Rs = gas::node_row(a.res, k.node, km, idef, 1);
       if (add(Rs, k.v, k.zero, k.node, rn)) {
@@ -662,7 +663,7 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
         wc.IM = k.element;
         WALL_DUMP(wc);
       }
-    }
+    });
     return true;
   };
   // A threaded sweep stopped by its predictor leaves sums the serial sweep redoes.
