@@ -63,12 +63,37 @@ CheckedNode check_node(double* r, int32_t idef, int32_t number, const char* who)
 }
 
 double density_change_rms(double* d, int32_t inode, int32_t km) {
-  double sum = 0;
-  for (int32_t n = 0; n < inode; ++n, d += km) {
-    const double a = std::fabs(d[0]);
-    sum += a * a;
-    d[0] = 0.0;
+  // The squares are summed in blocks of consecutive nodes fixed by the node
+  // count alone, the blocks in threads, their sums then in block order: the
+  // same bits for any thread count (and those of one sum on small meshes).
+  constexpr int32_t kLeastBlock = 8192;
+  constexpr int kMostBlocks = 256;
+  const int32_t size = std::max(kLeastBlock, (inode + kMostBlocks - 1) / kMostBlocks);
+  const int blocks = inode > 0 ? static_cast<int>((int64_t(inode) + size - 1) / size) : 0;
+  double part[kMostBlocks];
+  auto block = [&](int b) {
+    const int32_t first = b * size, last = std::min(inode, first + size);
+    double* r = d + int64_t(first) * km;
+    double sum = 0;
+    for (int32_t n = first; n < last; ++n, r += km) {
+      const double a = std::fabs(r[0]);
+      sum += a * a;
+      r[0] = 0.0;
+    }
+    part[b] = sum;
+  };
+#ifdef _OPENMP
+  if (blocks > 1 && step_threads() > 1) {
+#pragma omp parallel for schedule(static) num_threads(std::min(step_threads(), blocks))
+    for (int b = 0; b < blocks; ++b) block(b);
+  } else {
+    for (int b = 0; b < blocks; ++b) block(b);
   }
+#else
+  for (int b = 0; b < blocks; ++b) block(b);
+#endif
+  double sum = 0;
+  for (int b = 0; b < blocks; ++b) sum += part[b];
   return inode > 0 ? std::sqrt(sum / inode) : 0.0;
 }
 

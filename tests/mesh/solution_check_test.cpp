@@ -1,8 +1,13 @@
 // Per-step solution check: the step measures, the states that stop the run,
 // the total-enthalpy reset and the far-field update it calls.
 #include <gtest/gtest.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -73,6 +78,40 @@ TEST_F(SolutionCheck, StepMeasuresAndClearedIncrements) {
   EXPECT_DOUBLE_EQ(C.DT, 0.3);
   EXPECT_EQ(dU, std::vector<double>(12, 0.0));
   EXPECT_EQ(screen(), "");
+}
+
+// The norm of the density changes on a mesh of many nodes: the bits of one
+// thread on every thread count, the plain sum to rounding, the changes cleared.
+TEST_F(SolutionCheck, DensityChangeNormOfManyNodesOnAnyThreadCount) {
+  const int32_t inode = 300001, km = 5;
+  auto changes = [&] {
+    std::vector<double> d(static_cast<std::size_t>(inode) * km, 1.0);
+    for (int32_t n = 0; n < inode; ++n) d[static_cast<std::size_t>(n) * km] = std::sin(0.37 * n) * (1 + n % 11);
+    return d;
+  };
+  double plain = 0;
+  for (int32_t n = 0; n < inode; ++n) plain += std::pow(std::sin(0.37 * n) * (1 + n % 11), 2);
+  plain = std::sqrt(plain / inode);
+  double one = 0;
+  for (int threads : {1, 2, 3, 8}) {
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#else
+    if (threads > 1) continue;
+#endif
+    std::vector<double> d = changes();
+    const double rms = density_change_rms(d.data(), inode, km);
+    if (threads == 1) one = rms;
+    EXPECT_EQ(std::bit_cast<uint64_t>(rms), std::bit_cast<uint64_t>(one)) << threads << " threads";
+    EXPECT_NEAR(rms, plain, 1e-13 * plain);
+    for (int32_t n = 0; n < inode; ++n) {
+      ASSERT_EQ(d[static_cast<std::size_t>(n) * km], 0.0) << n;
+      ASSERT_EQ(d[static_cast<std::size_t>(n) * km + 1], 1.0) << n;
+    }
+  }
+#ifdef _OPENMP
+  omp_set_num_threads(omp_get_num_procs());
+#endif
 }
 
 TEST_F(SolutionCheck, DensityAndPressureMustEachBePositiveAndFinite) {
