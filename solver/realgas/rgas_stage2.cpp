@@ -158,7 +158,7 @@ void RGAS_STAGE2(const RgasArrays& a) {
   const bool threaded = pgas::threaded_elements();
   const rgas::WorkerStart start_of{MIX, a.rknwrk};
   std::atomic<bool> redo = false;
-  const pgas::ElementBlocks& blocks = pgas::element_blocks();
+  pgas::ElementBlocks& blocks = pgas::element_blocks();
   if (threaded) kept_values().resize(blocks.kept.size() * static_cast<std::size_t>(km + 1));
 
   auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
@@ -306,11 +306,15 @@ void RGAS_STAGE2(const RgasArrays& a) {
     });
     if (!redo) {
       // the contributions kept for nodes of an earlier block, in element order
-      Contribution q;
-      for (const pgas::Kept& k : blocks.kept) {
-        kept_of(blocks, &k, q);
-        if (take(a, k.node, q) && (q.zero & CHECK_WALL)) wall_listing(a, k.node, k.element, q, {});
-      }
+      // (node by node in threads; the wall nodes', which may be listed, in list order)
+      pgas::add_kept(
+          blocks, [](const pgas::Kept& k) { return (k.zero & CHECK_WALL) != 0; },
+          [&](const pgas::Kept& k) {
+            Contribution q;
+            kept_of(blocks, &k, q);
+            if (take(a, k.node, q) && (q.zero & CHECK_WALL))
+              wall_listing(a, k.node, k.element, q, {});
+          });
     } else {
       for (int64_t k = 0; k < rows; ++k) a.res[static_cast<std::size_t>(k)] = 0.0;
       if (first_step)

@@ -146,11 +146,17 @@ void residual2d(const PgasArrays& a) {
 
   element_pass(
       threaded, redo, elements,
-      [&](const pgas::ElementBlocks& blocks) {
-        double fn = 0, s = 0;
-        for (const pgas::Kept& k : blocks.kept)
-          if (!add_to_node(a, k.node, k.v, fn, s)) return false;
-        return true;
+      [&](pgas::ElementBlocks& blocks) {
+        // a wall node left with a normal momentum ends the pass (the serial
+        // pass redoes it and stops there)
+        std::atomic<bool> sound = true;
+        pgas::add_kept(
+            blocks, [](const pgas::Kept&) { return false; },
+            [&](const pgas::Kept& k) {
+              double fn = 0, s = 0;
+              if (!add_to_node(a, k.node, k.v, fn, s)) sound.store(false, std::memory_order_relaxed);
+            });
+        return sound.load();
       },
       [&] {
         for (int64_t k = 0; k < therm; ++k) a.res[static_cast<std::size_t>(k)] = 0.0;
