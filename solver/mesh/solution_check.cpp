@@ -83,8 +83,10 @@ double density_change_rms(double* d, int32_t inode, int32_t km) {
     part[b] = sum;
   };
 #ifdef _OPENMP
+  // on the step's whole team, as every loop of the step: a team of another
+  // size costs the threads left out a sleep and a wake-up
   if (blocks > 1 && step_threads() > 1) {
-#pragma omp parallel for schedule(static) num_threads(std::min(step_threads(), blocks))
+#pragma omp parallel for schedule(static) num_threads(step_threads())
     for (int b = 0; b < blocks; ++b) block(b);
   } else {
     for (int b = 0; b < blocks; ++b) block(b);
