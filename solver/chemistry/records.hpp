@@ -34,8 +34,11 @@ class Record {
 
  private:
   Record& put(const void* p, std::size_t n) {
-    const auto* c = static_cast<const unsigned char*>(p);
-    bytes_.insert(bytes_.end(), c, c + n);
+    // grown, then filled: g++ 12 at -O3 with some -march tunings takes an
+    // insert of a few bytes for an overflow (-Wstringop-overflow)
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + n);
+    std::memcpy(bytes_.data() + at, p, n);
     return *this;
   }
   std::vector<unsigned char> bytes_;

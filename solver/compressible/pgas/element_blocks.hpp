@@ -113,8 +113,8 @@ class BlockSink {
 // the kept sums are no serial tail of the pass; the entries of a node with
 // any entry for which defer(k) holds (one whose addition may write a
 // listing) are applied after, on the calling thread in the order of
-// `kept`.  Entries of another node than the build gave their place are
-// all applied in that order, on the calling thread.
+// `kept`.  When an entry of the pass went to another node than the build
+// gave its place, all are applied in that order on the calling thread.
 template <class Defer, class Apply>
 void add_kept(ElementBlocks& b, Defer&& defer, Apply&& apply) {
   const int32_t inode = static_cast<int32_t>(b.first_block.size());
