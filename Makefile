@@ -41,9 +41,9 @@ asan:
 	$(ASAN_ENV) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # The threaded step under the thread sanitizer: the runs on 1, 2 and 3
-# threads and the in-process steps of perfect gas and reacting gas, and the
-# kept sums added node by node (not the
-# examples' long runs, which run on one thread). Built with clang++ on LLVM's OpenMP
+# threads, the in-process steps of perfect gas and reacting gas and the kept
+# sums added node by node (not the examples' long runs, which run on one
+# thread). Built with clang++ on LLVM's OpenMP
 # runtime, which tells the sanitizer of its barriers (the tests' launcher
 # loads its tool library); g++'s runtime does not, and every parallel loop
 # would be reported.

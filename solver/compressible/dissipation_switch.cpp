@@ -55,21 +55,42 @@ inline bool variable(int32_t nart, const double* U, double gam, double& v) {
 
 std::vector<double> VALUES;  // the switch variable per node, grown on the first step
 
+// A bad entry found in some range of a threaded node loop.
+struct Bad {
+  bool bad = false;
+  void join(const Bad& later) { bad = bad || later.bad; }
+};
+
 // Whether the adjacency (ptr, elems as NODE_DT reads them) can be read for
 // nodes 1..inode and names elements 1..nem only.
 bool readable(std::span<const int32_t> ptr, std::span<const int32_t> elems, int32_t inode,
               int32_t nem) {
   if (ptr.size() < 2 * std::size_t(inode)) return false;
-  struct Bad {
-    bool bad = false;
-    void join(const Bad& later) { bad = bad || later.bad; }
-  };
   return !join_node_ranges(inode, Bad{}, [&](int32_t first, int32_t last) {
             for (int32_t n = first; n <= last; ++n) {
               const int64_t from = n == 1 ? 0 : ptr[n - 2], count = ptr[inode + n - 1];
               if (from < 0 || count < 0 || from + count > int64_t(elems.size())) return Bad{true};
               for (int64_t q = from; q < from + count; ++q)
                 if (elems[q] < 1 || elems[q] > nem) return Bad{true};
+            }
+            return Bad{};
+          }).bad;
+}
+
+// Whether every element's entries (count, start, nodes) in the element table
+// and the node list can be read; the element loop reports the first that
+// cannot.
+bool elements_readable(std::span<const int32_t> table, std::span<const int32_t> list, int32_t nem,
+                       int32_t nem2, int32_t inode) {
+  return !join_node_ranges(nem, Bad{}, [&](int32_t first, int32_t last) {
+            for (int32_t e = first; e <= last; ++e) {
+              const int32_t cnt = table[e - 1];
+              if (cnt < 1) continue;
+              const int32_t start = table[nem2 + e - 1];
+              if (cnt > MAXNPE || start < 0 || int64_t(start) + cnt > int64_t(list.size()))
+                return Bad{true};
+              for (int i = 0; i < cnt; ++i)
+                if (list[start + i] < 1 || list[start + i] > inode) return Bad{true};
             }
             return Bad{};
           }).bad;
@@ -90,8 +111,11 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
 
   // In threads the sums are gathered node by node from the elements around
   // it in ascending order: the additions of the element loop, node by node.
+  // The gather reads every element's entries, checked in threads first; with
+  // one that cannot be read the element loop runs, and reports it.
   const bool gather = carried && node_ranges(inode) > 1 && !adj_ptr.empty() &&
-                      readable(adj_ptr, adj_elems, inode, nem);
+                      readable(adj_ptr, adj_elems, inode, nem) &&
+                      elements_readable(table, list, nem, nem2, inode);
   const int64_t rows = int64_t(inode - 1) * kmidef + idef;
   if (gather) rt::need_entries(ucons.size(), rows, "ART_SWITCH", "the nodal state");
   // The switch variable per node, formed once for the element loop or the
@@ -106,32 +130,9 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
     });
     v = values;
   }
-  // The gather reads the element table and the node list of every element:
-  // they are checked in threads first, and the serial loop below, which
-  // reports the first bad element, runs only when one is bad.
-  bool checked = false;
-  if (gather) {
-    bool sound[NODE_RANGES_MAX];
-    const int ranges = THARSIL_NODE_RANGES(nem);
-    for_node_ranges(nem, [&](int r, int32_t first, int32_t last) {
-      sound[r] = true;
-      for (int32_t e = first; e <= last && sound[r]; ++e) {
-        const int32_t cnt = table[e - 1];
-        if (cnt < 1) continue;
-        const int32_t start = table[nem2 + e - 1];
-        if (cnt > MAXNPE || start < 0 || int64_t(start) + cnt > int64_t(list.size())) {
-          sound[r] = false;
-          break;
-        }
-        for (int i = 0; i < cnt; ++i)
-          if (list[start + i] < 1 || list[start + i] > inode) sound[r] = false;
-      }
-    });
-    checked = std::all_of(sound, sound + ranges, [](bool b) { return b; });
-  }
   int32_t nodes[MAXNPE];
   double val[MAXNPE];
-  for (int32_t e = 1; e <= nem && !checked; ++e) {
+  for (int32_t e = 1; e <= nem && !gather; ++e) {
     const int32_t cnt = table[e - 1];
     if (cnt < 1) continue;
     const int32_t start = table[nem2 + e - 1];

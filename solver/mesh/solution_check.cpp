@@ -88,12 +88,11 @@ double density_change_rms(double* d, int32_t inode, int32_t km) {
   if (blocks > 1 && step_threads() > 1) {
 #pragma omp parallel for schedule(static) num_threads(step_threads())
     for (int b = 0; b < blocks; ++b) block(b);
-  } else {
+  } else
+#endif
+  {
     for (int b = 0; b < blocks; ++b) block(b);
   }
-#else
-  for (int b = 0; b < blocks; ++b) block(b);
-#endif
   double sum = 0;
   for (int b = 0; b < blocks; ++b) sum += part[b];
   return inode > 0 ? std::sqrt(sum / inode) : 0.0;

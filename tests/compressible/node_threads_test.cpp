@@ -332,6 +332,21 @@ TEST_F(NodeThreads, SwitchSumsGatheredPerNodeAsTheElementLoopAddsThem) {
   const auto gathered = sums(3, true);
   for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(same_bits(gathered[k], serial[k])) << k;
   EXPECT_GT(serial[1][1499], serial[1][1498]) << "node 1500 takes its element twice";
+
+  // An element naming a node past the mesh stops the gather as it stops the
+  // element loop, with the loop's message: every element is checked first.
+  list[2 * 2999 + 1] = N + 7;  // element 3000's second node
+  auto stop = [&](int threads, bool adjacency) {
+    const std::size_t seen = screen().size();
+    EXPECT_THROW(sums(threads, adjacency), rt::Stop) << threads;
+#ifdef _OPENMP
+    omp_set_num_threads(1);
+#endif
+    return screen().substr(seen);
+  };
+  const std::string message = stop(1, false);
+  EXPECT_NE(message.find("3000"), std::string::npos) << message;
+  EXPECT_EQ(stop(3, true), message);
 }
 
 }  // namespace

@@ -118,13 +118,7 @@ class BlockSink {
 template <class Defer, class Apply>
 void add_kept(ElementBlocks& b, Defer&& defer, Apply&& apply) {
   const int32_t inode = static_cast<int32_t>(b.first_block.size());
-  const int64_t total = static_cast<int64_t>(b.kept.size());
-  bool placed = static_cast<int64_t>(b.node_kept_at.size()) == int64_t(inode) + 1 &&
-                static_cast<int64_t>(b.by_node.size()) == total &&
-                static_cast<int64_t>(b.deferred.size()) == total &&
-                b.node_kept_at[static_cast<std::size_t>(inode)] == total;
-  for (uint8_t s : b.strayed) placed = placed && s == 0;
-  if (!placed) {
+  if (std::find(b.strayed.begin(), b.strayed.end(), 1) != b.strayed.end()) {
     for (Kept& k : b.kept) apply(k);
     return;
   }
@@ -159,6 +153,12 @@ void add_kept(ElementBlocks& b, Defer&& defer, Apply&& apply) {
   }
   std::sort(later, later + held);
   for (int64_t q = 0; q < held; ++q) apply(b.kept[static_cast<std::size_t>(later[q])]);
+}
+
+// add_kept with every node's entries in threads.
+template <class Apply>
+void add_kept(ElementBlocks& b, Apply&& apply) {
+  add_kept(b, [](const Kept&) { return false; }, apply);
 }
 
 // The master thread's state, kept before a threaded loop, and taken by each
@@ -250,9 +250,7 @@ void element_pass(bool threaded, std::atomic<bool>& redo, Elements&& elements, K
 inline auto kept_strengths(bool sums, std::span<double> A, std::span<double> B) {
   return [=](ElementBlocks& blocks) {
     if (sums)
-      add_kept(
-          blocks, [](const Kept&) { return false; },
-          [&](const Kept& k) { gas::add_strengths(A, B, k.node, k.v); });
+      add_kept(blocks, [&](const Kept& k) { gas::add_strengths(A, B, k.node, k.v); });
     return true;
   };
 }

@@ -570,19 +570,17 @@ void TURB_RESID(const PgasArrays& a) {
       elements(first, last, sink);
     });
     // The contributions kept for nodes of an earlier block, in element order.
-    pgas::add_kept(
-        blocks, [](const pgas::Kept&) { return false; },
-        [&](const pgas::Kept& k) {
-          const double* m = more_of(&k);
-          const int64_t at = int64_t(k.node - 1) * km;
-          for (int j = 0; j < km; ++j) {
-            a.res[at + j] += m[j];
-            vres[at + j] += m[km + j];
-            dres[at + j] += m[2 * km + j];
-          }
-          take_back(k.node, [&](int j) { return m[3 * km + j]; });
-          if (turbulent) tks[k.node - 1] += m[3 * km + idef];
-        });
+    pgas::add_kept(blocks, [&](const pgas::Kept& k) {
+      const double* m = more_of(&k);
+      const int64_t at = int64_t(k.node - 1) * km;
+      for (int j = 0; j < km; ++j) {
+        a.res[at + j] += m[j];
+        vres[at + j] += m[km + j];
+        dres[at + j] += m[2 * km + j];
+      }
+      take_back(k.node, [&](int j) { return m[3 * km + j]; });
+      if (turbulent) tks[k.node - 1] += m[3 * km + idef];
+    });
   }
   if (C.NPERI != 0) {
     pgas::fold_pairs(a);

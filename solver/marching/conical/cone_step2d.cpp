@@ -150,12 +150,10 @@ void residual2d(const PgasArrays& a) {
         // a wall node left with a normal momentum ends the pass (the serial
         // pass redoes it and stops there)
         std::atomic<bool> sound = true;
-        pgas::add_kept(
-            blocks, [](const pgas::Kept&) { return false; },
-            [&](const pgas::Kept& k) {
-              double fn = 0, s = 0;
-              if (!add_to_node(a, k.node, k.v, fn, s)) sound.store(false, std::memory_order_relaxed);
-            });
+        pgas::add_kept(blocks, [&](const pgas::Kept& k) {
+          double fn = 0, s = 0;
+          if (!add_to_node(a, k.node, k.v, fn, s)) sound.store(false, std::memory_order_relaxed);
+        });
         return sound.load();
       },
       [&] {
