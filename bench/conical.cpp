@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "bench/gas_step.hpp"
 #include "bench/scratch_deck.hpp"
 #include "bench/thread_table.hpp"
 #include "runtime/units.hpp"
@@ -25,15 +26,13 @@ std::string cone_deck(int nr, int nt, const char* method) {
   return t.insert(t.rfind("*endd"), "*plan\n1.0 1.0\n");
 }
 
-// Plane 1 of the annulus of nr x 4 nr quadrilaterals, past its first step's
-// report, with fresh screen and log units.
+// Plane 1 of the annulus of nr x 4 nr quadrilaterals, warmed up as the
+// perfect-gas runs are.
 class ConeRun {
  public:
   explicit ConeRun(int nr) : deck_("case", cone_deck(nr, 4 * nr, "fco")) {
     a_ = gas_decks::cone_plane_one();
-    for (int k = 0; k < 2; ++k) step();
-    rt::units::open_memory(6);
-    rt::units::open_memory(10);
+    bench_gas::warm_up([this] { step(); });
   }
   void step() { gas_decks::cone_section_step(a_); }
   int nodes() const { return C.INODE; }

@@ -3,6 +3,8 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
@@ -22,10 +24,15 @@ inline void checked_step(Arrays& a, Advance advance) {
   ++C.NDT;
 }
 
-// Steps past the first step's report, then fresh screen and log units.
+// Steps past the first step's report and for a second of wall time, then
+// fresh screen and log units.  The first second of a run on every core is up
+// to a quarter slower (the cores of a virtual machine come up to speed), and
+// a short benchmark of a large mesh would time mostly that.
 template <class Step>
 inline void warm_up(Step step) {
-  for (int k = 0; k < 2; ++k) step();
+  const auto start = std::chrono::steady_clock::now();
+  for (int k = 0; k < 2 || std::chrono::steady_clock::now() - start < std::chrono::seconds(1); ++k)
+    step();
   rt::units::open_memory(6);
   rt::units::open_memory(10);
 }

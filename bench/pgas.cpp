@@ -142,10 +142,26 @@ class PlateRun : public ScratchRun {
   }
 };
 
+// The same plate laminar: the viscous step without k and epsilon.
+gas_decks::Deck laminar_plate(int nj) {
+  gas_decks::Deck d = gas_decks::plate_deck(2 * nj, plate_rows(nj), 1000000);
+  d.exec = {"visc = on", "loco = on"};
+  return d;
+}
+struct LaminarPlateRun : LaminarRun {
+  explicit LaminarPlateRun(int nj) : LaminarRun(laminar_plate(nj)) {}
+};
+
 void BM_TurbulentPlateStep(benchmark::State& state) { time_steps<PlateRun>(state); }
+void BM_LaminarPlateStep(benchmark::State& state) { time_steps<LaminarPlateRun>(state); }
 
 // 141 x 71 and 281 x 141 nodes
 BENCHMARK(BM_TurbulentPlateStep)
+    ->ArgsProduct({{70, 140}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->UseRealTime();
+BENCHMARK(BM_LaminarPlateStep)
     ->ArgsProduct({{70, 140}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
