@@ -1,5 +1,7 @@
 #include "solver/compressible/euler_flux.hpp"
 
+#include "solver/compressible/node_sides.hpp"
+
 namespace tharsil {
 
 using namespace gas;
@@ -44,36 +46,32 @@ void nodal_vectors(int32_t start, std::span<const int32_t> list, std::span<const
 
 // PLANE: a planar two-dimensional run (IDIM and NDIM1 2), NPE the node
 // count as a constant (0: el.NPE), for the compiler alone: the sums are the
-// same.
+// same.  Each node's vectors are formed from its side as FLUX_JAC forms them
+// from its state.
 template <int NV, bool PLANE, int NPE>
 void sums(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
-          std::span<const double> fluxes, const ElemIntegrals& el, double kt, double* m,
+          std::span<const double> sides, const ElemIntegrals& el, double kt, double* m,
           double* dv) {
   constexpr int idef = NV + 2;
   const int32_t kmidef = C.KMIDEF, idim = PLANE ? 2 : C.IDIM;
-  const FluxLayout lay;
-  const int ndir = PLANE ? 2 : lay.ndir;
-  const bool axial = PLANE ? false : lay.axial;
-  const int width = PLANE ? 2 * idef : lay.width(idef);
+  FluxLayout lay;
+  if (PLANE) lay.ndir = 2, lay.axial = false;
   const int npe = NPE > 0 ? NPE : el.NPE;
-  const double zero[idef] = {};
   double M[idef] = {}, DV[idef] = {};
   for (int i = 1; i <= npe; ++i) {
     const int32_t n = node_of(list, start, i);
     const double* U = node_row(ucons, n, kmidef, idef, i);
-    const double* row = fluxes.data() + (int64_t(n) - 1) * width;
+    const double* r = node_row(sides, n, SIDE_WIDTH, SIDE_WIDTH, i);
     // directions past the run's have zero vectors, as has the source of planar runs
-    const double* F0 = row;
-    const double* F1 = ndir >= 2 ? row + idef : zero;
-    const double* F2 = ndir >= 3 ? row + 2 * idef : zero;
-    const double* Q = axial ? row + ndir * idef : zero;
+    double F[3][idef], Q[idef];
+    node_vectors<NV>(r[0], r + 1, r[4], r[5], lay, F, Q);
     const double a = el.A1J[i - 1], b = el.B1J[i - 1];
     const double c = idim >= 2 ? el.C1J[i - 1] : 0.0, e = idim == 3 ? el.D1J[i - 1] : 0.0;
     for (int k = 0; k < idef; ++k) {
       M[k] += U[k] * a;
-      double d = F0[k] * b;
-      if (idim >= 2) d += F1[k] * c;
-      if (idim == 3) d += (F2[k] + kt * Q[k]) * e;
+      double d = F[0][k] * b;
+      if (idim >= 2) d += F[1][k] * c;
+      if (idim == 3) d += (F[2][k] + kt * Q[k]) * e;
       DV[k] += d;
     }
   }
@@ -94,7 +92,7 @@ void FLUX_JAC(int32_t START, std::span<const int32_t> NODE_LIST, std::span<const
 }
 
 void flux_sums(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
-               std::span<const double> fluxes, const ElemIntegrals& el, double kt, double* m,
+               std::span<const double> sides, const ElemIntegrals& el, double kt, double* m,
                double* dv) {
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
   const bool plane = C.IDIM == 2 && C.NDIM1 == 2 && C.IAXIAL != 1;
@@ -103,11 +101,11 @@ void flux_sums(int32_t start, std::span<const int32_t> list, std::span<const dou
     // the constant paths for planar 2-D quadrilaterals and for hexahedra alone
     if (plane)
       with_count<4>(el.NPE, [&]<int NPE>() {
-        sums<NV, NPE == 4, NPE>(start, list, ucons, fluxes, el, kt, m, dv);
+        sums<NV, NPE == 4, NPE>(start, list, ucons, sides, el, kt, m, dv);
       });
     else
       with_count<8>(C.IDIM == 3 ? el.NPE : 0, [&]<int NPE>() {
-        sums<NV, false, NPE>(start, list, ucons, fluxes, el, kt, m, dv);
+        sums<NV, false, NPE>(start, list, ucons, sides, el, kt, m, dv);
       });
   });
 }

@@ -44,13 +44,13 @@ void FLUX_JAC(int32_t START, std::span<const int32_t> NODE_LIST, std::span<const
               int32_t NPE);
 
 // The element's sums of the flux divergence from the nodal vectors of
-// FLUX_JAC (each node's vectors read from its row of `fluxes`, formed once
-// per pass by gas::node_vectors; gas::FluxLayout gives the rows), without
-// the table: for each component i (IDEF), m[i] = sum over nodes k of
-// U(k, i) A1J(k) and dv[i] = sum of x-flux B1J + y-flux C1J + (z-flux + kt
-// source) D1J over the element's IDIM directions, in node order.
+// FLUX_JAC (each node's vectors formed by gas::node_vectors from its row of
+// `sides`, the node sides of the same states), without the table: for each
+// component i (IDEF), m[i] = sum over nodes k of U(k, i) A1J(k) and dv[i] =
+// sum of x-flux B1J + y-flux C1J + (z-flux + kt source) D1J over the
+// element's IDIM directions, in node order.
 void flux_sums(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
-               std::span<const double> fluxes, const ElemIntegrals& el, double kt, double* m,
+               std::span<const double> sides, const ElemIntegrals& el, double kt, double* m,
                double* dv);
 
 // ----------------------------------------------------------------- inline ---

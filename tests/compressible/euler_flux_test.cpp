@@ -73,7 +73,7 @@ TEST_F(EulerFlux, NodalVectorsAreTheFluxesAlongTheAxes) {
 }
 
 TEST_F(EulerFlux, FluxSumsAreTheNodalTableSumsBitForBit) {
-  // The predictor's sums from the nodal vectors formed with the node sides
+  // The predictor's sums from the nodal vectors formed from the node sides
   // against the same sums over FLUX_JAC's table, in one, two and three
   // dimensions, planar and axisymmetric (the source enters with kt in three
   // dimensions).
@@ -89,9 +89,8 @@ TEST_F(EulerFlux, FluxSumsAreTheNodalTableSumsBitForBit) {
     const ElemIntegrals el = x.integrals();
     double m[MAXDEF], dv[MAXDEF];
     C.INODE = x.npe;
-    std::span<const double> fluxes;
-    pgas::form_node_sides(x.ucons, false, &fluxes);
-    flux_sums(0, x.list, x.ucons, fluxes, el, c.kt, m, dv);
+    const std::span<const double> sides = pgas::form_node_sides(x.ucons, false);
+    flux_sums(0, x.list, x.ucons, sides, el, c.kt, m, dv);
     FLUX_JAC(0, x.list, x.ucons, x.npe);
     for (int i = 1; i <= C.IDEF; ++i) {
       double wm = 0, wd = 0;

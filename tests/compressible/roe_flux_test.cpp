@@ -372,8 +372,8 @@ TEST_F(RoeFlux, LaneColumnsStoredAsNodeRows) {
 
 TEST_F(RoeFlux, NodeSidesFourAtATimeAreTheScalarSidesBitForBit) {
   // Seven nodes (one group of four and three after it) in rows wider than
-  // the state, one of them with a negative pressure (no sound speed); their
-  // nodal vectors are those of FLUX_JAC, planar and axisymmetric.
+  // the state, one of them with a negative pressure (no sound speed), planar
+  // and axisymmetric.
   const struct {
     int idim, axial;
   } runs[] = {{1, 0}, {2, 0}, {3, 0}, {1, 1}, {2, 1}};
@@ -391,16 +391,8 @@ TEST_F(RoeFlux, NodeSidesFourAtATimeAreTheScalarSidesBitForBit) {
       rows.insert(rows.end(), U.begin(), U.begin() + C.IDEF);
       rows.insert(rows.end(), {-7.0, -8.0});
     }
-    std::span<const double> fluxes;
-    const std::span<const double> sides = pgas::form_node_sides(rows, false, &fluxes);
+    const std::span<const double> sides = pgas::form_node_sides(rows, false);
     ASSERT_EQ(sides.size(), std::size_t(C.INODE) * gas::SIDE_WIDTH);
-    const gas::FluxLayout lay;
-    const int width = lay.width(C.IDEF);
-    ASSERT_EQ(fluxes.size(), std::size_t(C.INODE) * width);
-    // every node of the list in one element, so that FLUX_JAC forms them all
-    std::vector<int32_t> list(C.INODE);
-    for (int n = 0; n < C.INODE; ++n) list[n] = n + 1;
-    FLUX_JAC(0, list, rows, C.INODE);
     for (int n = 0; n < C.INODE; ++n) {
       double want[gas::SIDE_WIDTH];
       gas::with_velocities(C.IDEF, [&](auto nv) {
@@ -408,16 +400,6 @@ TEST_F(RoeFlux, NodeSidesFourAtATimeAreTheScalarSidesBitForBit) {
       });
       EXPECT_EQ(std::memcmp(sides.data() + n * gas::SIDE_WIDTH, want, sizeof want), 0)
           << "node " << n + 1;
-      // directions, then the axisymmetric source (vector 6)
-      const double* row = fluxes.data() + n * width;
-      for (int d = 0; d < width / C.IDEF; ++d) {
-        const int v = d < lay.ndir ? 2 + d : 6;
-        for (int k = 1; k <= C.IDEF; ++k) {
-          const double got = row[d * C.IDEF + k - 1], expected = EMATK(n + 1, k, v);
-          EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
-              << "node " << n + 1 << " vector " << v << " entry " << k;
-        }
-      }
     }
   }
 }

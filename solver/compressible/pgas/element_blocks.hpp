@@ -22,6 +22,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/common/node_loops.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
+#include "solver/compressible/flow_state.hpp"
 
 #include <mutex>
 
@@ -39,11 +40,12 @@ extern "C" void __tsan_release(void* addr);
 
 namespace tharsil::pgas {
 
-// One kept contribution: its node, its element, its values and what is
-// zeroed after they are added (bit 0 the momentum entries, bit 1 the energy).
+// One kept contribution: its node, its element, its values (a residual row
+// or the wave strengths of a face) and what is zeroed after they are added
+// (bit 0 the momentum entries, bit 1 the energy).
 struct Kept {
   int32_t node = 0, element = 0, zero = 0;
-  double v[10] = {};
+  double v[MAXDEF > NWAVES ? MAXDEF : NWAVES] = {};
 };
 
 struct ElementBlocks {

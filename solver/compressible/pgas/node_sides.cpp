@@ -5,7 +5,6 @@
 
 #include "runtime/message.hpp"
 #include "runtime/run_state.hpp"
-#include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/roe_lanes.hpp"
 #include "solver/compressible/time_step.hpp"
 
@@ -14,17 +13,14 @@ namespace tharsil::pgas {
 namespace {
 
 std::vector<double> SIDES;     // grown on the first step, reused after
-std::vector<double> FLUXES;    // the nodal vectors of the same states, when asked for
 std::vector<double> DIFFS;     // the nodes' diffusion of a viscous step
 const double* KEPT = nullptr;  // the states whose sides SIDES holds for the residual
 const rt::RunStateReset reset_kept{[] { KEPT = nullptr; }};
 
 // The sides of four consecutive node states (rows of km doubles from U) into
-// out, one node per lane, each lane form_side's operations in its order;
-// with `fl` their nodal vectors (gas::node_vectors) into its rows.
+// out, one node per lane, each lane form_side's operations in its order.
 template <int NV>
-inline void form_four(const double* U, int32_t km, double gam, double* out, double* fl,
-                      const gas::FluxLayout& lay) {
+inline void form_four(const double* U, int32_t km, double gam, double* out) {
   using gas::Lane;
   static_assert(gas::LANES == 4);
   auto col = [U, km](int j) { return Lane{U[j], U[km + j], U[2 * km + j], U[3 * km + j]}; };
@@ -48,67 +44,39 @@ inline void form_four(const double* U, int32_t km, double gam, double* out, doub
     r[8] = sq[l];
     r[9] = c[l];
   }
-  if (!fl) return;
-  constexpr int idef = NV + 2;
-  Lane F[3][idef], Q[idef];
-  gas::node_vectors<NV>(rho, u, E, p, lay, F, Q);
-  const int width = lay.width(idef);
-  for (int l = 0; l < 4; ++l)
-    gas::vectors_row<NV>([&](int d, int k) { return F[d][k][l]; }, [&](int k) { return Q[k][l]; },
-                         lay, fl + l * width);
-}
-
-// One node's vectors from its side row r into its row of the table.
-template <int NV>
-inline void form_vectors(const double* r, const gas::FluxLayout& lay, double* fl) {
-  constexpr int idef = NV + 2;
-  double F[3][idef], Q[idef];
-  gas::node_vectors<NV>(r[0], r + 1, r[4], r[5], lay, F, Q);
-  gas::vectors_row<NV>([&](int d, int k) { return F[d][k]; }, [&](int k) { return Q[k]; }, lay, fl);
 }
 
 template <int NV>
-void form(std::span<const double> state, double* out, double* fl, int32_t inode, int32_t km,
-          double gam, bool threaded) {
+void form(std::span<const double> state, double* out, int32_t inode, int32_t km, double gam,
+          bool threaded) {
   const int32_t fours = inode / 4;
-  const gas::FluxLayout lay;
-  const int64_t width = lay.width(NV + 2);
 #pragma omp parallel for schedule(static) if (threaded)
   for (int32_t g = 0; g < fours; ++g)
     form_four<NV>(state.data() + int64_t(g) * 4 * km, km, gam,
-                  out + int64_t(g) * 4 * gas::SIDE_WIDTH, fl ? fl + g * 4 * width : nullptr, lay);
-  for (int32_t n = fours * 4; n < inode; ++n) {
-    double* r = out + int64_t(n) * gas::SIDE_WIDTH;
-    gas::form_side<NV>(state.data() + int64_t(n) * km, gam, r);
-    if (fl) form_vectors<NV>(r, lay, fl + n * width);
-  }
+                  out + int64_t(g) * 4 * gas::SIDE_WIDTH);
+  for (int32_t n = fours * 4; n < inode; ++n)
+    gas::form_side<NV>(state.data() + int64_t(n) * km, gam, out + int64_t(n) * gas::SIDE_WIDTH);
 }
 
 }  // namespace
 
-std::span<const double> form_node_sides(std::span<const double> state, bool threaded,
-                                        std::span<const double>* fluxes) {
+std::span<const double> form_node_sides(std::span<const double> state, bool threaded) {
   const int32_t inode = C.INODE, km = C.KMIDEF, idef = C.IDEF;
   KEPT = nullptr;
-  if (fluxes) *fluxes = {};
   if (inode <= 0) return {};
   rt::need_entries(state.size(), int64_t(inode - 1) * km + idef, "form_node_sides",
                    "the node states");
   const std::size_t need = static_cast<std::size_t>(inode) * gas::SIDE_WIDTH;
   if (SIDES.size() < need) SIDES.resize(need);
-  const std::size_t fneed =
-      fluxes ? static_cast<std::size_t>(inode) * gas::FluxLayout().width(idef) : 0;
-  if (FLUXES.size() < fneed) FLUXES.resize(fneed);
   gas::with_velocities(idef, [&](auto nv) {
-    form<decltype(nv)::value>(state, SIDES.data(), fluxes ? FLUXES.data() : nullptr, inode, km,
-                              C.GAM, threaded);
+    form<decltype(nv)::value>(state, SIDES.data(), inode, km, C.GAM, threaded);
   });
-  if (fluxes) *fluxes = {FLUXES.data(), fneed};
   return {SIDES.data(), need};
 }
 
 std::span<const double> form_node_diffusions(std::span<const double> state,
                                              std::span<const double> sides) {
+  if (C.IVSCO != 1) return {};  // inviscid: no table
   const std::size_t need = static_cast<std::size_t>(std::max(C.INODE, 0));
   if (DIFFS.size() < need) DIFFS.resize(need);
   if (!node_diffusions(state, sides, std::span<double>(DIFFS.data(), need))) return {};

@@ -10,11 +10,8 @@ namespace tharsil::pgas {
 using gas::side_of;
 
 // The sides of the INODE node states (rows of KMIDEF doubles), in threads
-// when `threaded`; with `fluxes`, the nodal vectors of the same states
-// (gas::node_vectors, rows of gas::FluxLayout) into it.  The tables live
-// until the next call.
-std::span<const double> form_node_sides(std::span<const double> state, bool threaded,
-                                        std::span<const double>* fluxes = nullptr);
+// when `threaded`.  The table lives until the next call.
+std::span<const double> form_node_sides(std::span<const double> state, bool threaded);
 
 // The diffusion of the viscous time step at every node (node_diffusions)
 // from the state and the sides just formed of it; empty when the run is not

@@ -148,7 +148,7 @@ struct PredictorStep {
   double bad_volume = 0;
   PredictorRows extra = nullptr;
   bool sums = false;  // the switch sums wave strengths
-  std::span<const double> node_sides, node_fluxes;
+  std::span<const double> node_sides;
   std::span<const double> node_diffusions;  // viscous runs
 };
 PredictorStep begin_predict(const PgasArrays& a, double bad_volume, PredictorRows extra);

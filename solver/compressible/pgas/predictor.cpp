@@ -96,7 +96,7 @@ pgas::PredictorStep pgas::begin_predict(const PgasArrays& a, double bad_volume,
   s.bad_volume = bad_volume;
   s.extra = extra;
   s.sums = !upwind && !fast;
-  s.node_sides = form_node_sides(a.state, threaded_nodes(), &s.node_fluxes);
+  s.node_sides = form_node_sides(a.state, threaded_nodes());
   if (C.ITLOCA == 1 || C.NDT == 1)  // the steps predicted_states forms from the node states
     s.node_diffusions = form_node_diffusions(a.state, s.node_sides);
   return s;
@@ -120,7 +120,7 @@ bool pgas::predicted_states(const PgasArrays& a, const PredictorStep& s, StorePa
   if (!local) dt = C.DT;
 
   double m[MAXDEF], dv[MAXDEF];
-  flux_sums(p, a.node_list, a.state, s.node_fluxes, el, kt, m, dv);
+  flux_sums(p, a.node_list, a.state, s.node_sides, el, kt, m, dv);
   const double vol = el.VOLUME;
   for (int i = 0; i < idef; ++i) {
     const double h = 0.5 * dt * dv[i];
