@@ -11,7 +11,7 @@ namespace {
 ElementBlocks BLOCKS;
 // About this many blocks: enough for the threads to share them evenly, few
 // enough that most nodes lie inside one block.
-constexpr int32_t kBlocks = 128;
+constexpr int32_t kBlocks = 64;
 constexpr int32_t kLeastBlock = 64;
 // The master's state at the start of a threaded loop, for the workers.
 Control MASTER_C;
