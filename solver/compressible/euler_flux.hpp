@@ -57,10 +57,8 @@ void flux_sums(int32_t start, std::span<const int32_t> list, std::span<const dou
 
 namespace gas {
 
-// The directions of a run that get a flux vector (x, y, z), the velocity the
-// axisymmetric source carries, and the row of a node's vectors in a table
-// of them: the flux along each direction, then the source (axisymmetric
-// runs), IDEF doubles each.
+// The directions of a run that get a flux vector (x, y, z) and the velocity
+// the axisymmetric source carries.
 struct FluxLayout {
   int ndir = 1, radial = 0;
   bool axial = false;
@@ -70,7 +68,6 @@ struct FluxLayout {
     radial = ndim1 == 1 ? 0 : 1;
     axial = C.IAXIAL == 1;
   }
-  int width(int idef) const { return (ndir + (axial ? 1 : 0)) * idef; }
 };
 
 // The nodal vectors of one state (rho, u, E, p) with NV velocity components:
@@ -99,17 +96,6 @@ inline void node_vectors(const T& rho, const T* u, const T& E, const T& p, const
     if (NV == 3) Q[3] = rho * r * u[2];
     Q[idef - 1] = (E + p) * r;
   }
-}
-
-// The row of a table of nodal vectors (lay.width(NV + 2) doubles): entry k
-// of the flux along d is F(d, k), of the source Q(k).
-template <int NV, class Flux, class Source>
-inline void vectors_row(Flux&& F, Source&& Q, const FluxLayout& lay, double* row) {
-  constexpr int idef = NV + 2;
-  for (int d = 0; d < lay.ndir; ++d)
-    for (int k = 0; k < idef; ++k) row[d * idef + k] = F(d, k);
-  if (lay.axial)
-    for (int k = 0; k < idef; ++k) row[lay.ndir * idef + k] = Q(k);
 }
 
 // The Euler flux of the state U of NV velocity components whose primitives
