@@ -25,9 +25,9 @@ inline void checked_step(Arrays& a, Advance advance) {
 }
 
 // Steps past the first step's report and for a second of wall time, then
-// fresh screen and log units.  The first second of a run on every core is up
-// to a quarter slower (the cores of a virtual machine come up to speed), and
-// a short benchmark of a large mesh would time mostly that.
+// fresh screen and log units.  On the 8-core development machine the first
+// second of a run on every core was up to a quarter slower than the steps
+// after it, and a short benchmark of a large mesh would time mostly that.
 template <class Step>
 inline void warm_up(Step step) {
   const auto start = std::chrono::steady_clock::now();
