@@ -247,11 +247,13 @@ double element_dt(std::span<const double> ucons, const double* uel, std::span<co
   });
 }
 
+void fill_geometry(const ElemIntegrals& el, StepGeometry& geo);
+
 // The geometry of el, or `given` when the caller formed it.
 inline const StepGeometry& geometry_of(const ElemIntegrals& el, const StepGeometry* given,
                                        StepGeometry& own) {
   if (given) return *given;
-  own = step_geometry(el);
+  fill_geometry(el, own);
   return own;
 }
 
@@ -260,10 +262,11 @@ inline const StepGeometry& geometry_of(const ElemIntegrals& el, const StepGeomet
 namespace {
 
 // NPE: the node count as a constant (0: el.NPE), for the compiler alone.
+// Formed in place: the table is over a kilobyte, and a copy of it per
+// element would cost more than its few groups.
 template <int NPE>
-StepGeometry form_geometry(const ElemIntegrals& el) {
+void form_geometry(const ElemIntegrals& el, StepGeometry& geo) {
   const int32_t idim = C.IDIM;
-  StepGeometry geo;
   geo.npe = NPE > 0 ? NPE : (el.NPE > 0 ? el.NPE : 0);
   geo.groups = (geo.npe + LANES - 1) / LANES;
   for (int q = 0; q < geo.groups; ++q) {
@@ -277,14 +280,19 @@ StepGeometry form_geometry(const ElemIntegrals& el) {
     g.A = group_lanes(el.A1J, g);
     g.ag = lane_sqrt(g.g1 * g.g1 + g.y * g.y + g.z * g.z);
   }
-  return geo;
+}
+
+void fill_geometry(const ElemIntegrals& el, StepGeometry& geo) {
+  if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
+  with_count<LANES, 2 * LANES>(el.NPE, [&]<int NPE>() { form_geometry<NPE>(el, geo); });
 }
 
 }  // namespace
 
 StepGeometry step_geometry(const ElemIntegrals& el) {
-  if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
-  return with_count<LANES, 2 * LANES>(el.NPE, [&]<int NPE>() { return form_geometry<NPE>(el); });
+  StepGeometry geo;
+  fill_geometry(el, geo);
+  return geo;
 }
 
 double ELM_DT(std::span<const double> UCONS, const double* UEL, std::span<const int32_t> NODE_LIST,
