@@ -55,7 +55,10 @@ void sums(int32_t start, std::span<const int32_t> list, std::span<const double> 
   constexpr int idef = NV + 2;
   const int32_t kmidef = C.KMIDEF, idim = PLANE ? 2 : C.IDIM;
   FluxLayout lay;
-  if (PLANE) lay.ndir = 2, lay.axial = false;
+  if (PLANE) {  // two directions, no source
+    lay.ndir = 2;
+    lay.axial = false;
+  }
   const int npe = NPE > 0 ? NPE : el.NPE;
   double M[idef] = {}, DV[idef] = {};
   for (int i = 1; i <= npe; ++i) {

@@ -45,7 +45,7 @@ struct Diffusion {
   bool on = false, turbulent = false;
   double r = 0, kap = 0, kap_t = 0;
   Diffusion() {
-    on = C.IVSCO == 1;
+    on = step_diffusion();
     if (!on) return;
     turbulent = C.ITURB == 1 && C.KMIDEF >= C.IDEF + 2;
     r = 1.0 / (C.Redn * C.Refu * C.Refl);

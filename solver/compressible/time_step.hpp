@@ -52,6 +52,9 @@ double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides
                     std::span<const double> NODE_COORDS, const StepGeometry* geometry = nullptr,
                     std::span<const double> diffusions = {});
 
+// Whether ELM_DT adds a diffusion to the wave speed: a viscous run.
+inline bool step_diffusion() { return C.IVSCO == 1; }
+
 // The diffusion that ELM_DT adds to the wave speed of a viscous run, of every
 // node's state (UCONS, with its side in `sides`) into D(1..INODE), the same
 // bits as ELM_DT forms at the node; false, writing nothing, when the run is

@@ -45,7 +45,7 @@ namespace tharsil::pgas {
 // (bit 0 the momentum entries, bit 1 the energy).
 struct Kept {
   int32_t node = 0, element = 0, zero = 0;
-  double v[MAXDEF > NWAVES ? MAXDEF : NWAVES] = {};
+  double v[std::max(MAXDEF, NWAVES)] = {};
 };
 
 struct ElementBlocks {

@@ -76,7 +76,7 @@ std::span<const double> form_node_sides(std::span<const double> state, bool thre
 
 std::span<const double> form_node_diffusions(std::span<const double> state,
                                              std::span<const double> sides) {
-  if (C.IVSCO != 1) return {};  // inviscid: no table
+  if (!step_diffusion()) return {};  // no table to grow
   const std::size_t need = static_cast<std::size_t>(std::max(C.INODE, 0));
   if (DIFFS.size() < need) DIFFS.resize(need);
   if (!node_diffusions(state, sides, std::span<double>(DIFFS.data(), need))) return {};
