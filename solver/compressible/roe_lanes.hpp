@@ -198,9 +198,9 @@ template <int NV>
   R.rho = side(0);
   R.E = side(4);
   R.p = side(5);
-  R.H = side(7);
-  R.sq = side(8);
-  R.c = side(9);
+  R.H = side(6);
+  R.sq = side(7);
+  R.c = side(8);
   R.crho = lane([&](int l) { return in.sc[l]->rho; });
   R.cE = lane([&](int l) { return in.sc[l]->E; });
   R.cp = lane([&](int l) { return in.sc[l]->p; });

@@ -234,8 +234,9 @@ void READ_DECK() {
     const Section& section = kSections[SECT_FIND(card) - 1];
     rt::say(echo, {card});
     if (section.read) section.read(card);
-    if (section.ends_deck) return;
+    if (section.ends_deck) break;
   }
+  end_node_sections();
 }
 
 }  // namespace tharsil

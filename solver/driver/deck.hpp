@@ -25,6 +25,9 @@ void RESULT_NAMES();
 void ELTY_SECT(std::string& card);
 void ELEM_SECT(std::string& card);
 void NODE_SECT(std::string& card);
+// The deck has ended: the table of the node lines read, kept to refuse a
+// node number given twice, is released.
+void end_node_sections();
 void PROP_SECT(std::string& card);
 void CNTRL_SECT(std::string& card);
 void BCDS_SECT(std::string& card);

@@ -146,9 +146,10 @@ class SectionInput {
 // is refused naming both lines.
 class NodeLines {
  public:
+  // Empties the table and gives its memory back (12 bytes a node line).
   void clear() {
-    given_.clear();
-    files_.clear();
+    std::vector<Given>().swap(given_);
+    std::vector<std::string>().swap(files_);
   }
   void add(int32_t number, const SectionInput& in) {
     const std::string f = in.file();
@@ -385,6 +386,8 @@ void ELEM_SECT(std::string& card) {
   rt::say(memory, {C.NCONN, C.MEMTOL});
   in.finish(card);
 }
+
+void end_node_sections() { node_lines.clear(); }
 
 void NODE_SECT(std::string& card) {
   const bool first = !card_listed("NODE");

@@ -39,10 +39,9 @@ inline void form_four(const double* U, int32_t km, double gam, double* out) {
     r[3] = u[2][l];
     r[4] = E[l];
     r[5] = p[l];
-    r[6] = q2[l];
-    r[7] = H[l];
-    r[8] = sq[l];
-    r[9] = c[l];
+    r[6] = H[l];
+    r[7] = sq[l];
+    r[8] = c[l];
   }
 }
 

@@ -94,7 +94,7 @@ double SectionDt::of_nodes(std::span<const double> U, std::span<const int32_t> n
       v[l] = r[2];
       w[l] = r[3];
       E[l] = r[4];
-      q2[l] = r[6];
+      q2[l] = r[1] * r[1] + r[2] * r[2] + r[3] * r[3];  // as the side formed it
     }
     dt = least(g, u, v, w, gas::lane_sqrt(gg * (E - 0.5 * rho * q2) / rho), dt);
   }
