@@ -37,7 +37,7 @@ void build_element_blocks(std::span<const int32_t> elem_table, std::span<const i
   };
   b.kept_node.clear();
   for (int32_t blk = 0; blk < b.count; ++blk) {
-    b.kept_at[static_cast<std::size_t>(blk)] = static_cast<int64_t>(b.kept_node.size());
+    b.kept_at[static_cast<std::size_t>(blk)] = static_cast<int32_t>(b.kept_node.size());
     int32_t first = 0, last = 0;
     elements_of(b, blk, first, last);
     for (int32_t e = first; e <= last; ++e)
@@ -47,7 +47,8 @@ void build_element_blocks(std::span<const int32_t> elem_table, std::span<const i
         if (f != blk) b.kept_node.push_back(n);
       });
   }
-  const int64_t kept = static_cast<int64_t>(b.kept_node.size());
+  // no more entries than the node list holds
+  const int32_t kept = static_cast<int32_t>(b.kept_node.size());
   b.kept_at[static_cast<std::size_t>(b.count)] = kept;
   b.kept.assign(static_cast<std::size_t>(kept), Kept{});
   b.strayed.assign(static_cast<std::size_t>(b.count), 0);
@@ -57,8 +58,8 @@ void build_element_blocks(std::span<const int32_t> elem_table, std::span<const i
   for (int32_t n = 1; n <= inode; ++n)
     b.node_kept_at[static_cast<std::size_t>(n)] += b.node_kept_at[static_cast<std::size_t>(n - 1)];
   b.by_node.assign(static_cast<std::size_t>(kept), 0);
-  std::vector<int64_t> next(b.node_kept_at.begin(), b.node_kept_at.end() - 1);
-  for (int64_t q = 0; q < kept; ++q)
+  std::vector<int32_t> next(b.node_kept_at.begin(), b.node_kept_at.end() - 1);
+  for (int32_t q = 0; q < kept; ++q)
     b.by_node[static_cast<std::size_t>(next[static_cast<std::size_t>(b.kept_node[q] - 1)]++)] = q;
   b.deferred.assign(static_cast<std::size_t>(kept), 0);
   b.more.assign(C.ITURB == 1 ? static_cast<std::size_t>(kept) * kept_more_width() : 0, 0.0);

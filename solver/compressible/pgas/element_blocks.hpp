@@ -51,14 +51,15 @@ struct Kept {
 struct ElementBlocks {
   int32_t size = 0, count = 0;       // elements per block, blocks
   std::vector<int32_t> first_block;  // per node (0-based): first block touching it
-  std::vector<int64_t> kept_at;      // per block: its first kept entry (count + 1 words)
+  std::vector<int32_t> kept_at;      // per block: its first kept entry (count + 1 words)
   std::vector<Kept> kept;
   std::vector<double> more;  // k-epsilon runs: kept_more_width() further values per kept entry
   // The kept entries node by node: node n's (1-based) are kept[by_node[q]]
   // for q in node_kept_at[n - 1] .. node_kept_at[n] - 1, in element order.
-  std::vector<int64_t> node_kept_at;
-  std::vector<int64_t> by_node;
-  std::vector<int64_t> deferred;  // scratch of add_kept: the entries it adds last, in order
+  // (The kept entries are at most the entries of the node list: 32 bits.)
+  std::vector<int32_t> node_kept_at;
+  std::vector<int32_t> by_node;
+  std::vector<int32_t> deferred;  // scratch of add_kept: the entries it adds last, in order
   std::vector<int32_t> kept_node;  // per kept entry: the node the build gave it
   std::vector<uint8_t> strayed;    // per block: a kept entry of this pass went to another node
 };
@@ -107,7 +108,7 @@ class BlockSink {
  private:
   ElementBlocks* b_;
   int32_t block_;
-  int64_t next_;
+  int32_t next_;
 };
 
 // apply(k) for every kept entry k, as the serial loop over `kept` would:
@@ -124,19 +125,19 @@ void add_kept(ElementBlocks& b, Defer&& defer, Apply&& apply) {
     for (Kept& k : b.kept) apply(k);
     return;
   }
-  const int64_t* at = b.node_kept_at.data();
-  const int64_t* order = b.by_node.data();
-  int64_t* later = b.deferred.data();
+  const int32_t* at = b.node_kept_at.data();
+  const int32_t* order = b.by_node.data();
+  int32_t* later = b.deferred.data();
   // per range, the count of its deferred entries, at its own place in `deferred`
   int64_t put[NODE_RANGES_MAX] = {};
   const int ranges = THARSIL_NODE_RANGES(inode);
   for_node_ranges(inode, [&](int r, int32_t first, int32_t last) {
-    int64_t* mine = later + at[first - 1];
+    int32_t* mine = later + at[first - 1];
     for (int32_t n = first; n <= last; ++n) {
       bool held = false;
-      for (int64_t q = at[n - 1]; q < at[n] && !held; ++q)
+      for (int32_t q = at[n - 1]; q < at[n] && !held; ++q)
         held = defer(b.kept[static_cast<std::size_t>(order[q])]);
-      for (int64_t q = at[n - 1]; q < at[n]; ++q) {
+      for (int32_t q = at[n - 1]; q < at[n]; ++q) {
         if (held)
           mine[put[r]++] = order[q];
         else
@@ -149,7 +150,7 @@ void add_kept(ElementBlocks& b, Defer&& defer, Apply&& apply) {
     if (put[r] == 0) continue;
     int32_t first = 0, last = 0;
     node_range(inode, ranges, r, first, last);
-    const int64_t* from = later + at[first - 1];
+    const int32_t* from = later + at[first - 1];
     for (int64_t q = 0; q < put[r]; ++q) later[held + q] = from[q];  // moves down, never past
     held += put[r];
   }
