@@ -3,7 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -73,6 +75,21 @@ std::span<double> WorkArray::doubles(int64_t off, int64_t n) {
   if (off < 1 || n < 0 || n > words_ / 2 || off - 1 > words_ - 2 * n)
     bad_slice(off, n, "doubles", words_);
   return {static_cast<double*>(slice(off, 2 * n, 2)), static_cast<std::size_t>(n)};
+}
+
+void zero_bytes(void* p, std::size_t n) {
+  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  auto* b = static_cast<unsigned char*>(p);
+  auto* const end = b + n;
+  while (b < end) {
+    // up to the next page boundary
+    const auto at = reinterpret_cast<std::uintptr_t>(b);
+    const std::size_t len = std::min<std::size_t>(page - at % page, end - b);
+    bool zero = true;
+    for (std::size_t k = 0; k < len && zero; ++k) zero = b[k] == 0;
+    if (!zero) std::memset(b, 0, len);
+    b += len;
+  }
 }
 
 void WorkArray::clear() {

@@ -3,7 +3,9 @@
 // an odd offset (an 8-byte boundary).
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <type_traits>
 
 namespace rt {
 
@@ -40,5 +42,25 @@ class WorkArray {
 };
 
 extern WorkArray WORK;
+
+// Sets n bytes at p to zero, page by page, writing only the pages that hold
+// something else: a page of the work array never written reads back as
+// zeros and stays uncommitted (a fresh layout costs no memory for the
+// arrays that its set-up only clears).
+void zero_bytes(void* p, std::size_t n);
+
+// x set to v, written only when it differs bit for bit (as zero_bytes).
+template <class T>
+void set_entry(T& x, T v) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  if (std::memcmp(&x, &v, sizeof(T)) != 0) x = v;
+}
+
+// The entries of s set to zero, as zero_bytes.
+template <class T>
+void zero_fill(std::span<T> s) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  zero_bytes(s.data(), s.size_bytes());
+}
 
 }  // namespace rt

@@ -9,6 +9,7 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
+#include "runtime/work.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/mesh/arrays.hpp"
@@ -207,11 +208,11 @@ void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::spa
   if (C.IVSCO == 1) {
     need_size(bc_fixed.size(), rows + inode, "BC_FIXED", kName);
     need_size(node_state.size(), rows + inode, "NODE_STATE", kName);
-    std::fill(bc_fixed.begin(), bc_fixed.begin() + rows + inode, 0);
-    std::fill(node_state.begin() + rows, node_state.begin() + rows + inode, 0.0);
+    rt::zero_fill(bc_fixed.first(static_cast<std::size_t>(rows + inode)));
+    rt::zero_fill(node_state.subspan(static_cast<std::size_t>(rows), static_cast<std::size_t>(inode)));
   } else {
     need_size(bc_fixed.size(), rows, "BC_FIXED", kName);
-    std::fill(bc_fixed.begin(), bc_fixed.begin() + rows, 0);
+    rt::zero_fill(bc_fixed.first(static_cast<std::size_t>(rows)));
   }
   Arr1<double> q{node_state};
   Arr1<int32_t> fixed{bc_fixed};
@@ -226,9 +227,9 @@ void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::spa
   need_size(normals.size(), 2 * idim * inode, "the normal array", kName);
   need_size(ibn.size(), marks, "IBN", kName);
   need_size(ifr.size(), marks, "IFR", kName);
-  std::fill(normals.begin(), normals.begin() + 2 * idim * inode, 0.0);
-  std::fill(ibn.begin(), ibn.begin() + marks, 0);
-  std::fill(ifr.begin(), ifr.begin() + marks, 0);
+  rt::zero_fill(normals.first(static_cast<std::size_t>(2 * idim * inode)));
+  rt::zero_fill(ibn.first(static_cast<std::size_t>(marks)));
+  rt::zero_fill(ifr.first(static_cast<std::size_t>(marks)));
   C.IBCFIX = C.IBCFX2 = 0;
 
   if (C.NBCREC != 0) {

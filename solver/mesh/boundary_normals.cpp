@@ -6,6 +6,7 @@
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
+#include "runtime/work.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/element/face_integrals.hpp"
 #include "solver/element/workspace.hpp"
@@ -185,14 +186,15 @@ void BND_FLAGS(std::span<const double> coord, std::span<const int32_t> node_list
   auto wall_given = [&](int32_t n) { return ibcd == 1 && IBN[L.wall_given(n)] == 1; };
   auto far_given = [&](int32_t n) { return ibcd == 1 && IFR[L.far_given(n)] == 1; };
 
-  // 1. Clear the flags and the normals a run computes.
+  // 1. Clear the flags and the normals a run computes (the zeros of the
+  // fresh layout left unwritten).
   for (int32_t n = 1; n <= inode; ++n) {
-    IBN[n - 1] = 0;
-    IFR[n - 1] = 0;
-    if (C.IVSCO == 0 || C.IVSCO == 1) IBN[L.ibvis(n)] = C.IVSCO;
+    rt::set_entry(IBN[n - 1], 0);
+    rt::set_entry(IFR[n - 1], 0);
+    if (C.IVSCO == 0 || C.IVSCO == 1) rt::set_entry(IBN[L.ibvis(n)], C.IVSCO);
     for (int c = 0; c < idim; ++c) {
-      if (!far_given(n)) normals[L.far(n) + c] = 0.0;
-      if (!wall_given(n)) normals[L.wall(n) + c] = 0.0;
+      if (!far_given(n)) rt::set_entry(normals[L.far(n) + c], 0.0);
+      if (!wall_given(n)) rt::set_entry(normals[L.wall(n) + c], 0.0);
     }
   }
 

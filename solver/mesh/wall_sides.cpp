@@ -4,6 +4,7 @@
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
+#include "runtime/work.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/element/workspace.hpp"
 #include "solver/mesh/mesh_checks.hpp"
@@ -27,7 +28,7 @@ void SIDE_DIGIT(int32_t side, int32_t code, int32_t& found) {
 
 void PACK_SIDES(const BFaceList& faces, const topo::ElemTable& elem) {
   auto packed = elem.block(topo::ElemTable::SIDES_BLOCK);
-  for (auto& w : packed) w = 0;
+  rt::zero_fill(packed);
   const int32_t nface = faces.size();
   if (faces.side.size() != faces.elem.size() || faces.type.size() != faces.elem.size())
     rt::fatal(

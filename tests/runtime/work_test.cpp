@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -123,6 +125,47 @@ TEST_F(Work, FullReservationCommitsOnlyTouchedPages) {
   long rss2 = vm_rss_kb();
   EXPECT_LT(rss2, rss1 - 2 * 1024) << "clear should hand the pages back";
   EXPECT_EQ(w.doubles(MAXWORDS_DEFAULT - 1, 1)[0], 0.0);
+}
+
+// A cleared range of the work array: every entry zero afterwards, whatever
+// it held and wherever the range starts and ends within a page; the pages
+// that held only zeros are left unwritten, so that a range of a fresh
+// layout that is only cleared commits no memory.
+TEST_F(Work, ZeroFillWritesOnlyThePagesThatHoldSomething) {
+  WorkArray w;
+  const int64_t n = 4'000'000;  // 32 MB of doubles, never written
+  const long rss0 = vm_rss_kb();
+  zero_fill(w.doubles(1, n));
+  const long rss1 = vm_rss_kb();
+  EXPECT_LT(rss1 - rss0, 4 * 1024) << "rss " << rss0 << " kB -> " << rss1 << " kB";
+  EXPECT_EQ(w.doubles(n - 1, 1)[0], 0.0);
+
+  // entries set in a few places, cleared over ranges that start and end
+  // inside pages and cover several
+  struct Case {
+    int64_t first, count;  // doubles, 1-based word offset 2 first - 1
+  };
+  for (const Case c : {Case{1, 1}, Case{3, 509}, Case{500, 1100}, Case{1000, 20000}}) {
+    std::span<double> all = w.doubles(1, 30000);
+    for (std::size_t k = 0; k < all.size(); k += 97) all[k] = -0.0;
+    for (std::size_t k = 1; k < all.size(); k += 131) all[k] = 1.5;
+    zero_fill(all.subspan(static_cast<std::size_t>(c.first - 1), static_cast<std::size_t>(c.count)));
+    for (int64_t k = 0; k < 30000; ++k) {
+      const bool inside = k >= c.first - 1 && k < c.first - 1 + c.count;
+      const uint64_t bits = std::bit_cast<uint64_t>(all[static_cast<std::size_t>(k)]);
+      if (inside) {
+        EXPECT_EQ(bits, 0u) << "entry " << k << " of the cleared range at " << c.first;
+      } else if (k % 131 == 1) {
+        EXPECT_EQ(all[static_cast<std::size_t>(k)], 1.5) << "entry " << k << " outside the range";
+      }
+    }
+  }
+  int32_t flag = 7;
+  set_entry(flag, 0);
+  EXPECT_EQ(flag, 0);
+  double z = -0.0;
+  set_entry(z, 0.0);
+  EXPECT_FALSE(std::signbit(z)) << "-0 is not +0, bit for bit";
 }
 
 TEST_F(Work, GlobalWorkArrayReservesLazily) {
