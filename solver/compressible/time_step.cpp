@@ -247,20 +247,6 @@ double element_dt(std::span<const double> ucons, const double* uel, std::span<co
   });
 }
 
-void fill_geometry(const ElemIntegrals& el, StepGeometry& geo);
-
-// The geometry of el, or `given` when the caller formed it.
-inline const StepGeometry& geometry_of(const ElemIntegrals& el, const StepGeometry* given,
-                                       StepGeometry& own) {
-  if (given) return *given;
-  fill_geometry(el, own);
-  return own;
-}
-
-}  // namespace
-
-namespace {
-
 // NPE: the node count as a constant (0: el.NPE), for the compiler alone.
 // Formed in place: the table is over a kilobyte, and a copy of it per
 // element would cost more than its few groups.
@@ -285,6 +271,14 @@ void form_geometry(const ElemIntegrals& el, StepGeometry& geo) {
 void fill_geometry(const ElemIntegrals& el, StepGeometry& geo) {
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
   with_count<LANES, 2 * LANES>(el.NPE, [&]<int NPE>() { form_geometry<NPE>(el, geo); });
+}
+
+// The geometry of el, or `given` when the caller formed it.
+inline const StepGeometry& geometry_of(const ElemIntegrals& el, const StepGeometry* given,
+                                       StepGeometry& own) {
+  if (given) return *given;
+  fill_geometry(el, own);
+  return own;
 }
 
 }  // namespace
