@@ -3,14 +3,16 @@
 # runs every test built with the address and undefined-behaviour sanitizers;
 # `make fuzz` runs each fuzz target for FUZZ_SECONDS; `make bench` runs the
 # benchmarks (`make bench-peers` beside the peer solvers); `make same-results BASELINE=/path/to/tharsil` compares the node
-# results of the end-to-end cases with those of another build.
+# results of the end-to-end cases with those of another build; `make same-all
+# BASELINE_BUILD=/path/to/build` runs every end-to-end case of tharsil and
+# talvek with both builds and compares every file they leave, byte for byte.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # CI sets THARSIL_WERROR=ON in the environment: warnings are errors there.
 CMAKE_FLAGS = -DTHARSIL_WERROR=$(or $(THARSIL_WERROR),OFF)
 DEMO ?= examples/pgas/wedge
 
-.PHONY: all demo test same-results asan tsan fuzz bench bench-peers clean
+.PHONY: all demo test same-results same-all asan tsan fuzz bench bench-peers clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,6 +31,12 @@ test: all
 
 same-results: all
 	THARSIL_BASELINE="$(BASELINE)" ctest --test-dir $(BUILD) --output-on-failure -R SameResults -V
+
+CASES ?= $(BUILD)/e2e-cases
+same-all: all
+	rm -rf $(CASES) && mkdir -p $(CASES)
+	THARSIL_CAPTURE="$(abspath $(CASES))" ctest --test-dir $(BUILD) -j $(JOBS) >/dev/null || true
+	tests/e2e/same_all.py $(CASES) "$(BASELINE_BUILD)" $(BUILD)
 
 # A sanitizer report ends the program with its own exit status, so that a test
 # expecting the fatal stop's status 1 does not take a memory fault for it.

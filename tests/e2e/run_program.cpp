@@ -59,7 +59,40 @@ RunResult Sandbox::run(const std::string& program, const std::string& keyboard,
   return finish(child);
 }
 
+namespace {
+
+// With THARSIL_CAPTURE naming a folder, every plain run (keyboard text, no
+// limits) leaves there a copy of its working folder as it was before the run,
+// its keyboard, program and environment, so that tests/e2e/same_all.py can
+// run the same cases with two builds and compare every file they leave.
+void capture(const std::string& dir, const std::string& program, const Launch& how) {
+  const char* to = std::getenv("THARSIL_CAPTURE");
+  if (!to || !*to || !how.keyboard || how.screen_pipe || how.file_size_limit >= 0 ||
+      how.open_files_limit >= 0)
+    return;
+  namespace fs = std::filesystem;
+  static int count = 0;
+  const fs::path root = fs::path(to) / (std::to_string(getpid()) + "-" + std::to_string(count++));
+  std::error_code ec;
+  fs::create_directories(root / "dir", ec);
+  for (const auto& e : fs::recursive_directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".keyboard-", 0) == 0 || name.rfind(".screen-", 0) == 0) continue;
+    const fs::path rel = fs::relative(e.path(), dir, ec);
+    if (e.is_directory()) fs::create_directories(root / "dir" / rel, ec);
+    else if (e.is_regular_file()) fs::copy_file(e.path(), root / "dir" / rel, ec);
+  }
+  std::ofstream(root / "keyboard", std::ios::binary) << *how.keyboard;
+  std::ofstream meta(root / "run", std::ios::binary);
+  meta << "program " << fs::path(program).filename().string() << "\n";
+  meta << "subdir " << how.subdir << "\n";
+  for (const auto& [k, v] : how.env) meta << (v ? "set " + k + "=" + *v : "unset " + k) << "\n";
+}
+
+}  // namespace
+
 Child Sandbox::start(const std::string& program, const Launch& how) const {
+  capture(dir_, program, how);
   Child child;
   child.tag = std::to_string(children_++);
   const std::string cwd = how.subdir.empty() ? dir_ : dir_ + "/" + how.subdir;
