@@ -20,7 +20,9 @@ all: $(BUILD)/build.ninja
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
-demo: all
+# The demo builds only the program it runs.
+demo: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target tharsil
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
 	cp $(DEMO)/*.thr $(BUILD)/demo/
 	cd $(BUILD)/demo && printf '1\n' | KVEL="$(CURDIR)/data" ../solver/driver/tharsil

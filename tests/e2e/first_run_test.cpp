@@ -69,6 +69,19 @@ TEST(FirstRun, ScalarDeckPrintsBannerDateAndSummaryToScreenAndLog) {
   EXPECT_LT(r.max_rss_kb, kRssLimitKb);
 }
 
+// Without a wait policy of the user's the program starts itself again with
+// waiting threads asleep: the keyboard answer still reaches the one run.
+TEST(FirstRun, StartsOnceWhenNoThreadWaitPolicyIsSet) {
+  Sandbox box;
+  box.write("a.thr", kScalDeck);
+  const auto r = box.run(e2e::tharsil_bin(), "1\n",
+                         {{"KVEL", box.dir()}, {"OMP_WAIT_POLICY", std::nullopt},
+                          {"GOMP_SPINCOUNT", std::nullopt}});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(count(r.screen, " -------------------- Tharsil  -----------------------------\n"), 2)
+      << r.screen;
+}
+
 TEST(FirstRun, AsksForTheInstallationDirectoryWhenNeitherVariableIsSet) {
   Sandbox box;
   box.write("a.thr", kScalDeck);
