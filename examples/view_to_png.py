@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
 """Draws Gmsh views of a run into PNG pictures, without a display.
 
-    python3 view_to_png.py VIEW.pos...
+    python3 view_to_png.py [--window XMIN XMAX YMIN YMAX] [--aspect A] VIEW.pos...
 
 Each picture goes beside its view, named as the view with .png for .pos
-(mach_number_00002000.pos gives mach_number_00002000.png).  Scalar views of 2D and axisymmetric runs are drawn as filled colour
-maps over the mesh, vector views as arrows coloured by their length, and
-views of 1D runs as a curve of the value along x.  Views of 3D runs are
-refused: open them in Gmsh.
+(mach_number_00002000.pos gives mach_number_00002000.png).  Scalar views of
+2D and axisymmetric runs are drawn as filled colour maps over the mesh,
+vector views as arrows coloured by their length, and views of 1D runs as a
+curve of the value along x; the elements may be lines, triangles and
+quadrilaterals of the first or second order, as the program writes them.
+Views of 3D runs are refused: open them in Gmsh.
+
+--window draws only the part of the plane inside those bounds (the arrows
+are picked from inside it); --aspect stretches y by A against x (a thin
+boundary layer wants 10 or more; the default 1 keeps the true shape).
 
 Needs Gmsh's Python module, to read the view, and matplotlib, to draw it;
 on Debian: apt-get install python3-gmsh python3-matplotlib (both for
 /usr/bin/python3).
 """
+import argparse
 import os
 import sys
 
@@ -27,23 +34,28 @@ except ImportError as missing:
              "apt-get install python3-gmsh python3-matplotlib, then run it with /usr/bin/python3"
              % missing)
 
-# Nodes of each list-view element type, and how many of them are corners.
-NODES = {"L": (2, 2), "T": (3, 3), "Q": (4, 4), "S": (4, 4), "Y": (5, 5), "I": (6, 6),
-         "H": (8, 8), "T2": (6, 3), "Q2": (9, 4)}
+# Corners of each list-view element shape (the letter after S or V).  Gmsh's
+# API names second-order lists as the first-order ones (nine-node squares
+# come as "SQ"), so the node count is taken from each element's length.
+CORNERS = {"P": 1, "L": 2, "T": 3, "Q": 4, "S": 4, "Y": 5, "I": 6, "H": 8}
+VOLUMES = "SYIH"
+WIDTH = {"S": 1, "V": 3, "T": 9}
 MAX_ARROWS = 2500
 
 
 def read_view(path):
     """Name of the first view in the file and its elements: for each element
-    type (such as "SQ" or "VT2") a list of (xs, ys, zs, values), values holding
-    one tuple of components per node."""
+    type (such as "SQ" or "VT") a list of (xs, ys, zs, values) of its corners,
+    values holding one tuple of components per node (the first time step)."""
     gmsh.initialize(["view_to_png", "-v", "0"])
     try:
         gmsh.open(path)
         tags = gmsh.view.getTags()
         if len(tags) == 0:
             sys.exit("%s holds no view" % path)
-        name = gmsh.option.getString("View[%d].Name" % gmsh.view.getIndex(tags[0]))
+        index = gmsh.view.getIndex(tags[0])
+        name = gmsh.option.getString("View[%d].Name" % index)
+        steps = max(1, int(gmsh.option.getNumber("View[%d].NbTimeStep" % index)))
         types, counts, data = gmsh.view.getListData(tags[0])
     finally:
         gmsh.finalize()
@@ -51,9 +63,17 @@ def read_view(path):
     for kind, count, values in zip(types, counts, data):
         if count == 0:
             continue
-        nodes, corners = NODES[kind[1:]]
-        width = 3 if kind[0] == "V" else 1
+        shape = kind[1]
+        if shape not in CORNERS:
+            sys.exit("%s: elements of kind %s are not drawn" % (path, kind))
+        if shape in VOLUMES:
+            sys.exit("%s is a view of a 3D run: open it in Gmsh" % path)
+        width = WIDTH[kind[0]]
         per = len(values) // count
+        nodes = per // (3 + width * steps)
+        corners = CORNERS[shape]
+        if nodes < corners or nodes * (3 + width * steps) != per:
+            sys.exit("%s: %s elements of %d values each are not a list of nodes" % (path, kind, per))
         rows = []
         for e in range(count):
             v = values[e * per:(e + 1) * per]
@@ -64,7 +84,11 @@ def read_view(path):
     return name, elements
 
 
-def draw(view, name, elements, picture):
+def inside(window, x, y):
+    return window is None or (window[0] <= x <= window[1] and window[2] <= y <= window[3])
+
+
+def draw(view, name, elements, picture, window=None, aspect=1.0):
     rows = [r for kind in elements for r in elements[kind]]
     if not rows:
         sys.exit("%s: the view has no elements" % view)
@@ -80,7 +104,10 @@ def draw(view, name, elements, picture):
         ax.set_ylabel(name)
         ax.grid(True)
     elif vector:
-        points = sorted({(x, y, v) for r in rows for x, y, v in zip(r[0], r[1], r[3])})
+        points = sorted({(x, y, v) for r in rows for x, y, v in zip(r[0], r[1], r[3])
+                         if inside(window, x, y)})
+        if not points:
+            sys.exit("%s: no node of the view lies inside the window" % view)
         step = max(1, len(points) // MAX_ARROWS)
         points = points[::step]
         size = [(v[0] ** 2 + v[1] ** 2) ** 0.5 for _, _, v in points]
@@ -88,7 +115,7 @@ def draw(view, name, elements, picture):
                            [p[2][0] for p in points], [p[2][1] for p in points], size,
                            cmap="viridis")
         fig.colorbar(arrows, ax=ax, label="length")
-        ax.set_aspect("equal")
+        ax.set_aspect(aspect)
     else:  # scalar field: each element cut into triangles from its first corner
         index, xs, ys, values, triangles = {}, [], [], [], []
         for r in rows:
@@ -105,23 +132,36 @@ def draw(view, name, elements, picture):
         mesh = mtri.Triangulation(xs, ys, triangles)
         shade = ax.tripcolor(mesh, values, shading="gouraud", cmap="viridis")
         fig.colorbar(shade, ax=ax)
-        ax.set_aspect("equal")
+        ax.set_aspect(aspect)
+    if window is not None:
+        ax.set_xlim(window[0], window[1])
+        if not flat:
+            ax.set_ylim(window[2], window[3])
     ax.set_title(name)
     fig.savefig(picture, bbox_inches="tight")
     plt.close(fig)
 
 
 def main():
-    views = sys.argv[1:]
-    if not views or any(v.startswith("-") for v in views):
-        sys.exit(__doc__.split("\n\n")[1])
-    for view in views:
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[1],
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("views", nargs="+", metavar="VIEW.pos")
+    ap.add_argument("--window", nargs=4, type=float, metavar=("XMIN", "XMAX", "YMIN", "YMAX"),
+                    help="draw only this part of the plane")
+    ap.add_argument("--aspect", type=float, default=1.0,
+                    help="how much y is stretched against x (default 1)")
+    opt = ap.parse_args()
+    if opt.window and (opt.window[0] >= opt.window[1] or opt.window[2] >= opt.window[3]):
+        sys.exit("--window wants XMIN < XMAX and YMIN < YMAX")
+    if not opt.aspect > 0.0:
+        sys.exit("--aspect wants a positive number")
+    for view in opt.views:
         if not view.endswith(".pos") or not os.path.isfile(view):
             sys.exit("%s: no such view file (a view file ends in .pos)" % view)
-    for view in views:
+    for view in opt.views:
         name, elements = read_view(view)
         picture = view[:-len(".pos")] + ".png"
-        draw(view, name, elements, picture)
+        draw(view, name, elements, picture, opt.window, opt.aspect)
         print("wrote %s" % picture)
 
 

@@ -81,26 +81,37 @@ TEST(Examples, DecksAreThoseTheirScriptsWrite) {
 }
 
 // The picture recipe of the README: examples/view_to_png.py turns a scalar
-// and a vector view of a 2D run and a view of a 1D run into PNG files.  The
-// runs are the wedge and the tube cut to 20 steps.
+// and a vector view of a 2D run, a view of a 1D run and a view of nine-node
+// squares into PNG files, also cut to a window and stretched.  The runs are
+// the wedge and the tube cut to 20 steps, and the heated slab.
 TEST(Examples, ViewsTurnIntoPictures) {
   std::string out;
   if (run_command({"/usr/bin/python3", "-c", "import gmsh, matplotlib"}, out) != 0)
     GTEST_SKIP() << "/usr/bin/python3 lacks python3-gmsh or python3-matplotlib: " << out;
   const std::regex steps(R"((^|\n)(iter|npri) = [0-9]+)");
-  const std::pair<std::string, std::vector<std::string>> runs[] = {
-      {"wedge", {"mach_number_00000020", "vel_vector_00000020"}}, {"sod", {"density_00000020"}}};
-  for (const auto& [folder, views] : runs) {
+  struct Run {
+    std::string folder, deck;
+    std::vector<std::string> views, options;
+  };
+  const Run runs[] = {
+      {"pgas/wedge", "wedge", {"mach_number_00000020", "vel_vector_00000020"}, {}},
+      {"pgas/wedge", "wedge", {"mach_number_00000020", "vel_vector_00000020"},
+       {"--window", "0.2", "0.8", "0.0", "0.3", "--aspect", "2"}},
+      {"pgas/sod", "sod", {"density_00000020"}, {}},
+      {"heat/slab", "slab", {"temperature00000002"}, {}}};
+  for (const Run& run : runs) {
     const std::string deck =
-        read_text(source_dir() + "/examples/pgas/" + folder + "/" + folder + ".thr");
+        read_text(source_dir() + "/examples/" + run.folder + "/" + run.deck + ".thr");
     Sandbox box;
-    box.write(folder + ".thr", std::regex_replace(deck, steps, "$1$2 = 20"));
+    const bool gas = run.folder.rfind("pgas/", 0) == 0;  // gas runs cut to 20 steps
+    box.write(run.deck + ".thr", gas ? std::regex_replace(deck, steps, "$1$2 = 20") : deck);
     const RunResult r = box.run(tharsil_bin(), "1\n", {{"KVEL", source_dir() + "/data"}});
-    ASSERT_EQ(r.status, 0) << folder;
+    ASSERT_EQ(r.status, 0) << run.folder;
     std::vector<std::string> argv = {"/usr/bin/python3", source_dir() + "/examples/view_to_png.py"};
-    for (const auto& v : views) argv.push_back(box.dir() + "/" + v + ".pos");
-    ASSERT_EQ(run_command(argv, out), 0) << folder << ": " << out;
-    for (const auto& v : views) {
+    argv.insert(argv.end(), run.options.begin(), run.options.end());
+    for (const auto& v : run.views) argv.push_back(box.dir() + "/" + v + ".pos");
+    ASSERT_EQ(run_command(argv, out), 0) << run.folder << ": " << out;
+    for (const auto& v : run.views) {
       const std::string png = box.read(v + ".png");
       EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << v;
       EXPECT_GT(png.size(), 10000u) << v << ": a picture of a few pixels only";

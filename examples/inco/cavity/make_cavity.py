@@ -56,5 +56,6 @@ if check:
         if f.read() != text:
             sys.exit("cavity.thr is not what make_cavity.py writes: run it again")
     sys.exit(0)
+os.makedirs(folder, exist_ok=True)
 with open(os.path.join(folder, "cavity.thr"), "w") as f:
     f.write(text)
