@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,6 +88,41 @@ inline bool position_edit(const Node& n, size_t& pos) {
   }
 }
 
+// The fast form of a format that needs only fixed fields written left to
+// right (I, F, E, ES, D, A, nX, kP, literals, groups): its nodes with the
+// groups unrolled, built once when the format is parsed.
+struct Step {
+  enum Kind : uint8_t { Int, Fixed, Exp, Text, Lit, Skip, Scale } kind;
+  char letter = 'E';  // Exp: the exponent letter
+  bool es = false;    // Exp: ES editing
+  int w = -1, d = -1, e = -1;
+  int n = 0;  // Lit: offset into the plan's text; Skip: columns; Scale: k
+  int len = 0;  // Lit: length
+};
+
+struct Plan {
+  bool ok = false;
+  std::vector<Step> steps;
+  size_t revert = 0;  // the step where reversion resumes
+  std::string lits;   // the literals' text
+};
+
+// Number cores of the general interpreter: the text of a field without its
+// padding (see format_write.cpp).
+bool special_core(std::string& core, double x, int w, bool plus);
+void fixed_core(std::string& core, double x, int w, int d, int k, bool plus);
+bool exp_core(std::string& core, double x, int w, int d, int e, int k, char letter, bool es,
+              bool plus);
+void int_core(std::string& core, int64_t v, int m, bool plus);
+
+// The same texts as fixed_core (scale 0) and exp_core for finite x, written
+// at `out` (room for kFastRoom characters): the length, -1 where the fast
+// digits decline (the caller uses the core), -2 where exp_core would return
+// false (an exponent too wide: asterisks).
+constexpr int kFastRoom = 160;
+int fast_fixed(char* out, double x, int w, int d, bool plus);
+int fast_exp(char* out, double x, int w, int d, int e, int k, char letter, bool es, bool plus);
+
 }  // namespace fmt
 
 struct Format::Impl {
@@ -94,7 +130,25 @@ struct Format::Impl {
   std::vector<fmt::Node> nodes;
   size_t revert = 0;  // where reversion resumes: the last top-level group, or the start
   bool has_data = false;
+  fmt::Plan plan;
 };
+
+namespace fmt {
+
+// Sets f.plan when the format has a fast form.
+void build_plan(Format::Impl& f);
+
+// The records of a write through the plan, back to back in `text`, each
+// ending at its entry of `ends`.  False, with nothing to use, where the items
+// need the general interpreter (a kind that does not fit its descriptor, a
+// scale factor out of range, a reversion without data descriptors).
+bool run_plan(const Format::Impl& f, std::span<const Item> items, std::string& text,
+              std::vector<uint32_t>& ends);
+
+// The records of the general interpreter.
+std::vector<std::string> general_records(const Format::Impl& f, std::span<const Item> items);
+
+}  // namespace fmt
 
 struct FormatAccess {
   static const Format::Impl& impl(const Format& f) { return *f.impl_; }

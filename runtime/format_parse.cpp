@@ -337,6 +337,7 @@ class Parser {
 Format::Format(std::string_view text) : impl_(std::make_unique<Impl>()) {
   impl_->text = std::string(text);
   Parser(impl_->text, *impl_).run();
+  build_plan(*impl_);
 }
 Format::~Format() = default;
 Format::Format(Format&&) noexcept = default;

@@ -14,7 +14,7 @@ namespace rt {
 
 using namespace fmt;
 
-namespace {
+namespace fmt {
 
 // ---------------------------------------------------------------------------
 // Number to text
@@ -23,11 +23,15 @@ namespace {
 // bounded by kMaxDigits + kMaxScale.
 constexpr size_t kBuf = 1536;
 
+namespace {
+
 double pow10i(int k) {
   double p = 1;
   for (int j = 0; j < (k < 0 ? -k : k); ++j) p *= 10;
   return k < 0 ? 1 / p : p;
 }
+
+}  // namespace
 
 // Fills `core` with NaN / Inf text when x is not finite.  The text is longer
 // than w when it does not fit, so that the field becomes asterisks.
@@ -181,6 +185,10 @@ void int_core(std::string& core, int64_t v, int m, bool plus) {
   core.append(b, nd);
 }
 
+}  // namespace fmt
+
+namespace {
+
 // The place of a value in the F range of G editing: the number of decimals,
 // or -1 when E editing applies.  Follows the table of the Fortran standard,
 // evaluated in double as the run time does.
@@ -195,24 +203,28 @@ int g_decimals(double m, int d) {
 
 // List-directed form of a REAL*8: 17 significant digits, F form in 20 columns
 // and 5 blanks inside the G range, else d.dddE+xxx in 25 columns.
-void list_real_field(std::string& field, std::string& core, double x) {
-  field.clear();
+void list_real_field(std::string& out, std::string& core, double x) {
   if (special_core(core, x, 25, false)) {
-    field.append(25 - core.size(), ' ');
-    field += core;
+    out.append(25 - core.size(), ' ');
+    out += core;
     return;
   }
   constexpr int kDigits = 17;
-  int dec = x == 0 ? kDigits - 1 : g_decimals(std::fabs(x), kDigits);
+  const int dec = x == 0 ? kDigits - 1 : g_decimals(std::fabs(x), kDigits);
+  char buf[kFastRoom];
   if (dec >= 0) {
-    fixed_core(core, x, 20, dec, 0, false);
-    field.append(20 - core.size(), ' ');
-    field += core;
-    field.append(5, ' ');
+    const int len = fast_fixed(buf, x, 20, dec, false);
+    if (len < 0) fixed_core(core, x, 20, dec, 0, false);
+    const std::string_view t = len >= 0 ? std::string_view(buf, size_t(len)) : core;
+    out.append(20 - t.size(), ' ');
+    out += t;
+    out.append(5, ' ');
   } else {
-    exp_core(core, x, 25, kDigits - 1, 3, 1, 'E', true, false);
-    field.append(25 - core.size(), ' ');
-    field += core;
+    const int len = fast_exp(buf, x, 25, kDigits - 1, 3, 1, 'E', true, false);
+    if (len < 0) exp_core(core, x, 25, kDigits - 1, 3, 1, 'E', true, false);
+    const std::string_view t = len >= 0 ? std::string_view(buf, size_t(len)) : core;
+    out.append(25 - t.size(), ' ');
+    out += t;
   }
 }
 
@@ -406,8 +418,9 @@ void put_item(Out& o, const Format::Impl& f, const Node& n, const Item& it, cons
 
 }  // namespace
 
-std::vector<std::string> format_records(const Format& f, std::span<const Item> items) {
-  const Format::Impl& fi = FormatAccess::impl(f);
+namespace fmt {
+
+std::vector<std::string> general_records(const Format::Impl& fi, std::span<const Item> items) {
   std::vector<std::string> recs;
   Out out(recs);
   Driver dr(fi);
@@ -420,13 +433,74 @@ std::vector<std::string> format_records(const Format& f, std::span<const Item> i
   return recs;
 }
 
-std::string format_text(const Format& f, std::span<const Item> items) {
-  std::vector<std::string> recs = format_records(f, items);
-  std::string s = std::move(recs[0]);
-  for (size_t j = 1; j < recs.size(); ++j) {
-    s += '\n';
-    s += recs[j];
+}  // namespace fmt
+
+namespace {
+
+// The records of a write, back to back: through the plan where it serves,
+// else from the general interpreter.
+struct Records {
+  std::string text;
+  std::vector<uint32_t> ends;
+
+  void make(const Format::Impl& fi, std::span<const Item> items) {
+    if (fi.plan.ok && run_plan(fi, items, text, ends)) return;
+    text.clear();
+    ends.clear();
+    for (const std::string& r : general_records(fi, items)) {
+      text += r;
+      ends.push_back(uint32_t(text.size()));
+    }
   }
+  template <class F>
+  void each(F&& f) const {
+    size_t a = 0;
+    for (uint32_t b : ends) {
+      f(std::string_view(text).substr(a, b - a));
+      a = b;
+    }
+  }
+};
+
+// Hands the records of a write to `f`, made in buffers the thread reuses
+// (no allocation once they have grown); a write made while `f` runs (a fatal
+// stop's message) gets buffers of its own.
+template <class F>
+void with_records(const Format::Impl& fi, std::span<const Item> items, F&& f) {
+  thread_local Records kept;
+  thread_local bool busy = false;
+  if (busy) {
+    Records own;
+    own.make(fi, items);
+    own.each(f);
+    return;
+  }
+  struct Hold {
+    bool& b;
+    explicit Hold(bool& x) : b(x) { b = true; }
+    ~Hold() { b = false; }
+  } hold(busy);
+  kept.make(fi, items);
+  kept.each(f);
+}
+
+}  // namespace
+
+std::vector<std::string> format_records(const Format& f, std::span<const Item> items) {
+  std::vector<std::string> recs;
+  with_records(FormatAccess::impl(f), items,
+               [&](std::string_view rec) { recs.emplace_back(rec); });
+  return recs;
+}
+
+std::string format_text(const Format& f, std::span<const Item> items) {
+  std::string s;
+  bool first = true;
+  with_records(FormatAccess::impl(f), items, [&](std::string_view rec) {
+    if (!first) s += '\n';
+    s += rec;
+    first = false;
+  });
   return s;
 }
 std::string format_text(const Format& f, std::initializer_list<Item> items) {
@@ -434,7 +508,8 @@ std::string format_text(const Format& f, std::initializer_list<Item> items) {
 }
 
 void write(int unit, const Format& f, std::span<const Item> items) {
-  for (const std::string& r : format_records(f, items)) units::write_line(unit, r);
+  with_records(FormatAccess::impl(f), items,
+               [&](std::string_view rec) { units::write_line(unit, rec); });
 }
 void write(int unit, const Format& f, std::initializer_list<Item> items) {
   write(unit, f, std::span<const Item>(items.begin(), items.size()));
@@ -451,7 +526,7 @@ void say(const Format& f, std::initializer_list<Item> items) {
 
 std::string list_text(std::span<const Item> items) {
   std::string s;
-  std::string field, core;
+  std::string core;
   bool prev_text = false;
   for (size_t j = 0; j < items.size(); ++j) {
     const Item& it = items[j];
@@ -468,8 +543,7 @@ std::string list_text(std::span<const Item> items) {
         break;
       }
       case Item::Real:
-        list_real_field(field, core, it.r);
-        s += field;
+        list_real_field(s, core, it.r);
         break;
       case Item::Text:
         s += it.s;
