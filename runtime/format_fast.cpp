@@ -71,32 +71,24 @@ int fast_exp(char* out, double x, int w, int d, int e, int k, char letter, bool 
     expo = e10 + 1 - k;
   }
   const int ae = expo < 0 ? -expo : expo;
-  const int ndig = ae < 10 ? 1 : ae < 100 ? 2 : ae < 1000 ? 3 : 4;
-  char eb[8];
-  int ne = 0;
+  // the exponent's length: letter, sign and e digits, or letter and sign and
+  // two digits, or sign and three digits (the letter dropped)
+  int ne = 4;
   if (e >= 0) {
+    const int ndig = ae < 10 ? 1 : ae < 100 ? 2 : ae < 1000 ? 3 : 4;
     if (e == 0) e = ndig;  // as many digits as the exponent needs
     if (ndig > e) return -2;
-    eb[ne++] = letter;
-    eb[ne++] = expo < 0 ? '-' : '+';
-    decimal::put_digits(eb + ne, uint64_t(ae), e);
-    ne += e;
-  } else {
-    if (ae > 999) return -2;
-    if (ae <= 99) eb[ne++] = letter;
-    eb[ne++] = expo < 0 ? '-' : '+';
-    const int nd = ae <= 99 ? 2 : 3;
-    decimal::put_digits(eb + ne, uint64_t(ae), nd);
-    ne += nd;
+    ne = 2 + e;
+  } else if (ae > 999) {
+    return -2;
   }
   int len = sign_into(out, x, plus);
   if (k > 0) {
-    const uint64_t unit = decimal::pow10(sig - k);
-    decimal::put_digits(out + len, n / unit, k);
-    len += k;
-    out[len++] = '.';
-    decimal::put_digits(out + len, n % unit, sig - k);
-    len += sig - k;
+    // all digits one place on, then the first k back before the point
+    decimal::put_digits(out + len + 1, n, sig);
+    for (int j = 0; j < k; ++j) out[len + j] = out[len + j + 1];
+    out[len + k] = '.';
+    len += sig + 1;
   } else {
     // the leading zero where the field has room for it
     const int body = len + 1 - k + sig + ne;
@@ -106,8 +98,21 @@ int fast_exp(char* out, double x, int w, int d, int e, int k, char letter, bool 
     decimal::put_digits(out + len, n, sig);
     len += sig;
   }
-  for (int j = 0; j < ne; ++j) out[len++] = eb[j];
-  return len;
+  char* q = out + len;
+  const char sign = expo < 0 ? '-' : '+';
+  if (e >= 0) {
+    q[0] = letter;
+    q[1] = sign;
+    decimal::put_digits(q + 2, uint64_t(ae), e);
+  } else if (ae <= 99) {
+    q[0] = letter;
+    q[1] = sign;
+    decimal::put_digits(q + 2, uint64_t(ae), 2);
+  } else {
+    q[0] = sign;
+    decimal::put_digits(q + 1, uint64_t(ae), 3);
+  }
+  return len + ne;
 }
 
 namespace {
@@ -186,26 +191,32 @@ bool unroll(const Format::Impl& f, size_t a, size_t b, bool top, Plan& p) {
 // blanks of nX are owed until something follows them on the record.
 class Line {
  public:
+  static constexpr size_t kNarrow = 32;  // fields this wide are written in fixed-size blocks
+  static constexpr size_t kSlack = 2 * kNarrow;
+
   explicit Line(std::string& text) : text_(text) {
     if (text_.size() < 256) text_.resize(256);
   }
 
-  // Room for n characters after the owed blanks.
+  // Room for n characters after the owed blanks, and kSlack more that a
+  // write may fill with bytes the next one overwrites.
   char* room(size_t n) {
-    const size_t need = len_ + owed_ + n;
+    const size_t need = len_ + owed_ + n + kSlack;
     if (need > text_.size()) text_.resize(std::max(need, 2 * text_.size()));
     char* p = text_.data() + len_;
-    if (owed_ > 0) {
-      std::memset(p, ' ', owed_);
-      p += owed_;
-      len_ += owed_;
-      owed_ = 0;
-    }
-    len_ += n;
+    for (size_t j = 0; j < owed_; ++j) *p++ = ' ';
+    len_ += owed_ + n;
+    owed_ = 0;
     return p;
   }
   void put(const char* s, size_t n) {
-    if (n > 0) std::memcpy(room(n), s, n);
+    if (n == 0) return;
+    char* p = room(n);
+    if (n <= 8) {
+      for (size_t j = 0; j < n; ++j) p[j] = s[j];
+    } else {
+      std::memcpy(p, s, n);
+    }
   }
   void skip(int n) { owed_ += size_t(n); }
   void end_record(std::vector<uint32_t>& ends) {
@@ -222,6 +233,17 @@ class Line {
     }
     std::memset(p, ' ', uw - len);
     std::memcpy(p + uw - len, core, len);
+  }
+  // The same for a text in a buffer of kFastRoom characters.
+  void field_room(const char* buf, size_t len, int w) {
+    const size_t uw = size_t(w);
+    if (uw > kNarrow || len > uw) {
+      field(buf, len, w);
+      return;
+    }
+    char* p = room(uw);
+    std::memset(p, ' ', kNarrow);
+    std::memcpy(p + uw - len, buf, kNarrow);
   }
   void stars(int w) { std::memset(room(size_t(w)), '*', size_t(w)); }
   void finish() { text_.resize(len_); }
@@ -266,7 +288,7 @@ bool put_step(Line& o, const Step& s, const Item& it, int scale, std::string& co
         std::memcpy(buf + len, dg, size_t(nd));
         len += nd;
       }
-      o.field(buf, size_t(len), s.w);
+      o.field_room(buf, size_t(len), s.w);
       return true;
     }
     case Step::Fixed: {
@@ -279,7 +301,7 @@ bool put_step(Line& o, const Step& s, const Item& it, int scale, std::string& co
       }
       const int len = scale == 0 ? fast_fixed(buf, x, s.w, s.d, false) : -1;
       if (len >= 0) {
-        o.field(buf, size_t(len), s.w);
+        o.field_room(buf, size_t(len), s.w);
       } else {
         fixed_core(core, x, s.w, s.d, scale, false);
         o.field(core.data(), core.size(), s.w);
@@ -297,7 +319,7 @@ bool put_step(Line& o, const Step& s, const Item& it, int scale, std::string& co
       }
       const int len = fast_exp(buf, x, s.w, s.d, s.e, scale, s.letter, s.es, false);
       if (len >= 0) {
-        o.field(buf, size_t(len), s.w);
+        o.field_room(buf, size_t(len), s.w);
       } else if (len == -2) {
         o.stars(s.w);
       } else if (exp_core(core, x, s.w, s.d, s.e, scale, s.letter, s.es, false)) {
@@ -331,6 +353,24 @@ void build_plan(Format::Impl& f) {
   if (!f.has_data) return;
   Plan p;
   if (!unroll(f, 0, f.nodes.size() - 1, true, p)) return;  // the last node is Stop
+  // A literal right after a data step is written with it (not where
+  // reversion resumes, which must find it).
+  std::vector<Step> steps;
+  size_t revert = 0;
+  for (size_t k = 0; k < p.steps.size(); ++k) {
+    const Step& s = p.steps[k];
+    if (k == p.revert) revert = steps.size();
+    const bool data = s.kind == Step::Int || s.kind == Step::Fixed || s.kind == Step::Exp ||
+                      s.kind == Step::Text;
+    steps.push_back(s);
+    if (data && k + 1 < p.steps.size() && k + 1 != p.revert && p.steps[k + 1].kind == Step::Lit) {
+      steps.back().n = p.steps[k + 1].n;
+      steps.back().len = p.steps[k + 1].len;
+      ++k;
+    }
+  }
+  p.steps = std::move(steps);
+  p.revert = revert;
   p.ok = true;
   f.plan = std::move(p);
 }
@@ -367,7 +407,9 @@ bool run_plan(const Format::Impl& f, std::span<const Item> items, std::string& t
       i = p.revert;
     }
     progress = true;
-    if (!put_step(o, p.steps[i++], it, scale, core)) return false;
+    const Step& s = p.steps[i++];
+    if (!put_step(o, s, it, scale, core)) return false;
+    o.put(p.lits.data() + s.n, size_t(s.len));
   }
   controls();
   o.end_record(ends);

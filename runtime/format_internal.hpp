@@ -96,8 +96,9 @@ struct Step {
   char letter = 'E';  // Exp: the exponent letter
   bool es = false;    // Exp: ES editing
   int w = -1, d = -1, e = -1;
-  int n = 0;  // Lit: offset into the plan's text; Skip: columns; Scale: k
-  int len = 0;  // Lit: length
+  int n = 0;    // Lit and data steps: offset of the (following) literal in the plan's text;
+                // Skip: columns; Scale: k
+  int len = 0;  // Lit and data steps: the literal's length
 };
 
 struct Plan {

@@ -76,7 +76,46 @@ bool iequal(std::string_view a, const char* b) {
 // Without a point the last `d` digits are decimals; without an exponent the
 // value is divided by 10**k.  Text without digits reads as zero unless
 // `need_digit`.
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The common plain form, [sign] digits [. digits] [E [sign] digits], read by
+// std::from_chars directly where the implied decimals and the scale factor
+// take no part: the same correctly rounded value as the general reading
+// below.  False for anything else (the general reading decides).
+bool parse_plain_real(std::string_view s, int d, int k, double& out) {
+  const size_t n = s.size();
+  if (n == 0 || n > 40) return false;
+  size_t j = 0;
+  const bool neg = s[0] == '-';
+  if (s[0] == '+' || s[0] == '-') ++j;
+  const size_t a = j;
+  size_t ndig = 0;
+  while (j < n && is_digit(s[j])) ++j, ++ndig;
+  const bool point = j < n && s[j] == '.';
+  if (point) {
+    ++j;
+    while (j < n && is_digit(s[j])) ++j, ++ndig;
+  }
+  bool exp = false;
+  if (ndig > 0 && j < n && (s[j] == 'E' || s[j] == 'e')) {
+    size_t e = j + 1;
+    if (e < n && (s[e] == '+' || s[e] == '-')) ++e;
+    const size_t e0 = e;
+    while (e < n && is_digit(s[e])) ++e;
+    if (e == e0 || e != n) return false;
+    j = e;
+    exp = true;
+  }
+  if (ndig == 0 || j != n || (!point && d != 0) || (!exp && k != 0)) return false;
+  double v = 0;
+  const auto r = std::from_chars(s.data() + a, s.data() + n, v);
+  if (r.ec != std::errc() || r.ptr != s.data() + n) return false;
+  out = neg ? -v : v;
+  return true;
+}
+
 bool parse_real(std::string_view s, int d, int k, bool need_digit, double& out) {
+  if (parse_plain_real(s, d, k, out)) return true;
   out = 0;
   size_t j = 0;
   bool neg = false;

@@ -5,6 +5,9 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -290,6 +293,39 @@ TEST(Decimal, DigitsOfTheExactValue) {
   ASSERT_TRUE(decimal::scaled(1e-300, 0, n));
   EXPECT_EQ(n, 0u);
   EXPECT_FALSE(decimal::scaled(1e300, 0, n));  // far beyond 64 bits
+}
+
+// Numbers in the plain forms the programs write and read back, read as the
+// correctly rounded value (strtod's), list-directed and under F and E.
+TEST(FastRead, PlainNumbersReadAsTheirNearestDouble) {
+  const std::vector<double> values = random_values(4000, 13);
+  const char* const forms[] = {"%.17g", "%.6E", "%+.9f", "%.3e", "%.0f."};
+  const Format f("(F30.0)"), e("(E30.5)");
+  char text[512];
+  for (double x : values) {
+    for (const char* form : forms) {
+      const int n = std::snprintf(text, sizeof text, form, x);
+      if (n <= 0 || n > 30) continue;
+      const double want = std::strtod(text, nullptr);
+      double got = -1;
+      ASSERT_TRUE(read_list_text(text, {got}).ok()) << text;
+      EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << text;
+      ASSERT_TRUE(read_text(text, f, {got}).ok()) << text;
+      EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << text;
+      if (!std::strchr(text, '.')) continue;  // E30.5 takes the last 5 digits for decimals
+      ASSERT_TRUE(read_text(text, e, {got}).ok()) << text;
+      EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << text;
+    }
+  }
+  // without a point the field's last d digits are decimals; the scale factor
+  // divides a value without an exponent
+  double v = 0;
+  ASSERT_TRUE(read_text("  12345", Format("(F7.2)"), {v}).ok());
+  EXPECT_EQ(v, 123.45);
+  ASSERT_TRUE(read_text("  12.5", Format("(1P,F6.2)"), {v}).ok());
+  EXPECT_EQ(v, 1.25);
+  ASSERT_TRUE(read_list_text("-0.0", {v}).ok());
+  EXPECT_TRUE(std::signbit(v));
 }
 
 }  // namespace
