@@ -11,7 +11,7 @@
 
 #include "solver/common/globals.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
-#include "solver/marching/conical/cone.hpp"
+#include "solver/compressible/conical/cone.hpp"
 #include "solver/mesh/solution_check.hpp"
 #include "tests/compressible/gas_decks.hpp"
 

@@ -12,7 +12,7 @@
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/compressible/viscous_terms.hpp"
-#include "solver/marching/conical/cone.hpp"
+#include "solver/compressible/conical/cone.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "solver/mesh/read_back.hpp"
 #include "solver/mesh/replay.hpp"

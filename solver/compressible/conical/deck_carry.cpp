@@ -15,7 +15,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/common/section_lines.hpp"
 #include "solver/common/section_records.hpp"
-#include "solver/marching/conical/stacked_deck.hpp"
+#include "solver/compressible/conical/stacked_deck.hpp"
 #include "solver/mesh/int_field.hpp"
 #include "solver/meshgen/meshgen.hpp"
 

@@ -21,8 +21,8 @@
 #include "solver/compressible/roe_flux.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/element/coefficient_store.hpp"
-#include "solver/marching/conical/cone.hpp"
-#include "solver/marching/conical/cone_internal.hpp"
+#include "solver/compressible/conical/cone.hpp"
+#include "solver/compressible/conical/cone_internal.hpp"
 #include "solver/mesh/wall_sides.hpp"
 
 namespace tharsil::cone {

@@ -5,7 +5,7 @@
 
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/marching/conical/cone.hpp"
+#include "solver/compressible/conical/cone.hpp"
 #include "solver/mesh/topology/tables.hpp"
 
 namespace tharsil {

@@ -2,7 +2,7 @@
 // every layer (oriented to positive area or volume), the plane faces and the
 // deck's face groups of every layer; the meridian line's fragment with the
 // node results of each plane.
-#include "solver/marching/conical/stacked_deck.hpp"
+#include "solver/compressible/conical/stacked_deck.hpp"
 
 #include <cmath>
 #include <string>
@@ -13,7 +13,7 @@
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/section_records.hpp"
-#include "solver/marching/conical/cone.hpp"
+#include "solver/compressible/conical/cone.hpp"
 #include "solver/mesh/int_field.hpp"
 #include "solver/meshgen/meshgen.hpp"
 

@@ -8,8 +8,8 @@
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/node_sides.hpp"
 #include "solver/compressible/roe_lanes.hpp"
-#include "solver/marching/conical/cone.hpp"
-#include "solver/marching/conical/cone_internal.hpp"
+#include "solver/compressible/conical/cone.hpp"
+#include "solver/compressible/conical/cone_internal.hpp"
 
 namespace tharsil::cone {
 

@@ -15,8 +15,8 @@
 #include "solver/compressible/roe_lanes.hpp"
 #include "solver/compressible/roe_waves.hpp"
 #include "solver/compressible/time_step.hpp"
-#include "solver/marching/conical/cone.hpp"
-#include "solver/marching/conical/cone_internal.hpp"
+#include "solver/compressible/conical/cone.hpp"
+#include "solver/compressible/conical/cone_internal.hpp"
 
 namespace tharsil::cone {
 

@@ -7,7 +7,7 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/marching/conical/cone.hpp"
+#include "solver/compressible/conical/cone.hpp"
 #include "solver/mesh/topology/tables.hpp"
 
 namespace tharsil::cone {
