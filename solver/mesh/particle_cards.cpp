@@ -1,5 +1,6 @@
-// The particle groups of the deck into particle records (one particle at
-// every node of the groups) and the traced groups into the traced list.
+// The particle cards of a card replay: the particle groups of the deck into
+// particle records (one particle at every node of the groups) and the traced
+// groups into the traced list.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -10,7 +11,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/mesh/read_back_input.hpp"
-#include "solver/twophase/lagrangian.hpp"
+#include "solver/mesh/replay.hpp"
 
 namespace tharsil {
 
@@ -188,6 +189,21 @@ void TRACBAK(std::span<const int32_t> node_map, std::span<const double> coord,
   }
 }
 
+PartRecord part_record() {
+  PartRecord r;
+  const int idim = C.IDIM;
+  int at = idim;
+  r.vel = 0;
+  r.temp = at++;
+  if (C.IPRAD == 1) r.rad = at++;
+  if (C.IPDEN == 1) r.den = at++;
+  if (C.IPCP == 1) r.cp = at++;
+  r.num = at++;
+  r.pos = at;
+  r.size = at + idim;
+  return r;
+}
+
 bool ParticleCards::operator()(const CardBlock& b, const MeshReadState& s) {
   if (b.name != "TWOX" && b.name != "TRAC") return false;
   if (!s.internal_nodes)
@@ -211,14 +227,6 @@ bool ParticleCards::operator()(const CardBlock& b, const MeshReadState& s) {
             b.records >= 0 ? int32_t(b.records) : C.NTRGRP);
   }
   return true;
-}
-
-void TRAC_MAP(std::span<const int32_t> node_part, std::span<int32_t> trac_list) {
-  // Before any particle moves, a node's particle is the one created there.
-  for (int64_t j = 0; j < C.NTRAC; ++j) {
-    int32_t& s = trac_list[static_cast<std::size_t>(j)];
-    s = node_part[static_cast<std::size_t>(s - 1)];
-  }
 }
 
 }  // namespace tharsil

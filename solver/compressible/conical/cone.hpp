@@ -29,6 +29,12 @@ void cone_refuse_deck();
 void cone_refuse_mesh(const PgasArrays& a);
 void cone_refuse_flags(const PgasArrays& a);
 
+// The entry of the conical runs: the perfect-gas family's layout and set-up
+// in its conical mode.
+void CONE_ENTRY();
+// The mode: the refusals below, CONE_MARCH, the axial velocity carried.
+const PgasMode& conical_mode();
+
 // The driver: plane 1 solved, every plane handed to the stacked-deck writer
 // when the deck asks for one, the final outputs.
 void CONE_MARCH(PgasArrays a);

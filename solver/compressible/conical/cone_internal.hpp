@@ -8,7 +8,7 @@
 
 #include "solver/common/globals.hpp"
 #include "solver/compressible/flow_state.hpp"
-#include "solver/compressible/pgas/element_blocks.hpp"
+#include "solver/compressible/family/element_blocks.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/roe_lanes.hpp"
 #include "solver/element/coefficient_store.hpp"
@@ -81,8 +81,7 @@ struct ElementFluxes {
   // Loads element e in the pass (NPSIDE its wall sides), takes its predicted
   // states (and clears them) and forms its nodes' fluxes: a cross-section's
   // in vector lanes from the node sides (pgas/node_sides.hpp) when given.
-  void element(const PgasArrays& a, StorePass& pass, int32_t e,
-               std::span<const double> sides = {});
+  void element(const PgasArrays& a, StorePass& pass, int32_t e, std::span<const double> sides = {});
 
  private:
   // The lanes' fluxes and dissipation sums (unit weights); false when a

@@ -5,11 +5,11 @@
 
 #include "solver/common/globals.hpp"
 #include "solver/common/sutherland.hpp"
+#include "solver/compressible/conical/cone.hpp"
+#include "solver/compressible/conical/cone_internal.hpp"
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/node_sides.hpp"
 #include "solver/compressible/roe_lanes.hpp"
-#include "solver/compressible/conical/cone.hpp"
-#include "solver/compressible/conical/cone_internal.hpp"
 
 namespace tharsil::cone {
 

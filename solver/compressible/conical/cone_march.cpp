@@ -10,11 +10,11 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
-#include "solver/compressible/time_step.hpp"
-#include "solver/element/coefficient_store.hpp"
 #include "solver/compressible/conical/cone.hpp"
 #include "solver/compressible/conical/stacked_deck.hpp"
+#include "solver/compressible/family/family.hpp"
+#include "solver/compressible/time_step.hpp"
+#include "solver/element/coefficient_store.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "solver/mesh/node_results.hpp"
 #include "solver/mesh/restart.hpp"
@@ -111,7 +111,7 @@ PgasArrays cone::prepare_plane(PgasArrays a) {
   if (noslip_after) WALL_NOSLIP(a.state, faces, elem, a.node_list);
   if (C.IREST == 1) RESTART_RD(a.state, a.node_num);
   if (C.IVSCO == 1) WALL_FIX(a.state, a.fixed, a.ibn);
-  return pgas::boundary_lists(a);
+  return pgas::boundary_lists(a, chk4d, pgas_arrays);
 }
 
 void CONE_MARCH(PgasArrays a) {

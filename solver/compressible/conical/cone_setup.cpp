@@ -1,4 +1,5 @@
-// The decks the conical methods refuse, each with the cause named.
+// The conical mode of the perfect-gas family: its entry, and the decks it
+// refuses, each with the cause named.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -120,5 +121,16 @@ void cone_refuse_flags(const PgasArrays& a) {
               " has a prescribed wall heat flux but lies on no wall face:",
           "the conical step takes the heat flux through the wall sides; give it on wall nodes only.");
 }
+
+const PgasMode& conical_mode() {
+  static const PgasMode mode{.refuse_deck = cone_refuse_deck,
+                             .refuse_mesh = cone_refuse_mesh,
+                             .refuse_flags = cone_refuse_flags,
+                             .march = CONE_MARCH,
+                             .extra_unknowns = 1};
+  return mode;
+}
+
+void CONE_ENTRY() { pgas_entry(&conical_mode()); }
 
 }  // namespace tharsil

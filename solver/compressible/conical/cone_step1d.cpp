@@ -9,15 +9,15 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/compressible/bad_element.hpp"
+#include "solver/compressible/conical/cone.hpp"
+#include "solver/compressible/conical/cone_internal.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/flow_state.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/roe_flux.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/element/coefficient_store.hpp"
-#include "solver/compressible/conical/cone.hpp"
-#include "solver/compressible/conical/cone_internal.hpp"
 
 namespace tharsil::cone {
 

@@ -7,16 +7,16 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/common/node_loops.hpp"
+#include "solver/compressible/conical/cone.hpp"
+#include "solver/compressible/conical/cone_internal.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/node_sides.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/roe_flux.hpp"
 #include "solver/compressible/roe_lanes.hpp"
 #include "solver/compressible/roe_waves.hpp"
 #include "solver/compressible/time_step.hpp"
-#include "solver/compressible/conical/cone.hpp"
-#include "solver/compressible/conical/cone_internal.hpp"
 
 namespace tharsil::cone {
 

@@ -16,8 +16,8 @@
 #include "solver/common/section_lines.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/compressible/conical/stacked_deck.hpp"
+#include "solver/mesh/deck_text.hpp"
 #include "solver/mesh/int_field.hpp"
-#include "solver/meshgen/meshgen.hpp"
 
 namespace tharsil::cone {
 
@@ -120,8 +120,8 @@ void StackedDeck::header_scan() {
   rt::units::rewind(U.INP);
   bool copy = true, typed = false;
   std::string line;
-  while (meshgen::old_deck_line(line)) {
-    const std::string key = meshgen::header_key(line);
+  while (old_deck_line(line)) {
+    const std::string key = header_key(line);
     if (end_key(key)) break;
     if (!key.empty()) {
       copy = any_of(key, {"*tit", "*hea", "*exe", "*sta", "*beg"});
@@ -160,7 +160,7 @@ void StackedDeck::property_scan() {
   while (rt::units::read_line(U.INP, line) == rt::units::Result::Ok) {
     line = pad(line);
     REMV(line);
-    const std::string key = meshgen::header_key(line);
+    const std::string key = header_key(line);
     if (end_key(key)) break;
     if (line.compare(0, 2, "**") == 0) continue;
     if (!key.empty()) {

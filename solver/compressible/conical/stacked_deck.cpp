@@ -14,8 +14,8 @@
 #include "solver/common/globals.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/compressible/conical/cone.hpp"
+#include "solver/mesh/deck_text.hpp"
 #include "solver/mesh/int_field.hpp"
-#include "solver/meshgen/meshgen.hpp"
 
 namespace tharsil::cone {
 
@@ -206,7 +206,7 @@ void StackedDeck::line_plane(const PgasArrays& a, int32_t k) {
   for (int32_t l = 1; l <= inode; ++l) {
     const int32_t L = ++nodes;
     const double x[3] = {z, f * saved(a, l, 0), 0.0};
-    meshgen::append_node_line(s, L, x, 3);
+    append_node_line(s, L, x, 3);
     coord_lines_.push_back(s);
     const double* q = a.state.data() + int64_t(l - 1) * idef;
     const double rho = q[0], u = q[1] / rho, v = idef >= 4 ? q[2] / rho : 0.0;
@@ -265,7 +265,7 @@ void StackedDeck::section_plane(const PgasArrays& a, int32_t k) {
   std::string s;
   for (int32_t l = 1; l <= inode; ++l) {
     const double x[3] = {f * saved(a, l, 0), f * saved(a, l, 1), z};
-    meshgen::append_node_line(s, ++nodes, x, 3);
+    append_node_line(s, ++nodes, x, 3);
     coord_lines_.push_back(s);
   }
   if (k == 1) return;

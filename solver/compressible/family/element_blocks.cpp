@@ -1,4 +1,4 @@
-#include "solver/compressible/pgas/element_blocks.hpp"
+#include "solver/compressible/family/element_blocks.hpp"
 
 #include "solver/compressible/euler_flux.hpp"
 #include "solver/compressible/viscous_terms.hpp"

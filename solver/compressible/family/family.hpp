@@ -1,6 +1,9 @@
-// Helpers shared by the perfect-gas driver files: the arrays as the shared
-// services take them, the viscous kernels handed to the wall-load routines,
-// and the framed message blocks of the set-up.
+// The compressible-family core's helpers, as every family built on it takes
+// them: the arrays as the shared services take them, the element in hand of
+// an element pass, the predictor's parts, the time loop (the step redone
+// while the guard cuts DT, the loop with its output steps, the boundary
+// lists) and the hooks a family hands it (its extra predictor rows, its
+// step, its outputs).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -10,8 +13,8 @@
 
 #include "solver/common/globals.hpp"
 #include "solver/compressible/bad_element.hpp"
+#include "solver/compressible/family/core.hpp"
 #include "solver/compressible/flow_state.hpp"
-#include "solver/compressible/pgas/pgas.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/element/wall_stress.hpp"
 #include "solver/mesh/boundary_data.hpp"
@@ -193,25 +196,104 @@ inline void share_of(double total, double aj, const double* T, int n, double* ou
 
 // ------------------------------------------------------------ time loop ---
 
-// The laminar and k-epsilon loops share these; the family's own parts are
-// handed in.
-using StepPart = void (*)(const PgasArrays& a);
-using OutputPart = void (*)(const PgasArrays& a, bool final);
+// The hooks a family hands the loop: its step, what follows each step (the
+// step measures and line), its outputs (final: those of the end of the
+// run).  Resolved once, outside the element and node loops.
+template <class A>
+using StepHook = void (*)(const A& a);
+template <class A>
+using OutputHook = void (*)(const A& a, bool final);
+using StepPart = StepHook<PgasArrays>;
+using OutputPart = OutputHook<PgasArrays>;
+
+// The parts of redo_step and march that do not depend on the arrays: the
+// sums of a redone attempt cleared (res_blocks blocks of INODE * KMIDEF),
+// the masses of step 1 cleared, an attempt counted (the run stops after
+// PGAS_MAX_ATTEMPTS), the stop signal asked for and obeyed.
+void clear_sums(std::span<double> res, int res_blocks);
+void clear_first_masses(std::span<double> mass);
+void count_attempt();
+bool stop_asked();
+void stop_before_first_step();
+[[noreturn]] void stop_after_step();
 
 // One explicit step: attempt, redone from cleared sums while the guard cuts
 // a global time step.  A redone attempt clears res_blocks blocks of NODE_RES
 // (INODE * KMIDEF each), clear_more (when given) and, on step 1, the masses.
-void redo_step(const PgasArrays& a, int res_blocks, StepPart clear_more, StepPart attempt);
+template <class A>
+void redo_step(const A& a, int res_blocks, StepHook<A> clear_more, StepHook<A> attempt) {
+  PG.attempts = 0;
+  do {
+    if (PG.attempts > 0) {
+      // A redone attempt starts from cleared sums (and, on step 1, masses).
+      clear_sums(a.res, res_blocks);
+      if (clear_more) clear_more(a);
+      clear_first_masses(a.mass);
+    }
+    count_attempt();
+    attempt(a);
+  } while (C.IRETRY == 1 && C.ITLOCA == 0);
+}
+inline void redo_step(const PgasArrays& a, int res_blocks, StepPart clear_more, StepPart attempt) {
+  redo_step<PgasArrays>(a, res_blocks, clear_more, attempt);
+}
 
 // The time loop: steps until DRMAX falls below RESIDUE or ITER steps are
 // done; after_step after each step, outputs every NPRINT steps (not on the
-// last) and at the end.
-void march(const PgasArrays& a, StepPart step, StepPart after_step, OutputPart outputs);
+// last) and at the end.  With time_up (a family's time-limited runs) the
+// loop ends when it says so instead, with no outputs between.  A stop
+// signal ends the loop when the step it came in has ended: the outputs of
+// the end are that step's.
+template <class A>
+void march(const A& a, StepHook<A> step, StepHook<A> after_step, OutputHook<A> outputs,
+           bool (*time_up)() = nullptr) {
+  stop_before_first_step();
+  bool stopping = false;
+  for (;;) {
+    if (C.ITIMR == 1) C.DT = PG.dt0;
+    step(a);
+    after_step(a);
+    if (C.DRMAX < C.RESIDUE) break;
+    if (time_up && time_up()) break;
+    stopping = stop_asked();
+    if (!time_up && C.NPRINT != 0 && C.NDT == C.NPRINT * PG.next_out) {
+      if (C.NDT != C.ITER && !stopping) outputs(a, false);
+      ++PG.next_out;
+    }
+    if ((!time_up && C.NDT >= C.ITER) || stopping) break;
+    ++C.NDT;
+  }
+  outputs(a, true);
+  if (stopping) stop_after_step();
+}
+inline void march(const PgasArrays& a, StepPart step, StepPart after_step, OutputPart outputs) {
+  march<PgasArrays>(a, step, after_step, outputs);
+}
 
-// CONECT, the layout's node-list step (chk4d) and the boundary node lists;
-// returns the views (of `views`, pgas_arrays) with them.
-PgasArrays boundary_lists(PgasArrays a, void (*append)() = chk4d,
-                          PgasArrays (*views)() = pgas_arrays);
+// The boundary node lists of a layout: CONECT, the layout's node-list step
+// (append), the views again (views), then BND_LISTS and the element blocks
+// of the threaded passes; the thread count goes to the log when
+// say_threads.  Returns the views with the lists.
+void connect_nodes(std::span<int32_t> adj_ptr, std::span<int32_t> elem_table,
+                   std::span<const int32_t> node_list, std::span<int32_t> adj_elems);
+void list_boundary_nodes(std::span<int32_t> ibn, std::span<int32_t> ifr,
+                         std::span<int32_t> elem_table, std::span<const double> coord,
+                         std::span<const int32_t> node_list, std::span<double> normals,
+                         std::span<const int32_t> adj_ptr, std::span<const int32_t> adj_elems,
+                         std::span<int32_t> far_list, std::span<int32_t> wall_list,
+                         std::span<const int32_t> node_num, bool say_threads);
+template <class A>
+A boundary_lists(A a, void (*append)(), A (*views)(), bool say_threads = true) {
+  connect_nodes(a.adj_ptr, a.elem_table, a.node_list, a.adj_elems);
+  append();
+  a = views();
+  list_boundary_nodes(a.ibn, a.ifr, a.elem_table, a.coord, a.node_list, a.normals, a.adj_ptr,
+                      a.adj_elems, a.far_list, a.wall_list, a.node_num, say_threads);
+  return a;
+}
+inline PgasArrays boundary_lists(PgasArrays a, void (*append)(), PgasArrays (*views)()) {
+  return boundary_lists<PgasArrays>(a, append, views);
+}
 
 // Upwind runs drop the predictor weights; then the run summary, the banner
 // (with the turbulent lines when turbulent) and the column header, whose
@@ -234,8 +316,13 @@ void step_columns(double drmax, int32_t nd, double x, int32_t nx, double y, doub
 // The force integration over the wall faces (ILIFT 1).
 SurfaceSums surface_loads(const PgasArrays& a);
 
-// The plot file (when plot) and, when final, the end-of-run files.
-void plot_outputs(const PgasArrays& a, bool plot, bool final);
+// The plot file (when plot) and, when final, the end-of-run files (the
+// dissipation switch file of IARPL 1 when switches).
+void plot_outputs(const PgasArrays& a, bool plot, bool final, bool switches = true);
+// The node results of an output step after its restart file: the node
+// results file, the element views and (3D) the wall views, the plot file
+// on every output step but the last interval and the end-of-run files.
+void node_outputs(const PgasArrays& a, bool final);
 
 // ------------------------------------------------------ residual assembly ---
 

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "solver/common/node_loops.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/family.hpp"
 
 namespace tharsil::pgas {
 

@@ -1,21 +1,22 @@
-// The parts of the perfect-gas time loop that the laminar and the k-epsilon
-// runs share: the step redone while the guard cuts DT, the loop itself, the
-// boundary node lists, banners, column headers and step line.
+// The parts of the time loop every family on the compressible core shares:
+// the step redone while the guard cuts DT, the loop itself, the boundary
+// node lists, banners, column headers, step line and plot outputs.
 #include <string>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/platform.hpp"
 #include "runtime/units.hpp"
-#include "solver/compressible/pgas/element_blocks.hpp"
-#include "solver/compressible/pgas/pgas.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/core.hpp"
+#include "solver/compressible/family/element_blocks.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/mesh/boundary_lists.hpp"
 #include "solver/mesh/node_results.hpp"
 #include "solver/mesh/run_summary.hpp"
 #include "solver/mesh/solution_check.hpp"
 #include "solver/mesh/topology/adjacency.hpp"
 #include "solver/mesh/xy_plot.hpp"
+#include "solver/post/gas_views.hpp"
 
 namespace tharsil {
 
@@ -58,61 +59,53 @@ void pgas::column_header(std::string_view last_column, std::string_view lift_hea
   }
 }
 
-void pgas::redo_step(const PgasArrays& a, int res_blocks, StepPart clear_more, StepPart attempt) {
+void pgas::clear_sums(std::span<double> res, int res_blocks) {
   const int64_t rows = int64_t(C.INODE) * C.KMIDEF;
-  PG.attempts = 0;
-  do {
-    if (PG.attempts > 0) {
-      // A redone attempt starts from cleared sums (and, on step 1, masses).
-      for (int64_t k = 0; k < res_blocks * rows; ++k) a.res[static_cast<std::size_t>(k)] = 0.0;
-      if (clear_more) clear_more(a);
-      if (C.NDT == 1)
-        for (int32_t n = 0; n < C.INODE; ++n) a.mass[static_cast<std::size_t>(n)] = 0.0;
-    }
-    if (++PG.attempts > PGAS_MAX_ATTEMPTS)
-      diverged_stop(PG.cut_node, "the step was redone " + std::to_string(PGAS_MAX_ATTEMPTS) +
-                                     " times without a positive density and pressure at every "
-                                     "node; the time step is now " +
-                                     std::to_string(C.DT * C.Refl / C.Refu) + ".");
-    C.IRETRY = 0;
-    attempt(a);
-  } while (C.IRETRY == 1 && C.ITLOCA == 0);
+  for (int64_t k = 0; k < res_blocks * rows; ++k) res[static_cast<std::size_t>(k)] = 0.0;
 }
 
-void pgas::march(const PgasArrays& a, StepPart step, StepPart after_step, OutputPart outputs) {
+void pgas::clear_first_masses(std::span<double> mass) {
+  if (C.NDT == 1)
+    for (int32_t n = 0; n < C.INODE; ++n) mass[static_cast<std::size_t>(n)] = 0.0;
+}
+
+void pgas::count_attempt() {
+  if (++PG.attempts > PGAS_MAX_ATTEMPTS)
+    diverged_stop(PG.cut_node, "the step was redone " + std::to_string(PGAS_MAX_ATTEMPTS) +
+                                   " times without a positive density and pressure at every "
+                                   "node; the time step is now " +
+                                   std::to_string(C.DT * C.Refl / C.Refu) + ".");
+  C.IRETRY = 0;
+}
+
+bool pgas::stop_asked() { return rt::stop_signal() != 0; }
+
+void pgas::stop_before_first_step() {
   if (rt::stop_signal() != 0) rt::stop_for_signal("before the first step.");
-  // A stop signal ends the loop when the step it came in has ended: the
-  // outputs of that step are the last ones.
-  bool stopping = false;
-  for (;;) {
-    if (C.ITIMR == 1) C.DT = PG.dt0;
-    step(a);
-    after_step(a);
-    if (C.DRMAX < C.RESIDUE) break;
-    stopping = rt::stop_signal() != 0;
-    if (C.NPRINT != 0 && C.NDT == C.NPRINT * PG.next_out) {
-      if (C.NDT != C.ITER && !stopping) outputs(a, false);
-      ++PG.next_out;
-    }
-    if (C.NDT >= C.ITER || stopping) break;
-    ++C.NDT;
-  }
-  outputs(a, true);
-  if (stopping)
-    rt::stop_for_signal("after step " + std::to_string(C.NDT) + "; its restart file is written.");
 }
 
-PgasArrays pgas::boundary_lists(PgasArrays a, void (*append)(), PgasArrays (*views)()) {
-  const topo::ElemTable elem = elem_of(a);
-  topo::CONECT(a.adj_ptr, elem, a.node_list, a.adj_elems, C.INODE);
-  append();
-  a = views();
-  BND_LISTS(a.ibn, a.ifr, elem, a.coord, a.node_list, a.normals, a.adj_ptr, a.adj_elems, a.far_list,
-            a.wall_list, a.node_num);
-  build_element_blocks(a.elem_table, a.node_list);
+void pgas::stop_after_step() {
+  rt::stop_for_signal("after step " + std::to_string(C.NDT) + "; its restart file is written.");
+}
+
+void pgas::connect_nodes(std::span<int32_t> adj_ptr, std::span<int32_t> elem_table,
+                         std::span<const int32_t> node_list, std::span<int32_t> adj_elems) {
+  topo::CONECT(adj_ptr, {elem_table, C.NEM}, node_list, adj_elems, C.INODE);
+}
+
+void pgas::list_boundary_nodes(std::span<int32_t> ibn, std::span<int32_t> ifr,
+                               std::span<int32_t> elem_table, std::span<const double> coord,
+                               std::span<const int32_t> node_list, std::span<double> normals,
+                               std::span<const int32_t> adj_ptr,
+                               std::span<const int32_t> adj_elems, std::span<int32_t> far_list,
+                               std::span<int32_t> wall_list, std::span<const int32_t> node_num,
+                               bool say_threads) {
+  BND_LISTS(ibn, ifr, {elem_table, C.NEM}, coord, node_list, normals, adj_ptr, adj_elems, far_list,
+            wall_list, node_num);
+  build_element_blocks(elem_table, node_list);
+  if (!say_threads) return;
   const int threads = threaded_elements() || threaded_nodes() ? step_threads() : 1;
   gas::write_if_open(U.ILOG, " Threads of the step: " + std::to_string(threads));
-  return a;
 }
 
 void pgas::start_banners(bool turbulent, std::string_view last_column,
@@ -148,12 +141,21 @@ SurfaceSums pgas::surface_loads(const PgasArrays& a) {
   return SURFLOAD(a.state, a.coord, faces_of(a), a.node_list, elem_of(a), viscous_kernels());
 }
 
-void pgas::plot_outputs(const PgasArrays& a, bool plot, bool final) {
+void pgas::plot_outputs(const PgasArrays& a, bool plot, bool final, bool switches) {
   if (C.JPLOT > 0 && plot) XYPLOT(a.state, a.coord, a.node_map);
   if (!final) return;
-  if (C.IARPL == 1) QTER_WRITE(a.sw_s, a.node_num);
+  if (switches && C.IARPL == 1) QTER_WRITE(a.sw_s, a.node_num);
   if (C.JPLOT > 0 && rt::units::is_open(U.IPLOTU))
     rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
+}
+
+void pgas::node_outputs(const PgasArrays& a, bool final) {
+  NODRES_WRITE(a.state, a.node_num);
+  post::GMSH_VOL_PG(a.elem_table, a.state, a.coord, a.node_list);
+  if (C.IDIM == 3)
+    post::GMSH_SRF_PG(a.elem_table, a.face_elem, a.face_side, a.face_type, a.state, a.coord,
+                      a.node_list);
+  plot_outputs(a, final || C.NDT != C.ITER, final);
 }
 
 }  // namespace tharsil

@@ -7,8 +7,8 @@
 #include "runtime/message.hpp"
 #include "solver/compressible/boundary_fluxes.hpp"
 #include "solver/compressible/euler_flux.hpp"
-#include "solver/compressible/pgas/pgas.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/core.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/roe_flux.hpp"
 #include "solver/compressible/roe_waves.hpp"
 

@@ -5,10 +5,10 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/common/particle_floor.hpp"
+#include "solver/compressible/family/core.hpp"
+#include "solver/compressible/family/family.hpp"
+#include "solver/compressible/family/guarded_update.hpp"
 #include "solver/compressible/flow_state.hpp"
-#include "solver/compressible/pgas/guarded_update.hpp"
-#include "solver/compressible/pgas/pgas.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/mesh/arrays.hpp"
 #include "solver/mesh/solution_check.hpp"
 

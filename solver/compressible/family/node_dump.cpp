@@ -1,9 +1,9 @@
-#include "solver/compressible/pgas/node_dump.hpp"
+#include "solver/compressible/family/node_dump.hpp"
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/flow_state.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/element/workspace.hpp"
 
 namespace tharsil {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "solver/compressible/pgas/pgas.hpp"
+#include "solver/compressible/family/core.hpp"
 
 namespace tharsil {
 

@@ -1,4 +1,4 @@
-#include "solver/compressible/pgas/node_sides.hpp"
+#include "solver/compressible/family/node_sides.hpp"
 
 #include <algorithm>
 #include <vector>

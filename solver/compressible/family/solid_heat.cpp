@@ -5,9 +5,9 @@
 // equation, and all nodes are updated without the positivity guard.
 #include <cmath>
 
+#include "solver/compressible/family/core.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/flow_state.hpp"
-#include "solver/compressible/pgas/pgas.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/mesh/arrays.hpp"
 
