@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -213,9 +214,17 @@ void run_name(const ExecLine& l) {
 
 void wave_count(const ExecLine& l) { C.Jwave = digit_value(l.value, l.line); }
 
-// The method words by the problem type in force when the line is read.
+// The method words by the problem type in force when the line is read.  A
+// line before the anal line is read by the compressible words, the default
+// type (the Part's reading, kept); a word that is a method of no type stops
+// the run.
 void method(const ExecLine& l) {
   const std::string& v = l.value;
+  static const std::vector<std::string_view> kWords = {
+      "art", "fra", "pen", "mix", "con", "bes", "gas", "res",
+      "nod", "wav", "fco", "wco", "lap", "ort", "gen"};
+  if (std::none_of(kWords.begin(), kWords.end(), [&](std::string_view w) { return is(v, w); }))
+    keys::unknown_word("value of meth", first_word(v), "*exec", l.line, kWords);
   switch (C.ITYPE) {
     case 1:
     case 5:
@@ -291,8 +300,15 @@ void lagrangian(const ExecLine& l) {
   if (is(l.value, "la")) C.ILAGR = 1;
 }
 
-void thermo_path(const ExecLine& l) { set_card(25, l.typed); }
-void transport_path(const ExecLine& l) { set_card(26, l.typed); }
+// A database path cut at column 80 would name another file.
+void database_path(const ExecLine& l, int k) {
+  if (deck_line_cut())
+    bad_value(l.line, "the line runs past column 80, so the path would be cut:",
+              "give a path that ends by column 80");
+  set_card(k, l.typed);
+}
+void thermo_path(const ExecLine& l) { database_path(l, 25); }
+void transport_path(const ExecLine& l) { database_path(l, 26); }
 
 void revolution(const ExecLine& l) {
   C.IMESHG = 1;
@@ -335,7 +351,7 @@ struct Choice {
 // characters, three for "nem", five for "addre"), the control value its
 // value words set (every word the value begins with sets its number, in
 // the row's order; a value that begins with none leaves it) and what else
-// the key does.  A key no row names is read as the last row, chec.
+// the key does.  A key no row names stops the run.
 struct ExecKey {
   std::string_view words[3];
   int32_t Control::*sets = nullptr;
@@ -394,7 +410,7 @@ constexpr ExecKey kExecKeys[] = {
       {"te", 7},
       {"qv", 8}}},
     {{"arpl"}, &Control::IARPL, {{"on", 1}}},
-    {{"nem"}, &Control::IECHEL, {{"on", 1}}},
+    {{"nem", "elem"}, &Control::IECHEL, {{"on", 1}}},
     {{"node"}, &Control::IECHND, {{"on", 1}}},
     {{"tria", "conv"},
      &Control::MESHKD,
@@ -431,12 +447,32 @@ constexpr ExecKey kExecKeys[] = {
     {{"wing"}, &Control::IWING, {{"on", 1}}},
     {{"doub"}, nullptr, {}, real_width},
     {{"fric"}, &Control::IFRIC, {{"on", 1}}},
+    {{"exec"}},  // "exec = go" of the decks the space march writes: it sets nothing
     {{"chec"}, &Control::icheck, {{"tota", 1}, {"coef", 2}, {"sphe", 3}, {"cyli", 3}}, say_check},
 };
 
 constexpr int kUnknownKey = static_cast<int>(std::size(kExecKeys));
 
+// A value word of a key with choices must begin with one of them; "off"
+// (or "on") is the state a switch of one choice "on" (or "off") is left in.
+void check_choice(const ExecKey& key, const ExecLine& line) {
+  std::vector<std::string_view> words;
+  for (const Choice& c : key.choices)
+    if (!c.word.empty()) words.push_back(c.word == "on " ? "on" : c.word);
+  if (words.empty() || is(line.value, " ")) return;
+  const auto has = [&](std::string_view w) {
+    return std::find(words.begin(), words.end(), w) != words.end();
+  };
+  if (has("on") && !has("off") && !has("of")) words.push_back("off");
+  if ((has("off") || has("of")) && !has("on")) words.push_back("on");
+  for (std::string_view w : words)
+    if (is(line.value, w)) return;
+  keys::unknown_word("value of " + std::string(key.words[0]), first_word(line.value), "*exec",
+                     line.line, words);
+}
+
 void apply(const ExecKey& key, const ExecLine& line) {
+  check_choice(key, line);
   if (key.sets)
     for (const Choice& c : key.choices)
       if (keys::begins(line.value, c.word)) C.*key.sets = c.number;
@@ -505,7 +541,13 @@ void EXEC_SECT(std::string& card) {
     typed_value(line, typed);
     KEYVAL(card, value, key);
     value = pad(value);
-    apply(kExecKeys[EXEC_KEY(key) - 1], {value, typed, line});
+    const int row = EXEC_KEY(key);
+    if (row == kUnknownKey && !keys::begins(pad(key), "chec")) {
+      static const std::vector<std::string_view> known = keys::words_of(kExecKeys);
+      const std::string word = first_word(key);
+      keys::unknown_word("keyword", word.empty() ? first_word(line) : word, "*exec", line, known);
+    }
+    apply(kExecKeys[row - 1], {value, typed, line});
   }
   section_end();
 }

@@ -4,6 +4,8 @@
 // non-dimensional time step are derived and the control summary printed.
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -49,7 +51,7 @@ void time_limit_on(const keys::KeyLine&) { C.TIMMOD = 1; }
 void power_given(const keys::KeyLine&) { NPOWER_GIVEN = true; }
 
 // Compared on the word's own length: four letters, three for the three-letter
-// words, two for "dt".  A key no row names is ignored.
+// words, two for "dt".  A key no row names stops the run.
 constexpr keys::Key<7> kCntrlKeys[] = {
     {{"nsto", "last", "iter", "nend"}, &Control::ITER, steps_given},
     {{"inte", "npow"}, &Control::NPOWER, power_given},
@@ -128,19 +130,25 @@ void bare_number_line(const std::string& line, int ni, int nr) {
 }
 
 // The key is the line's last word.  A line whose value is a word ("dt = nan",
-// "iter = 1e3") has that word for its key, which names no key, and would be
-// passed over with the run going on without the value: when the first word
-// names a key and the line holds no number of that key's kind, it stops.
+// "iter = 1e3") has that word for its key, which names no key: when the
+// first word names a key and the line holds no number of that key's kind, it
+// stops naming the key; any other word that names no key (a misspelt key, a
+// word after the value) stops the run naming the nearest key.
 void key_line(const std::string& line, const std::string& key, int ni, int nr, int nw) {
   const int row = keys::row_of(key, kCntrlKeys);
   if (row >= 0) return keys::apply(kCntrlKeys[row], {"flow-control", line, key, ni, nr});
-  if (nw < 2) return;
-  const std::string& first = ITEG_ITEMS.WITEM[1];
-  const int named = keys::row_of(first, kCntrlKeys);
-  if (named < 0) return;
-  const keys::Target& t = kCntrlKeys[named].sets;
-  if ((t.integer && ni == 0) || (t.real && nr == 0))
-    keys::missing_value("flow-control", line, first, t.integer != nullptr);
+  static const std::vector<std::string_view> known = keys::words_of(kCntrlKeys);
+  if (nw >= 2) {
+    const std::string& first = ITEG_ITEMS.WITEM[1];
+    const int named = keys::row_of(first, kCntrlKeys);
+    if (named >= 0) {
+      const keys::Target& t = kCntrlKeys[named].sets;
+      if ((t.integer && ni == 0) || (t.real && nr == 0))
+        keys::missing_value("flow-control", line, first, t.integer != nullptr);
+    }
+  }
+  keys::unknown_word("keyword", nw == 0 ? std::string_view(line) : std::string_view(key), "*flcn",
+                     line, known);
 }
 
 // Reference values below the thresholds mean "not given": they become 1.

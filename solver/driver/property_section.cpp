@@ -105,21 +105,33 @@ void conductivities(const keys::KeyLine& l) {
     C.CKY = r[2];
     C.CKZ = r[3];
   }
+  for (const double k : {C.CKX, C.CKY, C.CKZ})
+    if (!(std::isfinite(k) && k >= 0))
+      keys::bad_value(l, "a thermal conductivity (ckx, cky, ckz) is a number of at least 0.");
 }
 
-// A word that names no user parameter has no effect.
+// Heat flows down the temperature gradient: a negative conductivity has no
+// meaning.
+void conductivity(const keys::KeyLine& l) {
+  if (!(std::isfinite(C.CONDUT) && C.CONDUT >= 0))
+    keys::bad_value(l, "the thermal conductivity (con) is a number of at least 0.");
+}
+
+// user1 .. user20; another word beginning with "user" stops the run.
 void user_parameter(const keys::KeyLine& l) {
   const int n = user_index(l.key);
-  if (n > 0) C.USERV[static_cast<std::size_t>(n)] = l.real();
+  if (n == 0) keys::bad_value(l, "the user parameters are user1 .. user20.");
+  C.USERV[static_cast<std::size_t>(n)] = l.real();
 }
 
 // Compared on the word's own length: three letters, two for "cv", four for
-// "user", "inte" and the k-epsilon constants.  A key no row names is ignored.
+// "user", "inte" and the k-epsilon constants.  A key no row names stops the
+// run.
 constexpr keys::Key<3> kPropKeys[] = {
     {{"gam"}, &Control::GAM, heat_ratio},
     {{"cfl"}, &Control::CFL},
     {{"vis"}, &Control::VISC},
-    {{"con"}, &Control::CONDUT},
+    {{"con"}, &Control::CONDUT, conductivity},
     {{"spe", "cv"}, &Control::CV},
     {{"ome"}, &Control::OMEGA},
     {{"tc1"}, &Control::TC1},
@@ -170,7 +182,11 @@ void key_line(const std::string& line, int ni, int nr, int nw) {
   }
   const std::string key = ITEG_ITEMS.WITEM[1].substr(0, 6);
   const int row = keys::row_of(key, kPropKeys);
-  if (row >= 0) keys::apply(kPropKeys[row], {"property", line, key, ni, nr});
+  if (row < 0) {
+    static const std::vector<std::string_view> known = keys::words_of(kPropKeys);
+    keys::unknown_word("keyword", key, "*prop", line, known);
+  }
+  keys::apply(kPropKeys[row], {"property", line, key, ni, nr});
 }
 
 void say_end_of_material() {

@@ -101,6 +101,11 @@ PgasArrays eul_prepare(PgasArrays a) {
       });
   a = eul_arrays();  // INODE is the active node count now
   C.NEQT = static_cast<int64_t>(C.IDEF) * C.INODE;
+  // Without groups every node would start from the reference particle state,
+  // which no line of the deck gave.
+  if (C.NTWOX == 0 && C.IREST != 1)
+    rt::fatal({"The deck gives no particle groups: a two-phase run takes the particles' start",
+               "from its particle section (*part), one line a node range. Program stop"});
   check_elements(a);
   pgas::need_start_state();
 

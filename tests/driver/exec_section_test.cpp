@@ -72,7 +72,6 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"dime = 1d\ntype = cyl\n",
        {{&Control::IDIM, 1}, {&Control::IAXIAL, 1}, {&Control::ITYPGE, 1}, {&Control::IDEF, 3}}},
       {"type = sphere\n", {{&Control::ITYPGE, 2}, {&Control::IAXIAL, 1}}},
-      {"type = flat\n", {{&Control::ITYPGE, 1}, {&Control::IAXIAL, 1}}},
       // unknowns per node
       {"anal = comp\ndime = 2d\nmeth = gas\nturb = on\n",
        {{&Control::IDEF, 4},
@@ -88,8 +87,6 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"anal = slar\n", {{&Control::ITYPE, 6}, {&Control::IDEF, 4}}},
       {"anal = user\nequa = 7\n",
        {{&Control::ITYPE, 7}, {&Control::IDEF, 7}, {&Control::KMIDEF, 7}}},
-      {"anal = grid\nmeth = xyz\n",
-       {{&Control::ITYPE, 8}, {&Control::MONO, 3}, {&Control::IDEF, 2}}},
       {"anal = grid\nmeth = ortho\n", {{&Control::MONO, 2}, {&Control::JFAST, 1}}},
       {"anal = heat\nmeth = gas\n", {{&Control::MONO, 2}, {&Control::IDEF, 1}}},
       // upwind moves the wave methods
@@ -99,13 +96,11 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"meth = bes\n", {{&Control::MONO, 1}, {&Control::JFAST, 0}}},
       // key prefixes: four characters, three for nem, five for addre
       {"analysis = heat\n", {{&Control::ITYPE, 4}}},
-      {"an = inco\n", {{&Control::ITYPE, 2}}},
       {"ANAL = INCO\n", {{&Control::ITYPE, 1}}},
       {"nemo = on\n", {{&Control::IECHEL, 1}}},
       {"nodes = on\n", {{&Control::IECHND, 1}}},
       {"addresses = on\n", {{&Control::IADPRT, 1}}},
       {"adre = on\n", {{&Control::IADPRT, 1}}},
-      {"addr = on\n", {{&Control::IADPRT, 0}}},
       {"drag = mass\n", {{&Control::ILIFT, 2}}},
       {"visc = on\n", {{&Control::IVSCO, 1}}},
       // value words compared on their own length
@@ -113,7 +108,7 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"wave =\n", {{&Control::Jwave, 0}}},
       {"conv = 3d\n", {{&Control::MESHKD, 100}, {&Control::IMESHG, 1}}},
       {"conv = 4\n", {{&Control::MESHKD, 4}}},
-      {"tria = 5\nconv = 9\n", {{&Control::MESHKD, 5}, {&Control::IMESHG, 1}}},
+      {"tria = 5\nconv = 4\n", {{&Control::MESHKD, 4}, {&Control::IMESHG, 1}}},
       {"conv = surface\n", {{&Control::MESHKD, 101}}},
       {"save = 98\n", {{&Control::ISAVSH, 1}, {&Control::ISAVNM, 0}}},
       {"save = norm\n", {{&Control::ISAVSH, 0}, {&Control::ISAVNM, 1}}},
@@ -129,7 +124,6 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"shap = hard\n", {{&Control::MEMORY, 1}}},
       {"arti = rho\n", {{&Control::NART, 1}}},
       {"arti = qv\n", {{&Control::NART, 8}}},
-      {"arti = zz\n", {{&Control::NART, 6}}},
       {"mixi = off\n", {{&Control::Kmix, 0}}},
       {"tmod = low\n", {{&Control::ITMOD, 1}}},
       {"doub = two\n", {{&Control::NDOUB, 2}}},
@@ -159,7 +153,6 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"macf = 7\n", {{&Control::MACF, 7}}},
       {"blan = 1000\n", {{&Control::MAXWORDS, 1000}}},
       {"chec = cylinder\n", {{&Control::icheck, 3}}},
-      {"xyzzy = tota\n", {{&Control::icheck, 1}}},
       // a line without "=" repeats the previous key and value
       {"anal = inco\nmeth = mix\nanal = comp\nmeth = gas\nagain\n", {{&Control::MONO, 2}}},
       {"anal = inco\nmeth = art\ndime 3d\n", {{&Control::MONO, 2}, {&Control::IDIM, 2}}},
@@ -191,13 +184,13 @@ TEST_F(ExecSection, SectionStartResetsItsValuesOnly) {
 }
 
 TEST_F(ExecSection, EchoAndMessageLines) {
-  run("  anal = inhe\n** a comment\n\nequa = 3\nwhatever = 1\ncoll = stick\n");
+  run("  anal = inhe\n** a comment\n\nequa = 3\nchec = tota\ncoll = stick\n");
   const std::vector<std::string> want = {
       " anal = inhe",
       " equa = 3",
       " degree of freedom =            3",
-      " whatever = 1",
-      " icheck=           0",
+      " chec = tota",
+      " icheck=           1",
       " coll = stick",
       "",
       " Particles will stick on the solid wall",
@@ -223,18 +216,37 @@ TEST_F(ExecSection, CollisionMessages) {
   }
 }
 
-TEST_F(ExecSection, FirstLineWithoutEqualsIsAnUnknownKey) {
-  run("just text\n");
-  EXPECT_EQ(lines_of(screen()), (std::vector<std::string>{" just text", " icheck=           0"}));
+// A key or value word the section does not know stops the run with its
+// line and the nearest known word; a run that went on would do something
+// else than the deck says.
+TEST_F(ExecSection, UnknownKeysAndValuesStopNamingTheNearestWord) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"meth = gaz\n", "unknown value of meth gaz in *exec, line 1; did you mean gas?"},
+      {"anal = cmop\n", "unknown value of anal cmop in *exec, line 1; did you mean comp?"},
+      {"anal = comp\nloco = yes\n", "unknown value of loco yes in *exec, line 2"},
+      {"dime = 4d\n", "unknown value of dime 4d in *exec, line 1"},
+      {"type = shpere\n", "unknown value of type shpere in *exec, line 1; did you mean sph?"},
+      {"arti = zz\n", "unknown value of arti zz in *exec, line 1"},
+      {"fiel = case\n", "unknown keyword fiel in *exec, line 1; did you mean file?"},
+      {"an = inco\n", "unknown keyword an in *exec, line 1"},
+      {"addr = on\n", "unknown keyword addr in *exec, line 1; did you mean addre?"},
+      {"just text\n", "unknown keyword just in *exec, line 1"},
+  };
+  for (const auto& [body, message] : cases) {
+    fresh();
+    EXPECT_EQ(run_stopped(body), 1) << body;
+    EXPECT_NE(screen().find(message), std::string::npos) << body << screen();
+  }
 }
 
 TEST_F(ExecSection, KeyTable) {
   const std::vector<std::pair<const char*, int>> keys = {
       {"anal", 1},  {"solver", 1}, {"spac", 2},  {"adap", 3},    {"file", 5},  {"filename", 5},
       {"wave", 7},  {"vsco", 8},   {"shap", 11}, {"type", 13},   {"lifd", 16}, {"blan", 19},
-      {"adre", 20}, {"addre", 20}, {"addr", 58}, {"nem", 24},    {"ne", 58},   {"node", 25},
+      {"adre", 20}, {"addre", 20}, {"addr", 59}, {"nem", 24},    {"ne", 59},   {"node", 25},
       {"conv", 26}, {"chem", 27},  {"ther", 34}, {"thermo", 34}, {"tran", 35}, {"heat", 39},
-      {"prep", 42}, {"fric", 57},  {"chec", 58}, {"", 58},       {"xyz", 58},  {"fil", 58},
+      {"prep", 42}, {"fric", 57},  {"exec", 58}, {"chec", 59},  {"", 59},
+      {"xyz", 59},  {"fil", 59},  {"elem", 24},
   };
   for (const auto& [key, code] : keys) EXPECT_EQ(EXEC_KEY(pad(key)), code) << key;
 }

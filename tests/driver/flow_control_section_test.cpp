@@ -102,7 +102,6 @@ TEST_F(FlowControl, KeyLinesSetTheirValues) {
       {"iter = 500\nnpri = 10\n", {{&K::ITER, 500}, {&K::NPRINT, 10}}},
       {"npri = 10\niter = 500\n", {{&K::ITER, 500}, {&K::NPRINT, 500}}},
       {"iterations = 7\n", {{&K::ITER, 7}}},
-      {"ite = 7\n", {{&K::ITER, 1}}},
       {"nend = 8\n", {{&K::ITER, 8}, {&K::NPRINT, 8}}},
       {"total steps last = 9\n", {{&K::ITER, 9}}},
       {"npower = 3\n", {{&K::NPOWER, 3}}},
@@ -122,12 +121,10 @@ TEST_F(FlowControl, KeyLinesSetTheirValues) {
       {"isimpl = 0\n", {{&K::ISIMPL, 0}}},
       {"full = 2\n", {{&K::ISIMPL, 2}}},
       {"time = 3600.\n", {{&K::TIMLIM, 3600.0}, {&K::TIMMOD, 1}}},
-      // The key is the last word: "limit" is no key.
-      {"time limit = 3600.\n", {{&K::TIMMOD, 0}}},
       {"node = 12\n", {{&K::NODOPT, 12}}},
       {"nem = 3\n", {{&K::NEMOPT, 3}}},
       {"rarea = 2.5\n", {{&K::Rarea, 2.5}}},
-      {"unknown = 3\n** iter = 5\n\n", {{&K::ITER, 1}}},
+      {"** iter = 5\n\n", {{&K::ITER, 1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -346,6 +343,32 @@ TEST_F(FlowControl, LinesWithoutTheirNumbersStop) {
       // An integer where a real belongs would shift the reals after it.
       {"10 2 5 1 1.e-5 0 0.2 0.3 0.4 2.0 3.0 4.0 5.0 6.0\n", "holds 5 integers and 9 reals"},
       {"dt = 0.5 1.0\n", "holds 0 integers and 2 reals"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    fresh();
+    C.ITYPE = 3;
+    EXPECT_EQ(run_stopped(c.body), 1);
+    EXPECT_NE(screen().find(c.says), std::string::npos) << screen();
+  }
+}
+
+// A word that names no key stops the run with its line and the nearest key,
+// instead of the run going on without the value the deck meant to give.
+TEST_F(FlowControl, UnknownKeysStopNamingTheNearestKey) {
+  struct Case {
+    const char* body;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"itre = 400\n", "unknown keyword itre in *flcn, line 1; did you mean iter?"},
+      {"iter = 5\nnrpi = 2\n", "unknown keyword nrpi in *flcn, line 2; did you mean npri?"},
+      // the key is the last word: "limit" names none
+      {"time limit = 3600.\n", "unknown keyword limit in *flcn, line 1"},
+      {"dt = 0.001 seconds\n", "unknown keyword seconds in *flcn, line 1"},
+      {"ite = 7\n", "unknown keyword ite in *flcn, line 1; did you mean iter?"},
+      {"xyzzy = 1\n", "unknown keyword xyzzy in *flcn, line 1; no word of the section comes near it."},
+      {"400\n", "unknown keyword 400 in *flcn, line 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);

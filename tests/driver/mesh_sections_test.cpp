@@ -160,9 +160,9 @@ TEST_F(MeshSections, ElementRecordRunsOnInSixColumnsOfTwelve) {
   C.MONO = 1;
   C.IWING = 1;
   C.MESHKD = 100;
-  run(ELEM_SECT, "*elem", "2147483647 4 0 7 -8\n1 2 3 4 5 6 7 8 9\n");
+  run(ELEM_SECT, "*elem", "100000000 4 0 7 -8\n1 2 3 4 5 6 7 8 9\n");
   const std::vector<std::string> want = {
-      "  2147483647           9           1           2           3           4",
+      "   100000000           9           1           2           3           4",
       "           5           6           7           8           9           4",
       "           7          -8",
   };
@@ -254,6 +254,10 @@ TEST_F(MeshSections, ElementLinesThatStopTheRun) {
       {"0 1\n1 2 3\n", "element numbers must be positive", "0 1"},
       {"-4 1\n1 2 3\n", "element numbers must be positive", "-4 1"},
       {"3 1\n1 0 3\n", "node numbers must be positive", "1 0 3"},
+      {"2000000000 1\n1 2 3\n", "element numbers above 100000000 do not fit the memory",
+       "2000000000 1"},
+      {"3 1\n1 2000000000 3\n", "node numbers above 100000000 do not fit the memory",
+       "1 2000000000 3"},
       {"3 1\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28\n",
        "element 3 has 28 nodes; at most 27 are allowed",
        "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28"},
@@ -404,6 +408,8 @@ TEST_F(MeshSections, ANodeNumberGivenTwiceStopsTheRunNamingBothLines) {
 TEST_F(MeshSections, NodeLinesThatStopTheRun) {
   const std::vector<StopCase> cases = {
       {"0 1.0 2.0\n", "node numbers must be positive", "0 1.0 2.0"},
+      {"2000000000 1.0 2.0\n", "node numbers above 100000000 do not fit the memory",
+       "2000000000 1.0 2.0"},
       {"1.0 2.0\n", "no node number", "1.0 2.0"},
       {"3 1 2.0\n", "write every coordinate with a decimal point", "3 1 2.0"},
       {"3 1.0 2.0 3.0 4.0 5.0\n", "at most 4 values", "3 1.0 2.0 3.0 4.0 5.0"},
