@@ -80,7 +80,7 @@ void pgas::redo_step(const PgasArrays& a, int res_blocks, StepPart clear_more, S
 }
 
 void pgas::march(const PgasArrays& a, StepPart step, StepPart after_step, OutputPart outputs) {
-  if (rt::stop_signal() != 0) rt::stop_for_signal("before the first step.");
+  rt::stop_before_first_step();
   // A stop signal ends the loop when the step it came in has ended: the
   // outputs of that step are the last ones.
   bool stopping = false;
@@ -98,8 +98,7 @@ void pgas::march(const PgasArrays& a, StepPart step, StepPart after_step, Output
     ++C.NDT;
   }
   outputs(a, true);
-  if (stopping)
-    rt::stop_for_signal("after step " + std::to_string(C.NDT) + "; its restart file is written.");
+  if (stopping) rt::stop_after_step(C.NDT);
 }
 
 PgasArrays pgas::boundary_lists(PgasArrays a, void (*append)(), PgasArrays (*views)()) {
