@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "solver/common/work_layout.hpp"
@@ -129,6 +130,7 @@ struct FrontalReport {
   int trace_width = 8;
   bool store_after_start = false;  // the store line counts the arrays before it and 1000 more
   bool short_form = false;         // the grid run's: NSTOR and the words used only
+  std::string_view gap = " ";      // the line before each block of the report
 };
 
 // The layout of a frontal family: IADR of the rows and the store, NSTOR,

@@ -44,7 +44,7 @@ void say_report(int64_t start, int64_t memuse, const FrontalReport& rep) {
         {"MEMORY SPACE USED =", static_cast<float>(memuse) * 0x1p-18f, " MEGA BYTE"}));
   } else {
     const MemoryLine used[] = {{"Memory space used by source code = ", memuse, 8}};
-    rt::say(" ");
+    rt::say(rep.gap);
     say_memory_lines(used);
     if (C.NSTOR != 0) {
       const int64_t store_all = C.NDOUB * C.MEMTOL + (rep.store_after_start ? start + 1000 : 0);
@@ -54,7 +54,7 @@ void say_report(int64_t start, int64_t memuse, const FrontalReport& rep) {
           {"Memory needed to run this problem  = ", megabytes(memuse), 12, " MegaBytes"},
           {"Maximum integer blank common number= ", C.MAXWORDS},
       };
-      rt::say(" ");
+      rt::say(rep.gap);
       say_memory_lines(lines);
     }
   }

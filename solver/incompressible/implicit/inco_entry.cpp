@@ -37,7 +37,7 @@ void INCO_ADRS() {
                                   .fit_buffer = true,
                                   .cap_at_preset = true,
                                   .least_words = 2},
-                 FrontalReport{.trace_width = 8, .store_after_start = true});
+                 FrontalReport{.trace_width = 8, .store_after_start = true, .gap = ""});
 }
 
 IncArrays inco_arrays() {
