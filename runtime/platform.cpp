@@ -62,6 +62,14 @@ void stop_for_signal(std::string_view when) {
   stop(128 + sig);
 }
 
+void stop_before_first_step() {
+  if (stop_signal() != 0) stop_for_signal("before the first step.");
+}
+
+void stop_after_step(long step) {
+  stop_for_signal("after step " + std::to_string(step) + "; its restart file is written.");
+}
+
 std::string keyboard_line(std::string_view asking_for) {
   units::flush(6);
   std::string line;

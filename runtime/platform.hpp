@@ -39,6 +39,11 @@ int stop_signal();
 // Ends the run after a stop signal: the one line "Run stopped by SIGxxx "
 // followed by `when`, and the exit status 128 + the signal number.
 [[noreturn]] void stop_for_signal(std::string_view when);
+// The two stops of a time loop: before its first step, when a signal came
+// while the run was set up; and after step `step`, once that step's last
+// outputs (its restart file among them) are written.
+void stop_before_first_step();
+[[noreturn]] void stop_after_step(long step);
 
 // The lock of the working directory, an advisory lock on "tharsil.lock"
 // that the system releases when the process ends.  true when this process

@@ -197,7 +197,7 @@ void conduction_setup(HeatArrays a, Conduction kind) {
                "Program stop"});
   if (rt::units::is_open(U.ISHPU[0])) rt::units::rewind(U.ISHPU[0]);
 
-  const ReplayArrays r = conduction_replay_arrays(a);
+  const ReplayArrays r = a.replay_arrays();
   MeshReadState st = replay_cards(r, [&](const CardBlock& b, MeshReadState& s) {
     if (b.name == "SOLP") {
       SOLPBAK(a.mat_id, a.mat_prop);
@@ -208,7 +208,7 @@ void conduction_setup(HeatArrays a, Conduction kind) {
       return true;
     }
     if (b.name == "XINI" && user) {
-      XINIBAK_US(a.node_val, a.node_map, s);
+      XINIBAK_US(a.state, a.node_map, s);
       return true;
     }
     return false;
@@ -222,15 +222,13 @@ void conduction_setup(HeatArrays a, Conduction kind) {
   RENUM_ELEM(a.node_list, a.elem_table, a.node_map, st);
   check_face_sides(faces, elem, a.elem_map);
   PACK_SIDES(faces, elem);
-  BCDSBAK(a.node_val, a.bc_fixed, a.ibn, a.ifr, a.node_map, a.normals);
+  BCDSBAK(a.state, a.bc_flags, a.ibn, a.ifr, a.node_map, a.normals);
   say_input_memory();
-  BND_FLAGS(a.coords, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.bc_fixed, a.node_num);
-  if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
-  build_store_finishing(StoreFamily::Field,
-                        StoreArrays{a.coords, a.node_list, a.elem_table, a.yavg, a.store}, true);
+  frontal_boundary_flags(a);
+  build_store_finishing(StoreFamily::Field, a.store_arrays(), true);
   if (C.IREST == 1) {
     if (!user) rt::say(rt::list_text({"READING DATA FROM PREVIOUS CALCULATION"}));
-    RESTART_RD(a.node_val.first(static_cast<std::size_t>(C.NEQT)), a.node_num);
+    RESTART_RD(a.state.first(static_cast<std::size_t>(C.NEQT)), a.node_num);
   }
   if (C.NSTOR == 0 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
   if (user)

@@ -71,4 +71,25 @@ TEST(Layers, CompressibleKernelsNeedNeitherMeshViewsNorFamilies) {
   EXPECT_TRUE(found.empty()) << listed(found);
 }
 
+TEST(Layers, TheFrontalSolverAndItsFamilyCoreIncludeNoFamily) {
+  // The families on the frontal solver reach it and their shared core from
+  // below; neither reaches back into a family, and heat takes nothing of
+  // the incompressible family.
+  const struct {
+    const char* folder;
+    std::vector<std::string> banned;
+  } layers[] = {
+      {"frontal",
+       {"solver/incompressible/", "solver/heat/", "solver/frontal_family/", "solver/driver/"}},
+      {"frontal_family", {"solver/incompressible/", "solver/heat/", "solver/driver/"}},
+      {"heat", {"solver/incompressible/"}},
+  };
+  for (const auto& l : layers) {
+    const fs::path folder = source_dir() / "solver" / l.folder;
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    const auto found = banned_includes(folder, {}, true, l.banned);
+    EXPECT_TRUE(found.empty()) << listed(found);
+  }
+}
+
 }  // namespace

@@ -45,6 +45,8 @@ ArtArrays art_arrays();
 void art_lists(ArtArrays& a);
 void ART_SETUP(ArtArrays a);
 void ART_LOOP(ArtArrays& a);
+// After the last step: the stream function (2D) and the last outputs.
+void art_finish(ArtArrays& a);
 // The parts of the set-up and the loop before the first step, and the
 // pressure equation of a step (the benchmark times them apart).
 void art_prepare(ArtArrays& a);
