@@ -6,7 +6,6 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/work.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/work_layout.hpp"
 #include "solver/element/coefficient_store.hpp"
@@ -35,8 +34,8 @@ std::array<Slice<PgasArrays>, EUL_ARRAYS> eul_slices() {
   const int64_t n = C.INODE, e = C.NEM, dim = C.IDIM, nd = C.NDOUB, bcd = C.IBCD;
   const int64_t k = C.KMIDEF;
   const int64_t wp = std::max<int64_t>(C.NPLANE, 1);
-  const int64_t wa = (C.MONO == 2 || C.MONO == 4 || C.MONO == 6) ? 1 : C.Jwave;
-  const bool cone = C.MONO == 6 || C.MONO == 7;
+  const int64_t wa = (C.MONO == Method::gas || C.MONO == Method::nod || C.MONO == Method::conical) ? 1 : C.Jwave;
+  const bool cone = C.is_conical();
   return {{
       // the boundary flags keep a viscous-node block after the flags
       ints(1, &V::ibn, (bcd + 2) * n),

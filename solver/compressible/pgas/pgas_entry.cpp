@@ -8,7 +8,6 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/work.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/work_layout.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
@@ -25,8 +24,8 @@ std::array<Slice<PgasArrays>, PGAS_ARRAYS> pgas_slices(bool turbulent) {
   const int64_t n = C.INODE, e = C.NEM, dim = C.IDIM, nd = C.NDOUB, bcd = C.IBCD;
   const int64_t w = turbulent ? C.KMIDEF : C.IDEF;  // state width
   const int64_t wp = C.NPLANE == 0 ? 1 : C.NPLANE;
-  const int64_t wa = (C.MONO == 2 || C.MONO == 4 || C.MONO == 6) ? 1 : C.Jwave;
-  const bool cone = C.MONO == 6 || C.MONO == 7;
+  const int64_t wa = (C.MONO == Method::gas || C.MONO == Method::nod || C.MONO == Method::conical) ? 1 : C.Jwave;
+  const bool cone = C.is_conical();
   return {{
       ints(1, &V::ibn, (bcd + 2) * n),
       ints(2, &V::ifr, (bcd + 1) * n).room(bcd == 1 ? nd * n : IR(n)),

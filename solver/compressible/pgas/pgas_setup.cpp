@@ -7,10 +7,10 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/node_start.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
-#include "solver/compressible/time_step.hpp"
 #include "solver/compressible/viscous_terms.hpp"
 #include "solver/marching/conical/cone.hpp"
 #include "solver/mesh/boundary_data.hpp"
@@ -126,7 +126,7 @@ void pgas::need_start_state() {
 }
 
 PgasArrays pgas_prepare(PgasArrays a) {
-  const bool conical = C.MONO == 6 || C.MONO == 7;
+  const bool conical = C.is_conical();
   if (conical) cone_refuse_deck();
   if (C.ITLOCA == 0 && !(C.DT > 0))
     rt::fatal({"The deck gives no time step: a run without local time steps (loco = on) needs",
@@ -211,7 +211,7 @@ PgasArrays pgas_prepare(PgasArrays a) {
 
 void PGAS_SETUP(PgasArrays a) {
   a = pgas_prepare(a);
-  if (C.MONO == 6 || C.MONO == 7) {
+  if (C.is_conical()) {
     CONE_MARCH(a);
     if (C.NSTOR == 0 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
     return;

@@ -7,7 +7,6 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/work.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/work_layout.hpp"
 #include "solver/element/coefficient_store.hpp"
