@@ -10,6 +10,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/compressible/conical/cone.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/heat/heat_run.hpp"
 #include "solver/heat/user_grid.hpp"
@@ -36,6 +37,14 @@ constexpr ProblemWord kGrid[] = {{"grid", Problem::grid}};
 constexpr ProblemWord kMesh[] = {{"mesh", Problem::mesh}};
 constexpr ProblemWord kPotential[] = {{"pote", Problem::potential}};
 
+// The perfect-gas family marches in time; its conical mode sweeps the
+// cross-section planes of a conical flow.
+constexpr MethodWord kTimeMarchMethods[] = {
+    {"bes", Method::bes}, {"gas", Method::gas}, {"res", Method::res},
+    {"nod", Method::nod}, {"wav", Method::wav},
+};
+constexpr MethodWord kConicalMethods[] = {
+    {"con", Method::conical}, {"fco", Method::conical}, {"wco", Method::wing_conical}};
 constexpr MethodWord kGasMethods[] = {
     {"bes", Method::bes},     {"gas", Method::gas},     {"res", Method::res},
     {"nod", Method::nod},     {"wav", Method::wav},     {"con", Method::conical},
@@ -90,10 +99,17 @@ constexpr Family kFamilies[] = {
     {.name = "pgas",
      .anal = kCompressible,
      .state = FlowState::perfect_gas,
-     .meth = kGasMethods,
+     .meth = kTimeMarchMethods,
      .unknowns = gas_unknowns,
      .layout = CHK3D,
      .run = PGAS_ENTRY},
+    {.name = "conical",
+     .anal = kCompressible,
+     .state = FlowState::perfect_gas,
+     .meth = kConicalMethods,
+     .unknowns = gas_unknowns,
+     .layout = CHK3D,
+     .run = CONE_ENTRY},
     {.name = "rgas",
      .anal = kCompressible,
      .state = FlowState::reacting,

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "runtime/message.hpp"
-#include "solver/compressible/pgas/element_blocks.hpp"
+#include "solver/compressible/family/element_blocks.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "tests/compressible/pgas_fixture.hpp"

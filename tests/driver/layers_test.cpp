@@ -81,9 +81,10 @@ TEST(Layers, CompressibleKernelsNeedNeitherMeshViewsNorFamilies) {
 
 // The family folders: a file belongs to the longest one its path begins with.
 const std::vector<std::string> kFamilies = {
-    "solver/compressible/pgas/",    "solver/compressible/conical/", "solver/realgas/",
-    "solver/twophase/",             "solver/marching/",             "solver/marching/conical/",
-    "solver/incompressible/implicit/", "solver/incompressible/explicit/", "solver/heat/",
+    "solver/compressible/pgas/",       "solver/compressible/conical/",
+    "solver/realgas/",                 "solver/twophase/",
+    "solver/marching/",                "solver/incompressible/implicit/",
+    "solver/incompressible/explicit/", "solver/heat/",
     "solver/meshgen/",
 };
 
@@ -91,7 +92,7 @@ const std::vector<std::string> kFamilies = {
 const std::vector<std::string> kShared = {
     "runtime/",           "solver/common/",  "solver/element/",           "solver/mesh/",
     "solver/post/",       "solver/chemistry/", "solver/compressible/family/",
-    "solver/frontal/",    "solver/frontal_family/", "solver/incompressible/frontal/",
+    "solver/frontal/",    "solver/frontal_family/",
 };
 
 std::string family_of(const std::string& path) {
@@ -131,21 +132,15 @@ std::vector<Include> project_includes() {
   return found;
 }
 
-// Includes from one family into another that the two compressible and
-// frontal cores have yet to remove, as "from family -> to family".  Each
-// line goes when the include it stands for does.
+// Includes from one family into another that stay allowed or that the
+// frontal core has yet to remove, as "from family -> to family".  Each line
+// goes when the include it stands for does; the test says when one is gone.
 const std::set<std::string> kKnownCrossIncludes = {
-    // the reacting, two-phase and conical solvers on pgas's internals and drivers
-    "solver/realgas/ -> solver/compressible/pgas/",
-    "solver/twophase/ -> solver/compressible/pgas/",
-    "solver/marching/conical/ -> solver/compressible/pgas/",
-    // pgas runs the conical mode
-    "solver/compressible/pgas/ -> solver/marching/conical/",
-    // the conical deck carries its stacked deck through the mesh generator
-    "solver/marching/conical/ -> solver/meshgen/",
-    // the mesh generator's particle cards
-    "solver/meshgen/ -> solver/twophase/",
-    // the explicit incompressible method on the implicit family's arrays
+    // the conical mode runs the perfect-gas family's layout and set-up
+    // through the mode hooks of its header
+    "solver/compressible/conical/ -> solver/compressible/pgas/",
+    // the explicit incompressible method on the implicit family's arrays,
+    // until both run on the frontal-family core
     "solver/incompressible/explicit/ -> solver/incompressible/implicit/",
 };
 
@@ -196,13 +191,10 @@ std::map<std::string, std::vector<std::string>> link_graph() {
   return g;
 }
 
-// Links that close a cycle today, as "library -> library"; the compressible
-// core takes them out.  pgas runs the conical mode, which links pgas back,
-// and through the mesh generator and its particle cards the two-phase
-// family, which links pgas too.
-const std::set<std::string> kKnownCycleLinks = {
-    "tharsil_pgas -> tharsil_cone",
-};
+// Links that close a cycle today, as "library -> library"; none since the
+// conical mode and the particle cards left the cycle of pgas, the conical
+// sweep, the mesh generator and the two-phase family.
+const std::set<std::string> kKnownCycleLinks = {};
 
 // The first cycle found, as its libraries in order; empty when there is none.
 std::vector<std::string> first_cycle(const std::map<std::string, std::vector<std::string>>& g,

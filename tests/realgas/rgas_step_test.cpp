@@ -16,7 +16,7 @@
 #include "runtime/message.hpp"
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/compressible/pgas/element_blocks.hpp"
+#include "solver/compressible/family/element_blocks.hpp"
 #include "solver/element/workspace.hpp"
 #include "solver/realgas/rgas.hpp"
 #include "solver/realgas/rgas_kernels.hpp"
