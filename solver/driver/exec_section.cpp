@@ -14,6 +14,7 @@
 #include "runtime/units.hpp"
 #include "runtime/work.hpp"
 #include "solver/common/card_text.hpp"
+#include "solver/common/deck_given.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/driver/keywords.hpp"
@@ -106,7 +107,10 @@ void open_section_file(const std::string& run_name) {
 }
 
 // Every value of the section back to its default.
-void start_values() { static_cast<ExecValues&>(C) = ExecValues{}; }
+void start_values() {
+  static_cast<ExecValues&>(C) = ExecValues{};
+  NPOWER_GIVEN = false;
+}
 
 // One line of the section: its value, lower-cased and as typed (80 columns
 // each), and the deck line, for messages.

@@ -219,8 +219,10 @@ void RGAS_STAGE1(const RgasArrays& a) {
 
   if (sums) DISS_POW(a.sw_b, a.sw_a, a.sw_s);
   if (local) NODE_DT(a.dt_elem, a.dt_node, a.adj_ptr, a.adj_elems);
-  if (C.NDT == 1)
+  if (C.NDT == 1) {
     rt::say(rt::list_text({"Maximum allowed DT_real = ", C.DTALLOW * C.Refl / C.Refu}));
+    warn_step_above_allowed();
+  }
 }
 
 }  // namespace tharsil

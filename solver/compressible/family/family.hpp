@@ -13,6 +13,7 @@
 
 #include "solver/common/globals.hpp"
 #include "solver/compressible/bad_element.hpp"
+#include "solver/compressible/conserved_upwinding.hpp"
 #include "solver/compressible/family/core.hpp"
 #include "solver/compressible/flow_state.hpp"
 #include "solver/element/coefficient_store.hpp"
@@ -168,31 +169,14 @@ void end_predict(const PgasArrays& a, const PredictorStep& s);
 // (IDIM values per node into W), planar whatever IAXIAL says.
 void planar_element_normals(const PgasArrays& a, std::span<double> W, int32_t p);
 
-// What an element's residuals conserve.  A node's weight in the conserved
-// totals is 1, or in axisymmetric runs r^ITYPGE (r its radius), and the
-// totals are those of the weights times the lumped masses times the states.
-// The axisymmetric source weight of node i is A1J(i) * source, source chosen
-// so that the weighted sum of the source weights equals the weighted
-// divergence of a uniform radial flux: the source of a uniform state then
-// balances its flux, at the axis too.  total: the sum of weight times A1J.
-struct ConservedWeights {
-  double w[MAXNPE];
-  double source = 0, total = 0;
-};
-// The integrals are `given`'s, or the workspace's.
+// The conserved weights of the element after p in the node list (the
+// integrals `given`'s, or the workspace's); the kernel and its shares are
+// those of solver/compressible/conserved_upwinding.hpp.
+using gas::ConservedWeights;
+using gas::share_factor;
+using gas::share_of;
 ConservedWeights conserved_weights(const PgasArrays& a, int32_t p, int npe,
                                    const ElemIntegrals* given = nullptr);
-
-// The share of node i in taking back an element's dissipation: T, the
-// weighted sum of its nodes' dissipation (n entries), is removed from the
-// nodes as A1J(i) / total T, total the weighted sum of A1J over the nodes
-// that take it back, so that the weighted sum over the element vanishes.
-inline double share_factor(double total, double aj) { return total != 0.0 ? aj / total : 0.0; }
-
-inline void share_of(double total, double aj, const double* T, int n, double* out) {
-  const double f = share_factor(total, aj);
-  for (int k = 0; k < n; ++k) out[k] = f * T[k];
-}
 
 // ------------------------------------------------------------ time loop ---
 

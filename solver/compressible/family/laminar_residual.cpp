@@ -178,25 +178,8 @@ void planar_element_normals(const PgasArrays& a, std::span<double> W, int32_t p)
 ConservedWeights conserved_weights(const PgasArrays& a, int32_t p, int npe,
                                    const ElemIntegrals* given) {
   const ElemIntegrals el = given ? *given : integrals_of(EW);
-  ConservedWeights cw;
-  const bool axial = C.IAXIAL == 1;
-  const int32_t idim = C.IDIM;
-  double flux = 0;
-  for (int i = 1; i <= npe; ++i) {
-    double w = 1.0;
-    if (axial) {
-      const int32_t n = gas::node_of(a.node_list, p, i);
-      const double r = std::max(a.coord[int64_t(n - 1) * idim + idim - 1], 0.0);
-      w = C.ITYPGE == 2 ? r * r : r;
-      flux += w * (idim == 1 ? el.B1J[i - 1] : el.C1J[i - 1]);
-    }
-    cw.w[i - 1] = w;
-    cw.total += w * el.A1J[i - 1];
-  }
-  // a uniform radial flux G leaves the weighted residuals flux * G, which
-  // the weighted source ITYPGE * source * total * G takes back
-  if (axial && cw.total > 0.0) cw.source = flux / (C.ITYPGE * cw.total);
-  return cw;
+  return gas::conserved_weights({a.node_list, a.coord, p, npe, el.A1J, el.B1J, el.C1J},
+                                C.IAXIAL == 1, C.IDIM, C.ITYPGE);
 }
 
 namespace {
@@ -378,7 +361,7 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
             }
             for (int k = 0; k < idef; ++k) E[k] -= C.ITYPGE * Q[k];
           }
-          for (int k = 0; k < idef; ++k) Dsum[k] += cw.w[i - 1] * (f.F[k] - E[k]);
+          gas::add_dissipation(cw.w[i - 1], f.F, E, idef, Dsum);
         };
         auto scalar_faces = [&] {
           for (int i = 1; i <= npe; ++i) {

@@ -76,6 +76,7 @@ void report_max_step() {
   // DTALLOW stays in the units of DT; the report gives it in the deck's units.
   rt::say(f, {C.DTALLOW * C.Refl / C.Refu});
   rt::say(stars, std::span<const rt::Item>{});
+  warn_step_above_allowed();
 }
 
 }  // namespace
