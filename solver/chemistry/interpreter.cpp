@@ -9,12 +9,12 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/chemistry/declarations.hpp"
+#include "solver/chemistry/library_start.hpp"
 #include "solver/chemistry/mech_line.hpp"
 #include "solver/chemistry/mech_text.hpp"
 #include "solver/chemistry/reactions.hpp"
 #include "solver/chemistry/text_parse.hpp"
 #include "solver/chemistry/thermo.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 
 namespace chem {

@@ -12,10 +12,10 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/chemistry/gas_library.hpp"
+#include "solver/chemistry/library_start.hpp"
 #include "solver/chemistry/mech_text.hpp"
 #include "solver/chemistry/text_parse.hpp"
 #include "solver/chemistry/transport_fit.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 
 namespace chem {

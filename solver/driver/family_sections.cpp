@@ -73,7 +73,7 @@ void PART_SECT(std::string& card) {
   C.NTWOX = C.NPART = 0;
   C.IPRAD = C.IPDEN = C.IPCP = 0;
   // Runs without a particle phase read past the groups.
-  if (C.ISTATE != 3) {
+  if (!C.is_two_phase()) {
     section_lines::pass_over(card, true);
     return;
   }
@@ -113,7 +113,7 @@ void PART_SECT(std::string& card) {
 void SLAR_SECT(std::string& card) {
   static const char* kSection = "Body-point section";
   int32_t points = 0;
-  if (C.ITYPE == 6) {
+  if (C.ITYPE == Problem::slar) {
     const auto block = section_lines::open_single_block("SLAR", "body-point", card);
     const ItegItems& it = ITEG_ITEMS;
     rt::Items rec;
@@ -269,7 +269,7 @@ void TRAC_SECT(std::string& card) {
   static const char* kSection = "Traced-particle section";
   C.NTRAC = C.NTRGRP = 0;
   // Runs without a particle phase read past the groups.
-  if (C.ISTATE != 3) {
+  if (!C.is_two_phase()) {
     section_lines::pass_over(card, true);
     return;
   }

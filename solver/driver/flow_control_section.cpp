@@ -75,7 +75,7 @@ constexpr keys::Key<7> kCntrlKeys[] = {
 };
 
 void start_values() {
-  C.ITER = C.ITYPE == 6 ? 100 : 1;
+  C.ITER = C.ITYPE == Problem::slar ? 100 : 1;
   C.NPOWER = 1;
   NPOWER_GIVEN = false;
   C.NPRINT = 1;
@@ -165,7 +165,7 @@ void reset_small_values() {
 void check_reference_values(double retime) {
   const bool ok = std::isfinite(C.Refu) && std::isfinite(C.Refl) && std::isfinite(C.Redn) &&
                   std::isfinite(C.Repr) && std::isfinite(C.Reft) && std::isfinite(retime) &&
-                  retime > 0 && std::isfinite(C.DT) && (C.ITYPE != 2 || std::isfinite(C.ENTREF));
+                  retime > 0 && std::isfinite(C.DT) && (!C.is_compressible() || std::isfinite(C.ENTREF));
   if (ok) return;
   static const rt::Format g("(1X,A,1P,E13.5)");
   rt::fatal({"The flow-control section gives no usable reference values:",
@@ -209,7 +209,7 @@ void print_summary(double retime) {
         {"Prndtl number ------------------------ Prndtl   = ", C.Prndtl, Edit::E12_6},
     });
   };
-  if (C.ITYPE == 2) {
+  if (C.is_compressible()) {
     rt::say(" ");
     steps();
     say_rows({{"Free stream Mach number for calc. Cp - Fmach    = ", C.FMACH, Edit::E12_6}});
@@ -220,7 +220,7 @@ void print_summary(double retime) {
         {"Reference Area        ---------------- Rarea    = ", C.Rarea, Edit::E12_6},
         {"q2nd                  ---------------- q2nd     = ", C.Q2ND, Edit::E12_6},
     });
-  } else if (C.ITYPE == 1 || C.ITYPE == 5) {
+  } else if (C.is_incompressible()) {
     const double grashof =
         C.Redn * C.Redn * C.GBETA * C.GRAV * (C.Refl * C.Refl * C.Refl) / (C.VISC * C.VISC);
     rt::say(" ");
@@ -238,7 +238,7 @@ void print_summary(double retime) {
         {"Rayleigh number  --------------------- GR*Prndtl= ", C.Prndtl * grashof, Edit::E12_6},
     });
   }
-  if (C.ISTATE == 3) {
+  if (C.is_two_phase()) {
     // 4/3 of pi held in single precision.
     const double half = C.DREF / 2;
     const double pmass = 4.188790003458659 * C.DENP * (half * half * half);
@@ -269,21 +269,21 @@ void print_summary(double retime) {
 
 void section_end() {
   if (C.IFLUX == 1 && C.Nfar == 1) C.Nfar = 2;
-  if (C.ITYPE == 2) {
+  if (C.is_compressible()) {
     C.ENTREF = 1 / (C.GAM - 1) + 0.5 * (C.FMACH * C.FMACH);
     C.Refu = std::sqrt(C.GAM * C.Repr / C.Redn);
     if (C.CONDUT < sp(1.0e-15f)) C.CONDUT = (9 * C.GAM - 5) * C.CP * C.VISC / (4 * C.GAM);
     C.Prndtl = C.CP * C.VISC / C.CONDUT;
     C.Renold = C.FMACH * C.Redn * C.Refl * C.Refu / C.VISC;
   } else {
-    if ((C.ITYPE == 1 || C.ITYPE == 5) && C.MONO != 2) C.Repr = C.Refu * C.Refu * C.Redn;
+    if (C.is_incompressible() && C.MONO != Method::art) C.Repr = C.Refu * C.Refu * C.Redn;
     C.Renold = C.Redn * C.Refu * C.Refl / C.VISC;
     C.Prndtl = C.CONDUT > sp(0.001f) ? C.CP * C.VISC / C.CONDUT : sp(8.1f);
   }
   if (C.ITURB == 1) {
     keps_scales();
     // The k-epsilon sources need the element mass matrix in every record.
-    if (C.ITYPE == 2 && C.ISIMPL < 2) C.ISIMPL = 2;
+    if (C.is_compressible() && C.ISIMPL < 2) C.ISIMPL = 2;
   }
   reset_small_values();
   const double retime = C.Refl / C.Refu;

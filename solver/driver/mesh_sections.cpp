@@ -302,9 +302,9 @@ void ELEM_SECT(std::string& card) {
     C.MEMTOL = 0;
     C.NTOL = 0;
   }
-  const bool explicit_inco = (C.ITYPE == 1 || C.ITYPE == 5) && C.MONO == 2 && C.IDIM >= 2;
-  const bool reduce = C.ITYPE == 2 || explicit_inco;
-  const bool material = C.IELMAT == 1 || C.ITYPE == 4;
+  const bool explicit_inco = C.is_explicit_incompressible() && C.IDIM >= 2;
+  const bool reduce = C.is_compressible() || explicit_inco;
+  const bool material = C.IELMAT == 1 || C.ITYPE == Problem::heat;
   const bool wing = C.IWING == 1 && C.MESHKD == 100;
   const bool echo = C.IECHEL == 1;
   static const rt::Format a80("(A80)");
@@ -478,7 +478,7 @@ void LINT(std::string& card) {
     C.NLNREC = 0;
   }
   const int32_t groups = C.NLNREC;
-  const bool heat = C.ITYPE == 4 || C.ITYPE == 7;
+  const bool heat = C.ITYPE == Problem::heat || C.ITYPE == Problem::user;
   static const rt::Format screen_plain("(6I12)");
   static const rt::Format screen_heat("(6I12,2E12.6)");
 

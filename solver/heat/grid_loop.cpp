@@ -31,7 +31,7 @@ void GRID_ELMAT(const ElementCall& c, std::span<const int32_t> node_list) {
   const int32_t npe = C.NPE, neq = c.neq, maxdef = FR.MAXDEF;
   const int32_t* nodes = node_list.data() + c.p;
   // a restarted run goes on with its method from the iterate it reads
-  int32_t m = C.NDT == 1 && C.IREST != 1 ? 1 : C.MONO;
+  int32_t m = C.NDT == 1 && C.IREST != 1 ? 1 : code(C.MONO);
   double xs = 0, xe = 0, ys = 0, ye = 0;
   const double V = EW.VOLUME;
   for (int32_t j = 1; j <= npe; ++j) {

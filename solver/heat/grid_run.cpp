@@ -6,7 +6,6 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/element/coefficient_store.hpp"

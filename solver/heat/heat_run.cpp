@@ -6,7 +6,6 @@
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 
 namespace tharsil {

@@ -25,6 +25,10 @@ HeatArrays heat_arrays();
 // var9, stored as given).
 enum class Conduction { Heat, User };
 
+// The entries of the heat and user-equation families.
+void HEAT_RUN();
+void USER_RUN();
+
 // Layout: IADR(1 .. 25), the store mode, LOFRNT, MEMUSE and the report.
 void HEAT_ADRS();
 // The same layout for the user run, after its "in usrad1" line.

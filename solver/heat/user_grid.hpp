@@ -23,6 +23,8 @@ struct GridArrays : FrontalMesh {};
 // The views of the laid-out slices by the current counts.
 GridArrays grid_arrays();
 // Layout: IADR(1 .. 22), the store mode, LOFRNT, MEMUSE and the report.
+// The grid family's entry.
+void GRID_RUN();
 void GRID_ADRS();
 // Replay, fixed boundary positions, coefficient store, restart, then the loop.
 void GRID_SETUP(GridArrays a);

@@ -11,7 +11,6 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "runtime/work.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/marching/slar.hpp"

@@ -239,7 +239,7 @@ void SUMMARY_RG() {
       "number  ----------------  Idim   = ',I6,/,1X,'Number wave used for arti. vis. ----------  "
       "Jwave  = ',I6,/,1X,'Axial flow indicator ---------------------  Iaxial = ',I6,/,1X,'Viscous "
       "flow parameter -------------------  Ivsco  = ',I6,/)");
-  rt::say(b11, {C.ITER, C.NPRINT, C.MONO, C.Nfar, C.IDEF, C.ITLOCA, C.NART, C.KMIDEF, C.Nspecs,
+  rt::say(b11, {C.ITER, C.NPRINT, code(C.MONO), C.Nfar, C.IDEF, C.ITLOCA, C.NART, C.KMIDEF, C.Nspecs,
                 C.KREACT, C.Kduff, C.Kmix, C.Kenduf, RGS.LUOLD, RGS.Lelmdo, C.Iupwin});
   rt::say(b12, {C.NPOWER, C.IDIM, C.Jwave, C.IAXIAL, C.IVSCO});
 }

@@ -24,7 +24,7 @@ namespace {
 // What the two-fluid step cannot run, refused before anything is read.
 void check_run() {
   const auto refuse = [](const std::string& what) { rt::fatal({what, "Program stop"}); };
-  if (C.MONO == 6 || C.MONO == 7)
+  if (C.is_conical())
     refuse("The gas-particle solver does not march conical planes (meth = fco, con, wco).");
   if (C.ITURB != 0)
     refuse("The two-fluid gas-particle solver is inviscid or laminar: turb = on is not taken.");

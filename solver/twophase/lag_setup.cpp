@@ -12,6 +12,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/node_start.hpp"
 #include "solver/compressible/family/family.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/mesh/boundary_data.hpp"
@@ -33,7 +34,7 @@ void check_run() {
   const auto refuse = [](const std::string& what) { rt::fatal({what, "Program stop"}); };
   if (C.ITURB != 0)
     refuse("The Lagrangian gas-particle solver is inviscid or laminar: turb = on is not taken.");
-  if (C.MONO == 6 || C.MONO == 7)
+  if (C.is_conical())
     refuse("The gas-particle solver does not march conical planes (meth = fco, con, wco).");
   if (C.ITLOCA == 0 && !(C.DT > 0))
     rt::fatal({"The deck gives no time step: a run without local time steps (loco = on) needs",

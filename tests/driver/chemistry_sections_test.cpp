@@ -35,7 +35,7 @@ class ChemistrySections : public testing_support::SectionFixture {
   // Chemistry on, as the execution section leaves it.
   void chemistry_on() {
     C.ICHEM = 1;
-    C.ISTATE = 2;
+    C.ISTATE = FlowState::reacting;
     rt::units::open(U.ICKSCR, "chemk.tmp");
   }
 };

@@ -20,17 +20,47 @@ using testing_support::rtrim;
 
 using namespace tharsil;
 
+struct Case;
+
 class ExecSection : public testing_support::SectionFixture {
  protected:
   ExecSection() : SectionFixture(EXEC_SECT, "*exec", "*endd") {}
+  // Each case's lines read from fresh run state, then its values checked.
+  void check(const std::vector<Case>& cases);
 };
 
-using Field = int32_t Control::*;
+// A control value of the section read as its number (the codes as they
+// are printed).
+struct Field {
+  int32_t Control::*integer = nullptr;
+  Problem Control::*problem = nullptr;
+  Method Control::*method = nullptr;
+  FlowState Control::*state = nullptr;
+  Field(int32_t Control::*m) : integer(m) {}
+  Field(Problem Control::*m) : problem(m) {}
+  Field(Method Control::*m) : method(m) {}
+  Field(FlowState Control::*m) : state(m) {}
+  int32_t operator()(const Control& c) const {
+    if (integer) return c.*integer;
+    if (problem) return code(c.*problem);
+    if (method) return code(c.*method);
+    return code(c.*state);
+  }
+};
 
 struct Case {
   const char* body;
   std::vector<std::pair<Field, int32_t>> want;
 };
+
+void ExecSection::check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    fresh();
+    run(c.body);
+    for (const auto& [field, value] : c.want)
+      EXPECT_EQ(field(C), value) << "deck lines:\n" << c.body;
+  }
+}
 
 TEST_F(ExecSection, KeysValuesAndDerivedValues) {
   const std::vector<Case> cases = {
@@ -157,26 +187,21 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"anal = inco\nmeth = mix\nanal = comp\nmeth = gas\nagain\n", {{&Control::MONO, 2}}},
       {"anal = inco\nmeth = art\ndime 3d\n", {{&Control::MONO, 2}, {&Control::IDIM, 2}}},
   };
-  for (const Case& c : cases) {
-    fresh();
-    run(c.body);
-    for (const auto& [field, value] : c.want)
-      EXPECT_EQ(C.*field, value) << "deck lines:\n" << c.body;
-  }
+  check(cases);
 }
 
 TEST_F(ExecSection, SectionStartResetsItsValuesOnly) {
   C.ITURB = 1;
-  C.ISTATE = 3;
-  C.MONO = 7;
+  C.ISTATE = FlowState::two_phase;
+  C.MONO = Method::wing_conical;
   C.icheck = 2;
   C.IAXIAL = 1;  // not a start value
   C.MESHKD = 5;  // not a start value
   C.MAXWORDS = 123;
   run("");
   EXPECT_EQ(C.ITURB, 0);
-  EXPECT_EQ(C.ISTATE, 1);
-  EXPECT_EQ(C.MONO, 2);
+  EXPECT_EQ(C.ISTATE, FlowState::perfect_gas);
+  EXPECT_EQ(C.MONO, Method::gas);
   EXPECT_EQ(C.icheck, 0);
   EXPECT_EQ(C.IAXIAL, 1);
   EXPECT_EQ(C.MESHKD, 5);
@@ -239,16 +264,31 @@ TEST_F(ExecSection, UnknownKeysAndValuesStopNamingTheNearestWord) {
   }
 }
 
-TEST_F(ExecSection, KeyTable) {
-  const std::vector<std::pair<const char*, int>> keys = {
-      {"anal", 1},  {"solver", 1}, {"spac", 2},  {"adap", 3},    {"file", 5},  {"filename", 5},
-      {"wave", 7},  {"vsco", 8},   {"shap", 11}, {"type", 13},   {"lifd", 16}, {"blan", 19},
-      {"adre", 20}, {"addre", 20}, {"addr", 59}, {"nem", 24},    {"ne", 59},   {"node", 25},
-      {"conv", 26}, {"chem", 27},  {"ther", 34}, {"thermo", 34}, {"tran", 35}, {"heat", 39},
-      {"prep", 42}, {"fric", 57},  {"exec", 58}, {"chec", 59},  {"", 59},
-      {"xyz", 59},  {"fil", 59},  {"elem", 24},
+// Each spelling of a key reaches that key's action (a spelling no row names
+// stops the run: UnknownKeysAndValuesStopNamingTheNearestWord).
+TEST_F(ExecSection, KeySpellings) {
+  const std::vector<Case> cases = {
+      {"solver = heat\n", {{&Control::ITYPE, 4}}},
+      {"spac = 3d\n", {{&Control::IDIM, 3}}},
+      {"adap = on\n", {{&Control::ITLOCA, 1}}},
+      {"wave = 5\n", {{&Control::Jwave, 5}}},
+      {"vsco = on\n", {{&Control::IVSCO, 1}}},
+      {"shap = cal\n", {{&Control::MEMORY, 2}}},
+      {"lifd = on\n", {{&Control::ILIFT, 1}}},
+      {"blan = 77\n", {{&Control::MAXWORDS, 77}}},
+      {"conv = 4\n", {{&Control::MESHKD, 4}, {&Control::IMESHG, 1}}},
+      {"heat = on \n", {{&Control::IHEAT, 1}}},
+      {"fric = on\n", {{&Control::IFRIC, 1}}},
+      {"prep = on\n", {{&Control::icheck, 0}}},
+      {"elem = on\n", {{&Control::IECHEL, 1}}},
+      {"chec = tota\n", {{&Control::icheck, 1}}},
   };
-  for (const auto& [key, code] : keys) EXPECT_EQ(EXEC_KEY(pad(key)), code) << key;
+  check(cases);
+  fresh();
+  run("filename = named\nthermo = /kin/th\nchem = on\n");
+  EXPECT_EQ(card(2), pad("named"));
+  EXPECT_EQ(card(25), pad("/kin/th"));
+  EXPECT_EQ(C.ISTATE, FlowState::reacting);
 }
 
 TEST_F(ExecSection, DatabasePathsKeepTheirCase) {
@@ -368,7 +408,7 @@ TEST_F(ExecSection, LargestWorkArrayIsAccepted) {
 TEST_F(ExecSection, ChemistryOpensTheMechanismCopy) {
   run("reac = off\n");
   EXPECT_EQ(C.ICHEM, 0);
-  EXPECT_EQ(C.ISTATE, 2);
+  EXPECT_EQ(C.ISTATE, FlowState::reacting);
   EXPECT_EQ(rt::units::file_name(U.ICKSCR), "chemk.tmp");
   EXPECT_TRUE(exists("chemk.tmp"));
 }

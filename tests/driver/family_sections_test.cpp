@@ -89,7 +89,7 @@ Twox read_twox() {
 }
 
 TEST_F(FamilySections, ParticleGroupsSetCountsFlagsAndRecords) {
-  C.ISTATE = 3;
+  C.ISTATE = FlowState::two_phase;
   struct Case {
     const char* line;
     int32_t n1, n2, n3;
@@ -147,7 +147,7 @@ TEST_F(FamilySections, ParticleFlagsFollowTheValueCounts) {
   };
   for (const Case& c : cases) {
     fresh();
-    C.ISTATE = 3;
+    C.ISTATE = FlowState::two_phase;
     std::string body;
     for (int n : c.counts) {
       body += "1";
@@ -164,7 +164,7 @@ TEST_F(FamilySections, ParticleFlagsFollowTheValueCounts) {
 // ----------------------------------------------------------- traced groups
 
 TEST_F(FamilySections, TracedGroups) {
-  C.ISTATE = 3;
+  C.ISTATE = FlowState::two_phase;
   C.ILAGR = 1;
   run(TRAC_SECT, "*trac", "1 100 1\n5\n1 99 2\n");
   EXPECT_EQ(card_name(51), "TRAC");
@@ -191,7 +191,7 @@ TEST_F(FamilySections, ParticleSectionsOutsideTheirRunsStoreNothing) {
   };
   for (const Case& c : cases) {
     fresh();
-    C.ISTATE = c.istate;
+    C.ISTATE = FlowState{c.istate};
     C.ILAGR = c.ilagr;
     run(c.reader, c.header, "1 100 1 1.0 2.0 3.0 4.0 5.0\n5\n");
     EXPECT_EQ(card_name(51), c.card51) << c.header << c.istate;
@@ -208,7 +208,7 @@ TEST_F(FamilySections, ParticleSectionsOutsideTheirRunsStoreNothing) {
 // -------------------------------------------------------------- body points
 
 TEST_F(FamilySections, BodyPoints) {
-  C.ITYPE = 6;
+  C.ITYPE = Problem::slar;
   run(SLAR_SECT, "*slar",
       "0.0 0.0\n1 0.5 0.25\n123456.789 1.0e-7\n\n2.0 0.123456789012345678 -1.5\n");
   EXPECT_EQ(card_name(51), "SLAR");
@@ -230,7 +230,7 @@ TEST_F(FamilySections, BodyPoints) {
 }
 
 TEST_F(FamilySections, BodyPointsOutsideASlarRun) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.NIX = 7;
   run(SLAR_SECT, "*slar", "0.0 0.0\n1.0 0.1\n");
   EXPECT_EQ(C.NCARD, 50);
@@ -411,9 +411,9 @@ TEST_F(FamilySections, LinesThatStopTheRun) {
   };
   for (const Case& c : cases) {
     fresh();
-    C.ISTATE = 3;
+    C.ISTATE = FlowState::two_phase;
     C.ILAGR = 1;
-    C.ITYPE = 6;
+    C.ITYPE = Problem::slar;
     const std::string text = stopped(c.reader, c.header, std::string(c.line) + "\n");
     EXPECT_NE(text.find(c.message), std::string::npos) << c.line << "\n" << text;
     const std::string last = std::string(c.line).substr(std::string(c.line).rfind('\n') + 1);
@@ -436,9 +436,9 @@ TEST_F(FamilySections, SecondSectionOfAKindIsRefused) {
   };
   for (const Case& c : cases) {
     fresh();
-    C.ISTATE = 3;
+    C.ISTATE = FlowState::two_phase;
     C.ILAGR = 1;
-    C.ITYPE = 6;
+    C.ITYPE = Problem::slar;
     run(c.reader, c.header, std::string(c.line) + "\n");
     const std::string text = stopped(c.reader, c.header, std::string(c.line) + "\n");
     EXPECT_NE(text.find(std::string("section: ") + c.header), std::string::npos) << c.header << "\n"

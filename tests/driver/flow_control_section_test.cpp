@@ -130,7 +130,7 @@ TEST_F(FlowControl, KeyLinesSetTheirValues) {
     SCOPED_TRACE(c.body);
     fresh();
     SET_DEFAULTS();
-    C.ITYPE = 3;
+    C.ITYPE = Problem::scalar;
     run(c.body);
     expect_values(c.want);
   }
@@ -138,7 +138,7 @@ TEST_F(FlowControl, KeyLinesSetTheirValues) {
 
 TEST_F(FlowControl, StartValuesReplaceTheDeckDefaults) {
   SET_DEFAULTS();
-  C.ITYPE = 3;
+  C.ITYPE = Problem::scalar;
   run("");
   EXPECT_DOUBLE_EQ(C.Repr, 1.0);  // the deck default is 0.714285
   EXPECT_DOUBLE_EQ(C.RESIDUE, sp(1e-6f));
@@ -147,13 +147,13 @@ TEST_F(FlowControl, StartValuesReplaceTheDeckDefaults) {
 
   fresh();
   SET_DEFAULTS();
-  C.ITYPE = 6;
+  C.ITYPE = Problem::slar;
   run("");
   EXPECT_EQ(C.ITER, 100);
 
   // A second section starts again from the start values.
   fresh();
-  C.ITYPE = 3;
+  C.ITYPE = Problem::scalar;
   run("iter = 5\nfmach = 3.\n");
   run("");
   EXPECT_EQ(C.ITER, 1);
@@ -169,14 +169,14 @@ TEST_F(FlowControl, DerivedValues) {
   };
   const double visc = 1.8126880206768785e-5;
   const std::vector<Case> cases = {
-      {"compressible Refu replaced", [] { C.ITYPE = 2; }, "refu = 300.\n",
+      {"compressible Refu replaced", [] { C.ITYPE = Problem::compressible; }, "refu = 300.\n",
        [] { EXPECT_DOUBLE_EQ(C.Refu, std::sqrt(sp(1.4f))); }},
-      {"compressible Refu from repr and redn", [] { C.ITYPE = 2; }, "repr = 4.\nredn = 2.\n",
+      {"compressible Refu from repr and redn", [] { C.ITYPE = Problem::compressible; }, "repr = 4.\nredn = 2.\n",
        [] { EXPECT_DOUBLE_EQ(C.Refu, std::sqrt(sp(1.4f) * 4.0 / 2.0)); }},
       {"incompressible MONO 3 sets Repr",
        [] {
-         C.ITYPE = 1;
-         C.MONO = 3;
+         C.ITYPE = Problem::incompressible;
+         C.MONO = Method{3};
        },
        "refu = 300.\n",
        [=] {
@@ -186,15 +186,15 @@ TEST_F(FlowControl, DerivedValues) {
        }},
       {"incompressible MONO 2 keeps Repr",
        [] {
-         C.ITYPE = 5;
-         C.MONO = 2;
+         C.ITYPE = Problem::inco_heat;
+         C.MONO = Method{2};
        },
        "refu = 300.\n", [] { EXPECT_DOUBLE_EQ(C.Repr, 1.0); }},
-      {"redn 0 becomes 1", [] { C.ITYPE = 1; }, "redn = 0.\n",
+      {"redn 0 becomes 1", [] { C.ITYPE = Problem::incompressible; }, "redn = 0.\n",
        [] { EXPECT_DOUBLE_EQ(C.Redn, 1.0); }},
-      {"redn 1e-9 stays", [] { C.ITYPE = 1; }, "redn = 1.0e-9\n",
+      {"redn 1e-9 stays", [] { C.ITYPE = Problem::incompressible; }, "redn = 1.0e-9\n",
        [] { EXPECT_DOUBLE_EQ(C.Redn, 1.0e-9); }},
-      {"small refl, reft, repr become 1", [] { C.ITYPE = 3; },
+      {"small refl, reft, repr become 1", [] { C.ITYPE = Problem::scalar; },
        "refl = 0.\nreft = -2.\nrepr = 1.e-9\n",
        [] {
          EXPECT_DOUBLE_EQ(C.Refl, 1.0);
@@ -203,7 +203,7 @@ TEST_F(FlowControl, DerivedValues) {
        }},
       {"small GRAV, CV, VISC become 1 after Re is formed",
        [] {
-         C.ITYPE = 3;
+         C.ITYPE = Problem::scalar;
          C.GRAV = 0;
          C.CV = 1e-9;
          C.VISC = 0.5e-8;
@@ -217,7 +217,7 @@ TEST_F(FlowControl, DerivedValues) {
        }},
       {"compressible conductivity from the Prandtl number",
        [] {
-         C.ITYPE = 2;
+         C.ITYPE = Problem::compressible;
          C.GAM = sp(1.4f);
          C.CP = sp(1.4f);
          C.VISC = 1;
@@ -230,7 +230,7 @@ TEST_F(FlowControl, DerivedValues) {
        }},
       {"compressible conductivity given",
        [] {
-         C.ITYPE = 2;
+         C.ITYPE = Problem::compressible;
          C.CP = 2;
          C.VISC = 3;
          C.CONDUT = 4;
@@ -242,7 +242,7 @@ TEST_F(FlowControl, DerivedValues) {
        }},
       {"incompressible without conductivity",
        [] {
-         C.ITYPE = 1;
+         C.ITYPE = Problem::incompressible;
          C.CONDUT = 0.001;
        },
        "",
@@ -252,7 +252,7 @@ TEST_F(FlowControl, DerivedValues) {
        }},
       {"incompressible with conductivity",
        [] {
-         C.ITYPE = 1;
+         C.ITYPE = Problem::incompressible;
          C.CP = 2;
          C.VISC = 3;
          C.CONDUT = 0.5;
@@ -260,7 +260,7 @@ TEST_F(FlowControl, DerivedValues) {
        "", [] { EXPECT_DOUBLE_EQ(C.Prndtl, 12.0); }},
       {"turbulence references",
        [] {
-         C.ITYPE = 3;
+         C.ITYPE = Problem::scalar;
          C.ITURB = 1;
        },
        "refu = 2.\nrefl = 4.\n",
@@ -268,19 +268,19 @@ TEST_F(FlowControl, DerivedValues) {
          EXPECT_DOUBLE_EQ(C.REFK, 4.0);
          EXPECT_DOUBLE_EQ(C.REFE, 2.0);
        }},
-      {"time step made non-dimensional", [] { C.ITYPE = 3; }, "dt = 0.5\nrefl = 2.\nrefu = 4.\n",
+      {"time step made non-dimensional", [] { C.ITYPE = Problem::scalar; }, "dt = 0.5\nrefl = 2.\nrefu = 4.\n",
        [] { EXPECT_DOUBLE_EQ(C.DT, 1.0); }},
-      {"compressible time step", [] { C.ITYPE = 2; }, "dt = 0.5\n",
+      {"compressible time step", [] { C.ITYPE = Problem::compressible; }, "dt = 0.5\n",
        [] { EXPECT_DOUBLE_EQ(C.DT, 0.5 / (1.0 / std::sqrt(sp(1.4f)))); }},
       {"flux option moves Nfar 1 to 2",
        [] {
-         C.ITYPE = 3;
+         C.ITYPE = Problem::scalar;
          C.IFLUX = 1;
        },
        "", [] { EXPECT_EQ(C.Nfar, 2); }},
       {"flux option keeps Nfar 3",
        [] {
-         C.ITYPE = 3;
+         C.ITYPE = Problem::scalar;
          C.IFLUX = 1;
        },
        "nfar = 3\n", [] { EXPECT_EQ(C.Nfar, 3); }},
@@ -298,7 +298,7 @@ TEST_F(FlowControl, DerivedValues) {
 // A line with two integers or two reals carries all fourteen numbers.
 TEST_F(FlowControl, BareNumberLine) {
   SET_DEFAULTS();
-  C.ITYPE = 3;
+  C.ITYPE = Problem::scalar;
   run("steps 10 2 5 3 1.e-5 0.1 0.2 0.3 0.4 2.0 3.0 4.0 5.0 6.0\n");
   EXPECT_EQ(C.ITER, 10);
   EXPECT_EQ(C.NPOWER, 2);
@@ -316,7 +316,7 @@ TEST_F(FlowControl, BareNumberLine) {
   EXPECT_DOUBLE_EQ(C.Reft, 6.0);
 
   fresh();
-  C.ITYPE = 3;
+  C.ITYPE = Problem::scalar;
   C.IFLUX = 1;
   run("10 2 5 1 1.e-5 0.1 0.2 0.3 0.4 2.0 3.0 4.0 5.0 6.0\n");
   EXPECT_EQ(C.Nfar, 2);
@@ -347,7 +347,7 @@ TEST_F(FlowControl, LinesWithoutTheirNumbersStop) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     fresh();
-    C.ITYPE = 3;
+    C.ITYPE = Problem::scalar;
     EXPECT_EQ(run_stopped(c.body), 1);
     EXPECT_NE(screen().find(c.says), std::string::npos) << screen();
   }
@@ -404,7 +404,7 @@ TEST_F(FlowControl, ValuesNoRunCanTakeStopWithTheirLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     fresh();
-    C.ITYPE = 2;
+    C.ITYPE = Problem::compressible;
     EXPECT_EQ(run_stopped(c.body), 1);
     EXPECT_NE(screen().find(c.says), std::string::npos) << screen();
     EXPECT_NE(screen().find("\n   " + c.quoted + "\n"), std::string::npos)
@@ -420,13 +420,13 @@ TEST_F(FlowControl, ZeroTimeStepWithLocalStepsIsTaken) {
        {"dt = 0.0\n", "1,1,1,1.E-4,0.0,1.0,0.5,0.0,1.0,1.0,1.0,0.714285,1.0,2\n"}) {
     SCOPED_TRACE(body);
     fresh();
-    C.ITYPE = 2;
+    C.ITYPE = Problem::compressible;
     C.ITLOCA = 1;
     run(body);
     EXPECT_EQ(C.DT, 0.0);
   }
   fresh();
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.ITLOCA = 1;
   EXPECT_EQ(run_stopped("dt = -0.001\n"), 1);
 }
@@ -434,21 +434,21 @@ TEST_F(FlowControl, ZeroTimeStepWithLocalStepsIsTaken) {
 // Compressible reference velocity from a zero density would be infinite.
 TEST_F(FlowControl, UnusableReferenceValuesStop) {
   SET_DEFAULTS();
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   EXPECT_EQ(run_stopped("redn = 0.\n"), 1);
   EXPECT_NE(screen().find("no usable reference values"), std::string::npos);
 
   fresh();
   SET_DEFAULTS();
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   EXPECT_EQ(run_stopped("repr = -1.\n"), 1);
 }
 
 TEST_F(FlowControl, IncompressibleSummary) {
   SET_DEFAULTS();
   open_deck("gbeta = 0.01\n*flcn\nrefu = 2.\nrefl = 0.5\n*endd\n");
-  C.ITYPE = 1;
-  C.MONO = 2;
+  C.ITYPE = Problem::incompressible;
+  C.MONO = Method{2};
   std::string card = pad("*prop");
   PROP_SECT(card);
   CNTRL_SECT(card);
@@ -490,7 +490,7 @@ TEST_F(FlowControl, IncompressibleSummary) {
 
 TEST_F(FlowControl, GasParticleSummary) {
   SET_DEFAULTS();
-  C.ISTATE = 3;
+  C.ISTATE = FlowState::two_phase;
   C.KMIDEF = 8;
   C.ISPIE = 4;
   open_deck("*flcn\n*endd\n");
@@ -527,7 +527,7 @@ TEST_F(FlowControl, GasParticleSummary) {
 // Body lines are echoed; while the mesh deck is written their first 20
 // columns go to it too (blank and comment lines are not copied).
 TEST_F(FlowControl, EchoAndMeshDeckCopy) {
-  C.ITYPE = 3;
+  C.ITYPE = Problem::scalar;
   C.IGEOF = 1;
   rt::units::open_memory(U.IGEOU);
   // The key is the line's last word.

@@ -68,19 +68,19 @@ TEST_F(Property, DefaultsFollowTheExecutionSection) {
       {"gas-particle run",
        [] {
          C.IELMAT = 0;
-         C.ISTATE = 3;
+         C.ISTATE = FlowState::two_phase;
        },
        {{&K::CV, cv_gas}, {&K::PARCPC, 1380.0}}},
       {"heat run",
        [] {
          C.IELMAT = 0;
-         C.ITYPE = 4;
+         C.ITYPE = Problem::heat;
        },
        {{&K::CKX, 1028.0}}},
-      {"slar run", [] { C.ITYPE = 6; }, {{&K::ESION, sp(0.001f)}}},
-      {"method 3", [] { C.MONO = 3; }, {{&K::DLAMDA, 1.0e6}}},
-      {"method 1", [] { C.MONO = 1; }, {{&K::Q1ST, 0.0}}},
-      {"method 4", [] { C.MONO = 4; }, {{&K::Q1ST, 0.0}}},
+      {"slar run", [] { C.ITYPE = Problem::slar; }, {{&K::ESION, sp(0.001f)}}},
+      {"method 3", [] { C.MONO = Method::pen; }, {{&K::DLAMDA, 1.0e6}}},
+      {"method 1", [] { C.MONO = Method{1}; }, {{&K::Q1ST, 0.0}}},
+      {"method 4", [] { C.MONO = Method{4}; }, {{&K::Q1ST, 0.0}}},
       {"local steps, axisymmetric",
        [] {
          C.ITLOCA = 1;
@@ -127,7 +127,7 @@ TEST_F(Property, SpecificHeatAndConductivityAtTheEnd) {
   EXPECT_DOUBLE_EQ(C.CP, sp(1.4f) * 700.0);
 
   fresh();
-  C.ITYPE = 1;
+  C.ITYPE = Problem::incompressible;
   run("");
   EXPECT_DOUBLE_EQ(C.CONDUT, 0.0);
 }
@@ -340,8 +340,8 @@ TEST_F(Property, CompressibleSummary) {
 }
 
 TEST_F(Property, IncompressibleSummary) {
-  C.ITYPE = 1;
-  C.MONO = 3;
+  C.ITYPE = Problem::incompressible;
+  C.MONO = Method::pen;
   run("gbeta = 0.003\n");
   const auto got =
       from_marker(screen(), "--------------- Summary of Property cards --------------", 2);
@@ -379,7 +379,7 @@ TEST_F(Property, IncompressibleSummary) {
 }
 
 TEST_F(Property, HeatTransferSummary) {
-  C.ITYPE = 4;
+  C.ITYPE = Problem::heat;
   C.ISTEAD = 1;
   run("temb = 300.\nckx = 2.5\n");
   const std::vector<std::string> expected = {
@@ -402,7 +402,7 @@ TEST_F(Property, HeatTransferSummary) {
 }
 
 TEST_F(Property, UserParameterSummary) {
-  C.ITYPE = 7;
+  C.ITYPE = Problem::user;
   run("user2 = 2.5\nuser19 = -1.\n");
   const auto all = screen_lines();
   std::vector<std::string> user;
@@ -418,7 +418,7 @@ TEST_F(Property, UserParameterSummary) {
 }
 
 TEST_F(Property, GasParticleSummaryBlock) {
-  C.ISTATE = 3;
+  C.ISTATE = FlowState::two_phase;
   C.ISPIE = 4;
   run("");
   const auto got = from_marker(screen(), " Reference parameters for solid phase", 1);

@@ -10,6 +10,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/node_start.hpp"
 #include "solver/compressible/conical/cone.hpp"
 #include "solver/compressible/conical/stacked_deck.hpp"
 #include "solver/compressible/family/family.hpp"

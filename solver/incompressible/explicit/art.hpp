@@ -37,7 +37,7 @@ struct ArtArrays {
 // The largest nodal speed: the wave speed of the fractional step.
 inline double ART_SPEED = 0.0;
 
-void ART_RUN();  // the driver's entry (solver/common/families.hpp)
+void ART_RUN();  // the family's entry
 // The explicit arrays after the implicit layout (INCO_ADRS); the boundary
 // lists follow once NFRNOD and NBCNOD are known (art_lists).
 void ART_ADRS();

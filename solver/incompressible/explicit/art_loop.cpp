@@ -28,8 +28,8 @@ namespace {
 std::size_t at(int64_t k) { return static_cast<std::size_t>(k); }
 
 void banner() {
-  const bool heat = C.ITYPE == 5;
-  if ((C.ITYPE != 1 && !heat) || (C.IVSCO != 0 && C.IVSCO != 1)) return;
+  const bool heat = C.ITYPE == Problem::inco_heat;
+  if ((C.ITYPE != Problem::incompressible && !heat) || (C.IVSCO != 0 && C.IVSCO != 1)) return;
   const std::string dash(54, '-');
   const char* a = heat ? "-------------- Incompressible Flow + Heat ------------"
                        : "-------------- Incompressible Flow Simulation --------";

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "solver/common/families.hpp"
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "runtime/work.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/frontal_family/frontal_family.hpp"
 #include "solver/incompressible/implicit/inco.hpp"

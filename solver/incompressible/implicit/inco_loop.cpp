@@ -128,9 +128,9 @@ void PEN_LOOP(IncArrays& a) {
   if (C.Iupwin == 1) rt::say(rt::list_text({"Upwin scheme is on"}));
   {
     const std::string dash(43, '-'), blank(43, ' ');
-    const char* method = C.MONO == 3   ? "--- Penalty Method, Reduced Integration ---"
-                         : C.MONO == 5 ? "-------- Mixed Variables Method -----------"
-                         : C.MONO == 7 ? "-- Penalty Method, Consistent Integration -"
+    const char* method = C.MONO == Method::pen   ? "--- Penalty Method, Reduced Integration ---"
+                         : C.MONO == Method::mix ? "-------- Mixed Variables Method -----------"
+                         : C.MONO == Method::con ? "-- Penalty Method, Consistent Integration -"
                                        : nullptr;
     if (method)
       frontal_banner({dash.c_str(), blank.c_str(), "------ Starting time integration ----------",
@@ -165,7 +165,7 @@ void pen_finish(IncArrays& a) {
   // The mixed method's coupled pressure is held where a node carries it: the
   // pressure solve below fills only the other nodes.
   const int64_t inode = C.INODE, idef = C.IDEF;
-  if (C.MONO == 5)
+  if (C.MONO == Method::mix)
     for (int64_t n = 1; n <= inode; ++n)
       if (a.node_dof[at(n - 1)] == idef) a.bc_flags[at(n * idef - 1)] = 1;
   if (C.IDIM == 2) STREAM_SOLVE(a);

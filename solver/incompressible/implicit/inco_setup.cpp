@@ -22,7 +22,7 @@ namespace tharsil {
 
 namespace {
 
-const char* method_word() { return C.MONO == 5 ? "mix" : C.MONO == 7 ? "con" : "pen"; }
+const char* method_word() { return C.MONO == Method::mix ? "mix" : C.MONO == Method::con ? "con" : "pen"; }
 
 // What the run cannot take, before anything is read back.
 void check_controls() {
@@ -30,7 +30,7 @@ void check_controls() {
     rt::fatal({"The implicit incompressible solver runs 2D, axisymmetric and 3D meshes;",
                "this deck is " + std::to_string(C.IDIM) + "D (dime in the execution section).",
                "Program stop"});
-  if ((C.MONO == 3 || C.MONO == 7) && !(C.DLAMDA > 0))
+  if ((C.MONO == Method::pen || C.MONO == Method::con) && !(C.DLAMDA > 0))
     rt::fatal({"The penalty method (meth = " + std::string(method_word()) +
                    ") needs a positive penalty coefficient;",
                "the property section (*prop) gives dla = " + short_num(C.DLAMDA) + ".",
@@ -45,7 +45,7 @@ void check_controls() {
 // The mixed method carries the pressure at the corners of the quadratic
 // kinds only.
 void check_mixed_kinds(const IncArrays& a) {
-  if (C.MONO != 5) return;
+  if (C.MONO != Method::mix) return;
   for (int32_t e = 1; e <= C.NEM; ++e) {
     const int32_t npe = a.elem_table[static_cast<std::size_t>(e - 1)];
     if (mixed_kind_taken(C.IDIM, npe)) continue;
@@ -114,7 +114,7 @@ void INC_STORE(const IncArrays& a) {
     static const rt::Format f("(1X,'Total number of information = ',I12)");
     rt::say(f, {static_cast<long long>(C.MEMTOL)});
   }
-  BUILD_STORE(C.MONO == 2 ? StoreFamily::ArtComp : StoreFamily::Field, a.store_arrays());
+  BUILD_STORE(C.MONO == Method::art ? StoreFamily::ArtComp : StoreFamily::Field, a.store_arrays());
   rt::say_note(
       {"Finish finite element integration", "", "Handling boundary elements for normal direction"});
 }
