@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fuzz/scratch_files.hpp"
 #include "runtime/message.hpp"
 #include "runtime/platform.hpp"
 #include "runtime/run_state.hpp"
@@ -64,19 +65,7 @@ void watch(const char* path) {
 std::string scratch;  // the deck's working directory
 int home = -1;        // the fuzzer's own, where it keeps its corpus and findings
 
-void write_file(const char* name, std::string_view text) {
-  FILE* f = std::fopen(name, "wb");
-  if (!f) std::abort();
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) std::abort();
-  std::fclose(f);
-}
-
-// Removes everything the last run left.
-void clear_scratch() {
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(".", ec))
-    std::filesystem::remove_all(e.path(), ec);
-}
+using fuzz_scratch::write_file;
 
 }  // namespace
 
@@ -157,7 +146,7 @@ constexpr int32_t kFuzzWorkWords = 4'000'000;
 int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   if (chdir(scratch.c_str()) != 0) std::abort();
-  clear_scratch();
+  fuzz_scratch::clear();
   std::string_view part[3];  // deck, include file, keyboard
   std::size_t cuts = 0;
   std::string_view rest = input;

@@ -12,6 +12,7 @@
 #include "solver/chemistry/mech_line.hpp"
 #include "solver/chemistry/mech_text.hpp"
 #include "solver/chemistry/reactions.hpp"
+#include "solver/chemistry/records.hpp"
 #include "solver/chemistry/text_parse.hpp"
 #include "solver/chemistry/thermo.hpp"
 #include "solver/common/families.hpp"
@@ -217,6 +218,9 @@ void Interpreter::run() {
   t_.ION_COUNT = 0;
   for (int k = 0; k < t_.SPEC_COUNT; ++k)
     if (t_.SPEC_CHARGE[static_cast<std::size_t>(k)] != 0) ++t_.ION_COUNT;
+  rt::units::refuse_foreign(
+      "chemlink", [](std::string_view head) { return linking_header(head, "3.1"); },
+      "the run would overwrite it with the chemistry linking file");
   rt::units::open(U.LINKKN, "chemlink", rt::units::Form::Unformatted, rt::units::Status::Replace);
   write_chemlink(t_, U.LINKKN);
   rt::units::flush(U.LINKKN);

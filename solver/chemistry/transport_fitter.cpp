@@ -13,6 +13,7 @@
 #include "runtime/units.hpp"
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/chemistry/mech_text.hpp"
+#include "solver/chemistry/records.hpp"
 #include "solver/chemistry/text_parse.hpp"
 #include "solver/chemistry/transport_fit.hpp"
 #include "solver/common/families.hpp"
@@ -225,6 +226,9 @@ bool Fitter::run() {
     FIT_THDIFF(f_);
     print_fits();
   }
+  rt::units::refuse_foreign(
+      "tranlink", [](std::string_view head) { return linking_header(head, "1.9"); },
+      "the run would overwrite it with the transport linking file");
   rt::units::open(U.LINKTP, "tranlink", rt::units::Form::Unformatted, rt::units::Status::Replace);
   write_tranlink(f_, error_, U.LINKTP);
   rt::units::flush(U.LINKTP);

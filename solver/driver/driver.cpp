@@ -49,6 +49,7 @@ void prompt_install_dir() {
 void open_log() {
   rt::units::open(U.ILOG, "outp.log", rt::units::Form::Formatted, rt::units::Status::Replace);
   rt::units::line_buffered(U.ILOG);
+  rt::units::set_kept(U.ILOG);
 }
 
 // One run at a time in a directory: a second one would overwrite the
@@ -161,6 +162,14 @@ void SOLV_DRIVER() {
                "file = name (the result files are named after it: data.name, pl.name, ...).",
                "Program stop"});
   rt::describe_run("deck \"" + rt::units::file_name(U.INP) + "\", run name \"" + run + "\"");
+
+  // The compressible families and the space march mark their first step
+  // (rt::first_step), and a mesh conversion is whole or refused: a run they
+  // stop before that leaves none of the files it made.  The families of the
+  // frontal solver keep every file they make from here on.
+  const bool frontal = C.IMESHG != 1 && C.ITYPE != 2 && C.ITYPE != 3 && C.ITYPE != 6 &&
+                       C.ITYPE != 9 && C.ITYPE != 10;
+  if (frontal) rt::units::keep_created_files();
 
   if (C.IMESHG == 1) {
     Adrcvt();

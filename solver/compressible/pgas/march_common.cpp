@@ -80,7 +80,7 @@ void pgas::redo_step(const PgasArrays& a, int res_blocks, StepPart clear_more, S
 }
 
 void pgas::march(const PgasArrays& a, StepPart step, StepPart after_step, OutputPart outputs) {
-  if (rt::stop_signal() != 0) rt::stop_for_signal("before the first step.");
+  rt::first_step();
   // A stop signal ends the loop when the step it came in has ended: the
   // outputs of that step are the last ones.
   bool stopping = false;
@@ -99,7 +99,7 @@ void pgas::march(const PgasArrays& a, StepPart step, StepPart after_step, Output
   }
   outputs(a, true);
   if (stopping)
-    rt::stop_for_signal("after step " + std::to_string(C.NDT) + "; its restart file is written.");
+    rt::stopped_after_step(C.NDT);
 }
 
 PgasArrays pgas::boundary_lists(PgasArrays a, void (*append)(), PgasArrays (*views)()) {
