@@ -30,6 +30,7 @@ std::string home;     // the fuzzer's own
 
 using fuzz_scratch::write_file;
 
+#if defined(TALVEK_FUZZ_COMMAND)
 // Two hexahedra with a quadrilateral on each outer face.
 constexpr const char* kCube =
     "BEGIN BULK\n"
@@ -39,7 +40,7 @@ constexpr const char* kCube =
     "CHEXA,1,1,1,2,5,4,7,8\n+,11,10\nCHEXA,2,1,2,3,6,5,8,9\n+,12,11\n"
     "CQUAD4,10,3,1,4,10,7\nCQUAD4,11,3,3,6,12,9\nCQUAD4,12,4,1,2,5,4\n"
     "CQUAD4,13,4,2,3,6,5\nCQUAD4,14,4,7,8,11,10\nCQUAD4,15,4,8,9,12,11\nENDDATA\n";
-
+#else
 std::string reader_command(bool three_d) {
 #if defined(TALVEK_FUZZ_HYPERMESH)
   const char* resu = "hmas";
@@ -50,6 +51,7 @@ std::string reader_command(bool three_d) {
          resu + "\nsolv = comp\ndime = " + (three_d ? "3d" : "2d") +
          "\n*farfield\n3\n*wall\n4\n*slip\n5\n*drag\n6\n*end\n";
 }
+#endif
 
 }  // namespace
 
