@@ -93,8 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
     talvek::MAIN1();
     rt::units::close_files();
-  } catch (const rt::Stop&) {
-  }
+  } catch (const rt::Stop&) {}
   rt::units::close_all();
   rt::units::reset();
   if (chdir(home.c_str()) != 0) std::abort();

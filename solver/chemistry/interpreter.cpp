@@ -224,6 +224,9 @@ void Interpreter::run() {
   rt::units::open(U.LINKKN, "chemlink", rt::units::Form::Unformatted, rt::units::Status::Replace);
   write_chemlink(t_, U.LINKKN);
   rt::units::flush(U.LINKKN);
+  // The linking file is a result of its own (a deck of a mechanism alone
+  // builds one): a run refused after this point keeps it.
+  rt::units::set_kept(U.LINKKN);
 
   if (t_.MECH_ERROR) {
     static const rt::Format flagged("(//' WARNING...THERE IS AN ERROR IN THE LINKING FILE')");

@@ -232,6 +232,7 @@ bool Fitter::run() {
   rt::units::open(U.LINKTP, "tranlink", rt::units::Form::Unformatted, rt::units::Status::Replace);
   write_tranlink(f_, error_, U.LINKTP);
   rt::units::flush(U.LINKTP);
+  rt::units::set_kept(U.LINKTP);  // a result of its own, as chemlink
   return error_;
 }
 

@@ -124,17 +124,29 @@ TEST(Converter, BadCommandFilesAndInputsAreRefused) {
     std::string cmd, nas;
     std::vector<std::string> message;
   } cases[] = {
-      {"zero scale", command("scal = 0.0\n", "3\n"), cube(),
+      {"zero scale",
+       command("scal = 0.0\n", "3\n"),
+       cube(),
        {"The key scal needs a positive number", "in the line: scal = 0.0 (line 9 of cmd.msh)"}},
-      {"negative scale", command("scal = -1.0\n", "3\n"), cube(),
+      {"negative scale",
+       command("scal = -1.0\n", "3\n"),
+       cube(),
        {"The key scal needs a positive number", "in the line: scal = -1.0 (line 9 of cmd.msh)"}},
-      {"missing include file", command("", "include = far.txt\n"), cube(),
+      {"missing include file",
+       command("", "include = far.txt\n"),
+       cube(),
        {"The include file \"far.txt\" can not be opened", "line 10 of cmd.msh"}},
-      {"include above the directory", command("", "include = ../far.txt\n"), cube(),
+      {"include above the directory",
+       command("", "include = ../far.txt\n"),
+       cube(),
        {"The file name \"../far.txt\" leads outside the working directory"}},
-      {"include by an absolute path", command("", "include = /etc/hostname\n"), cube(),
+      {"include by an absolute path",
+       command("", "include = /etc/hostname\n"),
+       cube(),
        {"The file name \"/etc/hostname\" leads outside the working directory"}},
-      {"NUL inside a field", command("", "3\n"), nul,
+      {"NUL inside a field",
+       command("", "3\n"),
+       nul,
        {"Line 4 of cube.nas holds a NUL character (column 10)."}},
   };
   for (const auto& c : cases) {
@@ -143,7 +155,8 @@ TEST(Converter, BadCommandFilesAndInputsAreRefused) {
     box.write("cmd.msh", c.cmd);
     const auto t = box.run(talvek_bin(), "1\n");
     EXPECT_EQ(t.status, 1) << c.what << "\n" << t.screen;
-    for (const std::string& m : c.message) EXPECT_TRUE(has(t.screen, m)) << c.what << ": " << m << "\n" << t.screen;
+    for (const std::string& m : c.message)
+      EXPECT_TRUE(has(t.screen, m)) << c.what << ": " << m << "\n" << t.screen;
     EXPECT_EQ(box.read("cube.nas"), c.nas) << c.what;
     EXPECT_EQ(files_of(box), (std::vector<std::string>{"cmd.msh", "cube.nas", "gap.log"}))
         << c.what;
@@ -163,7 +176,8 @@ TEST(Converter, FixedNamesThatHoldAUsersFileAreRefused) {
     EXPECT_EQ(t.status, 1) << f << "\n" << t.screen;
     EXPECT_TRUE(has(t.screen, "The file \"" + std::string(f) +
                                   "\" of the working directory was not made by this program,"))
-        << f << "\n" << t.screen;
+        << f << "\n"
+        << t.screen;
     EXPECT_EQ(box.read(f), "my notes\n") << f;
     std::vector<std::string> expect = {"cmd.msh", "cube.nas", f};
     if (std::string(f) != "gap.log") expect.push_back("gap.log");

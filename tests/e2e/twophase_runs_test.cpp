@@ -988,7 +988,8 @@ TEST(TwoPhase, ASigtermEndsTheStepAndTheRestartContinues) {
     std::string name;
     Deck deck;
     std::vector<std::string> groups;
-  } cases[] = {{"Eulerian", "dust", eul.deck, eul.groups}, {"Lagrangian", "lag", lag.deck, lag.groups}};
+  } cases[] = {{"Eulerian", "dust", eul.deck, eul.groups},
+               {"Lagrangian", "lag", lag.deck, lag.groups}};
   for (const auto& c : cases) {
     Sandbox box;
     box.write(c.name + ".thr", dusty(c.deck, c.groups));
@@ -1000,7 +1001,8 @@ TEST(TwoPhase, ASigtermEndsTheStepAndTheRestartContinues) {
     const auto r = run(box, c.name, dusty(again, c.groups));
     EXPECT_EQ(r.status, 0) << c.what << "\n" << tail(r.screen);
     EXPECT_NE(r.screen.find("Reading data from previous calculation"), std::string::npos)
-        << c.what << "\n" << tail(r.screen);
+        << c.what << "\n"
+        << tail(r.screen);
   }
 }
 
