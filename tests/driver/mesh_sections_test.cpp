@@ -56,12 +56,12 @@ TEST_F(MeshSections, ElementRecordsTable) {
        1,
        "4 2\n11 12 13 14 15 16 17 18 19\n",
        {4, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2, 0, 0}},
-      {"9-node quadrilateral, inhe MONO 2: vertices",
+      {"8-node quadrilateral, inhe MONO 2: vertices",
        5,
        2,
        2,
        1,
-       "4\n11 12 13 14 15 16 17 18 19\n",
+       "4\n11 12 13 14 15 16 17 18\n",
        {4, 4, 11, 13, 15, 17, 1, 0, 0}},
       {"6-node triangle, comp", 2, 2, 2, 1, "1\n1,2,3,4,5,6\n", {1, 3, 1, 3, 5, 1, 0, 0}},
       {"5-node quadrilateral, comp", 2, 2, 2, 1, "1\n1 2 3 4 5\n", {1, 4, 1, 2, 3, 4, 1, 0, 0}},
@@ -617,6 +617,29 @@ TEST_F(MeshSections, DeckEndingInsideTheNodeSectionStopsAfterItsSummary) {
   EXPECT_NE(screen().find("ends inside the node section, without an end header (*endd)"),
             std::string::npos)
       << screen();
+}
+
+// The explicit incompressible runs (MONO 2) march the corners only: an
+// element with a centre node is refused, naming it, not reduced.
+TEST_F(MeshSections, ExplicitIncompressibleRunsRefuseElementsWithCentreNodes) {
+  struct Case {
+    int idim;
+    const char* body;
+    const char* message;
+  };
+  for (const Case& c : {Case{2, "4\n11 12 13 14 15 16 17 18 19\n", "Element 4 has 9 nodes"},
+                        Case{3,
+                             "7\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 "
+                             "25 26 27\n",
+                             "Element 7 has 27 nodes"}}) {
+    fresh();
+    C.ITYPE = 1;
+    C.MONO = 2;
+    C.IDIM = c.idim;
+    const std::string text = stopped(ELEM_SECT, "*elem", c.body);
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    EXPECT_NE(text.find("meth = mix"), std::string::npos) << text;
+  }
 }
 
 TEST_F(MeshSections, SectionsBeforeTheExecutionSectionStop) {
