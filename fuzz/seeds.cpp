@@ -357,8 +357,6 @@ int main(int argc, char** argv) {
             chem_words.insert(w);
       }
 
-  for (const char* d : {"deck", "card_text", "mechanism", "thermo", "transport"})
-    fs::remove_all(out / d);
   write_all(out / "mechanism", mechanisms);
   write_all(out / "thermo", thermos);
   write_all(out / "transport", transports);
@@ -367,6 +365,47 @@ int main(int argc, char** argv) {
     for (const auto& w : chem_words) cd << dict_entry(w) << "\n";
     cd << "\"END\"\n\"!\"\n\"/\"\n\"<=>\"\n\"(+M)\"\n\"nan\"\n\"1.0e300\"\n";
   }
+  // Converter seeds: the example command files (after "@@" a one-line
+  // include file), and the example NASTRAN file and a HyperMesh file behind
+  // the byte that chooses 3D.
+  std::set<std::string> commands, nastran, hypermesh;
+  if (fs::exists(root / "examples" / "converter")) {
+    for (const auto& e : fs::directory_iterator(root / "examples" / "converter")) {
+      const std::string ext = e.path().extension().string();
+      if (ext == ".msh") {
+        std::string c = slurp(e.path());
+        commands.insert(c);
+        const auto in = c.find("input");
+        if (in != std::string::npos) c.replace(in, c.find('\n', in) - in, "input = cube.nas");
+        commands.insert(c);
+      } else if (ext == ".nas") {
+        nastran.insert("\x01" + slurp(e.path()));
+      }
+    }
+  }
+  commands.insert(
+      "*title\ncube\n*exect\ninput = cube.nas\noutpu = cube.thr\nresu = cfdinp\nsolv = comp\n"
+      "dime = 3d\nscal = 2.0\n*farfield\ninclude = incl.dat\n*wall\n4\n*end\n@@\n3\n");
+  nastran.insert(
+      "\x01GRID,1,,0.0,0.,0.\nGRID*,2,,1.0,0.0\n*,0.0\nGRID    3               0.0     1.0     0.0\n"
+      "GRID,4,,0.,0.,1.\nCTETRA,1,1,1,2,3,4\nCTRIA3,2,3,1,2,3\nENDDATA\n");
+  nastran.insert(std::string(1, '\0') +
+                 "GRID,1,,0.0,0.,0.\nGRID,2,,1.0,0.,0.\nGRID,3,,1.0,1.,0.\nCTRIA3,1,1,1,2,3\n"
+                 "PLOTEL,2,1,2\nENDDATA\n");
+  std::string hm = "\x01*filetype(ASCII)\n*version(2.1)\nBEGIN DATA\nBEGIN NODES\n";
+  for (int n = 0; n < 12; ++n)
+    hm += "*node(" + std::to_string(n + 1) + "," + std::to_string(n % 3) + ".0," +
+          std::to_string(n / 3 % 2) + ".0," + std::to_string(n / 6) + ".0,0,0,0,0,0)\n";
+  hm += "END NODES\nBEGIN COMPONENTS\n*component(5,\"left\",0,11)\n"
+        "*hexa8(1,208,1,2,5,4,7,8,11,10)\n*component(7,\"right\",0,11)\n"
+        "*hexa8(2,208,2,3,6,5,8,9,12,11)\n*quad4(3,1,3,6,12,9)\nEND COMPONENTS\nENDDATA\n";
+  hypermesh.insert(hm);
+
+  for (const char* d : {"deck", "card_text", "mechanism", "thermo", "transport", "talvek_command", "talvek_nastran", "talvek_hypermesh"})
+    fs::remove_all(out / d);
+  write_all(out / "talvek_command", commands);
+  write_all(out / "talvek_nastran", nastran);
+  write_all(out / "talvek_hypermesh", hypermesh);
   write_all(out / "deck", decks);
   // Card seeds: length argument 80 (byte 120), trace off.
   write_all(out / "card_text", cards, std::string{char(120), char(0)});

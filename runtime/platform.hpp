@@ -34,16 +34,19 @@ bool leads_outside(std::string_view name);
 // of the process makes its write fail (and the run stop with a message)
 // instead of killing the process.
 void catch_signals();
+// The run's steps begin: a stop signal that came during the set-up ends the
+// run here ("before the first step."), and the files the run has made are
+// its results from now on (units::keep_created_files).
+void first_step();
+// The end of a run after a stop signal that came during step `step`, whose
+// outputs (the restart file among them) are written:
+// "Run stopped by SIGxxx after step N; its restart file is written."
+[[noreturn]] void stopped_after_step(int step);
 // The signal (SIGINT or SIGTERM) that asked the run to stop; 0 when none.
 int stop_signal();
 // Ends the run after a stop signal: the one line "Run stopped by SIGxxx "
 // followed by `when`, and the exit status 128 + the signal number.
 [[noreturn]] void stop_for_signal(std::string_view when);
-// The two stops of a time loop: before its first step, when a signal came
-// while the run was set up; and after step `step`, once that step's last
-// outputs (its restart file among them) are written.
-void stop_before_first_step();
-[[noreturn]] void stop_after_step(long step);
 
 // The lock of the working directory, an advisory lock on "tharsil.lock"
 // that the system releases when the process ends.  true when this process

@@ -14,6 +14,7 @@
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/chemistry/library_start.hpp"
 #include "solver/chemistry/mech_text.hpp"
+#include "solver/chemistry/records.hpp"
 #include "solver/chemistry/text_parse.hpp"
 #include "solver/chemistry/transport_fit.hpp"
 #include "solver/common/globals.hpp"
@@ -259,9 +260,13 @@ bool Fitter::run() {
     check_fits(path);
     print_fits();
   }
+  rt::units::refuse_foreign(
+      "tranlink", [](std::string_view head) { return linking_header(head, "1.9"); },
+      "the run would overwrite it with the transport linking file");
   rt::units::open(U.LINKTP, "tranlink", rt::units::Form::Unformatted, rt::units::Status::Replace);
   write_tranlink(f_, error_, U.LINKTP);
   rt::units::flush(U.LINKTP);
+  rt::units::set_kept(U.LINKTP);  // a result of its own, as chemlink
   return error_;
 }
 

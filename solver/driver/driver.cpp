@@ -48,6 +48,7 @@ void prompt_install_dir() {
 void open_log() {
   rt::units::open(U.ILOG, "outp.log", rt::units::Form::Formatted, rt::units::Status::Replace);
   rt::units::line_buffered(U.ILOG);
+  rt::units::set_kept(U.ILOG);
 }
 
 // One run at a time in a directory: a second one would overwrite the
@@ -136,6 +137,15 @@ void SOLV_DRIVER() {
                "file = name (the result files are named after it: data.name, pl.name, ...).",
                "Program stop"});
   rt::describe_run("deck \"" + rt::units::file_name(U.INP) + "\", run name \"" + run + "\"");
+
+  // The compressible families and the space march mark their first step
+  // (rt::first_step), and a mesh conversion is whole or refused: a run they
+  // stop before that leaves none of the files it made.  The families of the
+  // frontal solver keep every file they make from here on.
+  const bool frontal = C.IMESHG != 1 && C.ITYPE != Problem::compressible &&
+                       C.ITYPE != Problem::scalar && C.ITYPE != Problem::slar &&
+                       C.ITYPE != Problem::mesh && C.ITYPE != Problem::potential;
+  if (frontal) rt::units::keep_created_files();
 
   const Family& family = running_family(C);
   if (family.prepare) family.prepare();

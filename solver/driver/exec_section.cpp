@@ -234,7 +234,7 @@ void mesh_utility(const ExecLine&) { C.IMESHG = 1; }
 // copy of the mechanism.
 void chemistry(const ExecLine&) {
   C.ISTATE = FlowState::reacting;
-  rt::units::open(U.ICKSCR, "chemk.tmp", rt::units::Form::Formatted, rt::units::Status::Unknown);
+  open_mechanism_copy();
 }
 
 void lagrangian(const ExecLine& l) {

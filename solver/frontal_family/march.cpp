@@ -10,7 +10,7 @@
 namespace tharsil {
 
 void frontal_march(const FrontalLoop& loop) {
-  rt::stop_before_first_step();
+  rt::first_step();
   bool stopping = false;
   int32_t next_out = 1;
   for (C.NDT = 1; !loop.counted || C.NDT <= C.ITER; ++C.NDT) {
@@ -24,7 +24,7 @@ void frontal_march(const FrontalLoop& loop) {
   }
   const int32_t last = C.NDT;  // the finish may count its own solves
   loop.finish();
-  if (stopping) rt::stop_after_step(last);
+  if (stopping) rt::stopped_after_step(last);
 }
 
 void frontal_step_table(int32_t qmax_node) {

@@ -353,7 +353,8 @@ TEST_F(ChemistrySections, DeckReadTwiceGivesIdenticalFiles) {
   EXPECT_EQ(card_name(52), "PLANE");
   EXPECT_EQ(lines_of(got[0]).size(), 5u + 1u);
   EXPECT_EQ(lines_of(got[1]),
-            (std::vector<std::string>{"ELEMENTS", "  O H N", "END", "** kept", ""}));
+            (std::vector<std::string>{"! tharsil scratch file chemk.tmp: the mechanism of the deck",
+                                      "ELEMENTS", "  O H N", "END", "** kept", ""}));
   EXPECT_EQ(lines_of(got[2]).size(), 1u);
   EXPECT_EQ(lines_of(got[3]).size(), 1u);
   const std::vector<std::string> again = read_whole_deck(files);

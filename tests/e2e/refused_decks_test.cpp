@@ -3,6 +3,7 @@
 // line, the node, the property or the file), and leaves no results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -52,6 +53,13 @@ void expect_refused(const Refused& c, const RunResult& r, const Sandbox& box) {
   EXPECT_EQ(r.screen.find("Starting time integration"), std::string::npos) << c.what;
   EXPECT_EQ(r.screen.find("diverged"), std::string::npos) << c.what;
   EXPECT_FALSE(box.exists("data.case")) << c.what;
+  // Nothing the run made is left but its log: no section file, empty s9 or
+  // pl.res, boundary-condition scratch.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(box.dir()))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"case.thr", "outp.log"})) << c.what;
 }
 
 TEST(RefusedDecks, BadStartsStopBeforeTheFirstStepNamingTheirCause) {
@@ -179,6 +187,7 @@ TEST(RefusedDecks, ARestartFileThatHoldsNoStateIsNamed) {
   for (const auto& c : cases) {
     Sandbox box;
     ASSERT_EQ(run(box, small_deck().text()).status, 0);
+    const std::string results = box.read("pl.res");
     // Line 6: node 5's number and its three values.
     std::istringstream in(box.read("data.case"));
     std::string data;
@@ -208,6 +217,7 @@ TEST(RefusedDecks, ARestartFileThatHoldsNoStateIsNamed) {
         << r.screen.substr(r.screen.size() - 2000);
     EXPECT_EQ(r.screen.find("Starting time integration"), std::string::npos) << c.what;
     EXPECT_EQ(box.read("data.case"), data) << "the restart file stays as it was";
+    EXPECT_EQ(box.read("pl.res"), results) << "and the results of the run before";
   }
 }
 

@@ -21,6 +21,7 @@
 #include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
+#include "tests/e2e/stop_signal.hpp"
 #include "tests/e2e/view_checks.hpp"
 #include "tests/post/gmsh_reader.hpp"
 
@@ -1033,6 +1034,36 @@ TEST(TwoPhase, BadInputStopsNamingTheCause) {
     EXPECT_FALSE(box.exists("work/pl.dust")) << c.what;
     expect_refused(box, r, c.what, c.message, "work/data.dust",
                    c.foreign_restart ? foreign : std::string());
+  }
+}
+
+// SIGTERM during a long Eulerian or Lagrangian run: the step ends, the
+// restart (gas and particles) is written, and a run with rest = 1 starts
+// from it.
+TEST(TwoPhase, ASigtermEndsTheStepAndTheRestartContinues) {
+  const int forever = 1000000;  // the Lagrangian layout grows with the steps
+  const Kind eul = kinds(forever, 3)[0];
+  LagKind lag = lagrangian_kinds(forever, 3)[0];
+  const struct {
+    const char* what;
+    std::string name;
+    Deck deck;
+    std::vector<std::string> groups;
+  } cases[] = {{"Eulerian", "dust", eul.deck, eul.groups},
+               {"Lagrangian", "lag", lag.deck, lag.groups}};
+  for (const auto& c : cases) {
+    Sandbox box;
+    box.write(c.name + ".thr", dusty(c.deck, c.groups));
+    const e2e::SignalStop s = e2e::stop_by_signal(box, {{"KVEL", box.dir()}}, 4);
+    ASSERT_TRUE(e2e::stopped_after_a_step(box, s)) << c.what;
+    Deck again = c.deck;
+    again.exec.push_back("rest = 1");
+    again.flcn = air_flcn(2, 1, lag_step(c.deck));
+    const auto r = run(box, c.name, dusty(again, c.groups));
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << tail(r.screen);
+    EXPECT_NE(r.screen.find("Reading data from previous calculation"), std::string::npos)
+        << c.what << "\n"
+        << tail(r.screen);
   }
 }
 

@@ -80,9 +80,9 @@ void pgas::count_attempt() {
 
 bool pgas::stop_asked() { return rt::stop_signal() != 0; }
 
-void pgas::stop_before_first_step() { rt::stop_before_first_step(); }
+void pgas::stop_before_first_step() { rt::first_step(); }
 
-void pgas::stop_after_step() { rt::stop_after_step(C.NDT); }
+void pgas::stop_after_step() { rt::stopped_after_step(C.NDT); }
 
 void pgas::connect_nodes(std::span<int32_t> adj_ptr, std::span<int32_t> elem_table,
                          std::span<const int32_t> node_list, std::span<int32_t> adj_elems) {
