@@ -66,7 +66,7 @@ tsan:
 FUZZ_SECONDS ?= 60
 fuzz:
 	cmake -S . -B build-fuzz -G Ninja $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DTHARSIL_FUZZ=ON -DTHARSIL_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_card_text fuzz_deck fuzz_seeds
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_card_text fuzz_deck fuzz_mechanism fuzz_thermo fuzz_transport fuzz_talvek_command fuzz_talvek_nastran fuzz_talvek_hypermesh fuzz_seeds
 	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 bench:

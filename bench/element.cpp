@@ -45,8 +45,8 @@ template <class Run>
 void run_kind(benchmark::State& state, int npe, const double* u, int dim, int itype, int mono,
               Run run) {
   rt::reset_run_state();
-  C.ITYPE = itype;
-  C.MONO = mono;
+  C.ITYPE = Problem{itype};
+  C.MONO = Method{mono};
   C.IDIM = dim;
   place(npe, u, dim);
   for (auto _ : state) {
@@ -90,8 +90,8 @@ template <class Run>
 void run_plane_axial(benchmark::State& state, int npe, const double* u, int itype, int mono,
                      Run run) {
   rt::reset_run_state();
-  C.ITYPE = itype;
-  C.MONO = mono;
+  C.ITYPE = Problem{itype};
+  C.MONO = Method{mono};
   C.IDIM = 2;
   C.IAXIAL = 1;
   place(npe, u, 2);
@@ -195,9 +195,9 @@ void store_pass(benchmark::State& state, int mode, int dim, int npe, const doubl
   rt::reset_run_state();
   rt::units::open_memory(6);  // the builders' progress lines
   C.IDIM = dim;
-  C.ITYPE = itype;
+  C.ITYPE = Problem{itype};
   C.IVSCO = ivsco;
-  C.MONO = mono;
+  C.MONO = Method{mono};
   const int nem = 200;
   PassMesh m = pass_mesh(dim, npe, u, nem);
   const std::string s9 = (std::filesystem::temp_directory_path() / "tharsil-bench-s9").string();

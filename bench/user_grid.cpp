@@ -23,7 +23,7 @@ using namespace tharsil;
 struct UserPlate : bench_grid::HeatPlate {
   UserPlate(int n, int equa) : HeatPlate(n) {
     const int a = n + 1, inode = a * a;
-    C.ITYPE = 7;
+    C.ITYPE = Problem::user;
     C.IDEF = C.KMIDEF = equa;
     C.IDIM = 2;
     C.ISTEAD = 1;

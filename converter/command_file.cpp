@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -180,8 +181,7 @@ void skip_section(std::string& card) {
 void open_check_file() {
   if (R.ICKXU > 0) return;  // a second "*ckxi" section appends to the same file
   R.ICKXU = rt::units::next_free();
-  rt::units::open(R.ICKXU, "tmp.chk");
-  rt::units::set_scratch(R.ICKXU);
+  open_scratch(R.ICKXU, "tmp.chk");
 }
 
 }  // namespace
@@ -351,6 +351,12 @@ void EXECT(std::string& card) {
         rt::fatal({"The key scal needs a number (the scale factor of the coordinates),",
                    "in the line: " + trim_right(card) + " (" + src.where() + ")"});
       }
+      // Zero puts every node at the origin, a negative factor mirrors the
+      // mesh and turns its elements inside out.
+      if (!(R.SCALAR > 0.0) || !std::isfinite(R.SCALAR))
+        rt::fatal({"The key scal needs a positive number (the scale factor of the coordinates),",
+                   "in the line: " + trim_right(card) + " (" + src.where() + ")",
+                   "Program will stop"});
       continue;
     }
     if (begins(key, "resu")) {

@@ -1,7 +1,10 @@
 #include "converter/driver.hpp"
 
+#include <csignal>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "converter/command_file.hpp"
@@ -35,6 +38,30 @@ void banner() {
     rt::say(" " + l);
 }
 
+// The first lines every log of the program begins with.
+std::string banner_head() {
+  const std::string dashes(58, '-');
+  return " \n " + dashes + "\n " + dashes + "\n -------------------- Talvek  ---";
+}
+
+bool own_log(std::string_view head) {
+  const std::string start = banner_head();
+  return head.empty() || head.substr(0, start.size()) == start;
+}
+
+// A file of records of numbers, as the mesh imports write them (or empty).
+bool own_records(std::string_view head) {
+  const std::string_view first = head.substr(0, head.find('\n'));
+  bool digit = false;
+  for (const char ch : first) {
+    if (ch >= '0' && ch <= '9')
+      digit = true;
+    else if (std::string_view("+-.,eEdD \r").find(ch) == std::string_view::npos)
+      return false;
+  }
+  return digit || head.empty();
+}
+
 void start_up() {
   rt::units::set_next_free(16);
   R.ISURFU = rt::units::next_free();
@@ -49,13 +76,14 @@ void start_up() {
   const struct {
     int unit;
     const char* name;
-  } files[] = {{INASTU, "tmp.nast"}, {ILOG, "gap.log"},    {R.ISURFU, "tmp.surf"},
-               {R.ITETU, "tmp.tet"}, {R.IBCDU, "tmp.bcd"}, {R.IMATU, "tmp.mat"},
-               {R.ICNTU, "tmp.cnt"}};
-  for (const auto& f : files) {
-    rt::units::open(f.unit, f.name);
-    if (f.unit != ILOG) rt::units::set_scratch(f.unit);
-  }
+  } files[] = {{INASTU, "tmp.nast"}, {R.ISURFU, "tmp.surf"}, {R.ITETU, "tmp.tet"},
+               {R.IBCDU, "tmp.bcd"}, {R.IMATU, "tmp.mat"},   {R.ICNTU, "tmp.cnt"}};
+  // The log is the program's when it begins with the banner; a scratch file
+  // when it begins with its mark.  Any other file of these names is a user's.
+  rt::units::refuse_foreign("gap.log", own_log, "the run would overwrite it with its log");
+  rt::units::open(ILOG, "gap.log", rt::units::Form::Formatted, rt::units::Status::Replace);
+  rt::units::set_kept(ILOG);
+  for (const auto& f : files) open_scratch(f.unit, f.name);
   banner();
   R.command_file = FIND_FILE();
   command_lines().start(R.command_file);
@@ -136,13 +164,21 @@ void open_files(const std::vector<const char*>& own) {
   R.INPU = rt::units::next_free();
   rt::units::open(R.INPU, R.input_file, rt::units::Form::Formatted, rt::units::Status::Old);
   R.IOUTU = rt::units::next_free();
-  rt::units::open(R.IOUTU, R.output_file, rt::units::Form::Formatted, rt::units::Status::Replace);
+  rt::units::open(R.IOUTU, R.output_file, rt::units::Form::Formatted, rt::units::Status::Atomic);
+}
+
+// The fixed names a mesh import writes: a file of one of them that is not
+// an earlier import's output is a user's.
+void refuse_foreign_outputs(std::initializer_list<const char*> names) {
+  for (const char* f : names)
+    rt::units::refuse_foreign(f, own_records, "the conversion would overwrite it");
 }
 
 void convert() {
   rt::say(rt::list_text({"ioptn=", R.ioptn}));
   switch (R.ioptn) {
     case 1: {
+      refuse_foreign_outputs({"nas.node", "nas.elem", "nas.face", "nas_initial"});
       open_files({"nas.node", "nas.elem", "nas.face", "nas_initial"});
       rt::units::rewind(INASTU);
       std::string line;
@@ -152,6 +188,7 @@ void convert() {
       return;
     }
     case 9:
+      refuse_foreign_outputs({"hyp.node", "hyp.elem", "nas.face", "nas_initial"});
       open_files({"hyp.node", "hyp.elem", "nas.face", "nas_initial"});
       HYP_IN();
       return;
@@ -219,6 +256,10 @@ void MAIN1() {
   for (int unit : {R.ISURFU, R.ITETU, R.IBCDU, R.ICNTU, R.IMATU, INASTU})
     rt::units::close(unit, rt::units::Disp::Delete);
   if (R.ICKXU > 0) rt::units::close(R.ICKXU, rt::units::Disp::Delete);
+  // Every output closed (and renamed onto its name) before the run says it
+  // has ended: a write that fails at the close stops it first.
+  for (int unit = INASTU; unit <= rt::units::last_free(); ++unit)
+    if (rt::units::is_open(unit)) rt::units::close(unit);
   banner();
   rt::say(" ");
   const std::string dashes(58, '-');
@@ -229,6 +270,9 @@ void MAIN1() {
 }
 
 int run_program() {
+  // A file that grows past the size limit of the process fails its write,
+  // which stops the run with a message, instead of killing the process.
+  signal(SIGXFSZ, SIG_IGN);
   return rt::run_batch([] {
     rt::WORK.reserve(R.Maxmem);
     MAIN1();

@@ -332,7 +332,7 @@ constexpr NasElement kNasElements[] = {
 void ENSIGT() {
   rt::say(" --------- in ensigt -----------");
   const int unit = rt::units::next_free();
-  rt::units::open(unit, "en6.geo", rt::units::Form::Formatted, rt::units::Status::Replace);
+  rt::units::open(unit, "en6.geo", rt::units::Form::Formatted, rt::units::Status::Atomic);
   std::vector<DeckNode> nodes;
   std::vector<Part> parts;
   std::map<int32_t, std::size_t> part_of;

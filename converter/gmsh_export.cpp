@@ -74,7 +74,7 @@ View open_view(const std::string& file, const std::string& title, const std::str
                int column, bool vector = false, bool magnitude = false) {
   View v;
   v.unit = rt::units::next_free();
-  rt::units::open(v.unit, file, rt::units::Form::Formatted, rt::units::Status::Replace);
+  rt::units::open(v.unit, file, rt::units::Form::Formatted, rt::units::Status::Atomic);
   view_header(v.unit, title);
   rt::units::write_line(v.unit, " " + view_line);
   v.column = column;
@@ -489,7 +489,7 @@ void GMSH_DECK() {
   const char* files[] = {"gmsh_farfield.geo", "gmsh_wall.geo", "gmsh_axis.geo"};
   for (int k = 0; k < 3; ++k) {
     units[k + 1] = rt::units::next_free();
-    rt::units::open(units[k + 1], files[k], rt::units::Form::Formatted, rt::units::Status::Replace);
+    rt::units::open(units[k + 1], files[k], rt::units::Form::Formatted, rt::units::Status::Atomic);
   }
   std::string l;
   const std::string inode = int_field(static_cast<int64_t>(mesh.nodes.size()), 8);

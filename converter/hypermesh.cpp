@@ -70,6 +70,7 @@ void HYP_IN() {
     if (got == rt::units::Result::Error)
       rt::fatal({"Can not read line " + std::to_string(line + 1) + " of " + R.input_file + "."});
     ++line;
+    refuse_nul(record, line);
     if (record.size() > 120) record.resize(120);
     int ni = 0, nr = 0, nw = 0;
     if (begins(record, "*node")) {

@@ -34,7 +34,7 @@ void Import::node(int32_t id, double x, double y, double z, long line,
   if (node_unit_ == 0) {
     node_unit_ = rt::units::next_free();
     rt::units::open(node_unit_, names_.node_file, rt::units::Form::Formatted,
-                    rt::units::Status::Replace);
+                    rt::units::Status::Atomic);
     rt::say(names_.node_banner);
     if (!first_record.empty()) rt::say(first_record);
     deck_line("*node coordinates ");
@@ -57,7 +57,7 @@ void Import::open_elements() {
   if (elem_unit_ != 0) return;
   elem_unit_ = rt::units::next_free();
   rt::units::open(elem_unit_, names_.elem_file, rt::units::Form::Formatted,
-                  rt::units::Status::Replace);
+                  rt::units::Status::Atomic);
   rt::say("");
   rt::say(names_.elem_banner);
 }
@@ -120,6 +120,13 @@ void put(std::string& out, int64_t v) {
 }
 
 }  // namespace
+
+void refuse_nul(std::string_view line, long number) {
+  if (const auto nul = line.find('\0'); nul != std::string_view::npos)
+    rt::fatal({"Line " + std::to_string(number) + " of " + R.input_file +
+                   " holds a NUL character (column " + std::to_string(nul + 1) + ").",
+               "Program will stop"});
+}
 
 void write_element_record(int unit, int32_t seq, int32_t eid, int32_t pid,
                           std::span<const int32_t> nodes, long line) {

@@ -54,6 +54,10 @@ class Import {
 
 // A scratch record of an element: sequence number, element id, property
 // id, node count, node ids, input line.
+// Stops at a line of the input that holds a NUL character, naming the line
+// and column: a NUL would end a field early for one reader and not another.
+void refuse_nul(std::string_view line, long number);
+
 void write_element_record(int unit, int32_t seq, int32_t eid, int32_t pid,
                           std::span<const int32_t> nodes, long line);
 struct ElementRecord {

@@ -44,6 +44,7 @@ bool CardReader::read_line() {
     if (got == rt::units::Result::Error)
       rt::fatal({"Can not read line " + std::to_string(number_ + 1) + " of " + R.input_file + "."});
     ++number_;
+    refuse_nul(line_, number_);
     if (!line_.empty() && line_[0] == '$') continue;  // comment
     if (blank(line_)) continue;
     return true;

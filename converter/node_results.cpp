@@ -228,7 +228,7 @@ struct ResultFile {
 
 int open_result(const std::string& name) {
   const int u = rt::units::next_free();
-  rt::units::open(u, name, rt::units::Form::Formatted, rt::units::Status::Replace);
+  rt::units::open(u, name, rt::units::Form::Formatted, rt::units::Status::Atomic);
   return u;
 }
 

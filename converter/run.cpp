@@ -1,5 +1,7 @@
 #include "converter/run.hpp"
 
+#include "runtime/units.hpp"
+
 namespace talvek {
 
 Run R;
@@ -21,6 +23,11 @@ void reset_run() { R = Run{}; }
 std::string trim_right(std::string_view s) {
   const auto e = s.find_last_not_of(' ');
   return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+void open_scratch(int unit, const char* name) {
+  rt::units::open_marked(unit, name, std::string("talvek scratch file ") + name);
+  rt::units::set_scratch(unit);
 }
 
 }  // namespace talvek

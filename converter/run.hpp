@@ -63,6 +63,11 @@ void INITAL();
 // Back to the values at program load (tests).
 void reset_run();
 
+// Opens a scratch file of the run ("tmp.mat", ...): it begins with a mark
+// record that tells a file the program left from a user's file of that name,
+// which the run refuses to overwrite; removed when the run ends.
+void open_scratch(int unit, const char* name);
+
 // The text without its trailing blanks.
 std::string trim_right(std::string_view s);
 // Whether s begins with the prefix.

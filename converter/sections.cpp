@@ -116,6 +116,9 @@ void FARSRF(std::string& card) {
                  },
                  skip_comment,
                  [](const Line& l) {
+                   // An include line reads the ids from its file, as in the
+                   // wall section; a file that is not there stops the run.
+                   if (include_line(l)) return;
                    static const rt::Format f("(1X,'kfar=',I4,' nfarst=',I8)");
                    append_ids(R.nfarsf, "far-field section (*farfi)", l, [](int32_t id) {
                      rt::say(f, {static_cast<int>(R.nfarsf.size()), id});

@@ -297,7 +297,7 @@ void SRFCHK() {
   // line in this section, and kept in nas_initial.
   const std::vector<InitialLine> inits = initial_lines();
   const int init_unit = rt::units::next_free();
-  rt::units::open(init_unit, "nas_initial", rt::units::Form::Formatted, rt::units::Status::Replace);
+  rt::units::open(init_unit, "nas_initial", rt::units::Form::Formatted, rt::units::Status::Atomic);
   deck_line("*initial condition");
   int32_t total[4] = {0, 0, 0, 0};
   for (int32_t s = 1; s <= R.isurf; ++s) {
@@ -318,7 +318,7 @@ void SRFCHK() {
   deck_line("*face of boundary");
   deck_line("include = nas.face");
   const int face_unit = rt::units::next_free();
-  rt::units::open(face_unit, "nas.face", rt::units::Form::Formatted, rt::units::Status::Replace);
+  rt::units::open(face_unit, "nas.face", rt::units::Form::Formatted, rt::units::Status::Atomic);
   read_back_volumes(index);
   tharsil::topo::CONECT(
       array(NODE_ELEM_PTR), array(ELEM_TABLE).first(static_cast<std::size_t>(R.nem)),

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fuzz/scratch_files.hpp"
 #include "runtime/message.hpp"
 #include "runtime/platform.hpp"
 #include "runtime/run_state.hpp"
@@ -26,6 +27,9 @@
 #include "solver/driver/deck.hpp"
 
 namespace {
+
+using fuzz_files::clear_scratch;
+using fuzz_files::write_file;
 
 bool watching = false;  // true while the deck is read
 
@@ -63,20 +67,6 @@ void watch(const char* path) {
 
 std::string scratch;  // the deck's working directory
 int home = -1;        // the fuzzer's own, where it keeps its corpus and findings
-
-void write_file(const char* name, std::string_view text) {
-  FILE* f = std::fopen(name, "wb");
-  if (!f) std::abort();
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) std::abort();
-  std::fclose(f);
-}
-
-// Removes everything the last run left.
-void clear_scratch() {
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(".", ec))
-    std::filesystem::remove_all(e.path(), ec);
-}
 
 }  // namespace
 

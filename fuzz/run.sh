@@ -15,20 +15,23 @@ run="$build/fuzz-run"
 # single input running 10 s is a hang; 2 GB of memory is a leak or an
 # allocation the input should not have caused.
 common=(-max_len=20000 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1)
-declare -A extra=([deck]="-dict=$run/seeds/deck.dict" [card_text]="")
+declare -A extra=([deck]="-dict=$run/seeds/deck.dict" [card_text]=""
+  [mechanism]="-dict=$run/seeds/chemistry.dict" [thermo]="-dict=$run/seeds/chemistry.dict"
+  [transport]="-dict=$run/seeds/chemistry.dict")
+targets=(card_text deck mechanism thermo transport talvek_command talvek_nastran talvek_hypermesh)
 
 pids=()
-for t in card_text deck; do
+for t in "${targets[@]}"; do
   mkdir -p "$run/corpus/$t" "$run/findings/$t"
   # shellcheck disable=SC2086
-  "$build/fuzz/fuzz_$t" "${common[@]}" ${extra[$t]} -artifact_prefix="$run/findings/$t/" \
+  "$build/fuzz/fuzz_$t" "${common[@]}" ${extra[$t]:-} -artifact_prefix="$run/findings/$t/" \
     "$run/corpus/$t" "$run/seeds/$t" >"$run/$t.log" 2>&1 &
   pids+=("$!")
 done
 
 status=0
 i=0
-for t in card_text deck; do
+for t in "${targets[@]}"; do
   wait "${pids[$i]}"
   rc=$?
   i=$((i + 1))

@@ -11,6 +11,7 @@
 // Card seeds are the lines of the deck seeds and the one-line literals of the
 // driver tests.
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -311,8 +312,100 @@ int main(int argc, char** argv) {
     }
   }
 
-  fs::remove_all(out / "deck");
-  fs::remove_all(out / "card_text");
+  // The gas-kinetics texts: the mechanisms of the decks (the lines of their
+  // *reac sections) and of the tests, the databases of data/, and what the
+  // tests hold little of (values that are no finite numbers or overflow the
+  // fits).
+  std::set<std::string> mechanisms, thermos, transports, chem_words;
+  for (const auto& d : decks) {
+    std::string body;
+    bool in = false;
+    for (const auto& l : lines_of(d)) {
+      if (!l.empty() && l[0] == '*') {
+        in = l.compare(0, 5, "*reac") == 0 || l.compare(0, 5, "*chem") == 0;
+        continue;
+      }
+      if (in) body += l + "\n";
+    }
+    if (!body.empty()) mechanisms.insert(body);
+    if (d.find("REACTIONS") != std::string::npos || d.find("SPECIES") != std::string::npos)
+      mechanisms.insert(d);
+    if (d.find("THERMO") != std::string::npos) thermos.insert(d);
+  }
+  const std::string thermdat = slurp(root / "data" / "thermdat");
+  const std::string trandat = slurp(root / "data" / "trandat");
+  thermos.insert(thermdat);
+  transports.insert(trandat);
+  mechanisms.insert(
+      "ELEMENTS H O END\nSPECIES H2 O2 OH END\nREACTIONS\nH2+O2=2OH nan nan nan\nEND\n");
+  mechanisms.insert(
+      "ELEMENTS H O END\nSPECIES H2 O2 OH END\nTHERMO\n" + thermdat.substr(0, 4000) + "\nEND\n");
+  for (const char* v : {"NaN", "1.0e300", "-1.0e-320", "inf"}) {
+    std::string t = thermdat;
+    const std::size_t at = t.find("E+00", t.find('\n', t.find('\n') + 1));
+    if (at != std::string::npos) t.replace(at - 11, 15, std::string(15 - std::strlen(v), ' ') + v);
+    thermos.insert(t);
+    transports.insert("H2 1 " + std::string(v) + " " + v + " 0.0 " + v + " 280.0\n" + trandat);
+  }
+  for (const auto& t : {mechanisms, thermos, transports})
+    for (const auto& text : t)
+      for (const auto& l : lines_of(text)) {
+        std::istringstream ws(l);
+        for (std::string w; ws >> w;)
+          if (w.size() >= 3 && w.size() <= 10 &&
+              std::all_of(w.begin(), w.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)) || c == '/'; }))
+            chem_words.insert(w);
+      }
+
+  write_all(out / "mechanism", mechanisms);
+  write_all(out / "thermo", thermos);
+  write_all(out / "transport", transports);
+  {
+    std::ofstream cd(out / "chemistry.dict");
+    for (const auto& w : chem_words) cd << dict_entry(w) << "\n";
+    cd << "\"END\"\n\"!\"\n\"/\"\n\"<=>\"\n\"(+M)\"\n\"nan\"\n\"1.0e300\"\n";
+  }
+  // Converter seeds: the example command files (after "@@" a one-line
+  // include file), and the example NASTRAN file and a HyperMesh file behind
+  // the byte that chooses 3D.
+  std::set<std::string> commands, nastran, hypermesh;
+  if (fs::exists(root / "examples" / "converter")) {
+    for (const auto& e : fs::directory_iterator(root / "examples" / "converter")) {
+      const std::string ext = e.path().extension().string();
+      if (ext == ".msh") {
+        std::string c = slurp(e.path());
+        commands.insert(c);
+        const auto in = c.find("input");
+        if (in != std::string::npos) c.replace(in, c.find('\n', in) - in, "input = cube.nas");
+        commands.insert(c);
+      } else if (ext == ".nas") {
+        nastran.insert("\x01" + slurp(e.path()));
+      }
+    }
+  }
+  commands.insert(
+      "*title\ncube\n*exect\ninput = cube.nas\noutpu = cube.thr\nresu = cfdinp\nsolv = comp\n"
+      "dime = 3d\nscal = 2.0\n*farfield\ninclude = incl.dat\n*wall\n4\n*end\n@@\n3\n");
+  nastran.insert(
+      "\x01GRID,1,,0.0,0.,0.\nGRID*,2,,1.0,0.0\n*,0.0\nGRID    3               0.0     1.0     0.0\n"
+      "GRID,4,,0.,0.,1.\nCTETRA,1,1,1,2,3,4\nCTRIA3,2,3,1,2,3\nENDDATA\n");
+  nastran.insert(std::string(1, '\0') +
+                 "GRID,1,,0.0,0.,0.\nGRID,2,,1.0,0.,0.\nGRID,3,,1.0,1.,0.\nCTRIA3,1,1,1,2,3\n"
+                 "PLOTEL,2,1,2\nENDDATA\n");
+  std::string hm = "\x01*filetype(ASCII)\n*version(2.1)\nBEGIN DATA\nBEGIN NODES\n";
+  for (int n = 0; n < 12; ++n)
+    hm += "*node(" + std::to_string(n + 1) + "," + std::to_string(n % 3) + ".0," +
+          std::to_string(n / 3 % 2) + ".0," + std::to_string(n / 6) + ".0,0,0,0,0,0)\n";
+  hm += "END NODES\nBEGIN COMPONENTS\n*component(5,\"left\",0,11)\n"
+        "*hexa8(1,208,1,2,5,4,7,8,11,10)\n*component(7,\"right\",0,11)\n"
+        "*hexa8(2,208,2,3,6,5,8,9,12,11)\n*quad4(3,1,3,6,12,9)\nEND COMPONENTS\nENDDATA\n";
+  hypermesh.insert(hm);
+
+  for (const char* d : {"deck", "card_text", "mechanism", "thermo", "transport", "talvek_command", "talvek_nastran", "talvek_hypermesh"})
+    fs::remove_all(out / d);
+  write_all(out / "talvek_command", commands);
+  write_all(out / "talvek_nastran", nastran);
+  write_all(out / "talvek_hypermesh", hypermesh);
   write_all(out / "deck", decks);
   // Card seeds: length argument 80 (byte 120), trace off.
   write_all(out / "card_text", cards, std::string{char(120), char(0)});
@@ -320,6 +413,8 @@ int main(int argc, char** argv) {
   for (const auto& w : words) dict << dict_entry(w) << "\n";
   dict << "\"\\x0A@@\\x0A\"\n\"incl incl.dat\"\n\"=\"\n\",\"\n";
   std::cout << "fuzz seeds: " << decks.size() << " decks, " << cards.size() << " card lines, "
-            << words.size() << " dictionary words in " << out.string() << "\n";
+            << words.size() << " dictionary words, " << mechanisms.size() << " mechanisms, "
+            << thermos.size() << " thermodynamic and " << transports.size()
+            << " transport databases in " << out.string() << "\n";
   return 0;
 }

@@ -23,6 +23,7 @@ int run_batch(void (*body)()) {
     }
   }
   if (!units::close_all() && status == 0) status = 1;
+  if (status != 0) units::remove_created_files();
   return status;
 }
 

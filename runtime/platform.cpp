@@ -62,6 +62,15 @@ void stop_for_signal(std::string_view when) {
   stop(128 + sig);
 }
 
+void first_step() {
+  if (stop_signal() != 0) stop_for_signal("before the first step.");
+  units::keep_created_files();
+}
+
+void stopped_after_step(int step) {
+  stop_for_signal("after step " + std::to_string(step) + "; its restart file is written.");
+}
+
 std::string keyboard_line(std::string_view asking_for) {
   units::flush(6);
   std::string line;
@@ -169,6 +178,20 @@ void write_lock_text() {
   if (pwrite(lock_fd, text.data(), text.size(), 0) < 0) return;
 }
 
+// The record a run writes into the lock: "process N, started dd-Mon-yy
+// hh:mm:ss" and, once the deck is read, ", deck ..." on one line.
+bool lock_record(std::string_view text) {
+  constexpr std::string_view head = "process ";
+  if (text.substr(0, head.size()) != head) return false;
+  std::size_t p = head.size();
+  const std::size_t digits = p;
+  while (p < text.size() && text[p] >= '0' && text[p] <= '9') ++p;
+  constexpr std::string_view started = ", started ";
+  if (p == digits || text.substr(p, started.size()) != started) return false;
+  const std::size_t end = text.find('\n');
+  return end == std::string_view::npos || end + 1 == text.size();
+}
+
 }  // namespace
 
 bool lock_directory(std::string& holder) {
@@ -201,6 +224,18 @@ bool lock_directory(std::string& holder) {
     }, named{};
     if (fstat(fd, &held) == 0 && stat(kLockFile, &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
+      // What a run that is gone left (its record, or nothing if it died at
+      // once) is replaced; any other text is a user's file.
+      char buf[512];
+      const ssize_t n = pread(fd, buf, sizeof buf, 0);
+      if (n > 0 && !lock_record(std::string_view(buf, static_cast<std::size_t>(n)))) {
+        ::close(fd);
+        fatal({std::string("The file \"") + kLockFile +
+                   "\" of the working directory is not a lock of this program:",
+               "a run would replace it and delete it when it ends.",
+               "Rename or move it, or run in another directory.",
+               "Program stop"});
+      }
       lock_fd = fd;
       lock_text =
           "process " + std::to_string(getpid()) + ", started " + run_date() + " " + clock_time();

@@ -34,6 +34,14 @@ bool leads_outside(std::string_view name);
 // of the process makes its write fail (and the run stop with a message)
 // instead of killing the process.
 void catch_signals();
+// The run's steps begin: a stop signal that came during the set-up ends the
+// run here ("before the first step."), and the files the run has made are
+// its results from now on (units::keep_created_files).
+void first_step();
+// The end of a run after a stop signal that came during step `step`, whose
+// outputs (the restart file among them) are written:
+// "Run stopped by SIGxxx after step N; its restart file is written."
+[[noreturn]] void stopped_after_step(int step);
 // The signal (SIGINT or SIGTERM) that asked the run to stop; 0 when none.
 int stop_signal();
 // Ends the run after a stop signal: the one line "Run stopped by SIGxxx "

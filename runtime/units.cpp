@@ -43,6 +43,7 @@ struct Conn {
   std::string temp;      // Status::Atomic: the name written until the close
   bool scratch = false;  // removed by close_all
   bool broken = false;   // the screen after a failed write: output is dropped
+  off_t start = 0;       // where the records begin (after a scratch file's mark)
 
   std::string mem;  // memory units
   std::size_t mpos = 0;
@@ -61,6 +62,15 @@ struct Conn {
 std::unordered_map<int, std::unique_ptr<Conn>> table;
 int next_unit = 0;
 std::string last_error;
+
+// Files this run created, and those of them a failed run keeps.
+std::vector<std::string> created, kept;
+bool keep_created = false;
+
+bool exists(const std::string& name) {
+  struct stat st;
+  return ::lstat(name.c_str(), &st) == 0;
+}
 
 std::string errno_text(int e) { return std::strerror(e); }
 
@@ -367,10 +377,79 @@ void seek(Conn& c, off_t p) {
 
 bool try_open(int unit, std::string_view name, Form form, Status status) {
   close(unit);
-  auto c = open_file(trim_name(name), form, status);
+  const std::string file = trim_name(name);
+  const bool made = status != Status::Old && !keep_created && !exists(file);
+  auto c = open_file(file, form, status);
   if (!c) return false;
   table[unit] = std::move(c);
+  if (made && std::find(created.begin(), created.end(), file) == created.end())
+    created.push_back(file);
   return true;
+}
+
+bool first_line_is(std::string_view head, std::string_view first) {
+  if (head.substr(0, first.size()) != first) return false;
+  head.remove_prefix(first.size());
+  return head.empty() || head[0] == '\n' || head.substr(0, 2) == "\r\n";
+}
+
+namespace {
+
+// The first bytes of a file; false when there is no such file.
+bool file_head(const std::string& name, std::string& head) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    head = errno == ENOENT ? std::string() : std::string("\1");  // unreadable: not ours
+    return errno != ENOENT;
+  }
+  char buf[512];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  head.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+  return true;
+}
+
+[[noreturn]] void foreign(const std::string& name, std::string_view what) {
+  fatal({"The file \"" + name + "\" of the working directory was not made by this program,",
+         "and " + std::string(what) + ".", "Rename or move it, or run in another directory.",
+         "Program stop"});
+}
+
+}  // namespace
+
+void refuse_foreign(std::string_view name, bool (*ours)(std::string_view head),
+                    std::string_view what) {
+  const std::string file = trim_name(name);
+  std::string head;
+  if (file_head(file, head) && !ours(head)) foreign(file, what);
+}
+
+void open_marked(int unit, std::string_view name, std::string_view mark) {
+  const std::string file = trim_name(name);
+  std::string head;
+  if (file_head(file, head) && !first_line_is(head, mark))
+    foreign(file, "the run would overwrite it and delete it when it ends");
+  open(unit, file, Form::Formatted, Status::Replace);
+  write_line(unit, mark);
+  Conn& c = *table[unit];
+  c.start = tell(c);
+  c.rec = 0;
+}
+
+void keep_created_files() {
+  keep_created = true;
+  created.clear();
+}
+
+void set_kept(int unit) {
+  if (Conn* c = find(unit); c && c->kind == Kind::File) kept.push_back(c->name);
+}
+
+void remove_created_files() {
+  if (!keep_created)
+    for (const std::string& f : created)
+      if (std::find(kept.begin(), kept.end(), f) == kept.end()) ::unlink(f.c_str());
+  created.clear();
 }
 
 void open(int unit, std::string_view name, Form form, Status status) {
@@ -437,7 +516,7 @@ void rewind(int unit) {
   Conn* c = find(unit);
   if (!c || c->kind == Kind::StdIn || c->kind == Kind::StdOut) return;
   if (c->kind == Kind::File && c->last == Op::Write) flush_checked(unit, *c);
-  seek(*c, 0);
+  seek(*c, c->start);
   c->last = Op::None;
   c->rec = 0;
   c->eof = false;
@@ -454,7 +533,7 @@ void backspace(int unit) {
   }
   if (c->kind == Kind::File && c->last == Op::Write) flush_checked(unit, *c);
   off_t pos = tell(*c);
-  if (pos <= 0) return;
+  if (pos <= c->start) return;
   off_t start = pos;
   if (c->kind == Kind::File && c->form == Form::Unformatted) {
     int32_t n = 0;
@@ -535,6 +614,9 @@ void reset() {
   fflush(stdout);
   next_unit = 0;
   last_error.clear();
+  created.clear();
+  kept.clear();
+  keep_created = false;
 }
 
 void write_line(int unit, std::string_view record) {

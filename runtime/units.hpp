@@ -38,6 +38,29 @@ enum class Result { Ok, End, Error };
 // dropped from the table, and a screen that cannot be written is left out.
 void open(int unit, std::string_view name, Form form = Form::Formatted,
           Status status = Status::Unknown);
+// A scratch file of a fixed name that the program recognises as its own by
+// its first record, `mark`: when a file of that name is there and does not
+// begin with the mark, the run stops naming it (it is a user's file, which
+// the run would overwrite and delete); else the file is made anew with the
+// mark as its first record, which reads and rewinds then pass over.
+void open_marked(int unit, std::string_view name, std::string_view mark);
+// Stops the run naming `name` when a file of that name is there and `ours`
+// does not recognise its first bytes (up to 512) as a file this program
+// writes; `what` says what the program would do with the file.
+void refuse_foreign(std::string_view name, bool (*ours)(std::string_view head),
+                    std::string_view what);
+// True when `head` begins with the line `first` (the rest of a file is free).
+bool first_line_is(std::string_view head, std::string_view first);
+
+// Files the run creates: until keep_created_files() (the run's steps have
+// begun), a run that stops with a failure removes every file it created
+// except those of set_kept units (the run log); files that were there
+// before it are left alone.
+void keep_created_files();
+void set_kept(int unit);
+// The removal itself, done by the batch frame after the units are closed.
+void remove_created_files();
+
 // Like open but reports failure instead of stopping.
 bool try_open(int unit, std::string_view name, Form form = Form::Formatted,
               Status status = Status::Unknown);

@@ -9,12 +9,13 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/chemistry/declarations.hpp"
+#include "solver/chemistry/library_start.hpp"
 #include "solver/chemistry/mech_line.hpp"
 #include "solver/chemistry/mech_text.hpp"
 #include "solver/chemistry/reactions.hpp"
+#include "solver/chemistry/records.hpp"
 #include "solver/chemistry/text_parse.hpp"
 #include "solver/chemistry/thermo.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 
 namespace chem {
@@ -217,9 +218,15 @@ void Interpreter::run() {
   t_.ION_COUNT = 0;
   for (int k = 0; k < t_.SPEC_COUNT; ++k)
     if (t_.SPEC_CHARGE[static_cast<std::size_t>(k)] != 0) ++t_.ION_COUNT;
+  rt::units::refuse_foreign(
+      "chemlink", [](std::string_view head) { return linking_header(head, "3.1"); },
+      "the run would overwrite it with the chemistry linking file");
   rt::units::open(U.LINKKN, "chemlink", rt::units::Form::Unformatted, rt::units::Status::Replace);
   write_chemlink(t_, U.LINKKN);
   rt::units::flush(U.LINKKN);
+  // The linking file is a result of its own (a deck of a mechanism alone
+  // builds one): a run refused after this point keeps it.
+  rt::units::set_kept(U.LINKKN);
 
   if (t_.MECH_ERROR) {
     static const rt::Format flagged("(//' WARNING...THERE IS AN ERROR IN THE LINKING FILE')");

@@ -10,8 +10,8 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/chemistry/gas_library.hpp"
+#include "solver/chemistry/library_start.hpp"
 #include "solver/chemistry/transport_library.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 
 namespace tharsil {

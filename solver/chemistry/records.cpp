@@ -81,4 +81,15 @@ void write_short_array(int out, std::string_view array, int64_t need) {
             {std::string(array) + " MUST BE DIMENSIONED AT LEAST ", need});
 }
 
+bool linking_header(std::string_view head, std::string_view version) {
+  if (head.size() < 40) return false;
+  int32_t bytes = 0;
+  std::memcpy(&bytes, head.data(), 4);
+  std::string text(version.substr(0, 16));
+  text.resize(16, ' ');
+  text += "DOUBLE";
+  text.resize(32, ' ');
+  return bytes == 36 && head.substr(4, 32) == text;
+}
+
 }  // namespace chem

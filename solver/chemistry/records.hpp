@@ -100,4 +100,9 @@ void check_header(std::string_view kind, int link, int out, const HeaderFaults& 
 // longer length (never asterisks).
 void write_short_array(int out, std::string_view array, int64_t need);
 
+// True when `head`, the first bytes of a file, is the header record of a
+// linking file of `version` (the byte count, the version and "DOUBLE"): a
+// file the program wrote, which a run may replace.
+bool linking_header(std::string_view head, std::string_view version);
+
 }  // namespace chem

@@ -1,6 +1,7 @@
 #include "solver/chemistry/text_parse.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -41,7 +42,8 @@ bool convert(std::string_view item, double& value) {
   const rt::ReadStatus st =
       rt::read_text(std::string_view(g_item).substr(0, item.size()),
                     field_format(static_cast<int>(item.size())), {rt::Ref(v)});
-  if (!st.ok()) return false;
+  // "nan", "inf" and values past the double range are no reals of these texts.
+  if (!st.ok() || !std::isfinite(v)) return false;
   value = v;
   return true;
 }

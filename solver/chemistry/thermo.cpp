@@ -62,10 +62,12 @@ void coefficients(int unit, long at, const std::string& line, int n, double* out
   const rt::ReadStatus st =
       rt::read_text(std::string_view(line).substr(0, 75), five,
                     {rt::Ref(v[0]), rt::Ref(v[1]), rt::Ref(v[2]), rt::Ref(v[3]), rt::Ref(v[4])});
-  if (!st.ok())
+  bool finite = true;
+  for (int i = 0; i < n; ++i) finite = finite && std::isfinite(v[i]);
+  if (!st.ok() || !finite)
     rt::fatal({"Line " + std::to_string(at) + " of \"" + rt::units::file_name(unit) +
                    "\" holds a coefficient of the species " + std::string(trim_right(species)) +
-                   " that is no number:",
+                   " that is no finite number:",
                trim_right(line)});
   for (int i = 0; i < n; ++i) out[i] = v[i];
 }

@@ -12,10 +12,11 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/chemistry/gas_library.hpp"
+#include "solver/chemistry/library_start.hpp"
 #include "solver/chemistry/mech_text.hpp"
+#include "solver/chemistry/records.hpp"
 #include "solver/chemistry/text_parse.hpp"
 #include "solver/chemistry/transport_fit.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 
 namespace chem {
@@ -46,6 +47,7 @@ class Fitter {
   void fit_range();
   void read_database(int unit);
   void check_species();
+  void check_fits(const std::string& path) const;
   void print_fits();
   std::string name10(int k) const { return std::string(trim_right(names_.substr(16 * at(k), 10))); }
 
@@ -57,6 +59,7 @@ class Fitter {
   std::vector<char> cwork_;
   std::string names_;     // 16 characters a species
   double field_[6] = {};  // the numbers of the last database line read
+  std::vector<long> line_of_ = std::vector<long>(MAX_KK);  // database line of each species
 };
 
 void Fitter::load_mechanism() {
@@ -139,6 +142,7 @@ void Fitter::read_database(int unit) {
     }
     rt::units::write_line(log_, " " + line);
     const std::size_t s = at(k - 1);
+    line_of_[s] = rt::units::record_number(unit);
     f_.TF_GEOM[s] = geometry(field_[0]);
     f_.TF_EPS[s] = field_[1];
     f_.TF_SIG[s] = field_[2];
@@ -166,6 +170,36 @@ void Fitter::check_species() {
     }
     error_ = true;
   }
+}
+
+// Database values inside the number range can still give fits that are not
+// (a well depth of 1e300 overflows the collision integrals): the run stops
+// naming the first species whose fit is no finite number and its line.
+void Fitter::check_fits(const std::string& path) const {
+  const auto finite = [](const double* c) {
+    for (std::size_t i = 0; i < TF_NCOEF; ++i)
+      if (!std::isfinite(c[i])) return false;
+    return true;
+  };
+  const auto stop = [&](int k, const std::string& what) {
+    rt::fatal({"The " + what + " fit of the species " + name10(k) +
+                   " is no finite number: its transport data (line " +
+                   std::to_string(line_of_[at(k)]) + " of \"" + path + "\")",
+               "lie outside the range the fits can take."});
+  };
+  const std::size_t kk = at(f_.KK);
+  for (int k = 0; k < f_.KK; ++k) {
+    if (!finite(&f_.TF_VISC[TF_NCOEF * at(k)])) stop(k, "viscosity");
+    if (!finite(&f_.TF_COND[TF_NCOEF * at(k)])) stop(k, "conductivity");
+  }
+  for (int k = 0; k < f_.KK; ++k)
+    for (int j = 0; j < f_.KK; ++j)
+      if (!finite(&f_.TF_DIFF[TF_NCOEF * (at(j) + kk * at(k))]))
+        stop(k, "diffusion (with " + name10(j) + ")");
+  for (int l = 0; l < f_.TF_NLITE; ++l)
+    for (int j = 0; j < f_.KK; ++j)
+      if (!finite(&f_.TF_TDIF[TF_NCOEF * (at(j) + kk * at(l))]))
+        stop(f_.TF_LITE[at(l)] - 1, "thermal diffusion (with " + name10(j) + ")");
 }
 
 void Fitter::print_fits() {
@@ -223,11 +257,16 @@ bool Fitter::run() {
     FIT_VISCON(f_, KIN_CVMOL, iwork_.data(), rwork_.data(), cv.data());
     FIT_DIFF(f_);
     FIT_THDIFF(f_);
+    check_fits(path);
     print_fits();
   }
+  rt::units::refuse_foreign(
+      "tranlink", [](std::string_view head) { return linking_header(head, "1.9"); },
+      "the run would overwrite it with the transport linking file");
   rt::units::open(U.LINKTP, "tranlink", rt::units::Form::Unformatted, rt::units::Status::Replace);
   write_tranlink(f_, error_, U.LINKTP);
   rt::units::flush(U.LINKTP);
+  rt::units::set_kept(U.LINKTP);  // a result of its own, as chemlink
   return error_;
 }
 

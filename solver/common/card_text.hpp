@@ -20,7 +20,10 @@ struct ItegItems {
 inline ItegItems ITEG_ITEMS;
 inline const rt::RunStateReset reset_iteg_items{[] { ITEG_ITEMS = ItegItems{}; }};
 
+// Removes the card's leading blanks: the text moves to column 1 and the
+// card (80 columns) is blank-filled at the right.
 void REMV(std::string& card);
+// REMV, then the first word (up to the first blank) lower-cased.
 void LCKEY(std::string& card);
 // Splits the card into integers, reals and (lower-cased) words, stored from
 // index 1 of the lists; the card is left holding its last word.  A numeric
@@ -29,10 +32,20 @@ void ITEG(std::string& card, ItegItems& out, int& ni, int& nr, int& nw);
 inline void ITEG(std::string& card, int& ni, int& nr, int& nw) {
   ITEG(card, ITEG_ITEMS, ni, nr, nw);
 }
+// A "key = value" card: key is the first word before the first "=", value
+// the first word after it, both left-adjusted, lower-cased (LCKEY) and
+// blank-padded to 80 columns; the card itself goes through LCKEY.  A card
+// without "=" in column 2 or later leaves all three as they were.
 void KEYVAL(std::string& card, std::string& value, std::string& key);
+// n: the column of the last non-blank among the first `length` (at most 80)
+// characters of s; 1 when they are all blank.  n is left alone for length <= 0.
 void LASTNB80(const std::string& s, int& n, int length);
+// Moves the first `length` characters of s left over their leading blanks,
+// blank-filling at the right; an all-blank stretch stays as it is.
 void LEFT_ADJ(std::string& s, int length);
 
+// The converter's forms: lines of up to 120 columns, each keeping its own
+// length.
 namespace conv {
 void REMV(std::string& card);
 void LCKEY(std::string& card);

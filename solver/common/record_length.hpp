@@ -34,7 +34,7 @@ constexpr int32_t shprec_length(int32_t n, int32_t idim, int32_t itype, int32_t 
 
 // The same with the run's control values.
 inline int32_t shprec_length(int32_t n, const Control& c = C) {
-  return shprec_length(n, c.IDIM, c.ITYPE, c.IVSCO, c.MONO, c.IAXIAL, c.ISIMPL);
+  return shprec_length(n, c.IDIM, code(c.ITYPE), c.IVSCO, code(c.MONO), c.IAXIAL, c.ISIMPL);
 }
 
 }  // namespace tharsil

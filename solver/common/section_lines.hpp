@@ -86,6 +86,14 @@ inline Block open_single_block(std::string_view name, std::string_view section,
   return open_block(name, section);
 }
 
+// Node and element numbers index tables of one word a number: a number above
+// this one is refused where it is read, not found short of memory later.
+inline constexpr int32_t kLargestNumber = 100000000;
+inline std::string too_large(std::string_view what) {
+  return std::string(what) + " numbers above " + std::to_string(kLargestNumber) +
+         " do not fit the memory (the tables hold a word for every number up to the largest)";
+}
+
 // A body line split by ITEG: the line as read (leading blanks removed) and
 // the counts of its integers, reals and words, whose values are in
 // ITEG_ITEMS.
@@ -93,6 +101,15 @@ struct Split {
   std::string line;
   int ni = 0, nr = 0, nw = 0;
 };
+
+// A line of numbers holding a word ("abc", "nan") stops the run.
+inline void refuse_words(std::string_view section, const Split& l) {
+  if (l.nw > 0)
+    bad_line(section,
+             "\"" + trim_right(ITEG_ITEMS.WITEM[1]) +
+                 "\" stands where a number belongs (a real is written with a decimal point)",
+             l.line);
+}
 
 // The line loop of a section: reads its body lines (blank and comment lines
 // skipped), echoes each with (1X,A80) when `echo`, splits it and hands it to
@@ -140,7 +157,10 @@ inline Range node_range(const ItegItems& it, int ni, std::string_view section,
   if (ni >= 2) r.n2 = it.IITEM[2];
   if (ni >= 3) r.n3 = it.IITEM[3];
   if (r.n1 <= 0 || r.n2 <= 0) bad_line(section, "node numbers must be positive", line);
+  if (r.n1 > kLargestNumber || r.n2 > kLargestNumber) bad_line(section, too_large("node"), line);
   if (r.n3 == 0) bad_line(section, "the step of the node range is zero", line);
+  if ((int64_t(r.n2) - r.n1) * r.n3 < 0)
+    bad_line(section, "the range runs against its step and covers no node", line);
   return r;
 }
 

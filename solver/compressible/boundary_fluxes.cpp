@@ -49,7 +49,7 @@ void wall_flux(const double* UC, const double* UL, const double* UR, double* FOU
     FW[1 + k] = an * (s.rho * un1 * (2.0 * un1 * nh[k] - s.u[k]) + s.p * nh[k]);
   FW[idef - 1] = -an * (s.E + s.p) * un1;
 
-  const int32_t mono = C.MONO;
+  const int32_t mono = code(C.MONO);
   double c[5];
   double cS, cN;
   method_coefficients(mono, an, SW, w.lam.data(), c, cS, cN);

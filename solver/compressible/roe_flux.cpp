@@ -22,7 +22,7 @@ double gas::roe_flux(const double* UC, const Prim<NV>& sc, const RoeSide<NV>& L,
                      double ny, double nz, int32_t mode, int32_t node) {
   constexpr int idef = NV + 2;
   RoeFace<NV> f;
-  if (!roe_face(f, L, R, nx, ny, nz, node, C.MONO == 3)) return f.an;
+  if (!roe_face(f, L, R, nx, ny, nz, node, C.MONO == Method::res)) return f.an;
   const RoeWaves<NV>& w = f.w;
   const double an = f.an;
 
@@ -32,7 +32,7 @@ double gas::roe_flux(const double* UC, const Prim<NV>& sc, const RoeSide<NV>& L,
     SW[1] = l2 * w.a2;
     SW[2] = l3 * w.a3;
     SW[3] = l1 * w.rho;
-    SW[4] = C.MONO == 3 ? l1 : l1 * w.rho * w.dun;
+    SW[4] = C.MONO == Method::res ? l1 : l1 * w.rho * w.dun;
     return an;
   }
 
@@ -73,7 +73,7 @@ THARSIL_ROE_FLUX(3)
 void ROE_FLUX(const double* UC, const double* UL, const double* UR, double* FOUT, double* SW,
               double nx, double ny, double nz, int32_t MODE, int32_t node) {
   const double gam = C.GAM;
-  const bool arith_c = C.MONO == 3;
+  const bool arith_c = C.MONO == Method::res;
   with_velocities(C.IDEF, [&](auto nv) {
     constexpr int NV = decltype(nv)::value;
     const Prim<NV> sc = MODE == 1 ? Prim<NV>{} : primitives<NV>(UC, gam);

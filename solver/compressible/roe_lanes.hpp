@@ -294,7 +294,7 @@ inline void dissipation_lanes(const WaveLanes& w, const FaceLanes<NV>& R, Lane* 
   const Lane H = w.H, q2h = w.q2h, rho = w.rho, c = w.c, un = w.un, dp = w.dp, dH = w.dH,
              dun = w.dun, a1 = w.a1, a2 = w.a2, a3 = w.a3;
   // wave coefficients of the method
-  const int32_t mono = C.MONO, jwave = C.Jwave;
+  const int32_t mono = code(C.MONO), jwave = C.Jwave;
   const bool blended = mono == 1 || mono == 3 || mono == 4;
   const Lane h = blended ? 0.5 * R.dt * an / C.VOLEL : Lane{};
   const Lane l[5] = {lam[0], lam[1], lam[2], lam[0], lam[0]};

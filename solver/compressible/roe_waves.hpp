@@ -303,7 +303,7 @@ template <int NV>
 inline void dissipation(const RoeFace<NV>& f, const double* SW, double* c, double* D) {
   const RoeWaves<NV>& w = f.w;
   const double* nh = f.nh;
-  const int32_t mono = C.MONO;
+  const int32_t mono = code(C.MONO);
   const double l1 = w.lam[0], l2 = w.lam[1], l3 = w.lam[2];
   double cS, cN;
   method_coefficients(mono, f.an, SW, w.lam.data(), c, cS, cN);

@@ -73,9 +73,4 @@ void warn_step_above_allowed();
 void NODE_DT(std::span<const double> DT_ELEM, std::span<double> DT_NODE, std::span<const int32_t> P,
              std::span<const int32_t> L);
 
-// MASS_NODE := 0; RES_NODE := 0 and U_INIT := UCONS over the first IDEF
-// entries of every node (entries IDEF+1..KMIDEF are left alone).
-void RES_ZERO(std::span<const double> UCONS, std::span<double> RES_NODE,
-              std::span<double> MASS_NODE, std::span<double> U_INIT);
-
 }  // namespace tharsil

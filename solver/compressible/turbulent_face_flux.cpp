@@ -16,7 +16,7 @@ void tface_diss(const double* UL, const double* UR, double* OUT, const double* S
                 double ny, double nz, int32_t node) {
   constexpr int idef = NV + 2;
   RoeFace<NV> f;
-  if (!roe_face(f, UL, UR, nx, ny, nz, node, C.MONO == 3)) return;
+  if (!roe_face(f, UL, UR, nx, ny, nz, node, C.MONO == Method::res)) return;
   double c[5], D[MAXDEF];
   dissipation(f, SW, c, D);
   for (int k = 0; k < idef; ++k) OUT[k] = -f.an * D[k];

@@ -65,7 +65,7 @@ inline void turbulent_face_lanes(const gas::RoeSide<NV>& L, const double* kl,
                                  gas::Lane* OUT, gas::Lane& an) {
   using gas::Lane;
   constexpr int idef = NV + 2;
-  const bool mono3 = C.MONO == 3;
+  const bool mono3 = C.MONO == Method::res;
   const gas::WaveLanes w = gas::roe_face_lanes(L, R, C.NDIM1, mono3);
   an = w.an;
   Lane D[MAXDEF];

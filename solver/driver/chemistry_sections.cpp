@@ -70,11 +70,16 @@ void read_mechanism_line(std::string& card, long header_line) {
 
 }  // namespace
 
+void open_mechanism_copy() {
+  rt::units::open_marked(U.ICKSCR, "chemk.tmp",
+                         "! tharsil scratch file chemk.tmp: the mechanism of the deck");
+}
+
 void REAC_SECT(std::string& card) {
   const bool on = chemistry_on();
   if (!on) chemistry_off_note(card);
   if (on && !rt::units::is_open(U.ICKSCR))
-    rt::units::open(U.ICKSCR, "chemk.tmp", rt::units::Form::Formatted, rt::units::Status::Replace);
+    open_mechanism_copy();
   static const rt::Format a80("(A80)");
   const long header_line = rt::units::record_number(U.INP);
   for (;;) {

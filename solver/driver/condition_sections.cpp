@@ -39,6 +39,8 @@ Range xini_range(const ItegItems& it, int ni, const char* section, const std::st
   if (ni >= 2 && it.IITEM[2] != 0) r.n2 = it.IITEM[2];
   if (ni >= 3 && it.IITEM[3] != 0) r.n3 = it.IITEM[3];
   if (r.n1 <= 0 || r.n2 <= 0) bad_line(section, "node numbers must be positive", line);
+  if (r.n1 > section_lines::kLargestNumber || r.n2 > section_lines::kLargestNumber)
+    bad_line(section, section_lines::too_large("node"), line);
   return r;
 }
 
@@ -56,9 +58,19 @@ void XINI_SECT(std::string& card) {
   const auto block = section_lines::open_single_block("XINI", "initial-value", card);
   C.NXINI = 0;
   rt::Items rec;
+  // Heat, user-equation and grid runs take IDEF values a line; a missing
+  // value would read as zero.
+  const bool counted = C.ITYPE == 4 || C.ITYPE == 7 || C.ITYPE == 8;
+  static const char* kSection = "Initial-value section";
   section_lines::each_line(card, true, [&](const Split& l) {
     ++C.NXINI;
-    const Range r = xini_range(ITEG_ITEMS, l.ni, "Initial-value section", l.line);
+    const Range r = xini_range(ITEG_ITEMS, l.ni, kSection, l.line);
+    section_lines::refuse_words(kSection, l);
+    if (counted && l.nr < C.IDEF)
+      bad_line(kSection,
+               "the line gives " + std::to_string(l.nr) + " of the " + std::to_string(C.IDEF) +
+                   " values a node takes (each a real, written with a decimal point)",
+               l.line);
     write_range_values(U.ISECT, r, ITEG_ITEMS, l.nr, rec);
   });
   block.close(C.NXINI);
@@ -95,6 +107,8 @@ void BCDS_SECT(std::string& card) {
     Range r{it.IITEM[1], it.IITEM[1], 1};
     if (ni == 3) r = {it.IITEM[1], it.IITEM[2], it.IITEM[3]};
     if (r.n1 <= 0 || r.n2 <= 0) bad_line(kSection, "node numbers must be positive", line);
+    if (r.n1 > section_lines::kLargestNumber || r.n2 > section_lines::kLargestNumber)
+      bad_line(kSection, section_lines::too_large("node"), line);
     if (r.n3 == 0) bad_line(kSection, "the step of the node range is zero", line);
 
     ++C.NBCREC;
@@ -115,11 +129,19 @@ void GRDB_SECT(std::string& card) {
   rt::Items rec;
   static const char* kSection = "Grid section";
   section_lines::each_line(card, true, [&](const Split& l) {
+    section_lines::refuse_words(kSection, l);
     if (l.ni == 0 && l.nr == 0) return;
     if (l.ni == 0) bad_line(kSection, "the line has no node number (an integer)", l.line);
     if (it.IITEM[1] <= 0) bad_line(kSection, "node numbers must be positive", l.line);
+    if (it.IITEM[1] > section_lines::kLargestNumber)
+      bad_line(kSection, section_lines::too_large("node"), l.line);
     if (l.nr > kGridValues)
       bad_line(kSection, "a grid line holds at most " + std::to_string(kGridValues) + " values",
+               l.line);
+    if (l.ni > 1 || l.nr < 2)
+      bad_line(kSection,
+               "a grid line gives the node number and its x and y, each a real written with a "
+               "decimal point",
                l.line);
     ++C.NBCREC;
     rec.clear();

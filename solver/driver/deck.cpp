@@ -185,18 +185,33 @@ constexpr Section kSections[] = {
     {{"*comp"}, COMP_SECT},
 };
 
+// The header names the deck may use, the first of each section's names.
+std::vector<std::string> header_rows() {
+  std::vector<std::string> rows;
+  std::string row = "The section headers are:";
+  for (const Section& s : kSections) {
+    if (row.size() + 6 > 72) rows.push_back(row), row.clear();
+    row += " " + std::string(s.words[0]);
+  }
+  rows.push_back(row);
+  return rows;
+}
+
 [[noreturn]] void illegal_label(const std::string& card) {
-  static const rt::Format label("(1X,A10,' is an illegal label')");
+  static const rt::Format label("(1X,A10,' is an illegal label',A)");
+  std::string where;
+  if (rt::units::is_open(U.INP))
+    where = " (line " + std::to_string(rt::units::record_number(U.INP)) + " of \"" +
+            rt::units::file_name(U.INP) + "\")";
   const std::string stars(51, '*');
   rt::say(stars);
-  rt::units::write_line(U.IOUT, "");
-  rt::units::write_line(U.ILOG, "");
-  rt::write_list(U.IOUT, {"Ilegal *label occur, program stop"});
-  rt::write(U.IOUT, label, {card});
-  rt::write_list(U.ILOG, {"Ilegal *label occur, program stop"});
-  rt::write(U.ILOG, label, {card});
-  rt::units::write_line(U.IOUT, "");
-  rt::units::write_line(U.ILOG, "");
+  for (int unit : {U.IOUT, U.ILOG}) {
+    rt::units::write_line(unit, "");
+    rt::write_list(unit, {"Illegal *label, program stop"});
+    rt::write(unit, label, {card, where});
+    for (const std::string& row : header_rows()) rt::units::write_line(unit, " " + row);
+    rt::units::write_line(unit, "");
+  }
   rt::say(stars);
   rt::stop(1);
 }

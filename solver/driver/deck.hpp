@@ -38,6 +38,9 @@ void SLAR_SECT(std::string& card);
 void GRDB_SECT(std::string& card);
 void PLAN_SECT(std::string& card);
 void REAC_SECT(std::string& card);
+// Opens "chemk.tmp", the copy of the deck's mechanism, behind its mark
+// record (a file of that name without the mark is a user's and is refused).
+void open_mechanism_copy();
 void CKXI_SECT(std::string& card);
 void CKBC_SECT(std::string& card);
 void PART_SECT(std::string& card);

@@ -10,11 +10,10 @@
 #include "runtime/message.hpp"
 #include "runtime/platform.hpp"
 #include "runtime/units.hpp"
-#include "runtime/work.hpp"
 #include "solver/common/card_text.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
+#include "solver/driver/registry.hpp"
 
 namespace tharsil {
 
@@ -49,6 +48,7 @@ void prompt_install_dir() {
 void open_log() {
   rt::units::open(U.ILOG, "outp.log", rt::units::Form::Formatted, rt::units::Status::Replace);
   rt::units::line_buffered(U.ILOG);
+  rt::units::set_kept(U.ILOG);
 }
 
 // One run at a time in a directory: a second one would overwrite the
@@ -107,37 +107,10 @@ void BANNER(const int32_t& code) {
   for (const auto& l : lines) rt::say(" " + l);
 }
 
-void COMP_SELECT() {
-  switch (C.ISTATE) {
-    case 1:
-      if (C.MONO == 6 || C.MONO == 7)
-        CONE_ENTRY();
-      else
-        PGAS_ENTRY();
-      break;
-    case 2:
-      RGAS_ENTRY();
-      break;
-    case 3:
-      SOLGAS();
-      break;
-    default:
-      break;
-  }
-}
-
 void SOLV_DRIVER() {
   // Unit table and the words fixed before the deck is read.
   U = UnitWords{};
   rt::units::set_next_free(42);
-  C.NCARD = 50;
-  C.ICARD1 = 51;
-  C.LENIWK = 10000;
-  C.LENRWK = 10000;
-  C.LENCWK = 100;
-  C.LTPIWK = 100;
-  C.LTPRWK = 25000;
-  C.IFACEM = C.IFACER = C.IADPRT = C.IECHEL = C.IECHND = C.IFLUX = C.IARPL = 0;
 
   BANNER(1);
   RUN.RUNDATE = rt::run_date();
@@ -157,7 +130,7 @@ void SOLV_DRIVER() {
   run.erase(0, run.find_first_not_of(". "));
   run.erase(std::min(run.find(' '), run.size()));
   // The result files of a solver family are named after the run.
-  const bool family_runs = C.IMESHG != 1 && C.ITYPE != 3 && C.ITYPE != 9 && C.ITYPE != 10;
+  const bool family_runs = C.IMESHG != 1 && family_of(C).run;
   if (run.empty() && family_runs)
     rt::fatal({"The execution section of the deck \"" + rt::units::file_name(U.INP) +
                    "\" names no run: add the line",
@@ -165,67 +138,19 @@ void SOLV_DRIVER() {
                "Program stop"});
   rt::describe_run("deck \"" + rt::units::file_name(U.INP) + "\", run name \"" + run + "\"");
 
-  if (C.IMESHG == 1) {
-    Adrcvt();
-    int64_t starts[20] = {};
-    for (std::size_t k = 0; k < 20 && k < IADR.size(); ++k) starts[k] = IADR[k];
-    MESH_UTIL(starts);
-  } else {
-    if (C.ISTATE == 2) {
-      MECH_INTERP();
-      FIT_TRANSPORT();
-      // The transport arrays are sized from tranlink's header and each
-      // gets its own slice behind the gas-phase arrays.
-      CHEM_WORK_LENGTHS();
-      const int64_t rw = C.LENIWK + 1;
-      const int64_t cw = C.LENIWK + static_cast<int64_t>(C.LENRWK) * C.NDOUB + 1;
-      const int64_t cwords = (static_cast<int64_t>(C.LENCWK) * 16 + 3) / 4;
-      const int64_t tiw = cw + cwords;
-      const int64_t trw = (tiw + C.LTPIWK) | 1;  // a double starts on an odd word
-      auto iw = rt::WORK.ints(1, C.LENIWK);
-      auto rwk = rt::WORK.doubles(rw, C.LENRWK);
-      auto cwk = rt::WORK.ints(cw, cwords);
-      auto itl = rt::WORK.ints(tiw, std::max<int32_t>(C.LTPIWK, 1));
-      auto rtl = rt::WORK.doubles(trw, std::max<int32_t>(C.LTPRWK, 1));
-      char* chars = reinterpret_cast<char*>(cwk.data());
-      CHEM_LIBINIT(iw.data(), rwk.data(), chars, itl.data(), rtl.data());
-    }
-    switch (C.ITYPE) {
-      case 2:
-        COMP_SELECT();
-        break;
-      case 3:
-      case 9:
-      case 10:
-        break;
-      case 4:
-        HEAT_RUN();
-        break;
-      case 6:
-        rt::write_list(U.IOUT, {"call slar1"});
-        SLAR_ENTRY();
-        break;
-      case 7:
-        USER_RUN();
-        break;
-      case 8:
-        GRID_RUN();
-        break;
-      default:
-        // 1, 5 and any unknown type
-        if (C.MONO == 2)
-          ART_RUN();
-        else
-          INCO_RUN();
-        break;
-    }
-  }
+  // The compressible families and the space march mark their first step
+  // (rt::first_step), and a mesh conversion is whole or refused: a run they
+  // stop before that leaves none of the files it made.  The families of the
+  // frontal solver keep every file they make from here on.
+  const bool frontal = C.IMESHG != 1 && C.ITYPE != Problem::compressible &&
+                       C.ITYPE != Problem::scalar && C.ITYPE != Problem::slar &&
+                       C.ITYPE != Problem::mesh && C.ITYPE != Problem::potential;
+  if (frontal) rt::units::keep_created_files();
 
-  if (C.ITYPE == 9) {
-    rt::units::close(U.ISECT, rt::units::Disp::Delete);
-    rt::units::close(U.IBCDU, rt::units::Disp::Delete);
-    rt::units::close(U.ISHPU[0], rt::units::Disp::Delete);
-  }
+  const Family& family = running_family(C);
+  if (family.prepare) family.prepare();
+  if (family.run) family.run();
+  if (const auto finish = family_of(C).finish) finish();
   rt::units::close(U.IRESU, rt::units::Disp::Delete);
 
   storage_report();
@@ -263,7 +188,9 @@ void SOLV_MAIN() {
   U.ILOG = 10;
   lock_working_directory();
   open_log();
-  C.MAXWORDS = 400000000;
+  // The words fixed before the deck is read; the execution section's key
+  // blan may change the work-array size.
+  static_cast<DriverWords&>(C) = DriverWords{};
   const rt::Items rec{"Maximum words =", C.MAXWORDS, " Memory used  =", 1525, " Mega"};
   rt::write_list(U.ILOG, rec.span());
   rt::write_list(U.IOUT, rec.span());

@@ -86,7 +86,7 @@ void ask_dimension(int32_t family, int32_t wanted) {
 void ELTY_SECT(std::string& card) {
   C.MAXNPE = 2;
   int32_t family = 0;
-  const bool reduced = C.ITYPE == 2 || (C.MONO == 2 && (C.ITYPE == 1 || C.ITYPE == 5));
+  const bool reduced = C.is_compressible() || C.is_explicit_incompressible();
   while (next_body_line(card)) {
     echo_card(card);
     const std::string line = card;
@@ -99,11 +99,11 @@ void ELTY_SECT(std::string& card) {
     const int32_t n = node_count(family, ITEG_ITEMS.IITEM[3], reduced);
     if (n > 0) C.NPE = n;
 
-    if ((C.ITYPE == 1 || C.ITYPE == 5) && C.MONO == 5) {
+    if (C.is_incompressible() && C.MONO == Method::mix) {
       const int32_t e = C.NPE;
       if ((C.IDIM == 2 && (e == 3 || e == 4)) ||
           (C.IDIM == 3 && (e == 4 || e == 5 || e == 6 || e == 8)))
-        C.MONO = 3;
+        C.MONO = Method::pen;
     }
     if (C.NPE >= C.MAXNPE) C.MAXNPE = C.NPE;
   }

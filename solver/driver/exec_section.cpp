@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -18,6 +19,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/driver/keywords.hpp"
+#include "solver/driver/registry.hpp"
 
 namespace tharsil {
 
@@ -105,63 +107,10 @@ void open_section_file(const std::string& run_name) {
   rt::units::open(U.ISECT, name, rt::units::Form::Formatted, rt::units::Status::Unknown);
 }
 
+// Every value of the section back to its default.
 void start_values() {
-  C.ITYPE = 2;
-  C.IDIM = 2;
-  C.ITYPGE = 1;
-  C.MONO = 2;
-  C.IFRAC = 0;
-  C.Jwave = 3;
-  C.NART = 6;
-  C.NPOWER = 1;
+  static_cast<ExecValues&>(C) = ExecValues{};
   NPOWER_GIVEN = false;
-  C.ITLOCA = 0;
-  C.IREST = C.IRESSH = 0;
-  C.IENTH = 0;
-  C.IVSCO = 0;
-  C.Iupwin = 0;
-  C.MEMORY = 0;
-  C.ISAVSH = C.ISAVNM = 0;
-  C.ISTEAD = 0;
-  C.ILIFT = 0;
-  C.IPRESF = 0;
-  C.IWALL = 0;
-  C.IADPRT = 0;
-  C.IPARA = {0, 0, 0};
-  C.IARPL = 0;
-  C.IECHEL = C.IECHND = 0;
-  C.IMESHG = 0;
-  C.IROTA = 0;
-  C.ICHEM = 0;
-  C.ISTATE = 1;
-  C.IUNIT = 0;
-  C.Kduff = 0;
-  C.Kmix = 1;
-  C.Kenduf = 0;
-  C.IBURN = 0;
-  C.ILAGR = 0;
-  C.ISMODE = 0;
-  C.ISOUR = 1;
-  C.ICNVEC = 1;
-  C.IHEAT = 0;
-  C.ICOLL = 2;
-  C.IPOSTF = 0;
-  C.LIMYEE = 0;
-  C.ITURB = 0;
-  C.IFLUX = 0;
-  C.ITKNE = 0;
-  C.ITMOD = 0;
-  C.MACF = 0;
-  C.ITIMR = 1;
-  C.PRD1 = C.PRD2 = 1;
-  C.SINK = 1;
-  C.IWALFN = 1;
-  C.IWING = 0;
-  C.NDOUB = 2;
-  C.IELMAT = 1;
-  C.icheck = 0;
-  C.DTALLOW = 1.5;
-  C.JFAST = 0;
 }
 
 // One line of the section: its value, lower-cased and as typed (80 columns
@@ -172,10 +121,19 @@ struct ExecLine {
   const std::string& line;
 };
 
-// Unless the value is "pote", an incompressible type takes the penalty
-// method with one wave.
-void incompressible_method(const ExecLine& l) {
-  if (!is(l.value, "pote") && (C.ITYPE == 1 || C.ITYPE == 5)) C.MONO = 3, C.Jwave = 1;
+// The problem word of a family row.  Unless the value is "pote", an
+// incompressible type takes the penalty method with one wave.
+void problem_type(const ExecLine& l) {
+  std::vector<std::string_view> words;
+  for (const Family& f : families())
+    for (const ProblemWord& w : f.anal) {
+      if (std::find(words.begin(), words.end(), w.word) == words.end()) words.push_back(w.word);
+      if (keys::begins(l.value, w.word)) C.ITYPE = w.problem;
+    }
+  if (std::none_of(words.begin(), words.end(),
+                   [&](std::string_view w) { return keys::begins(l.value, w); }))
+    keys::unknown_word("value of anal", first_word(l.value), "*exec", l.line, words);
+  if (!is(l.value, "pote") && C.is_incompressible()) C.MONO = Method::pen, C.Jwave = 1;
 }
 
 void axisymmetric_dimension(const ExecLine& l) {
@@ -213,35 +171,27 @@ void run_name(const ExecLine& l) {
 
 void wave_count(const ExecLine& l) { C.Jwave = digit_value(l.value, l.line); }
 
-// The method words by the problem type in force when the line is read.
+// The method words of the families of the problem type in force when the
+// line is read.  A line before the anal line is read by the compressible
+// words, the default type; a word that is a method of no family stops the
+// run.
 void method(const ExecLine& l) {
-  const std::string& v = l.value;
-  switch (C.ITYPE) {
-    case 1:
-    case 5:
-      if (is(v, "art")) C.MONO = 2;
-      if (is(v, "fra")) C.MONO = 2, C.IFRAC = 1;
-      if (is(v, "pen")) C.MONO = 3;
-      if (is(v, "mix")) C.MONO = 5;
-      if (is(v, "con")) C.MONO = 7;
-      break;
-    case 2:
-      if (is(v, "bes")) C.MONO = 1;
-      if (is(v, "gas")) C.MONO = 2;
-      if (is(v, "res")) C.MONO = 3;
-      if (is(v, "nod")) C.MONO = 4;
-      if (is(v, "wav")) C.MONO = 5;
-      if (is(v, "con") || is(v, "fco")) C.MONO = 6;
-      if (is(v, "wco")) C.MONO = 7;
-      break;
-    case 8:
-      C.MONO = 3;
-      if (is(v, "lap")) C.MONO = 1;
-      if (is(v, "ort")) C.MONO = 2;
-      if (is(v, "gen")) C.MONO = 3;
-      break;
-    default:
-      break;
+  std::vector<std::string_view> words;
+  for (const Family& f : families())
+    for (const MethodWord& w : f.meth)
+      if (std::find(words.begin(), words.end(), w.word) == words.end()) words.push_back(w.word);
+  if (std::none_of(words.begin(), words.end(), [&](std::string_view w) { return is(l.value, w); }))
+    keys::unknown_word("value of meth", first_word(l.value), "*exec", l.line, words);
+  for (const Family& f : families()) {
+    bool runs_type = false;
+    for (const ProblemWord& w : f.anal) runs_type |= w.problem == C.ITYPE;
+    if (!runs_type) continue;
+    if (f.meth_default) C.MONO = *f.meth_default;
+    for (const MethodWord& w : f.meth)
+      if (is(l.value, w.word)) {
+        C.MONO = w.method;
+        if (w.fractional) C.IFRAC = 1;
+      }
   }
 }
 
@@ -283,16 +233,23 @@ void mesh_utility(const ExecLine&) { C.IMESHG = 1; }
 // Whatever the value: the reacting-gas state, and the file that takes a
 // copy of the mechanism.
 void chemistry(const ExecLine&) {
-  C.ISTATE = 2;
-  rt::units::open(U.ICKSCR, "chemk.tmp", rt::units::Form::Formatted, rt::units::Status::Unknown);
+  C.ISTATE = FlowState::reacting;
+  open_mechanism_copy();
 }
 
 void lagrangian(const ExecLine& l) {
   if (is(l.value, "la")) C.ILAGR = 1;
 }
 
-void thermo_path(const ExecLine& l) { set_card(25, l.typed); }
-void transport_path(const ExecLine& l) { set_card(26, l.typed); }
+// A database path cut at column 80 would name another file.
+void database_path(const ExecLine& l, int k) {
+  if (deck_line_cut())
+    bad_value(l.line, "the line runs past column 80, so the path would be cut:",
+              "give a path that ends by column 80");
+  set_card(k, l.typed);
+}
+void thermo_path(const ExecLine& l) { database_path(l, 25); }
+void transport_path(const ExecLine& l) { database_path(l, 26); }
 
 void revolution(const ExecLine& l) {
   C.IMESHG = 1;
@@ -335,28 +292,30 @@ struct Choice {
 // characters, three for "nem", five for "addre"), the control value its
 // value words set (every word the value begins with sets its number, in
 // the row's order; a value that begins with none leaves it) and what else
-// the key does.  A key no row names is read as the last row, chec.
+// the key does.  A key no row names stops the run.
+// The control value a key's words set: an integer or the flow state.
+struct ExecTarget {
+  int32_t Control::*integer = nullptr;
+  FlowState Control::*state = nullptr;
+  constexpr ExecTarget(std::nullptr_t = nullptr) {}
+  constexpr ExecTarget(int32_t Control::*m) : integer(m) {}
+  constexpr ExecTarget(FlowState Control::*m) : state(m) {}
+  explicit operator bool() const { return integer || state; }
+  void set(int32_t n) const {
+    if (integer) C.*integer = n;
+    if (state) C.*state = FlowState{n};
+  }
+};
+
 struct ExecKey {
   std::string_view words[3];
-  int32_t Control::*sets = nullptr;
+  ExecTarget sets{};
   Choice choices[10]{};
   void (*also)(const ExecLine& line) = nullptr;
 };
 
 constexpr ExecKey kExecKeys[] = {
-    {{"anal", "solv"},
-     &Control::ITYPE,
-     {{"inco", 1},
-      {"comp", 2},
-      {"scal", 3},
-      {"heat", 4},
-      {"inhe", 5},
-      {"slar", 6},
-      {"user", 7},
-      {"grid", 8},
-      {"mesh", 9},
-      {"pote", 10}},
-     incompressible_method},
+    {{"anal", "solv"}, nullptr, {}, problem_type},
     {{"dime", "spac"},
      &Control::IDIM,
      {{"1d", 1}, {"2d", 2}, {"3d", 3}, {"ax", 2}},
@@ -394,7 +353,7 @@ constexpr ExecKey kExecKeys[] = {
       {"te", 7},
       {"qv", 8}}},
     {{"arpl"}, &Control::IARPL, {{"on", 1}}},
-    {{"nem"}, &Control::IECHEL, {{"on", 1}}},
+    {{"nem", "elem"}, &Control::IECHEL, {{"on", 1}}},
     {{"node"}, &Control::IECHND, {{"on", 1}}},
     {{"tria", "conv"},
      &Control::MESHKD,
@@ -431,59 +390,57 @@ constexpr ExecKey kExecKeys[] = {
     {{"wing"}, &Control::IWING, {{"on", 1}}},
     {{"doub"}, nullptr, {}, real_width},
     {{"fric"}, &Control::IFRIC, {{"on", 1}}},
+    {{"exec"}},  // "exec = go" of the decks the space march writes: it sets nothing
     {{"chec"}, &Control::icheck, {{"tota", 1}, {"coef", 2}, {"sphe", 3}, {"cyli", 3}}, say_check},
 };
 
 constexpr int kUnknownKey = static_cast<int>(std::size(kExecKeys));
 
+// A value word of a key with choices must begin with one of them; "off"
+// (or "on") is the state a switch of one choice "on" (or "off") is left in.
+void check_choice(const ExecKey& key, const ExecLine& line) {
+  std::vector<std::string_view> words;
+  for (const Choice& c : key.choices)
+    if (!c.word.empty()) words.push_back(c.word == "on " ? "on" : c.word);
+  if (words.empty() || is(line.value, " ")) return;
+  const auto has = [&](std::string_view w) {
+    return std::find(words.begin(), words.end(), w) != words.end();
+  };
+  if (has("on") && !has("off") && !has("of")) words.push_back("off");
+  if ((has("off") || has("of")) && !has("on")) words.push_back("on");
+  for (std::string_view w : words)
+    if (is(line.value, w)) return;
+  keys::unknown_word("value of " + std::string(key.words[0]), first_word(line.value), "*exec",
+                     line.line, words);
+}
+
 void apply(const ExecKey& key, const ExecLine& line) {
+  check_choice(key, line);
   if (key.sets)
     for (const Choice& c : key.choices)
-      if (keys::begins(line.value, c.word)) C.*key.sets = c.number;
+      if (keys::begins(line.value, c.word)) key.sets.set(c.number);
   if (key.also) key.also(line);
 }
 
-// Unknowns per node, velocity components and the wave switch from the values read.
+// Unknowns per node (by the family's rule), velocity components and the
+// wave switch from the values read.
 void section_end() {
-  const bool conical = C.ITYPE == 2 && (C.MONO == 6 || C.MONO == 7);
-  switch (C.ITYPE) {
-    case 1:
-      C.IDEF = C.IDIM + 1;
-      break;
-    case 2:
-      if (conical) {
-        C.IDEF = C.IDIM == 1 ? 4 : 5;
-        if (C.IDIM == 2) C.IAXIAL = 0;
-      } else {
-        C.IDEF = C.IDIM + 2;
-      }
-      break;
-    case 3:
-    case 4:
-      C.IDEF = 1;
-      break;
-    case 5:
-    case 6:
-      C.IDEF = C.IDIM + 2;
-      break;
-    case 8:
-      C.IDEF = C.IDIM;
-      break;
-    default:
-      break;  // user, mesh, pote: as the key equa left it
-  }
+  const bool conical = C.is_conical();
+  const Family& family = family_of(C);
+  if (family.unknowns) C.IDEF = family.unknowns(C);  // else as the key equa left it
+  if (conical && C.IDIM == 2) C.IAXIAL = 0;
   C.NDIM1 = conical ? C.IDIM + 1 : C.IDIM;
   C.ISPIE = C.IDEF + (C.IBURN == 1 ? 1 : 0);
   C.KMIDEF = C.IDEF;
-  if (C.ISTATE == 3 && C.ILAGR == 0) C.KMIDEF = 2 * C.ISPIE;
+  if (C.is_two_phase() && C.ILAGR == 0) C.KMIDEF = 2 * C.ISPIE;
   if (C.ITURB == 1) C.KMIDEF += 2;
-  if (C.Iupwin == 1 && C.ITYPE == 2) {
-    if (C.MONO == 7)
-      C.MONO = 6;
-    else if (C.MONO == 5)
-      C.MONO = 2;
+  if (C.Iupwin == 1 && C.is_compressible()) {
+    if (C.MONO == Method::wing_conical)
+      C.MONO = Method::conical;
+    else if (C.MONO == Method::wav)
+      C.MONO = Method::gas;
   }
-  if (C.MONO == 2 || C.MONO == 4) C.JFAST = 1;
+  if (C.MONO == Method::gas || C.MONO == Method::nod) C.JFAST = 1;
 
   // Without a file key the bulk sections still need their section file.
   if (!rt::units::is_open(U.ISECT)) open_section_file("");
@@ -505,7 +462,13 @@ void EXEC_SECT(std::string& card) {
     typed_value(line, typed);
     KEYVAL(card, value, key);
     value = pad(value);
-    apply(kExecKeys[EXEC_KEY(key) - 1], {value, typed, line});
+    const int row = EXEC_KEY(key);
+    if (row == kUnknownKey && !keys::begins(pad(key), "chec")) {
+      static const std::vector<std::string_view> known = keys::words_of(kExecKeys);
+      const std::string word = first_word(key);
+      keys::unknown_word("keyword", word.empty() ? first_word(line) : word, "*exec", line, known);
+    }
+    apply(kExecKeys[row - 1], {value, typed, line});
   }
   section_end();
 }

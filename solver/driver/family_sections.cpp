@@ -53,6 +53,7 @@ void PLAN_SECT(std::string& card) {
   C.NPLANE = 0;
   const ItegItems& it = ITEG_ITEMS;
   section_lines::each_line(card, false, [&](const Split& l) {
+    section_lines::refuse_words(kSection, l);
     if (l.ni == 0 && l.nr == 0) return;
     if (l.nr != 2)
       bad_line(
@@ -72,7 +73,7 @@ void PART_SECT(std::string& card) {
   C.NTWOX = C.NPART = 0;
   C.IPRAD = C.IPDEN = C.IPCP = 0;
   // Runs without a particle phase read past the groups.
-  if (C.ISTATE != 3) {
+  if (!C.is_two_phase()) {
     section_lines::pass_over(card, true);
     return;
   }
@@ -81,12 +82,21 @@ void PART_SECT(std::string& card) {
   rt::Items rec;
   section_lines::each_line(card, true, [&](const Split& l) {
     const Range r = section_lines::node_range(it, l.ni, kSection, l.line);
+    section_lines::refuse_words(kSection, l);
     if (l.nr < kParticleValuesMin || l.nr > kParticleValuesMax)
       bad_line(
           kSection,
           "a particle group gives 5 to 8 values (concentration, up, vp, wp, Tp, then radius, material "
           "density, specific heat), numbers with a decimal point",
           l.line);
+    const auto R = [&](int k) { return it.RITEM[static_cast<std::size_t>(k)]; };
+    if (!(R(1) >= 0)) bad_line(kSection, "the particle concentration is negative", l.line);
+    if (!(R(5) > 0))
+      bad_line(kSection, "the particle temperature must be above 0 (it is absolute)", l.line);
+    for (int k = 6; k <= l.nr; ++k)
+      if (!(R(k) > 0))
+        bad_line(kSection, "the radius, material density and specific heat must be above 0",
+                 l.line);
     ++C.NTWOX;
     rec.clear();
     rec.add(r.n1).add(r.n2).add(r.n3).add(l.nr);
@@ -103,11 +113,12 @@ void PART_SECT(std::string& card) {
 void SLAR_SECT(std::string& card) {
   static const char* kSection = "Body-point section";
   int32_t points = 0;
-  if (C.ITYPE == 6) {
+  if (C.ITYPE == Problem::slar) {
     const auto block = section_lines::open_single_block("SLAR", "body-point", card);
     const ItegItems& it = ITEG_ITEMS;
     rt::Items rec;
     section_lines::each_line(card, false, [&](const Split& l) {
+      section_lines::refuse_words(kSection, l);
       if (l.ni == 0 && l.nr == 0) return;
       if (l.ni > 1)
         bad_line(
@@ -177,6 +188,15 @@ void SOLP_SECT(std::string& card) {
           "a material line holds one integer, its number: write the values with a decimal point",
           line);
     if (nr > kMaterialValues) bad_line(kSection, "a material line gives at most six values", line);
+    section_lines::refuse_words(kSection, {line, ni, nr, nw});
+    // Density, specific heat and conductivities of a conduction run.
+    if (C.ITYPE == 4 || C.ITYPE == 7)
+      for (int k = 1; k <= nr; ++k)
+        if (!(it.RITEM[static_cast<std::size_t>(k)] >= 0))
+          bad_line(kSection,
+                   "value " + std::to_string(k) +
+                       " is negative: density, specific heat and conductivities are at least 0",
+                   line);
     ++C.NMATP;
     ++materials;
     rec.clear();
@@ -249,7 +269,7 @@ void TRAC_SECT(std::string& card) {
   static const char* kSection = "Traced-particle section";
   C.NTRAC = C.NTRGRP = 0;
   // Runs without a particle phase read past the groups.
-  if (C.ISTATE != 3) {
+  if (!C.is_two_phase()) {
     section_lines::pass_over(card, true);
     return;
   }

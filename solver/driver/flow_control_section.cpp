@@ -4,6 +4,8 @@
 // non-dimensional time step are derived and the control summary printed.
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -49,7 +51,7 @@ void time_limit_on(const keys::KeyLine&) { C.TIMMOD = 1; }
 void power_given(const keys::KeyLine&) { NPOWER_GIVEN = true; }
 
 // Compared on the word's own length: four letters, three for the three-letter
-// words, two for "dt".  A key no row names is ignored.
+// words, two for "dt".  A key no row names stops the run.
 constexpr keys::Key<7> kCntrlKeys[] = {
     {{"nsto", "last", "iter", "nend"}, &Control::ITER, steps_given},
     {{"inte", "npow"}, &Control::NPOWER, power_given},
@@ -73,7 +75,7 @@ constexpr keys::Key<7> kCntrlKeys[] = {
 };
 
 void start_values() {
-  C.ITER = C.ITYPE == 6 ? 100 : 1;
+  C.ITER = C.ITYPE == Problem::slar ? 100 : 1;
   C.NPOWER = 1;
   NPOWER_GIVEN = false;
   C.NPRINT = 1;
@@ -128,19 +130,25 @@ void bare_number_line(const std::string& line, int ni, int nr) {
 }
 
 // The key is the line's last word.  A line whose value is a word ("dt = nan",
-// "iter = 1e3") has that word for its key, which names no key, and would be
-// passed over with the run going on without the value: when the first word
-// names a key and the line holds no number of that key's kind, it stops.
+// "iter = 1e3") has that word for its key, which names no key: when the
+// first word names a key and the line holds no number of that key's kind, it
+// stops naming the key; any other word that names no key (a misspelt key, a
+// word after the value) stops the run naming the nearest key.
 void key_line(const std::string& line, const std::string& key, int ni, int nr, int nw) {
   const int row = keys::row_of(key, kCntrlKeys);
   if (row >= 0) return keys::apply(kCntrlKeys[row], {"flow-control", line, key, ni, nr});
-  if (nw < 2) return;
-  const std::string& first = ITEG_ITEMS.WITEM[1];
-  const int named = keys::row_of(first, kCntrlKeys);
-  if (named < 0) return;
-  const keys::Target& t = kCntrlKeys[named].sets;
-  if ((t.integer && ni == 0) || (t.real && nr == 0))
-    keys::missing_value("flow-control", line, first, t.integer != nullptr);
+  static const std::vector<std::string_view> known = keys::words_of(kCntrlKeys);
+  if (nw >= 2) {
+    const std::string& first = ITEG_ITEMS.WITEM[1];
+    const int named = keys::row_of(first, kCntrlKeys);
+    if (named >= 0) {
+      const keys::Target& t = kCntrlKeys[named].sets;
+      if ((t.integer && ni == 0) || (t.real && nr == 0))
+        keys::missing_value("flow-control", line, first, t.integer != nullptr);
+    }
+  }
+  keys::unknown_word("keyword", nw == 0 ? std::string_view(line) : std::string_view(key), "*flcn",
+                     line, known);
 }
 
 // Reference values below the thresholds mean "not given": they become 1.
@@ -157,7 +165,7 @@ void reset_small_values() {
 void check_reference_values(double retime) {
   const bool ok = std::isfinite(C.Refu) && std::isfinite(C.Refl) && std::isfinite(C.Redn) &&
                   std::isfinite(C.Repr) && std::isfinite(C.Reft) && std::isfinite(retime) &&
-                  retime > 0 && std::isfinite(C.DT) && (C.ITYPE != 2 || std::isfinite(C.ENTREF));
+                  retime > 0 && std::isfinite(C.DT) && (!C.is_compressible() || std::isfinite(C.ENTREF));
   if (ok) return;
   static const rt::Format g("(1X,A,1P,E13.5)");
   rt::fatal({"The flow-control section gives no usable reference values:",
@@ -201,7 +209,7 @@ void print_summary(double retime) {
         {"Prndtl number ------------------------ Prndtl   = ", C.Prndtl, Edit::E12_6},
     });
   };
-  if (C.ITYPE == 2) {
+  if (C.is_compressible()) {
     rt::say(" ");
     steps();
     say_rows({{"Free stream Mach number for calc. Cp - Fmach    = ", C.FMACH, Edit::E12_6}});
@@ -212,7 +220,7 @@ void print_summary(double retime) {
         {"Reference Area        ---------------- Rarea    = ", C.Rarea, Edit::E12_6},
         {"q2nd                  ---------------- q2nd     = ", C.Q2ND, Edit::E12_6},
     });
-  } else if (C.ITYPE == 1 || C.ITYPE == 5) {
+  } else if (C.is_incompressible()) {
     const double grashof =
         C.Redn * C.Redn * C.GBETA * C.GRAV * (C.Refl * C.Refl * C.Refl) / (C.VISC * C.VISC);
     rt::say(" ");
@@ -230,7 +238,7 @@ void print_summary(double retime) {
         {"Rayleigh number  --------------------- GR*Prndtl= ", C.Prndtl * grashof, Edit::E12_6},
     });
   }
-  if (C.ISTATE == 3) {
+  if (C.is_two_phase()) {
     // 4/3 of pi held in single precision.
     const double half = C.DREF / 2;
     const double pmass = 4.188790003458659 * C.DENP * (half * half * half);
@@ -261,21 +269,21 @@ void print_summary(double retime) {
 
 void section_end() {
   if (C.IFLUX == 1 && C.Nfar == 1) C.Nfar = 2;
-  if (C.ITYPE == 2) {
+  if (C.is_compressible()) {
     C.ENTREF = 1 / (C.GAM - 1) + 0.5 * (C.FMACH * C.FMACH);
     C.Refu = std::sqrt(C.GAM * C.Repr / C.Redn);
     if (C.CONDUT < sp(1.0e-15f)) C.CONDUT = (9 * C.GAM - 5) * C.CP * C.VISC / (4 * C.GAM);
     C.Prndtl = C.CP * C.VISC / C.CONDUT;
     C.Renold = C.FMACH * C.Redn * C.Refl * C.Refu / C.VISC;
   } else {
-    if ((C.ITYPE == 1 || C.ITYPE == 5) && C.MONO != 2) C.Repr = C.Refu * C.Refu * C.Redn;
+    if (C.is_incompressible() && C.MONO != Method::art) C.Repr = C.Refu * C.Refu * C.Redn;
     C.Renold = C.Redn * C.Refu * C.Refl / C.VISC;
     C.Prndtl = C.CONDUT > sp(0.001f) ? C.CP * C.VISC / C.CONDUT : sp(8.1f);
   }
   if (C.ITURB == 1) {
     keps_scales();
     // The k-epsilon sources need the element mass matrix in every record.
-    if (C.ITYPE == 2 && C.ISIMPL < 2) C.ISIMPL = 2;
+    if (C.is_compressible() && C.ISIMPL < 2) C.ISIMPL = 2;
   }
   reset_small_values();
   const double retime = C.Refl / C.Refu;

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
@@ -32,6 +34,29 @@ constexpr int row_of(std::string_view key, const Row (&rows)[N]) {
       if (begins(key, w)) return static_cast<int>(k);
   return -1;
 }
+
+// Every word of a key table, aliases included, in the table's order.
+template <class Row, std::size_t N>
+std::vector<std::string_view> words_of(const Row (&rows)[N]) {
+  std::vector<std::string_view> out;
+  for (const Row& r : rows)
+    for (std::string_view w : r.words)
+      if (!w.empty()) out.push_back(w);
+  return out;
+}
+
+// The word of `known` nearest to `word`: the fewest letters changed, added,
+// removed or swapped with a neighbour, each table word compared with as many
+// letters of `word` as it has (the tables read keys by their first letters).
+// Empty when no word lies within half its length.
+std::string_view nearest_word(std::string_view word, std::span<const std::string_view> known);
+
+// Stops the run: the deck word `word` is no `kind` ("keyword", "value of
+// meth") of the section `header` ("*flcn"); the message quotes the deck line
+// just read, its number and the nearest known word.
+[[noreturn]] void unknown_word(std::string_view kind, std::string_view word,
+                               std::string_view header, std::string_view line,
+                               std::span<const std::string_view> known);
 
 // The code of the last entry whose word begins `key`, or `none`.
 int last_match(std::string_view key, std::span<const Entry> table, int none);

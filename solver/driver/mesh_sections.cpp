@@ -29,6 +29,8 @@ namespace {
 using section_lines::card_listed;
 using section_lines::open_block;
 using section_lines::Split;
+using section_lines::kLargestNumber;
+using section_lines::too_large;
 
 constexpr int kLineNodes = 30;     // node numbers one element line may hold
 constexpr int kMaxElemNodes = 27;  // the largest element kind
@@ -300,9 +302,9 @@ void ELEM_SECT(std::string& card) {
     C.MEMTOL = 0;
     C.NTOL = 0;
   }
-  const bool explicit_inco = (C.ITYPE == 1 || C.ITYPE == 5) && C.MONO == 2 && C.IDIM >= 2;
-  const bool reduce = C.ITYPE == 2 || explicit_inco;
-  const bool material = C.IELMAT == 1 || C.ITYPE == 4;
+  const bool explicit_inco = C.is_explicit_incompressible() && C.IDIM >= 2;
+  const bool reduce = C.is_compressible() || explicit_inco;
+  const bool material = C.IELMAT == 1 || C.ITYPE == Problem::heat;
   const bool wing = C.IWING == 1 && C.MESHKD == 100;
   const bool echo = C.IECHEL == 1;
   static const rt::Format a80("(A80)");
@@ -320,6 +322,7 @@ void ELEM_SECT(std::string& card) {
     // The element's first line: number, material, wing values.
     const int32_t number = it.IITEM[1];
     if (number <= 0) in.bad_line("element numbers must be positive", line);
+    if (number > kLargestNumber) in.bad_line(too_large("element"), line);
     const int32_t mat = material && ni >= 2 ? it.IITEM[2] : 1;
     const int32_t wing1 = wing && ni >= 4 ? it.IITEM[4] : 0;
     const int32_t wing2 = wing && ni >= 5 ? it.IITEM[5] : 0;
@@ -350,6 +353,7 @@ void ELEM_SECT(std::string& card) {
       nodes[static_cast<std::size_t>(i)] = it.IITEM[static_cast<std::size_t>(i + 1)];
       if (nodes[static_cast<std::size_t>(i)] <= 0)
         in.bad_line("node numbers must be positive", line);
+      if (nodes[static_cast<std::size_t>(i)] > kLargestNumber) in.bad_line(too_large("node"), line);
     }
     UNIQ_NODES(nodes.data(), npe);
     if (npe > kMaxElemNodes)
@@ -424,6 +428,7 @@ void NODE_SECT(std::string& card) {
           line);
     const int32_t number = it.IITEM[1];
     if (number <= 0) in.bad_line("node numbers must be positive", line);
+    if (number > kLargestNumber) in.bad_line(too_large("node"), line);
     if (nr > kNodeValues)
       in.bad_line("a node line holds at most " + std::to_string(kNodeValues) + " values", line);
     if (nr < C.IDIM)
@@ -473,7 +478,7 @@ void LINT(std::string& card) {
     C.NLNREC = 0;
   }
   const int32_t groups = C.NLNREC;
-  const bool heat = C.ITYPE == 4 || C.ITYPE == 7;
+  const bool heat = C.ITYPE == Problem::heat || C.ITYPE == Problem::user;
   static const rt::Format screen_plain("(6I12)");
   static const rt::Format screen_heat("(6I12,2E12.6)");
 

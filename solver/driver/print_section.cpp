@@ -101,7 +101,7 @@ void open_print_file(int code, const std::string& line) {
 
 int PRNT_LABEL(std::string_view word) {
   int code = keys::last_match(word, kFlowWords, 0);
-  if (C.ISTATE == 3) code = keys::last_match(word, kParticleWords, code);
+  if (C.is_two_phase()) code = keys::last_match(word, kParticleWords, code);
   code = keys::last_match(word, kCoordinateWords, code);
   if (code == 0) {
     code = kNone;

@@ -33,8 +33,8 @@ void start_values() {
   C.TC1 = sp(1.458e-6f);
   C.TC2 = sp(110.4f);
   C.OMEGA = 1;
-  C.ESION = C.ITYPE == 6 ? sp(0.001f) : 0.125;
-  C.DLAMDA = C.MONO == 2 ? 5.0 : 1.0e6;
+  C.ESION = C.ITYPE == Problem::slar ? sp(0.001f) : 0.125;
+  C.DLAMDA = C.MONO == Method::art ? 5.0 : 1.0e6;
   C.DLOW = 0;
   C.DUPR = 1;
   C.GLX = C.GLY = C.GLZ = 0;
@@ -43,10 +43,10 @@ void start_values() {
   C.TEMB = 0;
   C.XNO = 1000;
   C.SCALAR = 1;
-  C.Q1ST = (C.MONO == 1 || C.MONO == 4) ? 0.0 : 1.0;
+  C.Q1ST = (C.MONO == Method::bes || C.MONO == Method::nod) ? 0.0 : 1.0;
   C.Q2ND = (C.ITLOCA == 1 && C.IAXIAL == 1) ? 1.0 : 0.0;
   C.LOFRNT = 1;
-  if (C.ISTATE == 3 || C.IELMAT == 1 || C.ITYPE == 4) {
+  if (C.is_two_phase() || C.IELMAT == 1 || C.ITYPE == Problem::heat) {
     C.DENP = 4000;
     C.DREF = sp(5e-6f);
     C.REFCON = 1;
@@ -105,21 +105,33 @@ void conductivities(const keys::KeyLine& l) {
     C.CKY = r[2];
     C.CKZ = r[3];
   }
+  for (const double k : {C.CKX, C.CKY, C.CKZ})
+    if (!(std::isfinite(k) && k >= 0))
+      keys::bad_value(l, "a thermal conductivity (ckx, cky, ckz) is a number of at least 0.");
 }
 
-// A word that names no user parameter has no effect.
+// Heat flows down the temperature gradient: a negative conductivity has no
+// meaning.
+void conductivity(const keys::KeyLine& l) {
+  if (!(std::isfinite(C.CONDUT) && C.CONDUT >= 0))
+    keys::bad_value(l, "the thermal conductivity (con) is a number of at least 0.");
+}
+
+// user1 .. user20; another word beginning with "user" stops the run.
 void user_parameter(const keys::KeyLine& l) {
   const int n = user_index(l.key);
-  if (n > 0) C.USERV[static_cast<std::size_t>(n)] = l.real();
+  if (n == 0) keys::bad_value(l, "the user parameters are user1 .. user20.");
+  C.USERV[static_cast<std::size_t>(n)] = l.real();
 }
 
 // Compared on the word's own length: three letters, two for "cv", four for
-// "user", "inte" and the k-epsilon constants.  A key no row names is ignored.
+// "user", "inte" and the k-epsilon constants.  A key no row names stops the
+// run.
 constexpr keys::Key<3> kPropKeys[] = {
     {{"gam"}, &Control::GAM, heat_ratio},
     {{"cfl"}, &Control::CFL},
     {{"vis"}, &Control::VISC},
-    {{"con"}, &Control::CONDUT},
+    {{"con"}, &Control::CONDUT, conductivity},
     {{"spe", "cv"}, &Control::CV},
     {{"ome"}, &Control::OMEGA},
     {{"tc1"}, &Control::TC1},
@@ -170,7 +182,11 @@ void key_line(const std::string& line, int ni, int nr, int nw) {
   }
   const std::string key = ITEG_ITEMS.WITEM[1].substr(0, 6);
   const int row = keys::row_of(key, kPropKeys);
-  if (row >= 0) keys::apply(kPropKeys[row], {"property", line, key, ni, nr});
+  if (row < 0) {
+    static const std::vector<std::string_view> known = keys::words_of(kPropKeys);
+    keys::unknown_word("keyword", key, "*prop", line, known);
+  }
+  keys::apply(kPropKeys[row], {"property", line, key, ni, nr});
 }
 
 void say_end_of_material() {
@@ -225,7 +241,7 @@ void print_summary() {
   rt::say("--------------- Summary of Property cards --------------");
   rt::say("--------------------------------------------------------");
   rt::say(" ");
-  if (C.ITYPE == 2) {
+  if (C.is_compressible()) {
     say_rows({
         {"Ratio of gas specific heat  -------- GAM   =", C.GAM, Edit::F12_6},
         {"CFL number ------------------------- CFL   =", C.CFL, Edit::F12_6},
@@ -244,7 +260,7 @@ void print_summary() {
         {"Parameter for wave calculation ----- JFAST =", C.JFAST, Edit::I2},
     });
     say_end_of_material();
-  } else if (C.ITYPE == 1 || C.ITYPE == 5) {
+  } else if (C.is_incompressible()) {
     say_rows({
         {"CFL number ------------------------- CFL   =", C.CFL, Edit::F12_6},
         {"viscosity coefficient -------------- VISC  =", C.VISC, Edit::F12_6},
@@ -261,12 +277,12 @@ void print_summary() {
         {"Parameter for flux difference ------ ESION =", C.ESION, Edit::E12_6},
     });
     say_end_of_material();
-  } else if (C.ITYPE == 4 || C.ITYPE == 10) {
+  } else if (C.ITYPE == Problem::heat || C.ITYPE == Problem::potential) {
     heat_block();
-  } else if (C.ITYPE == 7) {
+  } else if (C.ITYPE == Problem::user) {
     user_block();
   }
-  if (C.ITYPE == 1 || C.ITYPE == 5) {
+  if (C.is_incompressible()) {
     rt::say(rt::list_text({" "}));
     rt::say(rt::list_text({"Reference parameters for incompressible flow"}));
     rt::say(" ");
@@ -277,7 +293,7 @@ void print_summary() {
         {"Parameter for future usage  -------- OMEGA =", C.OMEGA, Edit::E12_6},
     });
   }
-  if (C.ISTATE == 3) {
+  if (C.is_two_phase()) {
     rt::say(rt::list_text({" "}));
     rt::say(rt::list_text({"Reference parameters for solid phase"}));
     rt::say(" ");
@@ -311,7 +327,7 @@ void PROP_SECT(std::string& card) {
     key_line(line, ni, nr, nw);
   }
   C.CP = C.GAM * C.CV;
-  if (C.ITYPE == 2 && C.CONDUT < sp(1.0e-15f))
+  if (C.is_compressible() && C.CONDUT < sp(1.0e-15f))
     C.CONDUT = (9 * C.GAM - 5) * C.CP * C.VISC / (4 * C.GAM);
   print_summary();
 }

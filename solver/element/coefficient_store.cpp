@@ -79,7 +79,7 @@ RecordLayout record_layout(int32_t idim, int32_t itype, int32_t ivsco, int32_t m
 }
 
 RecordLayout record_layout(const Control& c) {
-  return record_layout(c.IDIM, c.ITYPE, c.IVSCO, c.MONO, c.IAXIAL, c.ISIMPL);
+  return record_layout(c.IDIM, code(c.ITYPE), c.IVSCO, code(c.MONO), c.IAXIAL, c.ISIMPL);
 }
 
 int64_t write_record(const RecordLayout& lay, int32_t n, double* out) {

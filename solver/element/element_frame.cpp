@@ -136,7 +136,7 @@ std::string coords_line(const char* label, const NodeVec& X, int npe) {
   return rt::list_text(items.span());
 }
 
-bool incompressible_type() { return C.ITYPE == 1 || C.ITYPE == 5; }
+bool incompressible_type() { return C.is_incompressible(); }
 
 void cube_points(PointSet& ps) {
   const int n = EW.NGU;

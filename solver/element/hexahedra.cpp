@@ -128,7 +128,7 @@ void ELEM_HE8(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
     frame::cube_points(ps);
     bad |= frame::reduced_pass(shape_hex8, 8, ps, XX, YY, ZZ, false);
   }
-  if (C.ITYPE == 2 && C.MONO == 2) {
+  if (C.is_compressible() && C.MONO == Method::gas) {
     // Gas dissipation: length scales and scaled nodal derivatives at each node.
     frame::PointEval e;
     auto& S = EW.SHPMAT;
@@ -161,12 +161,12 @@ void quadratic_hex(const char* name, int npe, ShapeFn shape, PressureFn pressure
   frame::cube_points(ps);
   bool bad = frame::main_pass(shape, npe, ps, XX, YY, ZZ, frame::MainPassOptions{});
   if (frame::incompressible_type()) {
-    if (C.MONO == 3) {
+    if (C.MONO == Method::pen) {
       EW.NGU = 2;
       GAUSS_LEG();
       frame::cube_points(ps);
     }
-    bad |= frame::second_pass(shape, pressure, npe, ps, XX, YY, ZZ, C.MONO, pmm, ldp);
+    bad |= frame::second_pass(shape, pressure, npe, ps, XX, YY, ZZ, code(C.MONO), pmm, ldp);
   }
   judge_element(name, bad);
 }

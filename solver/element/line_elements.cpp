@@ -59,7 +59,7 @@ void line_element(const char* name, int npe, int ngu, ShapeFn shape, const NodeV
     for (int i = 1; i <= npe; ++i) S[18](i, j) = S[3](i, j) = S[9](i, j) = 0.0;
   }
   EW.VOLUME = 0.0;
-  const bool rweight = C.IAXIAL == 1 && C.ITYPE != 2;
+  const bool rweight = C.IAXIAL == 1 && !C.is_compressible();
   bool bad = false;
   double N[4], d[4], Nx[4], unused[4];
   for (int k = 1; k <= ngu; ++k) {
@@ -93,7 +93,7 @@ void line_element(const char* name, int npe, int ngu, ShapeFn shape, const NodeV
       EW.SHPFN[1].v[m] = d[m];
     }
   }
-  if (C.ITYPE == 2 && C.IAXIAL == 1) {
+  if (C.is_compressible() && C.IAXIAL == 1) {
     double rsum = 0;
     for (int m = 1; m <= npe; ++m) rsum += XX(m);
     for (int j = 1; j <= npe; ++j) EW.D1J(j) = EW.A1J(j) * npe / rsum;

@@ -306,11 +306,11 @@ bool higher_second_pass(ShapeFn f, int npe, const NodeVec& x, const NodeVec& y, 
                         Rule (*reduced)(), bool reduced_radial, const Pressure& psi,
                         bool psi_radius) {
   switch (C.MONO) {
-    case 3:
+    case Method::pen:
       return reduced_penalty(f, npe, reduced(), x, y, reduced_radial);
-    case 5:
-    case 7:
-      return mixed_terms(f, npe, full, x, y, psi, psi_radius, C.MONO == 7);
+    case Method::mix:
+    case Method::con:
+      return mixed_terms(f, npe, full, x, y, psi, psi_radius, C.MONO == Method::con);
     default:
       for (int s : {5, 12, 13, 15, 16, 17}) clear_slot(s, npe);
       return false;

@@ -181,14 +181,14 @@ void quadratic_prism(const char* name, int npe, ShapeFn shape, PressureFn pressu
   opt.dump_below = sp(1.0e-10f);
   bool bad = frame::main_pass(shape, npe, ps, XX, YY, ZZ, opt);
   if (frame::incompressible_type()) {
-    if (C.MONO == 3) {
+    if (C.MONO == Method::pen) {
       EW.NTU = 1;
       EW.NGU = 1;
       TRI_RULE();
       GAUSS_LEG();
       frame::prism_points(ps);
     }
-    bad |= frame::second_pass(shape, pressure, npe, ps, XX, YY, ZZ, C.MONO, pmm, npe);
+    bad |= frame::second_pass(shape, pressure, npe, ps, XX, YY, ZZ, code(C.MONO), pmm, npe);
   }
   judge_element(name, bad);
 }

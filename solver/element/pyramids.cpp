@@ -113,7 +113,7 @@ void Tri5d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
     EW.NODE_ETA(m) = kPyr5Eta[m - 1];
     EW.NODE_ZETA(m) = kPyr5Zeta[m - 1];
   }
-  EW.NGU = C.ITYPE == 1 ? 2 : 3;
+  EW.NGU = C.ITYPE == Problem::incompressible ? 2 : 3;
   GAUSS_LEG();
   frame::PointSet ps;
   frame::cube_points(ps);
@@ -135,7 +135,7 @@ void ELEM_PY13(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
   static std::array<double, 13 * 13> pmm{};
   EW.NPE = 13;
   EW.VOLUME = 0.0;
-  EW.NGU = C.ITYPE == 1 ? 2 : 3;
+  EW.NGU = C.ITYPE == Problem::incompressible ? 2 : 3;
   GAUSS_LEG();
   frame::PointSet ps;
   frame::cube_points(ps);
@@ -148,7 +148,7 @@ void ELEM_PY13(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
     GAUSS_LEG();
     frame::cube_points(ps);
     bad |=
-        frame::second_pass(shape_pyr13, pressure_pyr13, 13, ps, XX, YY, ZZ, C.MONO, pmm.data(), 13);
+        frame::second_pass(shape_pyr13, pressure_pyr13, 13, ps, XX, YY, ZZ, code(C.MONO), pmm.data(), 13);
   }
   judge_element("ELEM_PY13", bad);
 }

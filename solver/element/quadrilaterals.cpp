@@ -78,9 +78,9 @@ void higher_quad(const char* name, ShapeFn f, int npe, int ngu, Rule (*reduced)(
   EW.NPE = npe;
   const Rule rule = plane::square_rule(ngu);
   FullPass opt;
-  opt.radial = C.IAXIAL == 1 && C.ITYPE != 2;
+  opt.radial = C.IAXIAL == 1 && !C.is_compressible();
   bool bad = plane::full_pass(f, npe, rule, x, y, opt);
-  if (C.ITYPE != 2)
+  if (!C.is_compressible())
     bad |= plane::higher_second_pass(f, npe, x, y, rule, reduced, reduced_radial, psi, true);
   judge_element(name, bad);
 }
@@ -184,7 +184,7 @@ void ELEM_Q4(const NodeVec& XX, const NodeVec& YY) {
   const Rule rule = plane::square_rule(2);
   // Explicit incompressible methods in axisymmetric runs: plain measure for
   // the volume and vectors, radius-weighted slots 5, 7, 8 and penalty terms.
-  const bool expl = (C.ITYPE == 1 || C.ITYPE == 5) && C.MONO == 2 && C.IAXIAL == 1;
+  const bool expl = C.is_explicit_incompressible() && C.IAXIAL == 1;
   FullPass opt;
   opt.d1j = true;
   opt.clear_penalty = true;
@@ -192,13 +192,13 @@ void ELEM_Q4(const NodeVec& XX, const NodeVec& YY) {
     opt.radial_578 = true;
     opt.penalty = 2;
   } else {
-    opt.radial = C.IAXIAL == 1 && C.ITYPE != 2;
+    opt.radial = C.IAXIAL == 1 && !C.is_compressible();
   }
   bool bad = plane::full_pass(shape_q4, npe, rule, XX, YY, opt);
 
-  if (C.ITYPE == 2) {
+  if (C.is_compressible()) {
     if (C.IAXIAL == 1) plane::d1j_mean_radius(npe, YY);
-    if (C.MONO == 2) bad |= q4_nodal_scales(XX, YY);
+    if (C.MONO == Method::gas) bad |= q4_nodal_scales(XX, YY);
   } else if (!expl) {
     if (C.IAXIAL == 0)
       bad |= plane::one_point_penalty(shape_q4, npe, plane::square_rule(1), XX, YY);

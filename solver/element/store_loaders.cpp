@@ -60,17 +60,17 @@ inline void load_at(const RecordLayout& lay, std::span<const double> store, int3
 
 RecordLayout layout_2d_planar() {
   const Control& c = C;
-  return record_layout(2, c.ITYPE, c.IVSCO, c.MONO, c.ITYPE == 2 ? c.IAXIAL : 0, c.ISIMPL);
+  return record_layout(2, code(c.ITYPE), c.IVSCO, code(c.MONO), c.is_compressible() ? c.IAXIAL : 0, c.ISIMPL);
 }
 
 RecordLayout layout_2d_axial() {
   const Control& c = C;
-  return record_layout(2, c.ITYPE, c.IVSCO, c.MONO, 1, c.ISIMPL);
+  return record_layout(2, code(c.ITYPE), c.IVSCO, code(c.MONO), 1, c.ISIMPL);
 }
 
 RecordLayout layout_dim(int32_t dim) {
   const Control& c = C;
-  return record_layout(dim, c.ITYPE, c.IVSCO, c.MONO, c.IAXIAL, c.ISIMPL);
+  return record_layout(dim, code(c.ITYPE), c.IVSCO, code(c.MONO), c.IAXIAL, c.ISIMPL);
 }
 
 [[noreturn]] void pass_failed(const std::string& why) {

@@ -142,12 +142,12 @@ void tri10d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
   opt.dump_below = sp(1.0e-10f);
   bool bad = frame::main_pass(shape_tet10, 10, ps, XX, YY, ZZ, opt);
   if (frame::incompressible_type()) {
-    if (C.MONO == 3) {
+    if (C.MONO == Method::pen) {
       EW.NTU = 1;
       TET_RULE();
       frame::tet_points(ps);
     }
-    bad |= frame::second_pass(shape_tet10, pressure_tet10, 10, ps, XX, YY, ZZ, C.MONO,
+    bad |= frame::second_pass(shape_tet10, pressure_tet10, 10, ps, XX, YY, ZZ, code(C.MONO),
                               EW.PMM.data(), MAXNPE);
   }
   judge_element("tri10d", bad);

@@ -42,7 +42,7 @@ using plane::Pressure;
 using plane::Rule;
 
 // The explicit incompressible methods (artificial compressibility, fractional step).
-bool explicit_incompressible() { return (C.ITYPE == 1 || C.ITYPE == 5) && C.MONO == 2; }
+bool explicit_incompressible() { return C.is_explicit_incompressible(); }
 
 // The 3-node triangle's dump of a small Jacobian determinant; the run goes on.
 void t3_jacobian_check(double det, const NodeVec& x, const NodeVec& y) {
@@ -65,10 +65,10 @@ void quadratic_triangle(const char* name, ShapeFn f, int npe, bool radial_in_gas
   EW.NPE = npe;
   const Rule rule = plane::triangle_rule(3);
   FullPass opt;
-  opt.radial = C.IAXIAL == 1 && (radial_in_gas || C.ITYPE != 2);
+  opt.radial = C.IAXIAL == 1 && (radial_in_gas || !C.is_compressible());
   opt.d1j = true;
   bool bad = plane::full_pass(f, npe, rule, x, y, opt);
-  if (C.ITYPE == 2) {
+  if (C.is_compressible()) {
     if (C.IAXIAL == 1) plane::d1j_mean_radius(npe, y);
   } else {
     bad |= plane::higher_second_pass(f, npe, x, y, rule, one_point_triangle, true, TRI_PRESSURE,
@@ -147,7 +147,7 @@ void ELEM_T3(const NodeVec& XX, const NodeVec& YY) {
   const Rule rule = plane::triangle_rule(3);
   const bool expl = explicit_incompressible();
   FullPass opt;
-  opt.radial = C.IAXIAL == 1 && C.ITYPE != 2 && !expl;
+  opt.radial = C.IAXIAL == 1 && !C.is_compressible() && !expl;
   opt.d1j = true;
   opt.yavg_radius = true;
   opt.penalty = expl ? 1 : 0;
@@ -155,9 +155,9 @@ void ELEM_T3(const NodeVec& XX, const NodeVec& YY) {
   opt.check = t3_jacobian_check;
   bool bad = plane::full_pass(shape_t3, npe, rule, XX, YY, opt);
 
-  if (C.ITYPE == 2) {
+  if (C.is_compressible()) {
     if (C.IAXIAL == 1) plane::d1j_mean_radius(npe, YY);
-    if (C.MONO == 2) {
+    if (C.MONO == Method::gas) {
       // Heights of the nodes above their opposite sides; constant derivatives.
       const double V = EW.VOLUME;
       const bool sound = std::isfinite(V) && V > 0.0;
@@ -202,7 +202,7 @@ void ELEM_T10(const NodeVec& XX, const NodeVec& YY) {
   opt.radial = C.IAXIAL == 1;
   opt.d1j = true;
   const bool bad = plane::full_pass(shape_t10, npe, rule, XX, YY, opt);
-  if (C.ITYPE == 2 && C.IAXIAL == 1) plane::d1j_mean_radius(npe, YY);
+  if (C.is_compressible() && C.IAXIAL == 1) plane::d1j_mean_radius(npe, YY);
   judge_element("ELEM_T10", bad);
 }
 

@@ -77,23 +77,16 @@ struct FrontArrays {
   std::span<double> front_rhs, front_mat, eq_store;
 };
 
-// Stage 1 (after the unknown table): FIXED_EQ and the pre-pass scratch from
-// C.LOFRNT, IADR(NLAST .. NLAST+3), MEMUSE; stops when it does not fit.
+// The two layout stages of every family's system, whose report texts name
+// the family.  Stage 1 (after the unknown table): FIXED_EQ and the pre-pass
+// scratch from C.LOFRNT, IADR(NLAST .. NLAST+3), MEMUSE; stops when it does
+// not fit.
 FrontScratch front_stage1(FrontFamily family);
 // Stage 2 (after the pre-pass): the front arrays and the equation store,
 // IADR(NLAST .. NLAST+7), KELCOR, IFDISK, the memory report; closes the
 // spill file at once when the store fits in core; stops when it does not
 // fit or a record would not fit the in-core block.
 FrontArrays front_stage2(FrontFamily family);
-
-inline FrontScratch WATCK2() { return front_stage1(FrontFamily::Inc); }
-inline FrontScratch adrht2() { return front_stage1(FrontFamily::Heat); }
-inline FrontScratch usrad2() { return front_stage1(FrontFamily::User); }
-inline FrontScratch usrad2_GR() { return front_stage1(FrontFamily::Grid); }
-inline FrontArrays watck3() { return front_stage2(FrontFamily::Inc); }
-inline FrontArrays adrht3() { return front_stage2(FrontFamily::Heat); }
-inline FrontArrays usrad3() { return front_stage2(FrontFamily::User); }
-inline FrontArrays usrad3_GR() { return front_stage2(FrontFamily::Grid); }
 
 // The preparation of a system whose unknown table NODE_DOF is filled (and
 // FR.NTDOF, FR.MAXDEF set): LAST_ELEM, layout stage 1, FRONT_INIT from the

@@ -10,9 +10,10 @@
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/element/workspace.hpp"
+#include "solver/frontal/frontal.hpp"
+#include "solver/frontal_family/frontal_family.hpp"
 #include "solver/heat/heat_run.hpp"
 #include "solver/heat/user_grid.hpp"
-#include "solver/frontal/frontal.hpp"
 #include "solver/mesh/node_results.hpp"
 #include "solver/mesh/restart.hpp"
 
@@ -30,7 +31,7 @@ void GRID_ELMAT(const ElementCall& c, std::span<const int32_t> node_list) {
   const int32_t npe = C.NPE, neq = c.neq, maxdef = FR.MAXDEF;
   const int32_t* nodes = node_list.data() + c.p;
   // a restarted run goes on with its method from the iterate it reads
-  int32_t m = C.NDT == 1 && C.IREST != 1 ? 1 : C.MONO;
+  int32_t m = C.NDT == 1 && C.IREST != 1 ? 1 : code(C.MONO);
   double xs = 0, xe = 0, ys = 0, ye = 0;
   const double V = EW.VOLUME;
   for (int32_t j = 1; j <= npe; ++j) {
@@ -123,48 +124,42 @@ void GRID_PRINT(std::span<const double> node_val, std::span<const int32_t> node_
   }
 }
 
-void convergence_table() {
-  static const rt::Format row("(1X,I5,1X,E10.4,1X,I5,1X,E10.4,1X,I5,1X,E10.4,1X,I5,1X,E10.4)");
-  const std::string head = std::string(" STEPS  ERP         LEP   ERU       LOU   ERV") +
-                           std::string(7, ' ') + "LOV     RESIDUE";
-  const std::string line =
-      rt::format_text(row, {C.NDT, C.DRMAX, C.NODRMX, C.QMAX, NODQMX, C.RL2NRM, C.NODL2, C.RESMAX});
-  rt::say_screen(head);
-  rt::say_screen(line);
-  rt::say_log(head);
-  rt::say_log(line);
-}
-
 }  // namespace
 
 void GRID_LOOP(GridArrays a) {
   FRONT_FILE_OPEN();
   C.ISMODE = 0;
   C.NDT = 1;
-  const std::span<int32_t> node_last = a.node_use.first(static_cast<std::size_t>(C.INODE));
+  const std::span<int32_t> node_last = a.node_last.first(static_cast<std::size_t>(C.INODE));
   DOF_USER(a.elem_table, a.node_list, a.node_dof);
   const FrontArrays front = front_prepare(FrontFamily::Grid, a.elem_table, a.node_list, node_last,
-                                          a.node_dof, a.node_val, a.bc_fixed, a.eq_sol);
-  const FrontSystem sys{StoreArrays{a.coords, a.node_list, a.elem_table, a.yavg, a.store},
-                        a.node_dof, node_last, a.eq_sol, front};
+                                          a.node_dof, a.state, a.bc_flags, a.eq_sol);
+  const FrontSystem sys{a.store_arrays(), a.node_dof, node_last, a.eq_sol, front};
   auto elem = [&](const ElementCall& c) { GRID_ELMAT(c, a.node_list); };
-  int32_t k = 1;
-  for (C.NDT = 1; C.NDT <= C.ITER; ++C.NDT) {
-    FRONT_GRID(sys, elem);
-    if (std::abs(C.RESMAX) < C.RESIDUE) break;
-    if (C.NDT != C.ITER && C.NDT == C.NPRINT * k) {
-      GRID_COPY(a.node_val, a.eq_sol, a.node_dof);
-      GRID_PRINT(a.node_val, a.node_num);
-      convergence_table();
-      ++k;
-    }
-  }
-  GRID_COPY(a.node_val, a.eq_sol, a.node_dof);
-  const std::span<const double> xy = a.node_val.first(static_cast<std::size_t>(C.NEQT));
-  RESTART_WR(xy, a.node_num);
-  NODRES_WRITE(xy, a.node_num);
-  rt::units::close(U.IRESU, rt::units::Disp::Keep);  // the new coordinates stay in "pl." + run name
-  FRONT_FILE_CLOSE();
+  frontal_march({.counted = true,
+                 .step =
+                     [&] {
+                       FRONT_GRID(sys, elem);
+                       return std::abs(C.RESMAX) < C.RESIDUE;
+                     },
+                 .output =
+                     [&](bool last) {
+                       if (last) return;
+                       GRID_COPY(a.state, a.eq_sol, a.node_dof);
+                       GRID_PRINT(a.state, a.node_num);
+                       frontal_step_table(NODQMX);
+                     },
+                 .finish =
+                     [&] {
+                       GRID_COPY(a.state, a.eq_sol, a.node_dof);
+                       const std::span<const double> xy =
+                           a.state.first(static_cast<std::size_t>(C.NEQT));
+                       RESTART_WR(xy, a.node_num);
+                       NODRES_WRITE(xy, a.node_num);
+                       // the new coordinates stay in "pl." + run name
+                       rt::units::close(U.IRESU, rt::units::Disp::Keep);
+                       FRONT_FILE_CLOSE();
+                     }});
 }
 
 }  // namespace tharsil

@@ -1,16 +1,13 @@
 // Entry, work-array layout and set-up of the grid-smoothing run: the mesh as
 // read is the computational domain, the new coordinates its unknowns.
-#include <algorithm>
-#include <limits>
 #include <string>
+#include <vector>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/section_records.hpp"
-#include "solver/common/work_layout.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/heat/user_grid.hpp"
 #include "solver/mesh/boundary_data.hpp"
@@ -23,77 +20,41 @@ namespace tharsil {
 
 namespace {
 
-constexpr int kEntries = GRID_SLICES + 1;  // IADR(22): the first word after the store
-
-std::array<Slice<GridArrays>, GRID_SLICES - 1> grid_slices() {
-  using V = GridArrays;
+// The mesh arrays with the words this layout gives them; the store follows.
+std::vector<Slice<GridArrays>> grid_rows() {
   const int64_t n = C.INODE, e = C.NEM, nd = C.NDOUB, u = nd * IR(n), idef = C.IDEF;
-  const int64_t nf = C.NFACE, dim = C.IDIM;
-  const int64_t flags = C.IBCD == 1 ? u : IR(n);
-  return {{
-      // behind the wall flags the viscous-wall flags of the boundary flags
-      ints(1, &V::ibn, (C.IBCD + 2) * n),
-      ints(2, &V::ifr, (C.IBCD + 1) * n).room(flags),
-      ints(3, &V::elem_table, 5 * e).room(5 * IR(e)),
-      ints(4, &V::face_elem, nf),
-      ints(5, &V::face_side, nf),
-      ints(6, &V::face_type, nf),
-      reals(7, &V::node_val, (idef + 1) * n).room((idef + 1) * u),
-      reals(8, &V::eq_sol, (idef + 1) * n).room((idef + 1) * u),
-      ints(9, &V::node_list, C.NCONN),
-      ints(10, &V::bc_fixed, (idef + 1) * n),
-      ints(11, &V::node_use, 2 * n).room(u),  // NODE_LAST after the replay
-      ints(12, &V::reserved, C.NCONN),
-      reals(13, &V::coords, dim * n).room(dim * u),
-      ints(14, &V::elem_map, C.NEMAX),
-      ints(15, &V::node_map, C.NOMAX),
-      ints(16, &V::node_inv, C.NOMAX),
-      ints(17, &V::node_num, C.NOMAX),
-      reals(18, &V::yavg, e).room(IR(e) * nd),
-      reals(19, &V::normals, 2 * dim * n).room(2 * dim * u),
-      ints(20, &V::node_dof, 2 * n).room(u),
-  }};
+  const int64_t dim = C.IDIM;
+  FrontalWords words;
+  words.ifr = C.IBCD == 1 ? u : IR(n);
+  words.elem_table = 5 * IR(e);
+  words.state = (idef + 1) * u;
+  words.eq_sol = (idef + 1) * u;
+  words.node_last = u;
+  words.coord = dim * u;
+  words.yavg = IR(e) * nd;
+  words.normals = 2 * dim * u;
+  words.node_dof = u;
+  return frontal_rows<GridArrays>(words);
 }
 
 }  // namespace
 
 GridArrays grid_arrays() {
-  const auto rows = grid_slices();
   GridArrays a;
-  take_views<GridArrays>(rows, a);
-  a.store = rt::WORK.doubles(iadr(GRID_SLICES), std::max<int64_t>(C.NCON, 1));
+  frontal_views(grid_rows(), a);
   return a;
 }
 
+// The whole store in WORK when twice it fits with 1000 words to spare, else
+// streamed through the spill file with the preset buffer.
 void GRID_ADRS() {
-  C.NSHPBF = int64_t{C.NTOL} * (C.IDIM == 3 ? 400 : 500);
-  C.NEQT = int64_t{C.IDEF} * C.INODE;
-  const auto rows = grid_slices();
-  const int64_t start = lay_out<GridArrays>(rows, kEntries);
-  // the whole store in WORK when twice it fits, else streamed through the spill file
-  if (C.MEMORY == 1 || int64_t{C.MAXWORDS} - start - 1000 < 2 * C.MEMTOL) {
-    C.NSTOR = 1;
-    C.NCON = C.NSHPBF;
-  } else {
-    C.NSTOR = 0;
-    C.NCON = C.MEMTOL;
-  }
-  iadr(kEntries) = start + C.NCON * C.NDOUB;
-  C.NLAST = kEntries;
-  const int64_t memuse = iadr(kEntries);
-  C.LOFRNT = static_cast<int32_t>(std::min<int64_t>(memuse, std::numeric_limits<int32_t>::max()));
-  C.MEMUSE = C.LOFRNT;
-  if (C.IADPRT == 1) {
-    rt::say(rt::list_text({"MEMORY =", C.MEMORY, " , NCON = ", static_cast<long long>(C.NCON)}));
-    say_iadr(12, true);
-  }
-  rt::say_screen(rt::list_text({"NSTOR = ", C.NSTOR}));
-  rt::say_screen(rt::list_text({"MEMORY SPACE USED =", static_cast<long long>(memuse), " WORDS"}));
-  rt::say_log(rt::list_text({"NSTOR = ", C.NSTOR}));
-  rt::say_log(rt::list_text({"MEMORY SPACE USED =", static_cast<long long>(memuse), " WORDS"}));
-  rt::say(
-      rt::list_text({"MEMORY SPACE USED =", static_cast<float>(memuse) * 0x1p-18f, " MEGA BYTE"}));
-  if (memuse >= C.MAXWORDS) stop_too_large(memuse, false);
+  frontal_layout(grid_rows(),
+                 FrontalStoreRule{.reserve = 1000,
+                                  .recompute = false,
+                                  .fit_buffer = false,
+                                  .cap_at_preset = false,
+                                  .least_words = 0},
+                 FrontalReport{.trace_width = 12, .short_form = true});
 }
 
 void GRID_BCD(std::span<double> node_val, std::span<int32_t> bc_fixed,
@@ -140,37 +101,35 @@ void GRID_SETUP(GridArrays a) {
     rt::fatal({"The saved shape functions can be taken back only when they all fit in memory;",
                "this run streams them (NSTOR = " + std::to_string(C.NSTOR) + ")", "Program stop"});
   if (rt::units::is_open(U.ISHPU[0])) rt::units::rewind(U.ISHPU[0]);
-  const ReplayArrays r = conduction_replay_arrays(a);
-  std::fill(a.node_val.begin(), a.node_val.end(), 0.0);
+  const ReplayArrays r = a.replay_arrays();
+  std::fill(a.state.begin(), a.state.end(), 0.0);
   replay_cards(r, [&](const CardBlock& b, MeshReadState& s) {
     if (b.name != "XINI") return false;
-    XINIBAK_US(a.node_val, a.node_map, s);
+    XINIBAK_US(a.state, a.node_map, s);
     return true;
   });
   a = grid_arrays();  // INODE is the active node count now
   C.NEQT = int64_t{C.INODE} * C.IDEF;
-  GRID_BCD(a.node_val, a.bc_fixed, a.node_map);
+  GRID_BCD(a.state, a.bc_flags, a.node_map);
   say_input_memory();
-  const topo::ElemTable elem{a.elem_table, C.NEM};
-  const BFaceList faces{a.face_elem, a.face_side, a.face_type};
-  BND_FLAGS(a.coords, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.bc_fixed, a.node_num);
-  if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
+  frontal_boundary_flags(a);
   rt::say_note(
       {"Finishing process of input data", "", "Integration of finite element shape functions "});
-  BUILD_STORE(StoreFamily::Field,
-              StoreArrays{a.coords, a.node_list, a.elem_table, a.yavg, a.store});
+  BUILD_STORE(StoreFamily::Field, a.store_arrays());
   rt::say_note(
       {"Finish finite element integration", "", "Handling boundary elements for normal direction"});
   if (C.IREST == 1) {
     rt::say(rt::list_text({" READING DATA FROM PREVIOUS CALCULATION"}));
-    RESTART_RD(a.node_val.first(static_cast<std::size_t>(C.NEQT)), a.node_num);
+    RESTART_RD(a.state.first(static_cast<std::size_t>(C.NEQT)), a.node_num);
     rt::say(rt::list_text({"MEMORY OCCUPIED BY PREVIOUS  RESULTS =", 2 * C.NEQT, "WORDS"}));
   }
   if (C.NSTOR == 0 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
   GRID_LOOP(a);
   if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
   // the sums of the load faces over the mesh as read
-  if (C.IFACEF == 1) SURFLOAD(a.node_val, a.coords, faces, a.node_list, elem);
+  if (C.IFACEF == 1)
+    SURFLOAD(a.state, a.coord, BFaceList{a.face_elem, a.face_side, a.face_type}, a.node_list,
+             topo::ElemTable{a.elem_table, C.NEM});
 }
 
 void GRID_RUN() {

@@ -8,9 +8,10 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/frontal/frontal.hpp"
+#include "solver/frontal_family/frontal_family.hpp"
 #include "solver/heat/heat_element.hpp"
 #include "solver/heat/heat_run.hpp"
-#include "solver/frontal/frontal.hpp"
 #include "solver/mesh/node_results.hpp"
 #include "solver/mesh/restart.hpp"
 #include "solver/post/surface_records.hpp"
@@ -37,11 +38,11 @@ constexpr const char* kUserField[9] = {"variable_1", "variable_2", "variable_3",
 void outputs(const HeatArrays& a, Conduction kind) {
   const int32_t inode = C.INODE, idef = C.IDEF;
   const bool user = kind == Conduction::User;
-  const std::span<const double> T = a.node_val.first(static_cast<std::size_t>(inode) * idef);
+  const std::span<const double> T = a.state.first(static_cast<std::size_t>(inode) * idef);
   NODRES_WRITE(T, a.node_num);
 
   const post::ElemTableMesh mesh(a.elem_table, a.node_list, C.NEM, C.NEM2);
-  const post::NodeCoords coords{a.coords, C.IDIM};
+  const post::NodeCoords coords{a.coord, C.IDIM};
   const double scale = user ? 1.0 : C.Reft;
   int32_t v = 0;  // the unknown the view shows
   auto gather = [&](int32_t k, int32_t i) {
@@ -74,7 +75,7 @@ void outputs(const HeatArrays& a, Conduction kind) {
 
 void copy_solution(const HeatArrays& a) {
   const std::size_t n = static_cast<std::size_t>(C.INODE) * static_cast<std::size_t>(C.IDEF);
-  std::copy_n(a.eq_sol.begin(), n, a.node_val.begin());
+  std::copy_n(a.eq_sol.begin(), n, a.state.begin());
 }
 
 void conduction_loop(HeatArrays a, Conduction kind) {
@@ -84,47 +85,50 @@ void conduction_loop(HeatArrays a, Conduction kind) {
   FR.MAXDEF = 1;
   if (C.ISTEAD != 0) C.ITER = 1;
   const int32_t inode = C.INODE;
-  const std::span<int32_t> node_last = a.node_use.first(static_cast<std::size_t>(inode));
+  const std::span<int32_t> node_last = a.node_last.first(static_cast<std::size_t>(inode));
   if (user)
     DOF_USER(a.elem_table, a.node_list, a.node_dof);
   else
     DOF_HEAT(a.elem_table, a.node_list, a.node_dof);
   const FrontArrays front =
       front_prepare(user ? FrontFamily::User : FrontFamily::Heat, a.elem_table, a.node_list,
-                    node_last, a.node_dof, a.node_val, a.bc_fixed, a.eq_sol);
+                    node_last, a.node_dof, a.state, a.bc_flags, a.eq_sol);
 
   const std::string rule(51, '-');
   const std::string title = std::string(15, '-') + " Heat transfer " + std::string(21, '-');
   for (const std::string& l : {std::string(" "), " " + rule, " " + title, " " + rule}) rt::say(l);
 
-  const FrontSystem sys{StoreArrays{a.coords, a.node_list, a.elem_table, a.yavg, a.store},
-                        a.node_dof, node_last, a.eq_sol, front};
+  const FrontSystem sys{a.store_arrays(), a.node_dof, node_last, a.eq_sol, front};
   const HeatElementArrays ea{
-      FaceInputs{{a.face_elem, a.face_side, a.face_type}, a.face_val, a.node_list, a.coords},
-      a.node_val,
-      a.bc_fixed,
+      FaceInputs{{a.face_elem, a.face_side, a.face_type}, a.face_val, a.node_list, a.coord},
+      a.state,
+      a.bc_flags,
       a.mat_id,
       a.mat_prop,
       user};
   auto elem = [&](const ElementCall& c) { ELEM_HEAT(ea, c); };
-  int32_t k = 1;
-  for (C.NDT = 1; C.NDT <= C.ITER; ++C.NDT) {
-    if (user)
-      FRONT_USER(sys, elem);
-    else
-      FRONT_HEAT(sys, elem);
-    if (std::abs(C.RESMAX) < C.RESIDUE) break;
-    if (C.NDT == C.NPRINT * k) {
-      copy_solution(a);
-      if (C.NDT != C.ITER) outputs(a, kind);
-      ++k;
-    }
-  }
-  copy_solution(a);
-  outputs(a, kind);
-  FRONT_FILE_CLOSE();
-  if (C.JPLOT > 0 && rt::units::is_open(U.IPLOTU))
-    rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
+  frontal_march({.counted = true,
+                 .step =
+                     [&] {
+                       if (user)
+                         FRONT_USER(sys, elem);
+                       else
+                         FRONT_HEAT(sys, elem);
+                       return std::abs(C.RESMAX) < C.RESIDUE;
+                     },
+                 .output =
+                     [&](bool last) {
+                       copy_solution(a);
+                       if (!last) outputs(a, kind);
+                     },
+                 .finish =
+                     [&] {
+                       copy_solution(a);
+                       outputs(a, kind);
+                       FRONT_FILE_CLOSE();
+                       if (C.JPLOT > 0 && rt::units::is_open(U.IPLOTU))
+                         rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
+                     }});
 }
 
 }  // namespace

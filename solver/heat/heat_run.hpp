@@ -1,36 +1,33 @@
 // The heat-conduction family: entry, work-array layout, set-up and loop.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <span>
 
-#include "solver/common/work_layout.hpp"
+#include "solver/frontal_family/frontal_family.hpp"
 
 namespace tharsil {
 
-// The 24 slices of the heat layout.
-struct HeatArrays {
-  std::span<int32_t> ibn, ifr, elem_table, face_elem, face_side, face_type;
-  std::span<double> face_val, node_val, eq_sol;
-  std::span<int32_t> node_list, bc_fixed, node_use, reserved;
-  std::span<double> coords;
-  std::span<int32_t> elem_map, node_map, node_inv, node_num;
-  std::span<double> yavg, normals;
-  std::span<int32_t> node_dof, mat_id;
-  std::span<double> mat_prop, store;
+// The arrays of the heat and user runs: the frontal families' mesh arrays
+// (the state holds IDEF values per node, then one source value per node),
+// the face values after the face lists and the material table after
+// NODE_DOF.
+struct HeatArrays : FrontalMesh {
+  std::span<double> face_val;  // value, then coefficient, of every face
+  std::span<int32_t> mat_id;
+  std::span<double> mat_prop;
 };
 
-inline constexpr int HEAT_SLICES = 24;
-
-// The slices by the current counts (INODE, NEM, NFACE, ...).
-std::array<Slice<HeatArrays>, HEAT_SLICES - 1> heat_slices();
-// The views of the laid-out slices by the current counts.
+// The views of the laid-out arrays by the current counts (INODE, NEM, NFACE, ...).
 HeatArrays heat_arrays();
 
 // The two runs on this frame: heat (one temperature per node, stored
 // divided by Reft, with sources) and user (IDEF uncoupled unknowns var1 ..
 // var9, stored as given).
 enum class Conduction { Heat, User };
+
+// The entries of the heat and user-equation families.
+void HEAT_RUN();
+void USER_RUN();
 
 // Layout: IADR(1 .. 25), the store mode, LOFRNT, MEMUSE and the report.
 void HEAT_ADRS();

@@ -11,6 +11,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/element/coefficient_store.hpp"
+#include "solver/heat/face_terms.hpp"
 #include "solver/heat/heat_run.hpp"
 #include "solver/heat/user_grid.hpp"
 #include "solver/mesh/boundary_data.hpp"
@@ -18,6 +19,7 @@
 #include "solver/mesh/replay.hpp"
 #include "solver/mesh/restart.hpp"
 #include "solver/mesh/topology/elem_table.hpp"
+#include "solver/mesh/topology/tables.hpp"
 #include "solver/mesh/wall_sides.hpp"
 
 namespace tharsil {
@@ -93,6 +95,11 @@ void LINTBAK_HT(const HeatArrays& a, MeshReadState& st) {
       rt::fatal({"Face group " + std::to_string(g) + " names side 0", "Program stop"});
     }
     if (inc == 0) bad_group(g, "its element step is 0");
+    if (npar < 0 || npar > 10)
+      bad_group(g, "its face kind " + std::to_string(npar) +
+                       " is no face kind (they run from 0 to 10; a conduction run takes " +
+                       std::to_string(FACE_FLUX) + " heat flux, " +
+                       std::to_string(FACE_CONVECTION) + " convection)");
     const int32_t n = (last - begin + inc) / inc;
     if (n <= 0) continue;
     if (int64_t{c} + n > nface)
@@ -122,6 +129,23 @@ void LINTBAK_HT(const HeatArrays& a, MeshReadState& st) {
     rt::say("");
     rt::say(f1, {nface});
     rt::say(f2, {c});
+  }
+}
+
+// Every face names a side of its element's kind: a side the kind does not
+// have would get no face term.
+void check_face_sides(const BFaceList& faces, const topo::ElemTable& elem,
+                      std::span<const int32_t> elem_map) {
+  for (int32_t f = 0; f < faces.size(); ++f) {
+    const int32_t e = faces.elem[static_cast<std::size_t>(f)];
+    const int32_t s = faces.side[static_cast<std::size_t>(f)];
+    const topo::SideTable* t = topo::side_table(C.IDIM, elem.npe(e));
+    if (t && (s < 1 || s > t->NSIDE))
+      rt::fatal({"The face section (*face) names side " + std::to_string(s) + " of element " +
+                     std::to_string(deck_element(elem_map, e)) + ", whose " +
+                     std::to_string(elem.npe(e)) + "-node kind has sides 1 to " +
+                     std::to_string(t->NSIDE) + ".",
+                 "Program stop"});
   }
 }
 
@@ -173,7 +197,7 @@ void conduction_setup(HeatArrays a, Conduction kind) {
                "Program stop"});
   if (rt::units::is_open(U.ISHPU[0])) rt::units::rewind(U.ISHPU[0]);
 
-  const ReplayArrays r = conduction_replay_arrays(a);
+  const ReplayArrays r = a.replay_arrays();
   MeshReadState st = replay_cards(r, [&](const CardBlock& b, MeshReadState& s) {
     if (b.name == "SOLP") {
       SOLPBAK(a.mat_id, a.mat_prop);
@@ -184,7 +208,7 @@ void conduction_setup(HeatArrays a, Conduction kind) {
       return true;
     }
     if (b.name == "XINI" && user) {
-      XINIBAK_US(a.node_val, a.node_map, s);
+      XINIBAK_US(a.state, a.node_map, s);
       return true;
     }
     return false;
@@ -196,16 +220,15 @@ void conduction_setup(HeatArrays a, Conduction kind) {
   const topo::ElemTable elem{a.elem_table, C.NEM};
   const BFaceList faces{a.face_elem, a.face_side, a.face_type};
   RENUM_ELEM(a.node_list, a.elem_table, a.node_map, st);
+  check_face_sides(faces, elem, a.elem_map);
   PACK_SIDES(faces, elem);
-  BCDSBAK(a.node_val, a.bc_fixed, a.ibn, a.ifr, a.node_map, a.normals);
+  BCDSBAK(a.state, a.bc_flags, a.ibn, a.ifr, a.node_map, a.normals);
   say_input_memory();
-  BND_FLAGS(a.coords, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.bc_fixed, a.node_num);
-  if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
-  build_store_finishing(StoreFamily::Field,
-                        StoreArrays{a.coords, a.node_list, a.elem_table, a.yavg, a.store}, true);
+  frontal_boundary_flags(a);
+  build_store_finishing(StoreFamily::Field, a.store_arrays(), true);
   if (C.IREST == 1) {
     if (!user) rt::say(rt::list_text({"READING DATA FROM PREVIOUS CALCULATION"}));
-    RESTART_RD(a.node_val.first(static_cast<std::size_t>(C.NEQT)), a.node_num);
+    RESTART_RD(a.state.first(static_cast<std::size_t>(C.NEQT)), a.node_num);
   }
   if (C.NSTOR == 0 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
   if (user)

@@ -1,9 +1,10 @@
 // What the user-equation and grid-smoothing runs share beyond the heat frame:
-// their initial-value reader.
+// their initial-value reader; the arrays and steps of the grid run.
 #pragma once
 #include <cstdint>
 #include <span>
 
+#include "solver/frontal_family/frontal_family.hpp"
 #include "solver/mesh/read_back.hpp"
 #include "solver/mesh/replay.hpp"
 
@@ -15,33 +16,15 @@ namespace tharsil {
 void XINIBAK_US(std::span<double> values, std::span<const int32_t> node_map,
                 const MeshReadState& st);
 
-// The mesh arrays of a heat, user or grid layout as the card replay fills them.
-template <class Arrays>
-ReplayArrays conduction_replay_arrays(const Arrays& a) {
-  return mesh_replay_arrays(a, a.coords, a.node_use, a.node_val);
-}
-
-}  // namespace tharsil
-
-namespace tharsil {
-
-// The 21 slices of the grid-smoothing layout.
-struct GridArrays {
-  std::span<int32_t> ibn, ifr, elem_table, face_elem, face_side, face_type;
-  std::span<double> node_val, eq_sol;
-  std::span<int32_t> node_list, bc_fixed, node_use, reserved;
-  std::span<double> coords;
-  std::span<int32_t> elem_map, node_map, node_inv, node_num;
-  std::span<double> yavg, normals;
-  std::span<int32_t> node_dof;
-  std::span<double> store;
-};
-
-inline constexpr int GRID_SLICES = 21;
+// The arrays of the grid-smoothing run: the frontal families' mesh arrays
+// (the state holds the new coordinates, IDEF per node) and the store.
+struct GridArrays : FrontalMesh {};
 
 // The views of the laid-out slices by the current counts.
 GridArrays grid_arrays();
 // Layout: IADR(1 .. 22), the store mode, LOFRNT, MEMUSE and the report.
+// The grid family's entry.
+void GRID_RUN();
 void GRID_ADRS();
 // Replay, fixed boundary positions, coefficient store, restart, then the loop.
 void GRID_SETUP(GridArrays a);

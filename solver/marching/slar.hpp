@@ -20,6 +20,9 @@
 
 namespace tharsil {
 
+// The family's entry: layout, body and the march of a stacked-mesh run.
+void SLAR_ENTRY();
+
 inline constexpr int SLAR_ARRAYS = 32;
 
 // The arrays of the march, IADR entries 1 .. 32 in this order.

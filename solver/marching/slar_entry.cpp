@@ -11,7 +11,6 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "runtime/work.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/marching/slar.hpp"
@@ -205,6 +204,20 @@ void SLAR_BODY(std::span<double> XYBODY, int64_t records) {
                "the deck gives it at y = " + number_text(XYBODY[1] * C.Refl) +
                    " (body point 1 of the *slar section).",
                "Program stop"});
+  // The march goes downstream station by station, each station at the
+  // body's height above the axis.
+  const auto at = [&](int i, int j) { return XYBODY[static_cast<std::size_t>((i - 1) * dim + j)]; };
+  for (int i = 2; i <= C.NIX; ++i) {
+    if (!(at(i, 0) > at(i - 1, 0)))
+      rt::fatal({"Body point " + std::to_string(i) + " of the *slar section lies at x = " +
+                     number_text(at(i, 0) * C.Refl) + ", not downstream of body point " +
+                     std::to_string(i - 1) + " (x = " + number_text(at(i - 1, 0) * C.Refl) + "):",
+                 "the body points run in increasing x from the apex.", "Program stop"});
+    if (!(at(i, 1) >= 0))
+      rt::fatal({"Body point " + std::to_string(i) + " of the *slar section lies at y = " +
+                     number_text(at(i, 1) * C.Refl) + ", below the axis:",
+                 "the body's height (its radius) is at least 0.", "Program stop"});
+  }
 }
 
 void SLAFLO(const SlarArrays& a) {

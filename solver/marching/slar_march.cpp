@@ -8,6 +8,7 @@
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
+#include "runtime/platform.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/marching/march_state.hpp"
 #include "solver/marching/numerics.hpp"
@@ -458,8 +459,15 @@ int SlarMarch::station(int k) {
 
 void slarax(const SlarArrays& a) {
   SlarMarch m(a);
+  rt::first_step();
   m.start();
-  for (int k = 3; k <= C.NIX; ++k) m.station(k);
+  for (int k = 3; k <= C.NIX; ++k) {
+    m.station(k);
+    // A march stopped part way has no drag, curve file or views to write.
+    if (rt::stop_signal() != 0 && k < C.NIX)
+      rt::stop_for_signal("after station " + std::to_string(k) + " of " +
+                          std::to_string(C.NIX) + "; a march stopped part way writes no results.");
+  }
   m.out.finish();
 }
 

@@ -43,7 +43,7 @@ bool starts(const std::string& label, const char* key) {
 }
 
 Effect effect_of(const std::string& label, double v) {
-  const int t = C.ITYPE;
+  const int t = code(C.ITYPE);
   const bool inco = t == 1 || t == 5;
   const int64_t idef = C.IDEF;
   Effect e;
@@ -76,7 +76,7 @@ Effect effect_of(const std::string& label, double v) {
     }
     return e;
   }
-  const bool two_fluid = t == 2 && C.ISTATE == 3 && C.ILAGR == 0;
+  const bool two_fluid = t == 2 && C.is_two_phase() && C.ILAGR == 0;
   if (two_fluid) {
     // the particle block of the two-fluid node record, after the ISPIE gas values
     const int64_t sp = C.ISPIE;
@@ -123,7 +123,7 @@ Effect effect_of(const std::string& label, double v) {
       word(1, v / C.Repr, kValue);
   } else if (starts(label, "pr")) {
     if (inco)
-      word(idef, C.MONO == 2 ? (v - C.Repr) / (C.Refu * C.Refu * C.Redn) : v / C.Repr, kValue);
+      word(idef, C.relative_pressure() ? (v - C.Repr) / (C.Refu * C.Refu * C.Redn) : v / C.Repr, kValue);
   } else if (starts(label, "ux") || starts(label, "vy") || starts(label, "wz")) {
     const int k = label[0] == 'u' ? 1 : label[0] == 'v' ? 2 : 3;
     // the velocity must exist: in a compressible row slot k+1 must precede the energy
@@ -192,10 +192,10 @@ void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::spa
       "(//1X,'Total number of boundary conditions = ',I6//1X,'Normalization of boundary conditions'/)");
   static const rt::Format two_fluid_head(
       "(1X,/,1X,'Boundary conditions for two-phase flow',/,1X,'Total number of groups of boundary conditions = ',I8,/,1X,' ',/,1X,'Normalize boundary conditions')");
-  const bool two_fluid = C.ITYPE == 2 && C.ISTATE == 3 && C.ILAGR == 0;
+  const bool two_fluid = C.is_compressible() && C.is_two_phase() && C.ILAGR == 0;
   rt::say(two_fluid ? two_fluid_head : head, {C.NBCREC});
 
-  const int t = C.ITYPE;
+  const int t = code(C.ITYPE);
   if (t == 7) {
     rt::say(" Boundary conditions for user defined solver");
     rt::say(rt::list_text({"in usrbcd; idef = ", C.IDEF}));
@@ -320,7 +320,7 @@ void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::spa
     }
   }
 
-  if (rt::units::is_open(U.IBCDU) && !(t == 2 && (C.MONO == 6 || C.MONO == 7)))
+  if (rt::units::is_open(U.IBCDU) && !(t == 2 && C.is_conical()))
     rt::units::close(U.IBCDU, rt::units::Disp::Delete);
 }
 

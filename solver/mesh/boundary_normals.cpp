@@ -178,7 +178,7 @@ void BND_FLAGS(std::span<const double> coord, std::span<const int32_t> node_list
     rt::fatal(
         {"Boundary flags: the element, side and type arrays of the boundary faces differ in length",
          "Program stop"});
-  const bool typed = C.ITYPE == 1 || C.ITYPE == 2 || C.ITYPE == 5;
+  const bool typed = C.ITYPE == Problem::incompressible || C.is_compressible() || C.ITYPE == Problem::inco_heat;
   if (typed && !faces.elem.empty())
     rt::need_entries(bc_fixed.size(), static_cast<int64_t>(C.KMIDEF) * inode, who,
                      "the fixed-value flags");
@@ -201,7 +201,7 @@ void BND_FLAGS(std::span<const double> coord, std::span<const int32_t> node_list
   // 2. Flag pass.
   const int32_t nface = faces.size();
   double xmax = C.XMAX, xmin = C.XMIN;
-  if ((C.MONO == 6 || C.MONO == 7) && C.Zloc != 0.0) {
+  if (C.is_conical() && C.Zloc != 0.0) {
     xmax *= C.Factor / C.Zloc;
     xmin *= C.Factor / C.Zloc;
   }
@@ -245,7 +245,7 @@ void BND_FLAGS(std::span<const double> coord, std::span<const int32_t> node_list
   // to its nodes, leaving out the components that a prescribed momentum or
   // velocity fixes.
   if ((idim == 2 || idim == 3) && typed) {
-    const int32_t v0 = C.ITYPE == 2 ? 2 : 1;  // variable of the x component
+    const int32_t v0 = C.is_compressible() ? 2 : 1;  // variable of the x component
     auto fixed = [&](int32_t n, int c) {
       const int32_t var = v0 + c;
       return var <= C.KMIDEF && bc_fixed[static_cast<std::size_t>(n - 1) * C.KMIDEF + var - 1] == 1;
@@ -264,7 +264,7 @@ void BND_FLAGS(std::span<const double> coord, std::span<const int32_t> node_list
         for (auto& f : F) f[k] = 0.0;
       }
       C.IFACEM = 1;
-      const bool axial = C.IAXIAL == 1 && C.ITYPE == 2;
+      const bool axial = C.IAXIAL == 1 && C.is_compressible();
       if (axial) C.IAXIAL = 0;
       SIDE_NORMAL(coord, node_list, std::span<const int32_t>(topo::SW.NNSIDE.data(), side.size()),
                   p, s, F[0].data(), F[1].data(), F[2].data());

@@ -72,7 +72,7 @@ void ELEMBAK(std::span<int32_t> node_list, std::span<int32_t> elem_table,
   Arr1<int32_t> emap{elem_map};
   if (st.elems == 0) std::fill(elem_map.begin(), elem_map.end(), 0);
 
-  const bool material = C.IELMAT == 1 || C.ITYPE == 4;
+  const bool material = C.IELMAT == 1 || C.ITYPE == Problem::heat;
   const bool wing = wing_body();
   const bool restart = C.IRESSH == 1;
   static const char* kWhat = "the ELEM records";

@@ -38,7 +38,7 @@ void LINTBAK(const BFaceSlots& faces, std::span<const int32_t> elem_map, int32_t
     rt::fatal({"The face section comes before the element section: give the elements first.",
                "Program stop"});
 
-  const bool copy = (C.ITYPE == 2 && C.NPLANE > 1 && (C.MONO == 6 || C.MONO == 7)) || C.IMESHG == 1;
+  const bool copy = (C.is_compressible() && C.NPLANE > 1 && C.is_conical()) || C.IMESHG == 1;
   if (copy && !rt::units::is_open(U.ILINTU))
     rt::units::open(U.ILINTU, "lint.tmp", rt::units::Form::Formatted, rt::units::Status::Unknown);
 

@@ -115,7 +115,7 @@ void FAR_CHAR(std::span<double> U, std::span<const double> normals, std::span<co
   check_list("FAR_CHAR", far_list, nfrnod, inode);
 
   const int32_t nfar = C.Nfar;
-  const bool conical = C.MONO == 6 || C.MONO == 7;
+  const bool conical = C.is_conical();
   const bool keep_v = idim != 1;
   const bool keep_w = idim == 3 || conical;
   const double gam = C.GAM, g1 = gam - 1;

@@ -68,7 +68,7 @@ void check_restart_record(const std::string& name, int32_t number, const double*
   for (int32_t k = 0; k < nv; ++k)
     if (!std::isfinite(v[k])) fault("a value that is not a finite number");
   const int32_t idef = C.IDEF;
-  if (C.ITYPE != 2 || nv < idef || idef < 3) return;
+  if (!C.is_compressible() || nv < idef || idef < 3) return;
   double m2 = 0;
   for (int32_t k = 1; k < idef - 1; ++k) m2 += v[k] * v[k];
   const double p = (C.GAM - 1) * (v[idef - 1] - 0.5 * m2 / v[0]);

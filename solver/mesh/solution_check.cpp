@@ -103,7 +103,7 @@ void RESL(std::span<double> U, std::span<double> dU, std::span<const double> nor
           std::span<const double> ustart, std::span<const int32_t> far_list, int32_t nfrnod,
           std::span<const int32_t> node_number) {
   if (C.Nfar != 1) FAR_CHAR(U, normals, fixed, ustart, far_list, nfrnod);
-  if (C.ISTATE == 3 && C.ILAGR == 0) solfar(U, normals, fixed, ustart, far_list, nfrnod);
+  if (C.is_two_phase() && C.ILAGR == 0) solfar(U, normals, fixed, ustart, far_list, nfrnod);
 
   const int32_t inode = C.INODE, km = C.KMIDEF, idef = C.IDEF;
   const int64_t words = int64_t(inode) * km;

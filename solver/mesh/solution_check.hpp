@@ -112,6 +112,13 @@ StepFigures check_nodes(double* U, double* dU, int32_t inode, int32_t km,
   return f;
 }
 
+// The node check after a compressible step: the far-field states
+// (FAR_CHAR unless Nfar is 1, and the particle phase of an Eulerian
+// two-phase run), then every node's density and pressure checked (a bad one
+// stops the run, naming the node) and the step figures kept: the largest
+// density change DRMAX and its node, the RMS density change RL2NRM, the
+// largest Mach number QMAX (its node NODL2) and the largest speed plus
+// sound speed RESMAX.  With local time steps DT becomes the last node's step.
 void RESL(std::span<double> U, std::span<double> dU, std::span<const double> normals,
           std::span<const int32_t> fixed, std::span<const double> dt_node,
           std::span<const double> ustart, std::span<const int32_t> far_list, int32_t nfrnod,

@@ -26,14 +26,14 @@ struct NodeFlow {
 NodeFlow node_flow(const double* s) {
   NodeFlow f;
   const double q = 0.5 * C.Refu * C.Refu * C.Redn;
-  if (C.ITYPE == 1 || C.ITYPE == 5) {
+  if (C.is_incompressible()) {
     f.rho = 1.0;
     f.u = s[0];
     f.v = C.NDIM1 >= 2 ? s[1] : 0.0;
     f.w = C.NDIM1 == 3 ? s[2] : 0.0;
     f.p = s[C.IDEF - 1];
-    f.cp = C.MONO == 2 ? f.p * C.Refu * C.Refu * C.Redn / q : (C.Repr * f.p - C.Repr) / q;
-  } else if (C.ITYPE == 2) {
+    f.cp = C.relative_pressure() ? f.p * C.Refu * C.Refu * C.Redn / q : (C.Repr * f.p - C.Repr) / q;
+  } else if (C.is_compressible()) {
     f.rho = s[0];
     f.u = s[1] / f.rho;
     f.v = s[2] / f.rho;
@@ -204,7 +204,7 @@ SurfaceSums SURFLOAD(std::span<const double> U, std::span<const double> X, const
   const int64_t kmidef = C.KMIDEF;
   const bool friction = C.IFRIC == 1;
   const bool wall_shear = C.IVSCO == 1 && friction;
-  const bool incompressible = C.ITYPE == 1 || C.ITYPE == 5;
+  const bool incompressible = C.is_incompressible();
   std::array<double, MAXVFORCE> vforce{};
   std::array<double, 3> tgrad{};
   std::array<int32_t, topo::NNSIDE_WORDS> local{};

@@ -62,7 +62,7 @@ void WALL_NOSLIP(std::span<double> U, const BFaceList& faces, const topo::ElemTa
                "Program stop"});
   }
   const bool every_face = C.IWALL == 1 && C.IVSCO == 0;
-  const bool two_fluid = C.ISTATE == 3 && C.ILAGR == 0 && km >= 2 * C.ISPIE && C.ISPIE >= idef;
+  const bool two_fluid = C.is_two_phase() && C.ILAGR == 0 && km >= 2 * C.ISPIE && C.ISPIE >= idef;
   const double gam = C.GAM;
   const double keep = (gam - 1) * (1 / (gam - 1));
 
@@ -98,8 +98,8 @@ void WALL_FIX(std::span<double> U, std::span<int32_t> fixed, std::span<const int
   need_size(U, int64_t(inode) * km, "WALL_FIX", "node solution");
   need_size(fixed, int64_t(inode) * km, "WALL_FIX", "fixed-value flags");
   need_size(ibn, int64_t(inode) * (C.IBCD + 2), "WALL_FIX", "wall flag array");
-  const bool compressible = C.ITYPE == 2;
-  const bool incompressible = C.ITYPE == 1 || C.ITYPE == 5;
+  const bool compressible = C.is_compressible();
+  const bool incompressible = C.is_incompressible();
   if (!compressible && !incompressible) return;
   if (C.IWALL != 0 && C.IWALL != 1) return;
   if (compressible && (idef < 3 || idef > km)) {

@@ -117,7 +117,7 @@ NodeValues node_values(std::span<const double> W, std::span<const double> coord,
     }
   }
   const double* w = W.data() + int64_t(i - 1) * km;
-  const int32_t itype = C.ITYPE;
+  const int32_t itype = code(C.ITYPE);
   if (itype == 2 || itype == 6) {
     const double rho = w[0];
     const double u = w[1] / rho;
@@ -126,7 +126,7 @@ NodeValues node_values(std::span<const double> W, std::span<const double> coord,
     const double speed = std::sqrt(u * u + vy * vy + wz * wz);
     const double gam = C.GAM;
     const double g = gam * (gam - 1) * (w[idef - 1] - 0.5 * rho * speed * speed);
-    const double s = (C.MONO == 6 || C.MONO == 7) ? std::sqrt(u * u + vy * vy) : speed;
+    const double s = C.is_conical() ? std::sqrt(u * u + vy * vy) : speed;
     v[5] = u * C.Refu;
     v[6] = vy * C.Refu;
     v[7] = wz * C.Refu;
@@ -151,7 +151,7 @@ NodeValues node_values(std::span<const double> W, std::span<const double> coord,
     v[9] = C.Redn;  // constant density
     v[11] = t * C.Reft;
     v[12] = 0;  // no compressibility, no Mach number
-    if (C.MONO == 2) {
+    if (C.MONO == Method::art) {
       v[10] = C.Refu * C.Refu * C.Redn * p + C.Repr;
       v[13] = 2 * p;
     } else {
@@ -182,7 +182,7 @@ int XY_LABEL(std::string_view word, std::span<const std::string> species) {
   if (two.size() == 2) {
     for (const Prefix& p : kPrefixes)
       if (two == p.text) code = p.code;
-    if (C.ISTATE == 3 && C.ILAGR == 0)
+    if (C.is_two_phase() && C.ILAGR == 0)
       for (const Prefix& p : kParticlePrefixes)
         if (two == p.text) code = p.code;
   }
@@ -211,7 +211,7 @@ void XYPLOT(std::span<const double> W, std::span<const double> coord,
 
   // (unit, y code) of every block begun in this call.
   std::vector<std::pair<int, int>> begun;
-  const bool conical_line = (C.MONO == 6 || C.MONO == 7) && C.ITYPE == 2 && C.IDIM == 1;
+  const bool conical_line = C.is_conical() && C.is_compressible() && C.IDIM == 1;
   ItegItems items;
   std::string line;
   for (int32_t req = 1; req <= C.JPLOT; ++req) {

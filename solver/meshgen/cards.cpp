@@ -166,6 +166,14 @@ void boundary_card(const Card& c, int code) {
   } else {
     r.kind = boundary_kind(code);
   }
+  // A side card (far, wal, ...) names sides of the patch: a number no side
+  // carries would be passed over.
+  if (r.kind >= 0 && r.kind <= 7)
+    for (const int32_t side : r.ints)
+      if (side < 1 || side > 2 * C.IDIM)
+        bad_card("side " + std::to_string(side) + " is no side of the patch (its sides are 1 to " +
+                     std::to_string(2 * C.IDIM) + ")",
+                 c.line);
   // What one line of the line list and of the generated deck can carry.
   if ((r.kind >= 11 && r.kind <= 14) && c.nw < 2)
     bad_card("a boundary-condition or output card names its variable (boun = 1, ux, 0.0)", c.line);

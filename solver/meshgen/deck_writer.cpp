@@ -282,7 +282,7 @@ void GEO_WRITE(Mesh& m, const std::vector<int32_t>& sizes) {
   rt::write_list(U.ILOG, {"NEM=", m.nem, " INODE=", m.inode});
   const std::vector<LineRec> lines = read_line_list();
 
-  if (C.ITYPE == 9) {
+  if (C.ITYPE == Problem::mesh) {
     rt::units::rewind(U.INP);
     std::string line;
     while (deck_line(line)) {
@@ -383,7 +383,7 @@ void GEO_WRITE(Mesh& m, const std::vector<int32_t>& sizes) {
   }
 
   Writer w(m, lines);
-  if (C.ITYPE == 9) w.data_sections();
+  if (C.ITYPE == Problem::mesh) w.data_sections();
   w.face_sets(dropped);
   deck_and_say("*boundary conditions");
   w.side_cards(11);

@@ -13,7 +13,6 @@
 #include "runtime/platform.hpp"
 #include "runtime/units.hpp"
 #include "runtime/work.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/common/work_layout.hpp"
@@ -25,7 +24,7 @@ namespace tharsil {
 
 namespace {
 
-constexpr int kSlices = 20;
+constexpr int kSlices = MESH_UTIL_ARRAYS;
 
 // Words of the 20 slices of the utility layout, in entry order.
 std::array<int64_t, kSlices> slice_words() {

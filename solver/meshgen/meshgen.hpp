@@ -248,4 +248,10 @@ namespace tharsil {
 // card: the patch mesh generator or the mesh utility run, which end the run.
 void MESH_SECT(std::string& card);
 
+// The mesh utility run (conv, tria, rota of *exec): its layout of
+// MESH_UTIL_ARRAYS arrays, then the conversion with their IADR offsets.
+inline constexpr int MESH_UTIL_ARRAYS = 20;
+void Adrcvt();
+void MESH_UTIL(const int64_t* starts);
+
 }  // namespace tharsil

@@ -18,6 +18,12 @@
 
 namespace tharsil {
 
+// The family's entry: layout, set-up and time loop of a reacting run.
+void RGAS_ENTRY();
+// Loads the mechanism and transport files into their slices at the start of
+// WORK, ahead of the family's layout (the interpreters run first).
+void load_chemistry();
+
 // ------------------------------------------------------------ layout ---
 
 // Arrays 1..36 of the layout ahead of the coefficient store (37).

@@ -7,7 +7,6 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/work.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/work_layout.hpp"
 #include "solver/compressible/family/core.hpp"
@@ -36,7 +35,7 @@ std::array<Slice<RgasArrays>, RGAS_ARRAYS> rgas_slices() {
   using V = RgasArrays;
   const int64_t n = C.INODE, e = C.NEM, dim = C.IDIM, nd = C.NDOUB;
   const int64_t k = C.KMIDEF, le = RGS.Lelmdo, lu = RGS.LUOLD;
-  const bool cone = C.MONO == 6 || C.MONO == 7;
+  const bool cone = C.is_conical();
   const std::array<Slice<V>, RGAS_ARRAYS - BASE_ROWS> own{{
       reals(8, &V::elmdo, e * le),
       reals(9, &V::res, 2 * (k + 1) * n),

@@ -4,12 +4,14 @@
 // line; outputs every NPRINT steps (step mode) and at the end.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/platform.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
+#include "solver/common/deck_lines.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/compressible/family/family.hpp"
 #include "solver/mesh/node_results.hpp"
@@ -32,6 +34,27 @@ std::string first_word(const std::string& s) {
   const auto a = s.find_first_not_of(' ');
   if (a == std::string::npos) return {};
   return s.substr(a, s.find(' ', a) - a);
+}
+
+// A species named like a result prefix (PL, DATA, S8, SPIES) would have its
+// x-y file overwrite one of the run's own files.
+void refuse_run_file(const std::string& name, const std::string& species, int32_t request) {
+  const std::string run = first_word(card(2));
+  struct Own {
+    std::string file, what;
+  };
+  std::vector<Own> own = {{"spies" + run, "its species results file"},
+                          {"pl.res", "its node results file"},
+                          {"outp.log", "its log"},
+                          {rt::units::file_name(U.ISECT), "its section file"}};
+  for (int r = 3; r <= 27; ++r) own.push_back({trim_right(card(r)), "one of its result files"});
+  for (const Own& o : own)
+    if (!o.file.empty() && o.file == name)
+      rt::fatal({"The species " + trim_right(species) + " of x-y request " +
+                     std::to_string(request) + " would write its x-y file \"" + name + "\",",
+                 "which is " + o.what + ": the run would overwrite it.",
+                 "Plot this species by another name, or leave it out of the x-y requests.",
+                 "Program stop"});
 }
 
 // One formatted file per species a plot request names.
@@ -65,6 +88,7 @@ void open_species_files() {
         rt::fatal(
             {"The species x-y file \"" + name + "\" names a path outside the working directory.",
              "Program stop"});
+      refuse_run_file(name, RGN.SPNAMES[static_cast<std::size_t>(k)], req);
       if (!rt::units::is_open(unit))
         rt::units::open(unit, name, rt::units::Form::Formatted, rt::units::Status::Replace);
     }
@@ -239,7 +263,7 @@ void SUMMARY_RG() {
       "number  ----------------  Idim   = ',I6,/,1X,'Number wave used for arti. vis. ----------  "
       "Jwave  = ',I6,/,1X,'Axial flow indicator ---------------------  Iaxial = ',I6,/,1X,'Viscous "
       "flow parameter -------------------  Ivsco  = ',I6,/)");
-  rt::say(b11, {C.ITER, C.NPRINT, C.MONO, C.Nfar, C.IDEF, C.ITLOCA, C.NART, C.KMIDEF, C.Nspecs,
+  rt::say(b11, {C.ITER, C.NPRINT, code(C.MONO), C.Nfar, C.IDEF, C.ITLOCA, C.NART, C.KMIDEF, C.Nspecs,
                 C.KREACT, C.Kduff, C.Kmix, C.Kenduf, RGS.LUOLD, RGS.Lelmdo, C.Iupwin});
   rt::say(b12, {C.NPOWER, C.IDIM, C.Jwave, C.IAXIAL, C.IVSCO});
 }

@@ -74,7 +74,7 @@ bool bndnorm(const double* E1, const double* O, double* out, const double* N, do
              double B, double Cw, double D, int mode, const double* wdot, double* central) {
   constexpr int idef = NV + 2;
   C.PWAL = E1[idef - 1];
-  const bool conical = C.MONO == 6 || C.MONO == 7;
+  const bool conical = C.is_conical();
   double nh[3];
   const double an = unit_normal(conical ? 3 : C.IDIM, B, Cw, D, nh);
   if (an < MIN_FACE_VECTOR) {
@@ -110,7 +110,7 @@ bool bndnorm(const double* E1, const double* O, double* out, const double* N, do
   // MONO 6 blends as 1 does; 3 takes 1's coefficients in wave_coefficients
   double c[5];
   double cS, cN;
-  method_coefficients(C.MONO == 6 ? 1 : C.MONO, an, S, w.lam.data(), c, cS, cN);
+  method_coefficients(C.MONO == Method::conical ? 1 : code(C.MONO), an, S, w.lam.data(), c, cS, cN);
   double Dv[MAXDEF];
   enthalpy_wave_sum(w, nh, c[0] * l1 * w.a1, c[1] * l2 * w.a2, c[2] * l3 * w.a3, cS * at, cN * l1,
                     Dv);

@@ -12,8 +12,8 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/chemistry/gas_library.hpp"
+#include "solver/chemistry/library_start.hpp"
 #include "solver/common/card_text.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/section_records.hpp"
 #include "solver/compressible/family/family.hpp"
@@ -51,7 +51,7 @@ void check_run() {
   if (C.ICHEM != 1)
     refuse("The reacting-flow solver runs with its chemistry on: give chem = on in the",
            "execution section (*exec).");
-  if (C.MONO == 6 || C.MONO == 7)
+  if (C.is_conical())
     refuse("The reacting-flow solver does not march conical planes (meth = fco, con, wco).");
   if (C.ITURB != 0)
     refuse("The reacting-flow solver is inviscid or laminar: turb = on is not taken.");

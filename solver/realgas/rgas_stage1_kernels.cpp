@@ -21,7 +21,7 @@ void RGAS_STG1KR(int32_t start, std::span<const int32_t> node_list, std::span<co
   const int32_t idef = C.IDEF, km = C.KMIDEF, lu = RGS.LUOLD, idim = C.IDIM;
   if (npe > RGAS_MAXNPE) gas::too_many_nodes(npe);
   const UoldPos q = uold_positions();
-  const bool gy = idim >= 2, gz = idim == 3 || C.MONO == 7, gs = C.IAXIAL == 1;
+  const bool gy = idim >= 2, gz = idim == 3 || C.MONO == Method::wing_conical, gs = C.IAXIAL == 1;
   for (int i = 1; i <= npe; ++i)
     for (int k = 1; k <= idef; ++k)
       for (int v = 1; v <= NodalVectors::NVEC; ++v) EMATK(i, k, v) = 0.0;

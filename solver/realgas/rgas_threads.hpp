@@ -27,7 +27,7 @@ inline double* worker_library(const WorkerStart& w) {
 
 // Node weights the element-to-node term reports as too short (1e-9).
 inline bool short_weights(double B, double Cw, double D) {
-  const int nd = C.MONO == 6 || C.MONO == 7 ? 3 : C.IDIM;
+  const int nd = C.is_conical() ? 3 : C.IDIM;
   double n2 = B * B;
   if (nd >= 2) n2 += Cw * Cw;
   if (nd == 3) n2 += D * D;

@@ -73,7 +73,7 @@ void FACR3D(const RgasArrays& a) {
   const int64_t km = C.KMIDEF, lu = RGS.LUOLD, le = RGS.Lelmdo;
   const int32_t idim = C.IDIM, idef = C.IDEF, ns = C.Kmix == 1 ? C.Nspecs : 0;
   const int32_t nfar = C.NFRNOD, mode = C.Nfar;
-  const int32_t ncomp = (C.MONO == 6 || C.MONO == 7) ? 3 : idim;
+  const int32_t ncomp = C.is_conical() ? 3 : idim;
   for (int32_t e = 0; e < nfar; ++e) {
     const int32_t f = a.far_list[static_cast<std::size_t>(e)];
     const int32_t b = a.far_list[static_cast<std::size_t>(nfar + e)];

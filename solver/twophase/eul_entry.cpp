@@ -6,7 +6,6 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/work.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/work_layout.hpp"
 #include "solver/compressible/family/layout_rows.hpp"
@@ -35,7 +34,7 @@ std::array<Slice<PgasArrays>, EUL_ARRAYS> eul_slices() {
   using V = PgasArrays;
   const int64_t n = C.INODE, e = C.NEM, dim = C.IDIM, nd = C.NDOUB;
   const int64_t k = C.KMIDEF;
-  const bool cone = C.MONO == 6 || C.MONO == 7;
+  const bool cone = C.is_conical();
   const std::array<Slice<V>, EUL_ARRAYS - BASE_ROWS> own{{
       reals(8, &V::pred1, e * k),
       reals(9, &V::res, 2 * k * n).room(nd * 2 * (k + 1) * n),

@@ -24,7 +24,7 @@ namespace {
 // What the two-fluid step cannot run, refused before anything is read.
 void check_run() {
   const auto refuse = [](const std::string& what) { rt::fatal({what, "Program stop"}); };
-  if (C.MONO == 6 || C.MONO == 7)
+  if (C.is_conical())
     refuse("The gas-particle solver does not march conical planes (meth = fco, con, wco).");
   if (C.ITURB != 0)
     refuse("The two-fluid gas-particle solver is inviscid or laminar: turb = on is not taken.");
@@ -101,6 +101,11 @@ PgasArrays eul_prepare(PgasArrays a) {
       });
   a = eul_arrays();  // INODE is the active node count now
   C.NEQT = static_cast<int64_t>(C.IDEF) * C.INODE;
+  // Without groups every node would start from the reference particle state,
+  // which no line of the deck gave.
+  if (C.NTWOX == 0 && C.IREST != 1)
+    rt::fatal({"The deck gives no particle groups: a two-phase run takes the particles' start",
+               "from its particle section (*part), one line a node range. Program stop"});
   check_elements(a);
   pgas::need_start_state();
 

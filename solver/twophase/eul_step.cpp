@@ -117,7 +117,7 @@ GasFace gas_face(const double* UE, const double* UL, const double* UR, const dou
     constexpr int NV = decltype(nv)::value;
     gas::RoeFace<NV> f;
     GasFace out;
-    if (!gas::roe_face(f, UL, UR, g[0], g[1], g[2], C.LNOD, C.MONO == 3)) return out;
+    if (!gas::roe_face(f, UL, UR, g[0], g[1], g[2], C.LNOD, C.MONO == Method::res)) return out;
     out.c = f.w.c;
     if (C.IBURN != 1) return out;
     const int sp = C.ISPIE;

@@ -40,9 +40,9 @@ PartProps part_props(const PartRecord& R, const double* rec) {
 std::array<Slice<L>, LAG_ARRAYS> lag_slices() {
   const int64_t n = C.INODE, e = C.NEM, dim = C.IDIM, nd = C.NDOUB, bcd = C.IBCD;
   const int64_t d = C.IDEF, rn = IR(n), rel = IR(e);
-  const int64_t wa = (C.MONO == 2 || C.MONO == 4 || C.MONO == 6) ? 1 : C.Jwave;
+  const int64_t wa = (C.MONO == Method::gas || C.MONO == Method::nod || C.MONO == Method::conical) ? 1 : C.Jwave;
   const int64_t wroom = wa == 1 ? nd * n : nd * rn * C.Jwave;
-  const bool cone = C.MONO == 6 || C.MONO == 7;
+  const bool cone = C.is_conical();
   const int64_t np = C.NPART, nt = C.NTRAC, rec = C.NPREC;
   const int64_t steps = int64_t(C.ITER) + 1;
   return {{

@@ -3,6 +3,7 @@
 // tables, the boundary conditions, the coefficient store, the normals, the
 // far-field copy of the start state, the wall rules of gas and particles and
 // the restart; then the time loop.
+#include <cmath>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/node_start.hpp"
 #include "solver/compressible/family/family.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/mesh/boundary_data.hpp"
@@ -32,7 +34,7 @@ void check_run() {
   const auto refuse = [](const std::string& what) { rt::fatal({what, "Program stop"}); };
   if (C.ITURB != 0)
     refuse("The Lagrangian gas-particle solver is inviscid or laminar: turb = on is not taken.");
-  if (C.MONO == 6 || C.MONO == 7)
+  if (C.is_conical())
     refuse("The gas-particle solver does not march conical planes (meth = fco, con, wco).");
   if (C.ITLOCA == 0 && !(C.DT > 0))
     rt::fatal({"The deck gives no time step: a run without local time steps (loco = on) needs",
@@ -85,6 +87,21 @@ void read_steps(int unit, const std::string& name) {
   LAG_CONTINUED = true;
 }
 
+// A particle's record from a restart file: finite values, a number density
+// of at least 0, a positive temperature, radius, density and specific heat.
+void check_particle(const double* q, const PartRecord& R, int32_t i, const std::string& name) {
+  const auto bad = [&](const std::string& what) {
+    bad_restart(name, "holds " + what + " for particle " + std::to_string(i) + ".",
+                "It was not written by a run of this program, or it was changed since.");
+  };
+  for (int k = 0; k < R.size; ++k)
+    if (!std::isfinite(q[k])) bad("a value that is not a finite number");
+  if (q[R.num] < 0) bad("a negative number density");
+  if (!(q[R.temp] > 0)) bad("a temperature that is not above 0");
+  for (int k : {R.rad, R.den, R.cp})
+    if (k >= 0 && !(q[k] > 0)) bad("a radius, density or specific heat that is not above 0");
+}
+
 void read_particles(const LagArrays& a, int unit, const std::string& name) {
   std::string line;
   int32_t m = 0, len = 0;
@@ -104,6 +121,7 @@ void read_particles(const LagArrays& a, int unit, const std::string& name) {
         name,
         "holds " + std::to_string(m) + " particles; this run has " + std::to_string(C.NPART) + ".",
         "It was not written for these particle groups.");
+  const PartRecord R = part_record();
   std::vector<rt::Ref> refs;
   for (int32_t i = 1; i <= m; ++i) {
     refs.clear();
@@ -121,6 +139,7 @@ void read_particles(const LagArrays& a, int unit, const std::string& name) {
                       "; the nodes run from 1 to " + std::to_string(C.INODE) + ".",
                   "It was not written for this mesh.");
     if (node != 0) a.node_part[static_cast<std::size_t>(node - 1)] = i;
+    if (node != 0) check_particle(q, R, i, name);
   }
   read_steps(unit, name);
 }

@@ -26,6 +26,9 @@
 
 namespace tharsil {
 
+// The family's entry: an Eulerian (ILAGR 0) or Lagrangian two-phase run.
+void SOLGAS();
+
 // ------------------------------------------------------------ layout ---
 
 // Arrays 1..32 of the Eulerian layout ahead of the coefficient store (33).

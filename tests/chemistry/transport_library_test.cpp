@@ -13,9 +13,9 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/chemistry/gas_library.hpp"
+#include "solver/chemistry/library_start.hpp"
 #include "solver/chemistry/transport_fit.hpp"
 #include "solver/chemistry/transport_library.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "tests/chemistry/mech_fixture.hpp"
 

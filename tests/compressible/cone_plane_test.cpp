@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "runtime/message.hpp"
 #include "solver/compressible/conical/cone.hpp"
 #include "tests/compressible/cone_decks.hpp"
 #include "tests/compressible/pgas_fixture.hpp"
@@ -107,6 +108,19 @@ TEST_F(ConePlane, HeldVariablesKeepTheirValues) {
   EXPECT_EQ(Q(held, 1), rho);
   EXPECT_EQ(Q(held, 4), mw);
   EXPECT_NE(Q(held, 2), 0.3) << "its other variables move";
+}
+
+// The conical methods run only in the family's conical mode: the family's
+// own set-up refuses a conical deck rather than march its plane as a plain run.
+TEST_F(ConePlane, TheFamilyWithoutItsModeRefusesAConicalDeck) {
+  const Deck d = swirl_ring(true);
+  std::string t = d.text();
+  write_file(d.name + ".thr", t.insert(t.rfind("*endd"), "*plan\n1.0 1.0\n"));
+  keyboard("1\n");
+  READ_DECK();
+  CHK3D();
+  EXPECT_THROW(pgas_prepare(pgas_arrays()), rt::Stop);
+  EXPECT_NE(screen().find("run in the conical mode of the"), std::string::npos) << screen();
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ void for_lane_cases(std::initializer_list<int> idims, std::initializer_list<int>
           SCOPED_TRACE("idim " + std::to_string(idim) + " mono " + std::to_string(mono) +
                        " jwave " + std::to_string(jwave) + " limyee " + std::to_string(limyee));
           run(idim);
-          C.MONO = mono;
+          C.MONO = Method{mono};
           C.Jwave = jwave;
           C.LIMYEE = limyee;
           C.ESION = 0.3;

@@ -12,7 +12,7 @@ namespace tharsil::gas_test {
 
 // The run as the compressible families see it after the deck is read.
 inline void gas_run(int idim, int idef = 0) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.IDIM = idim;
   C.NDIM1 = idim;
   C.IDEF = idef ? idef : idim + 2;
@@ -21,7 +21,7 @@ inline void gas_run(int idim, int idef = 0) {
   C.CFL = sp(0.95f);
   C.ESION = sp(0.001f);
   C.LIMYEE = 0;
-  C.MONO = 5;
+  C.MONO = Method::wav;
   C.Jwave = 3;
   C.Alpha = 1.0;
   C.DTEL = 1.0;

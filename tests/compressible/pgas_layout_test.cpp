@@ -39,7 +39,7 @@ TEST_F(Layout, ArraySizes) {
     EXPECT_EQ(size(33), 4) << "no periodic pairs still gives 2 NDOUB words";
     EXPECT_EQ(C.NEQT, 28);
   }
-  C.MONO = 7;  // conical: three-component normals, saved coordinates, doubled history
+  C.MONO = Method::wing_conical;  // conical: three-component normals, saved coordinates, doubled history
   CHK3D();
   EXPECT_EQ(size(13), 2 * 2 * 7 * 3);
   EXPECT_EQ(size(31), 7 * 2 * 2);
@@ -146,7 +146,7 @@ TEST_F(Layout, TurbulentSizes) {
       {7, {{13, 2 * 2 * 7 * 3}, {31, 8 * 2 * 2}, {32, 2 * 7 * 7 * 2}}},
   };
   for (const Case& c : cases) {
-    C.MONO = c.mono;
+    C.MONO = Method{c.mono};
     CHK3D_TB();
     EXPECT_EQ(C.NLAST, 35);
     EXPECT_EQ(C.NEQT, 28) << "IDEF INODE";
@@ -166,7 +166,7 @@ TEST_F(Layout, EveryViewFitsItsArray) {
         if (turbulent && mono == 7) continue;
         C.KMIDEF = C.IDEF + (turbulent ? 2 : 0);
         C.IBCD = ibcd;
-        C.MONO = mono;
+        C.MONO = Method{mono};
         const auto rows = pgas_slices(turbulent);
         expect_views_fit<PgasArrays>(rows, std::string(turbulent ? "k-epsilon" : "laminar") +
                                                " IBCD " + std::to_string(ibcd) + " MONO " +

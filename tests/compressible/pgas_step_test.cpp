@@ -4,6 +4,8 @@
 // lowered time step from the start, the time-step limit in the units of DT,
 // the solid zones, and the element kinds refused at set-up.
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 #ifdef _OPENMP
 #include <omp.h>
 #endif
@@ -238,8 +240,8 @@ class OneSweep : public PgasCase {
       C = c0;
       PGAS_SWEEP(a);
       EXPECT_TRUE(written() == after) << "step " << C.NDT;
-      for (double Control::*v : {&Control::DT, &Control::DTALLOW, &Control::DTEL, &Control::PWAL,
-                                 &Control::VOLEL})
+      for (double Control::*v : std::initializer_list<double Control::*>{
+               &Control::DT, &Control::DTALLOW, &Control::DTEL, &Control::PWAL, &Control::VOLEL})
         EXPECT_EQ(C.*v, passes.*v) << "step " << C.NDT;
       EXPECT_EQ(C.LNOD, passes.LNOD);
       EXPECT_EQ(C.IRETRY, passes.IRETRY);

@@ -40,7 +40,7 @@ TEST_F(RoeFlux, EqualStatesGiveTheEulerFluxOfTheCentralState) {
   for (int idim : {1, 2, 3})
     for (int mono : {1, 2, 3, 4, 5, 6, 7}) {
       gas_run(idim);
-      C.MONO = mono;
+      C.MONO = Method{mono};
       C.Jwave = 5;
       const Normal n = kNormals[idim - 1];
       const St U = state(1.1, {0.4, -0.3, 0.2}, 0.9);
@@ -55,7 +55,7 @@ TEST_F(RoeFlux, EqualStatesGiveTheEulerFluxOfTheCentralState) {
 TEST_F(RoeFlux, EqualStatesGiveOnlyTheShearStrengthInModeOne) {
   for (int mono : {5, 3}) {
     gas_run(2);
-    C.MONO = mono;
+    C.MONO = Method{mono};
     const St U = state(1.3, {0.4, -0.3, 0}, 0.9);
     std::array<double, 5> sw{};
     St F;
@@ -120,7 +120,7 @@ TEST_F(RoeFlux, RotatingStatesAndNormalRotatesTheMomentumFlux) {
   for (int idim : {2, 3})
     for (int mono : {1, 3, 5}) {
       gas_run(idim);
-      C.MONO = mono;
+      C.MONO = Method{mono};
       C.Jwave = 5;
       const auto Q = rotation(idim);
       const std::array<double, 3> uL = {0.3, -0.2, idim == 3 ? 0.25 : 0};
@@ -186,7 +186,7 @@ TEST_F(RoeFlux, EveryMethodAtFullStrengthGivesTheSameFlux) {
   C.Jwave = 5;
   const St ref = roe(UC, UL, UR, {0.4, -0.7, 0});
   for (const Setting& s : full) {
-    C.MONO = s.mono;
+    C.MONO = Method{s.mono};
     C.Jwave = s.jwave;
     C.Alpha = s.alpha;
     C.DTEL = s.dtel;
@@ -230,7 +230,7 @@ TEST_F(RoeFlux, BlendedMethodScalesTheDissipationByTheCourantFactor) {
   C.DT = 0.3;
   C.VOLEL = 0.6;
   const St F5 = roe(UC, UL, UR, n);
-  C.MONO = 1;
+  C.MONO = Method::bes;
   const St F1 = roe(UC, UL, UR, n, {0, 0, 0, 0, 0});
   const St FC = euler(UC, n);
   const double h = 0.5 * 0.3 * 1.0 / 0.6, l1 = 0.6 * 0.5 + 0.8 * 0.25;
@@ -286,7 +286,7 @@ TEST_F(RoeFlux, ShortFaceVectorIsReportedAndAddsNothing) {
 template <int NV>
 void expect_lanes_match_scalar() {
   const gas::RoeSide<NV> left = gas::roe_side(
-      gas::primitives<NV>(state(1.2, {0.9, 0.3, -0.2}, 1.1).data(), C.GAM), C.GAM, C.MONO == 3);
+      gas::primitives<NV>(state(1.2, {0.9, 0.3, -0.2}, 1.1).data(), C.GAM), C.GAM, C.MONO == Method::res);
   const St UC = state(1.05, {0.8, 0.25, -0.1}, 1.0);
   const gas::Prim<NV> sc = gas::primitives<NV>(UC.data(), C.GAM);
   const St nodes[gas::LANES] = {state(1.0, {1.0, 0.0, 0.1}, 1.0), state(0.7, {-0.4, 0.6, 0.2}, 0.5),
@@ -305,11 +305,11 @@ void expect_lanes_match_scalar() {
   }
   gas::Lane F[MAXDEF], E[MAXDEF], an, strengths[NWAVES];
   const bool axial = C.IAXIAL == 1;
-  gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == 3, F, E, an, axial);
+  gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == Method::res, F, E, an, axial);
   gas::Lane Q[MAXDEF] = {};
   if constexpr (NV >= 2)
     if (axial) gas::central_source_lanes<NV>(R, R.nz, Q);
-  gas::strengths_lanes(gas::roe_face_lanes(left, R, C.NDIM1, C.MONO == 3), C.MONO == 3, strengths);
+  gas::strengths_lanes(gas::roe_face_lanes(left, R, C.NDIM1, C.MONO == Method::res), C.MONO == Method::res, strengths);
   for (int l = 0; l < gas::LANES; ++l) {
     double sw[NWAVES], want[MAXDEF], want_e[MAXDEF];
     for (int j = 0; j < NWAVES; ++j) sw[j] = R.sw[j][l];

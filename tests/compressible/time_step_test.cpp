@@ -1,4 +1,5 @@
 // Element and nodal time steps and the start-of-run arrays.
+#include "solver/common/node_start.hpp"
 #include "solver/compressible/time_step.hpp"
 
 #include <algorithm>

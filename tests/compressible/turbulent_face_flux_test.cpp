@@ -29,7 +29,7 @@ TEST_F(TurbulentFaceFlux, EqualStatesGiveNoDissipation) {
           if (iaxial && idim == 3) continue;
           turbulent_run(idim);
           C.IAXIAL = iaxial;
-          C.MONO = mono;
+          C.MONO = Method{mono};
           C.Jwave = jwave;
           C.LIMYEE = mono % 2;
           C.DTEL = 0.4;
@@ -57,7 +57,7 @@ TEST_F(TurbulentFaceFlux, FlowDissipationIsTheUpwindPartOfTheRoeFlux) {
           turbulent_run(idim);
           C.IAXIAL = iaxial;
           C.ITYPGE = 2;
-          C.MONO = mono;
+          C.MONO = Method{mono};
           C.Jwave = jwave;
           C.DTEL = 0.4;
           C.ESION = 0.2;
@@ -131,7 +131,7 @@ template <int NV>
 void expect_lanes_match_scalar() {
   const TSt L = tstate(1.2, {0.9, 0.3, -0.2}, 1.1, 0.05, 0.02);
   const gas::RoeSide<NV> left =
-      gas::roe_side(gas::primitives<NV>(L.data(), C.GAM), C.GAM, C.MONO == 3);
+      gas::roe_side(gas::primitives<NV>(L.data(), C.GAM), C.GAM, C.MONO == Method::res);
   const TSt nodes[gas::LANES] = {tstate(1.0, {1.0, 0.0, 0.1}, 1.0, 0.07, 0.01),
                                  tstate(0.7, {-0.4, 0.6, 0.2}, 0.5, 0.02, 0.03),
                                  tstate(1.4, {0.05, -0.02, 0.0}, 1.6, 0.05, 0.02),

@@ -30,7 +30,7 @@ class TurbFiles : public testing_support::RunFixture {
     rt::reset_run_state();
     set_card(2, "run");
     RESULT_NAMES();  // "data.run" in record 5, "pl.run" on IRESU, "pl.res"
-    C.ITYPE = 2;
+    C.ITYPE = Problem::compressible;
     C.ITURB = 1;
     C.IDIM = C.NDIM1 = idim;
     C.IDEF = idim + 2;

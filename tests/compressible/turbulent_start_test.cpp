@@ -23,7 +23,7 @@ class TurbStart : public testing_support::RunFixture {
   // A k-epsilon run of `idim` with n nodes at rest (rho 1, p 1).
   void run(int idim, int n) {
     rt::reset_run_state();
-    C.ITYPE = 2;
+    C.ITYPE = Problem::compressible;
     C.ITURB = 1;
     C.IDIM = idim;
     C.IDEF = idim + 2;

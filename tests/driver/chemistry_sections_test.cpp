@@ -35,7 +35,7 @@ class ChemistrySections : public testing_support::SectionFixture {
   // Chemistry on, as the execution section leaves it.
   void chemistry_on() {
     C.ICHEM = 1;
-    C.ISTATE = 2;
+    C.ISTATE = FlowState::reacting;
     rt::units::open(U.ICKSCR, "chemk.tmp");
   }
 };
@@ -353,7 +353,8 @@ TEST_F(ChemistrySections, DeckReadTwiceGivesIdenticalFiles) {
   EXPECT_EQ(card_name(52), "PLANE");
   EXPECT_EQ(lines_of(got[0]).size(), 5u + 1u);
   EXPECT_EQ(lines_of(got[1]),
-            (std::vector<std::string>{"ELEMENTS", "  O H N", "END", "** kept", ""}));
+            (std::vector<std::string>{"! tharsil scratch file chemk.tmp: the mechanism of the deck",
+                                      "ELEMENTS", "  O H N", "END", "** kept", ""}));
   EXPECT_EQ(lines_of(got[2]).size(), 1u);
   EXPECT_EQ(lines_of(got[3]).size(), 1u);
   const std::vector<std::string> again = read_whole_deck(files);

@@ -129,6 +129,13 @@ TEST_F(ConditionSections, RangeLinesThatStopTheRun) {
       {BCDS_SECT, "*bcds", "-3 1.0 ux", "node numbers must be positive"},
       {GRDB_SECT, "*grdb", "1.0 2.0", "no node number"},
       {GRDB_SECT, "*grdb", "4 1.0 2.0 3.0 4.0", "at most 3 values"},
+      {GRDB_SECT, "*grdb", "25 abc def", "\"abc\" stands where a number belongs"},
+      {GRDB_SECT, "*grdb", "25", "a grid line gives the node number and its x and y"},
+      {GRDB_SECT, "*grdb", "25 1.0", "a grid line gives the node number and its x and y"},
+      {GRDB_SECT, "*grdb", "2000000000 1.0 2.0", "node numbers above 100000000"},
+      {XINI_SECT, "*xini", "1 16 1 1.0 nan", "\"nan\" stands where a number belongs"},
+      {XINI_SECT, "*xini", "1 2000000000 1 1.0", "node numbers above 100000000"},
+      {BCDS_SECT, "*bcds", "2000000000 1.0 ux", "node numbers above 100000000"},
       {PBCD_SECT, "*pbcd", "1 9 2", "a node pair (2 integers) or two ranges"},
       {PBCD_SECT, "*pbcd", "1 9 0 21 29 2", "the step of a node range is zero"},
       {PBCD_SECT, "*pbcd", "1 9 2 21 29 0", "the step of a node range is zero"},
@@ -183,21 +190,20 @@ TEST_F(ConditionSections, BoundaryConditionRecords) {
 
 TEST_F(ConditionSections, SectionsAddUpInOneScratchFile) {
   run(BCDS_SECT, "*bcds", "1 10 1 1.0 cnyf\n", "*grdb");
-  run(GRDB_SECT, "*grdb", "7 0.5 1.5\n8\nwords only\n", "*bcds");
+  run(GRDB_SECT, "*grdb", "7 0.5 1.5\n", "*bcds");
   run(BCDS_SECT, "*bcds", "4 2.0 vy\n");
   const auto lines = lines_of(unit_text(U.IBCDU, "bcds.tmp"));
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(read_bc(lines[3]).label, "vy");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(read_bc(lines[2]).label, "vy");
   int32_t node = 0;
   double v[3] = {-1, -1, -1};
   ASSERT_TRUE(rt::read_text(lines[1], records::grid_format(), {node, v[0], v[1], v[2]}).ok());
   EXPECT_EQ(node, 7);
   EXPECT_EQ(v[1], 1.5);
   EXPECT_EQ(v[2], 0.0);
-  EXPECT_EQ(ints_of(lines[2]), std::vector<int64_t>{8});
-  EXPECT_EQ(C.NBCREC, 4);
+  EXPECT_EQ(C.NBCREC, 3);
   EXPECT_EQ(C.IBCD, 1);  // a later section without normals keeps the tables sized for them
-  EXPECT_NE(screen().find("  Total number of boundary conditions =            4"),
+  EXPECT_NE(screen().find("  Total number of boundary conditions =            3"),
             std::string::npos);
   EXPECT_NE(screen().find(" 7 0.5 1.5"), std::string::npos);  // grid lines are echoed
 }

@@ -46,11 +46,14 @@ TEST_F(Deck, IllegalLabelBlockGoesToScreenAndLog) {
   std::string card = pad("*qxyz abc");
   EXPECT_THROW(SECT_FIND(card), rt::Stop);
   const std::string stars(51, '*');
-  const std::string block =
-      stars + "\n\n Ilegal *label occur, program stop\n *qxyz abc  is an illegal label\n\n" +
-      stars + "\n";
-  EXPECT_EQ(screen(), block);
-  EXPECT_EQ(log(), block);
+  const std::string head =
+      stars + "\n\n Illegal *label, program stop\n *qxyz abc  is an illegal label\n";
+  EXPECT_EQ(screen().substr(0, head.size()), head);
+  EXPECT_NE(screen().find("\n The section headers are: *exec *titl *elty *elem *node"),
+            std::string::npos)
+      << screen();
+  EXPECT_NE(screen().find(" *pert *comp\n\n" + stars + "\n"), std::string::npos) << screen();
+  EXPECT_EQ(log(), screen());
 }
 
 TEST_F(Deck, TitleKeepsTheLastDataLineAndHeadersEndSections) {

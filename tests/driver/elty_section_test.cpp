@@ -58,13 +58,13 @@ TEST_F(EltySection, NodeCountsTable) {
   };
   for (const Case& c : cases) {
     fresh();
-    C.ITYPE = c.itype;
-    C.MONO = c.mono;
+    C.ITYPE = Problem{c.itype};
+    C.MONO = Method{c.mono};
     C.IDIM = c.idim;
     run(c.body);
     EXPECT_EQ(C.NPE, c.npe) << c.body << " ITYPE " << c.itype;
     EXPECT_EQ(C.MAXNPE, c.maxnpe) << c.body << " ITYPE " << c.itype;
-    EXPECT_EQ(C.MONO, c.mono_after) << c.body << " ITYPE " << c.itype;
+    EXPECT_EQ(code(C.MONO), c.mono_after) << c.body << " ITYPE " << c.itype;
   }
 }
 

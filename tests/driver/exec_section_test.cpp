@@ -20,17 +20,47 @@ using testing_support::rtrim;
 
 using namespace tharsil;
 
+struct Case;
+
 class ExecSection : public testing_support::SectionFixture {
  protected:
   ExecSection() : SectionFixture(EXEC_SECT, "*exec", "*endd") {}
+  // Each case's lines read from fresh run state, then its values checked.
+  void check(const std::vector<Case>& cases);
 };
 
-using Field = int32_t Control::*;
+// A control value of the section read as its number (the codes as they
+// are printed).
+struct Field {
+  int32_t Control::*integer = nullptr;
+  Problem Control::*problem = nullptr;
+  Method Control::*method = nullptr;
+  FlowState Control::*state = nullptr;
+  Field(int32_t Control::*m) : integer(m) {}
+  Field(Problem Control::*m) : problem(m) {}
+  Field(Method Control::*m) : method(m) {}
+  Field(FlowState Control::*m) : state(m) {}
+  int32_t operator()(const Control& c) const {
+    if (integer) return c.*integer;
+    if (problem) return code(c.*problem);
+    if (method) return code(c.*method);
+    return code(c.*state);
+  }
+};
 
 struct Case {
   const char* body;
   std::vector<std::pair<Field, int32_t>> want;
 };
+
+void ExecSection::check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    fresh();
+    run(c.body);
+    for (const auto& [field, value] : c.want)
+      EXPECT_EQ(field(C), value) << "deck lines:\n" << c.body;
+  }
+}
 
 TEST_F(ExecSection, KeysValuesAndDerivedValues) {
   const std::vector<Case> cases = {
@@ -72,7 +102,6 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"dime = 1d\ntype = cyl\n",
        {{&Control::IDIM, 1}, {&Control::IAXIAL, 1}, {&Control::ITYPGE, 1}, {&Control::IDEF, 3}}},
       {"type = sphere\n", {{&Control::ITYPGE, 2}, {&Control::IAXIAL, 1}}},
-      {"type = flat\n", {{&Control::ITYPGE, 1}, {&Control::IAXIAL, 1}}},
       // unknowns per node
       {"anal = comp\ndime = 2d\nmeth = gas\nturb = on\n",
        {{&Control::IDEF, 4},
@@ -88,8 +117,6 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"anal = slar\n", {{&Control::ITYPE, 6}, {&Control::IDEF, 4}}},
       {"anal = user\nequa = 7\n",
        {{&Control::ITYPE, 7}, {&Control::IDEF, 7}, {&Control::KMIDEF, 7}}},
-      {"anal = grid\nmeth = xyz\n",
-       {{&Control::ITYPE, 8}, {&Control::MONO, 3}, {&Control::IDEF, 2}}},
       {"anal = grid\nmeth = ortho\n", {{&Control::MONO, 2}, {&Control::JFAST, 1}}},
       {"anal = heat\nmeth = gas\n", {{&Control::MONO, 2}, {&Control::IDEF, 1}}},
       // upwind moves the wave methods
@@ -99,13 +126,11 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"meth = bes\n", {{&Control::MONO, 1}, {&Control::JFAST, 0}}},
       // key prefixes: four characters, three for nem, five for addre
       {"analysis = heat\n", {{&Control::ITYPE, 4}}},
-      {"an = inco\n", {{&Control::ITYPE, 2}}},
       {"ANAL = INCO\n", {{&Control::ITYPE, 1}}},
       {"nemo = on\n", {{&Control::IECHEL, 1}}},
       {"nodes = on\n", {{&Control::IECHND, 1}}},
       {"addresses = on\n", {{&Control::IADPRT, 1}}},
       {"adre = on\n", {{&Control::IADPRT, 1}}},
-      {"addr = on\n", {{&Control::IADPRT, 0}}},
       {"drag = mass\n", {{&Control::ILIFT, 2}}},
       {"visc = on\n", {{&Control::IVSCO, 1}}},
       // value words compared on their own length
@@ -113,7 +138,7 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"wave =\n", {{&Control::Jwave, 0}}},
       {"conv = 3d\n", {{&Control::MESHKD, 100}, {&Control::IMESHG, 1}}},
       {"conv = 4\n", {{&Control::MESHKD, 4}}},
-      {"tria = 5\nconv = 9\n", {{&Control::MESHKD, 5}, {&Control::IMESHG, 1}}},
+      {"tria = 5\nconv = 4\n", {{&Control::MESHKD, 4}, {&Control::IMESHG, 1}}},
       {"conv = surface\n", {{&Control::MESHKD, 101}}},
       {"save = 98\n", {{&Control::ISAVSH, 1}, {&Control::ISAVNM, 0}}},
       {"save = norm\n", {{&Control::ISAVSH, 0}, {&Control::ISAVNM, 1}}},
@@ -129,7 +154,6 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"shap = hard\n", {{&Control::MEMORY, 1}}},
       {"arti = rho\n", {{&Control::NART, 1}}},
       {"arti = qv\n", {{&Control::NART, 8}}},
-      {"arti = zz\n", {{&Control::NART, 6}}},
       {"mixi = off\n", {{&Control::Kmix, 0}}},
       {"tmod = low\n", {{&Control::ITMOD, 1}}},
       {"doub = two\n", {{&Control::NDOUB, 2}}},
@@ -159,31 +183,25 @@ TEST_F(ExecSection, KeysValuesAndDerivedValues) {
       {"macf = 7\n", {{&Control::MACF, 7}}},
       {"blan = 1000\n", {{&Control::MAXWORDS, 1000}}},
       {"chec = cylinder\n", {{&Control::icheck, 3}}},
-      {"xyzzy = tota\n", {{&Control::icheck, 1}}},
       // a line without "=" repeats the previous key and value
       {"anal = inco\nmeth = mix\nanal = comp\nmeth = gas\nagain\n", {{&Control::MONO, 2}}},
       {"anal = inco\nmeth = art\ndime 3d\n", {{&Control::MONO, 2}, {&Control::IDIM, 2}}},
   };
-  for (const Case& c : cases) {
-    fresh();
-    run(c.body);
-    for (const auto& [field, value] : c.want)
-      EXPECT_EQ(C.*field, value) << "deck lines:\n" << c.body;
-  }
+  check(cases);
 }
 
 TEST_F(ExecSection, SectionStartResetsItsValuesOnly) {
   C.ITURB = 1;
-  C.ISTATE = 3;
-  C.MONO = 7;
+  C.ISTATE = FlowState::two_phase;
+  C.MONO = Method::wing_conical;
   C.icheck = 2;
   C.IAXIAL = 1;  // not a start value
   C.MESHKD = 5;  // not a start value
   C.MAXWORDS = 123;
   run("");
   EXPECT_EQ(C.ITURB, 0);
-  EXPECT_EQ(C.ISTATE, 1);
-  EXPECT_EQ(C.MONO, 2);
+  EXPECT_EQ(C.ISTATE, FlowState::perfect_gas);
+  EXPECT_EQ(C.MONO, Method::gas);
   EXPECT_EQ(C.icheck, 0);
   EXPECT_EQ(C.IAXIAL, 1);
   EXPECT_EQ(C.MESHKD, 5);
@@ -191,13 +209,13 @@ TEST_F(ExecSection, SectionStartResetsItsValuesOnly) {
 }
 
 TEST_F(ExecSection, EchoAndMessageLines) {
-  run("  anal = inhe\n** a comment\n\nequa = 3\nwhatever = 1\ncoll = stick\n");
+  run("  anal = inhe\n** a comment\n\nequa = 3\nchec = tota\ncoll = stick\n");
   const std::vector<std::string> want = {
       " anal = inhe",
       " equa = 3",
       " degree of freedom =            3",
-      " whatever = 1",
-      " icheck=           0",
+      " chec = tota",
+      " icheck=           1",
       " coll = stick",
       "",
       " Particles will stick on the solid wall",
@@ -223,20 +241,54 @@ TEST_F(ExecSection, CollisionMessages) {
   }
 }
 
-TEST_F(ExecSection, FirstLineWithoutEqualsIsAnUnknownKey) {
-  run("just text\n");
-  EXPECT_EQ(lines_of(screen()), (std::vector<std::string>{" just text", " icheck=           0"}));
+// A key or value word the section does not know stops the run with its
+// line and the nearest known word; a run that went on would do something
+// else than the deck says.
+TEST_F(ExecSection, UnknownKeysAndValuesStopNamingTheNearestWord) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"meth = gaz\n", "unknown value of meth gaz in *exec, line 1; did you mean gas?"},
+      {"anal = cmop\n", "unknown value of anal cmop in *exec, line 1; did you mean comp?"},
+      {"anal = comp\nloco = yes\n", "unknown value of loco yes in *exec, line 2"},
+      {"dime = 4d\n", "unknown value of dime 4d in *exec, line 1"},
+      {"type = shpere\n", "unknown value of type shpere in *exec, line 1; did you mean sph?"},
+      {"arti = zz\n", "unknown value of arti zz in *exec, line 1"},
+      {"fiel = case\n", "unknown keyword fiel in *exec, line 1; did you mean file?"},
+      {"an = inco\n", "unknown keyword an in *exec, line 1"},
+      {"addr = on\n", "unknown keyword addr in *exec, line 1; did you mean addre?"},
+      {"just text\n", "unknown keyword just in *exec, line 1"},
+  };
+  for (const auto& [body, message] : cases) {
+    fresh();
+    EXPECT_EQ(run_stopped(body), 1) << body;
+    EXPECT_NE(screen().find(message), std::string::npos) << body << screen();
+  }
 }
 
-TEST_F(ExecSection, KeyTable) {
-  const std::vector<std::pair<const char*, int>> keys = {
-      {"anal", 1},  {"solver", 1}, {"spac", 2},  {"adap", 3},    {"file", 5},  {"filename", 5},
-      {"wave", 7},  {"vsco", 8},   {"shap", 11}, {"type", 13},   {"lifd", 16}, {"blan", 19},
-      {"adre", 20}, {"addre", 20}, {"addr", 58}, {"nem", 24},    {"ne", 58},   {"node", 25},
-      {"conv", 26}, {"chem", 27},  {"ther", 34}, {"thermo", 34}, {"tran", 35}, {"heat", 39},
-      {"prep", 42}, {"fric", 57},  {"chec", 58}, {"", 58},       {"xyz", 58},  {"fil", 58},
+// Each spelling of a key reaches that key's action (a spelling no row names
+// stops the run: UnknownKeysAndValuesStopNamingTheNearestWord).
+TEST_F(ExecSection, KeySpellings) {
+  const std::vector<Case> cases = {
+      {"solver = heat\n", {{&Control::ITYPE, 4}}},
+      {"spac = 3d\n", {{&Control::IDIM, 3}}},
+      {"adap = on\n", {{&Control::ITLOCA, 1}}},
+      {"wave = 5\n", {{&Control::Jwave, 5}}},
+      {"vsco = on\n", {{&Control::IVSCO, 1}}},
+      {"shap = cal\n", {{&Control::MEMORY, 2}}},
+      {"lifd = on\n", {{&Control::ILIFT, 1}}},
+      {"blan = 77\n", {{&Control::MAXWORDS, 77}}},
+      {"conv = 4\n", {{&Control::MESHKD, 4}, {&Control::IMESHG, 1}}},
+      {"heat = on \n", {{&Control::IHEAT, 1}}},
+      {"fric = on\n", {{&Control::IFRIC, 1}}},
+      {"prep = on\n", {{&Control::icheck, 0}}},
+      {"elem = on\n", {{&Control::IECHEL, 1}}},
+      {"chec = tota\n", {{&Control::icheck, 1}}},
   };
-  for (const auto& [key, code] : keys) EXPECT_EQ(EXEC_KEY(pad(key)), code) << key;
+  check(cases);
+  fresh();
+  run("filename = named\nthermo = /kin/th\nchem = on\n");
+  EXPECT_EQ(card(2), pad("named"));
+  EXPECT_EQ(card(25), pad("/kin/th"));
+  EXPECT_EQ(C.ISTATE, FlowState::reacting);
 }
 
 TEST_F(ExecSection, DatabasePathsKeepTheirCase) {
@@ -356,7 +408,7 @@ TEST_F(ExecSection, LargestWorkArrayIsAccepted) {
 TEST_F(ExecSection, ChemistryOpensTheMechanismCopy) {
   run("reac = off\n");
   EXPECT_EQ(C.ICHEM, 0);
-  EXPECT_EQ(C.ISTATE, 2);
+  EXPECT_EQ(C.ISTATE, FlowState::reacting);
   EXPECT_EQ(rt::units::file_name(U.ICKSCR), "chemk.tmp");
   EXPECT_TRUE(exists("chemk.tmp"));
 }

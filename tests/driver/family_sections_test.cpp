@@ -45,7 +45,7 @@ class FamilySections : public testing_support::SectionFixture {
 
 TEST_F(FamilySections, PlanesComeBackAtFullPrecision) {
   run(PLAN_SECT, "*plan",
-      "0.5 1.2\n** comment\n7 0.5 1.2\nplane words only\n123456.789 1.0e-7\n-2.5e-300 1.0\n");
+      "0.5 1.2\n** comment\n7 0.5 1.2\n123456.789 1.0e-7\n-2.5e-300 1.0\n");
   EXPECT_EQ(C.NPLANE, 4);
   EXPECT_EQ(card_name(51), "PLANE");
   EXPECT_EQ(card_count(51).records, 4);
@@ -89,7 +89,7 @@ Twox read_twox() {
 }
 
 TEST_F(FamilySections, ParticleGroupsSetCountsFlagsAndRecords) {
-  C.ISTATE = 3;
+  C.ISTATE = FlowState::two_phase;
   struct Case {
     const char* line;
     int32_t n1, n2, n3;
@@ -107,7 +107,7 @@ TEST_F(FamilySections, ParticleGroupsSetCountsFlagsAndRecords) {
        99,
        2,
        {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 6.02214076e23}},
-      {"20 10 1.0 2.0 3.0 4.0 5.0", 20, 10, 1, {1.0, 2.0, 3.0, 4.0, 5.0}},
+      {"10 20 1.0 2.0 3.0 4.0 5.0", 10, 20, 1, {1.0, 2.0, 3.0, 4.0, 5.0}},
   };
   std::string body;
   for (const Case& c : cases) body += std::string(c.line) + "\n";
@@ -147,7 +147,7 @@ TEST_F(FamilySections, ParticleFlagsFollowTheValueCounts) {
   };
   for (const Case& c : cases) {
     fresh();
-    C.ISTATE = 3;
+    C.ISTATE = FlowState::two_phase;
     std::string body;
     for (int n : c.counts) {
       body += "1";
@@ -164,7 +164,7 @@ TEST_F(FamilySections, ParticleFlagsFollowTheValueCounts) {
 // ----------------------------------------------------------- traced groups
 
 TEST_F(FamilySections, TracedGroups) {
-  C.ISTATE = 3;
+  C.ISTATE = FlowState::two_phase;
   C.ILAGR = 1;
   run(TRAC_SECT, "*trac", "1 100 1\n5\n1 99 2\n");
   EXPECT_EQ(card_name(51), "TRAC");
@@ -191,7 +191,7 @@ TEST_F(FamilySections, ParticleSectionsOutsideTheirRunsStoreNothing) {
   };
   for (const Case& c : cases) {
     fresh();
-    C.ISTATE = c.istate;
+    C.ISTATE = FlowState{c.istate};
     C.ILAGR = c.ilagr;
     run(c.reader, c.header, "1 100 1 1.0 2.0 3.0 4.0 5.0\n5\n");
     EXPECT_EQ(card_name(51), c.card51) << c.header << c.istate;
@@ -208,7 +208,7 @@ TEST_F(FamilySections, ParticleSectionsOutsideTheirRunsStoreNothing) {
 // -------------------------------------------------------------- body points
 
 TEST_F(FamilySections, BodyPoints) {
-  C.ITYPE = 6;
+  C.ITYPE = Problem::slar;
   run(SLAR_SECT, "*slar",
       "0.0 0.0\n1 0.5 0.25\n123456.789 1.0e-7\n\n2.0 0.123456789012345678 -1.5\n");
   EXPECT_EQ(card_name(51), "SLAR");
@@ -230,7 +230,7 @@ TEST_F(FamilySections, BodyPoints) {
 }
 
 TEST_F(FamilySections, BodyPointsOutsideASlarRun) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.NIX = 7;
   run(SLAR_SECT, "*slar", "0.0 0.0\n1.0 0.1\n");
   EXPECT_EQ(C.NCARD, 50);
@@ -367,6 +367,9 @@ TEST_F(FamilySections, SweepSummary) {
 // ---------------------------------------------------------------- refusals
 
 TEST_F(FamilySections, LinesThatStopTheRun) {
+  // 22 ranges of 10^8 nodes: more nodes than a 32-bit count holds
+  std::string many_ranges;
+  for (int k = 0; k < 22; ++k) many_ranges += (k ? "\n" : "") + std::string("1 100000000 1");
   struct Case {
     Reader reader;
     const char* header;
@@ -385,7 +388,18 @@ TEST_F(FamilySections, LinesThatStopTheRun) {
       {PART_SECT, "*part", "1.0 2.0 3.0 4.0 5.0", "no node range"},
       {TRAC_SECT, "*trac", "1 -9 1", "node numbers must be positive"},
       {TRAC_SECT, "*trac", "1 9 0", "step of the node range is zero"},
-      {TRAC_SECT, "*trac", "2147483647 1 1\n2147483647 1 1", "more than 2147483647 nodes"},
+      {TRAC_SECT, "*trac", many_ranges.c_str(), "more than 2147483647 nodes"},
+      {TRAC_SECT, "*trac", "1 2000000000 1", "node numbers above 100000000 do not fit the memory"},
+      {TRAC_SECT, "*trac", "9 3 1", "the range runs against its step and covers no node"},
+      {PLAN_SECT, "*plan", "nan nan", "\"nan\" stands where a number belongs"},
+      {SLAR_SECT, "*slar", "nan, nan", "\"nan\" stands where a number belongs"},
+      {PART_SECT, "*part", "1 100 1 -1.0 2.0 3.0 4.0 5.0", "the particle concentration is negative"},
+      {PART_SECT, "*part", "1 100 1 1.0 2.0 3.0 4.0 0.0", "the particle temperature must be above 0"},
+      {PART_SECT, "*part", "1 100 1 1.0 2.0 3.0 4.0 5.0 -1.0e-6",
+       "the radius, material density and specific heat must be above 0"},
+      {PART_SECT, "*part", "1 100 1 abc 2.0 3.0 4.0 5.0", "\"abc\" stands where a number belongs"},
+      {SOLP_SECT, "*solp", "1 nan 460.0", "\"nan\" stands where a number belongs"},
+      {SOLP_SECT, "*solp", "1 abc", "\"abc\" stands where a number belongs"},
       {SLAR_SECT, "*slar", "1 2", "at most one integer"},
       {SLAR_SECT, "*slar", "3", "no coordinates"},
       {SLAR_SECT, "*slar", "0.1 0.2 0.3 0.4", "at most three coordinates"},
@@ -397,9 +411,9 @@ TEST_F(FamilySections, LinesThatStopTheRun) {
   };
   for (const Case& c : cases) {
     fresh();
-    C.ISTATE = 3;
+    C.ISTATE = FlowState::two_phase;
     C.ILAGR = 1;
-    C.ITYPE = 6;
+    C.ITYPE = Problem::slar;
     const std::string text = stopped(c.reader, c.header, std::string(c.line) + "\n");
     EXPECT_NE(text.find(c.message), std::string::npos) << c.line << "\n" << text;
     const std::string last = std::string(c.line).substr(std::string(c.line).rfind('\n') + 1);
@@ -422,9 +436,9 @@ TEST_F(FamilySections, SecondSectionOfAKindIsRefused) {
   };
   for (const Case& c : cases) {
     fresh();
-    C.ISTATE = 3;
+    C.ISTATE = FlowState::two_phase;
     C.ILAGR = 1;
-    C.ITYPE = 6;
+    C.ITYPE = Problem::slar;
     run(c.reader, c.header, std::string(c.line) + "\n");
     const std::string text = stopped(c.reader, c.header, std::string(c.line) + "\n");
     EXPECT_NE(text.find(std::string("section: ") + c.header), std::string::npos) << c.header << "\n"

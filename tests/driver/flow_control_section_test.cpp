@@ -102,7 +102,6 @@ TEST_F(FlowControl, KeyLinesSetTheirValues) {
       {"iter = 500\nnpri = 10\n", {{&K::ITER, 500}, {&K::NPRINT, 10}}},
       {"npri = 10\niter = 500\n", {{&K::ITER, 500}, {&K::NPRINT, 500}}},
       {"iterations = 7\n", {{&K::ITER, 7}}},
-      {"ite = 7\n", {{&K::ITER, 1}}},
       {"nend = 8\n", {{&K::ITER, 8}, {&K::NPRINT, 8}}},
       {"total steps last = 9\n", {{&K::ITER, 9}}},
       {"npower = 3\n", {{&K::NPOWER, 3}}},
@@ -122,18 +121,16 @@ TEST_F(FlowControl, KeyLinesSetTheirValues) {
       {"isimpl = 0\n", {{&K::ISIMPL, 0}}},
       {"full = 2\n", {{&K::ISIMPL, 2}}},
       {"time = 3600.\n", {{&K::TIMLIM, 3600.0}, {&K::TIMMOD, 1}}},
-      // The key is the last word: "limit" is no key.
-      {"time limit = 3600.\n", {{&K::TIMMOD, 0}}},
       {"node = 12\n", {{&K::NODOPT, 12}}},
       {"nem = 3\n", {{&K::NEMOPT, 3}}},
       {"rarea = 2.5\n", {{&K::Rarea, 2.5}}},
-      {"unknown = 3\n** iter = 5\n\n", {{&K::ITER, 1}}},
+      {"** iter = 5\n\n", {{&K::ITER, 1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     fresh();
     SET_DEFAULTS();
-    C.ITYPE = 3;
+    C.ITYPE = Problem::scalar;
     run(c.body);
     expect_values(c.want);
   }
@@ -141,7 +138,7 @@ TEST_F(FlowControl, KeyLinesSetTheirValues) {
 
 TEST_F(FlowControl, StartValuesReplaceTheDeckDefaults) {
   SET_DEFAULTS();
-  C.ITYPE = 3;
+  C.ITYPE = Problem::scalar;
   run("");
   EXPECT_DOUBLE_EQ(C.Repr, 1.0);  // the deck default is 0.714285
   EXPECT_DOUBLE_EQ(C.RESIDUE, sp(1e-6f));
@@ -150,13 +147,13 @@ TEST_F(FlowControl, StartValuesReplaceTheDeckDefaults) {
 
   fresh();
   SET_DEFAULTS();
-  C.ITYPE = 6;
+  C.ITYPE = Problem::slar;
   run("");
   EXPECT_EQ(C.ITER, 100);
 
   // A second section starts again from the start values.
   fresh();
-  C.ITYPE = 3;
+  C.ITYPE = Problem::scalar;
   run("iter = 5\nfmach = 3.\n");
   run("");
   EXPECT_EQ(C.ITER, 1);
@@ -172,14 +169,14 @@ TEST_F(FlowControl, DerivedValues) {
   };
   const double visc = 1.8126880206768785e-5;
   const std::vector<Case> cases = {
-      {"compressible Refu replaced", [] { C.ITYPE = 2; }, "refu = 300.\n",
+      {"compressible Refu replaced", [] { C.ITYPE = Problem::compressible; }, "refu = 300.\n",
        [] { EXPECT_DOUBLE_EQ(C.Refu, std::sqrt(sp(1.4f))); }},
-      {"compressible Refu from repr and redn", [] { C.ITYPE = 2; }, "repr = 4.\nredn = 2.\n",
+      {"compressible Refu from repr and redn", [] { C.ITYPE = Problem::compressible; }, "repr = 4.\nredn = 2.\n",
        [] { EXPECT_DOUBLE_EQ(C.Refu, std::sqrt(sp(1.4f) * 4.0 / 2.0)); }},
       {"incompressible MONO 3 sets Repr",
        [] {
-         C.ITYPE = 1;
-         C.MONO = 3;
+         C.ITYPE = Problem::incompressible;
+         C.MONO = Method{3};
        },
        "refu = 300.\n",
        [=] {
@@ -189,15 +186,15 @@ TEST_F(FlowControl, DerivedValues) {
        }},
       {"incompressible MONO 2 keeps Repr",
        [] {
-         C.ITYPE = 5;
-         C.MONO = 2;
+         C.ITYPE = Problem::inco_heat;
+         C.MONO = Method{2};
        },
        "refu = 300.\n", [] { EXPECT_DOUBLE_EQ(C.Repr, 1.0); }},
-      {"redn 0 becomes 1", [] { C.ITYPE = 1; }, "redn = 0.\n",
+      {"redn 0 becomes 1", [] { C.ITYPE = Problem::incompressible; }, "redn = 0.\n",
        [] { EXPECT_DOUBLE_EQ(C.Redn, 1.0); }},
-      {"redn 1e-9 stays", [] { C.ITYPE = 1; }, "redn = 1.0e-9\n",
+      {"redn 1e-9 stays", [] { C.ITYPE = Problem::incompressible; }, "redn = 1.0e-9\n",
        [] { EXPECT_DOUBLE_EQ(C.Redn, 1.0e-9); }},
-      {"small refl, reft, repr become 1", [] { C.ITYPE = 3; },
+      {"small refl, reft, repr become 1", [] { C.ITYPE = Problem::scalar; },
        "refl = 0.\nreft = -2.\nrepr = 1.e-9\n",
        [] {
          EXPECT_DOUBLE_EQ(C.Refl, 1.0);
@@ -206,7 +203,7 @@ TEST_F(FlowControl, DerivedValues) {
        }},
       {"small GRAV, CV, VISC become 1 after Re is formed",
        [] {
-         C.ITYPE = 3;
+         C.ITYPE = Problem::scalar;
          C.GRAV = 0;
          C.CV = 1e-9;
          C.VISC = 0.5e-8;
@@ -220,7 +217,7 @@ TEST_F(FlowControl, DerivedValues) {
        }},
       {"compressible conductivity from the Prandtl number",
        [] {
-         C.ITYPE = 2;
+         C.ITYPE = Problem::compressible;
          C.GAM = sp(1.4f);
          C.CP = sp(1.4f);
          C.VISC = 1;
@@ -233,7 +230,7 @@ TEST_F(FlowControl, DerivedValues) {
        }},
       {"compressible conductivity given",
        [] {
-         C.ITYPE = 2;
+         C.ITYPE = Problem::compressible;
          C.CP = 2;
          C.VISC = 3;
          C.CONDUT = 4;
@@ -245,7 +242,7 @@ TEST_F(FlowControl, DerivedValues) {
        }},
       {"incompressible without conductivity",
        [] {
-         C.ITYPE = 1;
+         C.ITYPE = Problem::incompressible;
          C.CONDUT = 0.001;
        },
        "",
@@ -255,7 +252,7 @@ TEST_F(FlowControl, DerivedValues) {
        }},
       {"incompressible with conductivity",
        [] {
-         C.ITYPE = 1;
+         C.ITYPE = Problem::incompressible;
          C.CP = 2;
          C.VISC = 3;
          C.CONDUT = 0.5;
@@ -263,7 +260,7 @@ TEST_F(FlowControl, DerivedValues) {
        "", [] { EXPECT_DOUBLE_EQ(C.Prndtl, 12.0); }},
       {"turbulence references",
        [] {
-         C.ITYPE = 3;
+         C.ITYPE = Problem::scalar;
          C.ITURB = 1;
        },
        "refu = 2.\nrefl = 4.\n",
@@ -271,19 +268,19 @@ TEST_F(FlowControl, DerivedValues) {
          EXPECT_DOUBLE_EQ(C.REFK, 4.0);
          EXPECT_DOUBLE_EQ(C.REFE, 2.0);
        }},
-      {"time step made non-dimensional", [] { C.ITYPE = 3; }, "dt = 0.5\nrefl = 2.\nrefu = 4.\n",
+      {"time step made non-dimensional", [] { C.ITYPE = Problem::scalar; }, "dt = 0.5\nrefl = 2.\nrefu = 4.\n",
        [] { EXPECT_DOUBLE_EQ(C.DT, 1.0); }},
-      {"compressible time step", [] { C.ITYPE = 2; }, "dt = 0.5\n",
+      {"compressible time step", [] { C.ITYPE = Problem::compressible; }, "dt = 0.5\n",
        [] { EXPECT_DOUBLE_EQ(C.DT, 0.5 / (1.0 / std::sqrt(sp(1.4f)))); }},
       {"flux option moves Nfar 1 to 2",
        [] {
-         C.ITYPE = 3;
+         C.ITYPE = Problem::scalar;
          C.IFLUX = 1;
        },
        "", [] { EXPECT_EQ(C.Nfar, 2); }},
       {"flux option keeps Nfar 3",
        [] {
-         C.ITYPE = 3;
+         C.ITYPE = Problem::scalar;
          C.IFLUX = 1;
        },
        "nfar = 3\n", [] { EXPECT_EQ(C.Nfar, 3); }},
@@ -301,7 +298,7 @@ TEST_F(FlowControl, DerivedValues) {
 // A line with two integers or two reals carries all fourteen numbers.
 TEST_F(FlowControl, BareNumberLine) {
   SET_DEFAULTS();
-  C.ITYPE = 3;
+  C.ITYPE = Problem::scalar;
   run("steps 10 2 5 3 1.e-5 0.1 0.2 0.3 0.4 2.0 3.0 4.0 5.0 6.0\n");
   EXPECT_EQ(C.ITER, 10);
   EXPECT_EQ(C.NPOWER, 2);
@@ -319,7 +316,7 @@ TEST_F(FlowControl, BareNumberLine) {
   EXPECT_DOUBLE_EQ(C.Reft, 6.0);
 
   fresh();
-  C.ITYPE = 3;
+  C.ITYPE = Problem::scalar;
   C.IFLUX = 1;
   run("10 2 5 1 1.e-5 0.1 0.2 0.3 0.4 2.0 3.0 4.0 5.0 6.0\n");
   EXPECT_EQ(C.Nfar, 2);
@@ -346,6 +343,32 @@ TEST_F(FlowControl, LinesWithoutTheirNumbersStop) {
       // An integer where a real belongs would shift the reals after it.
       {"10 2 5 1 1.e-5 0 0.2 0.3 0.4 2.0 3.0 4.0 5.0 6.0\n", "holds 5 integers and 9 reals"},
       {"dt = 0.5 1.0\n", "holds 0 integers and 2 reals"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    fresh();
+    C.ITYPE = Problem::scalar;
+    EXPECT_EQ(run_stopped(c.body), 1);
+    EXPECT_NE(screen().find(c.says), std::string::npos) << screen();
+  }
+}
+
+// A word that names no key stops the run with its line and the nearest key,
+// instead of the run going on without the value the deck meant to give.
+TEST_F(FlowControl, UnknownKeysStopNamingTheNearestKey) {
+  struct Case {
+    const char* body;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"itre = 400\n", "unknown keyword itre in *flcn, line 1; did you mean iter?"},
+      {"iter = 5\nnrpi = 2\n", "unknown keyword nrpi in *flcn, line 2; did you mean npri?"},
+      // the key is the last word: "limit" names none
+      {"time limit = 3600.\n", "unknown keyword limit in *flcn, line 1"},
+      {"dt = 0.001 seconds\n", "unknown keyword seconds in *flcn, line 1"},
+      {"ite = 7\n", "unknown keyword ite in *flcn, line 1; did you mean iter?"},
+      {"xyzzy = 1\n", "unknown keyword xyzzy in *flcn, line 1; no word of the section comes near it."},
+      {"400\n", "unknown keyword 400 in *flcn, line 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -381,7 +404,7 @@ TEST_F(FlowControl, ValuesNoRunCanTakeStopWithTheirLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     fresh();
-    C.ITYPE = 2;
+    C.ITYPE = Problem::compressible;
     EXPECT_EQ(run_stopped(c.body), 1);
     EXPECT_NE(screen().find(c.says), std::string::npos) << screen();
     EXPECT_NE(screen().find("\n   " + c.quoted + "\n"), std::string::npos)
@@ -397,13 +420,13 @@ TEST_F(FlowControl, ZeroTimeStepWithLocalStepsIsTaken) {
        {"dt = 0.0\n", "1,1,1,1.E-4,0.0,1.0,0.5,0.0,1.0,1.0,1.0,0.714285,1.0,2\n"}) {
     SCOPED_TRACE(body);
     fresh();
-    C.ITYPE = 2;
+    C.ITYPE = Problem::compressible;
     C.ITLOCA = 1;
     run(body);
     EXPECT_EQ(C.DT, 0.0);
   }
   fresh();
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.ITLOCA = 1;
   EXPECT_EQ(run_stopped("dt = -0.001\n"), 1);
 }
@@ -411,21 +434,21 @@ TEST_F(FlowControl, ZeroTimeStepWithLocalStepsIsTaken) {
 // Compressible reference velocity from a zero density would be infinite.
 TEST_F(FlowControl, UnusableReferenceValuesStop) {
   SET_DEFAULTS();
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   EXPECT_EQ(run_stopped("redn = 0.\n"), 1);
   EXPECT_NE(screen().find("no usable reference values"), std::string::npos);
 
   fresh();
   SET_DEFAULTS();
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   EXPECT_EQ(run_stopped("repr = -1.\n"), 1);
 }
 
 TEST_F(FlowControl, IncompressibleSummary) {
   SET_DEFAULTS();
   open_deck("gbeta = 0.01\n*flcn\nrefu = 2.\nrefl = 0.5\n*endd\n");
-  C.ITYPE = 1;
-  C.MONO = 2;
+  C.ITYPE = Problem::incompressible;
+  C.MONO = Method{2};
   std::string card = pad("*prop");
   PROP_SECT(card);
   CNTRL_SECT(card);
@@ -467,7 +490,7 @@ TEST_F(FlowControl, IncompressibleSummary) {
 
 TEST_F(FlowControl, GasParticleSummary) {
   SET_DEFAULTS();
-  C.ISTATE = 3;
+  C.ISTATE = FlowState::two_phase;
   C.KMIDEF = 8;
   C.ISPIE = 4;
   open_deck("*flcn\n*endd\n");
@@ -504,7 +527,7 @@ TEST_F(FlowControl, GasParticleSummary) {
 // Body lines are echoed; while the mesh deck is written their first 20
 // columns go to it too (blank and comment lines are not copied).
 TEST_F(FlowControl, EchoAndMeshDeckCopy) {
-  C.ITYPE = 3;
+  C.ITYPE = Problem::scalar;
   C.IGEOF = 1;
   rt::units::open_memory(U.IGEOU);
   // The key is the line's last word.

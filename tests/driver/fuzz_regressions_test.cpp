@@ -91,7 +91,8 @@ TEST_F(HostileDeck, TruncatedBinaryAndEmptyDecks) {
   check({
       {"empty deck", "", 1, "ends without an end header"},
       {"blank lines only", "  \n\n \n", 1, "ends without an end header"},
-      {"cut inside a key line", "*exec\nanal = sc", 1, "ends without an end header"},
+      {"cut inside a key line", "*exec\nanal = scal", 1, "ends without an end header"},
+      {"cut inside a key word", "*exec\nanal = sc", 1, "unknown value of anal sc in *exec, line 2; did you mean scal?"},
       {"cut inside a node line", kScal + "*node\n1 0.0", 1, "node 1 gives 1 of its 2 coordinates"},
       {"cut between the two lines of an element", kScal + "*elem\n1 1\n", 1,
        "the file ends before the node line of element 1"},

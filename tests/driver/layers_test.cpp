@@ -1,12 +1,20 @@
-// The layers of the solver as its includes show them: the driver is the top,
-// so no other solver folder includes one of its headers, and the compressible
-// kernels include neither the mesh, the views nor a family.
+// The layers of the solver as its includes and libraries show them: the
+// driver is the top, so no other solver folder includes one of its headers;
+// no family includes another family's headers; the shared layers include no
+// family; the compressible kernels include neither the mesh, the views nor a
+// family; and no library links itself back through the others.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,6 +77,193 @@ TEST(Layers, CompressibleKernelsNeedNeitherMeshViewsNorFamilies) {
       kernels, {}, false,
       {"solver/mesh/", "solver/post/", "solver/driver/", "solver/compressible/pgas/"});
   EXPECT_TRUE(found.empty()) << listed(found);
+}
+
+TEST(Layers, TheFrontalSolverAndItsFamilyCoreIncludeNoFamily) {
+  // The families on the frontal solver reach it and their shared core from
+  // below; neither reaches back into a family, and heat takes nothing of
+  // the incompressible family.
+  const struct {
+    const char* folder;
+    std::vector<std::string> banned;
+  } layers[] = {
+      {"frontal",
+       {"solver/incompressible/", "solver/heat/", "solver/frontal_family/", "solver/driver/"}},
+      {"frontal_family", {"solver/incompressible/", "solver/heat/", "solver/driver/"}},
+      {"heat", {"solver/incompressible/"}},
+  };
+  for (const auto& l : layers) {
+    const fs::path folder = source_dir() / "solver" / l.folder;
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    const auto found = banned_includes(folder, {}, true, l.banned);
+    EXPECT_TRUE(found.empty()) << listed(found);
+  }
+}
+
+// The family folders: a file belongs to the longest one its path begins with.
+const std::vector<std::string> kFamilies = {
+    "solver/compressible/pgas/",       "solver/compressible/conical/",
+    "solver/realgas/",                 "solver/twophase/",
+    "solver/marching/",                "solver/incompressible/implicit/",
+    "solver/incompressible/explicit/", "solver/heat/",
+    "solver/meshgen/",
+};
+
+// The layers every family may use and that use no family.
+const std::vector<std::string> kShared = {
+    "runtime/",           "solver/common/",  "solver/element/",           "solver/mesh/",
+    "solver/post/",       "solver/chemistry/", "solver/compressible/family/",
+    "solver/frontal/",    "solver/frontal_family/",
+};
+
+std::string family_of(const std::string& path) {
+  std::string best;
+  for (const std::string& f : kFamilies)
+    if (path.rfind(f, 0) == 0 && f.size() > best.size()) best = f;
+  return best;
+}
+
+bool in_shared_layer(const std::string& path) {
+  if (path.rfind("solver/compressible/", 0) == 0 && path.find('/', 20) == std::string::npos)
+    return true;  // the compressible kernels, the folder's own files
+  for (const std::string& s : kShared)
+    if (path.rfind(s, 0) == 0) return true;
+  return false;
+}
+
+struct Include {
+  std::string file, header;
+};
+
+// Every project include of the sources and headers below solver/ and runtime/.
+std::vector<Include> project_includes() {
+  std::vector<Include> found;
+  for (const char* top : {"solver", "runtime"})
+    for (const auto& e : fs::recursive_directory_iterator(source_dir() / top)) {
+      const fs::path& p = e.path();
+      if (!e.is_regular_file() || (p.extension() != ".cpp" && p.extension() != ".hpp")) continue;
+      const std::string file = fs::relative(p, source_dir()).generic_string();
+      std::ifstream in(p);
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("#include \"", 0) == 0) {
+          const auto end = line.find('"', 10);
+          if (end != std::string::npos) found.push_back({file, line.substr(10, end - 10)});
+        }
+    }
+  return found;
+}
+
+// Includes from one family into another that stay allowed or that the
+// frontal core has yet to remove, as "from family -> to family".  Each line
+// goes when the include it stands for does; the test says when one is gone.
+const std::set<std::string> kKnownCrossIncludes = {
+    // the conical mode runs the perfect-gas family's layout and set-up
+    // through the mode hooks of its header
+    "solver/compressible/conical/ -> solver/compressible/pgas/",
+    // the explicit incompressible method on the implicit family's arrays,
+    // until both run on the frontal-family core
+    "solver/incompressible/explicit/ -> solver/incompressible/implicit/",
+};
+
+TEST(Layers, NoFamilyIncludesAnotherFamily) {
+  std::set<std::string> crossings;
+  std::string unexpected;
+  for (const Include& i : project_includes()) {
+    const std::string from = family_of(i.file), to = family_of(i.header);
+    if (from.empty() || to.empty() || from == to) continue;
+    const std::string pair = from + " -> " + to;
+    crossings.insert(pair);
+    if (!kKnownCrossIncludes.count(pair)) unexpected += i.file + ": " + i.header + "\n";
+  }
+  EXPECT_TRUE(unexpected.empty()) << unexpected;
+  std::string gone;
+  for (const std::string& k : kKnownCrossIncludes)
+    if (!crossings.count(k)) gone += k + "\n";
+  EXPECT_TRUE(gone.empty()) << "no longer included, take off the known list:\n" << gone;
+}
+
+TEST(Layers, SharedLayersIncludeNoFamily) {
+  std::string found;
+  for (const Include& i : project_includes())
+    if (in_shared_layer(i.file) && !family_of(i.header).empty())
+      found += i.file + ": " + i.header + "\n";
+  EXPECT_TRUE(found.empty()) << found;
+}
+
+// The libraries and what each links, from the CMake files below solver/,
+// converter/ and runtime/.
+std::map<std::string, std::vector<std::string>> link_graph() {
+  std::map<std::string, std::vector<std::string>> g;
+  const std::regex call(R"(target_link_libraries\s*\(\s*([A-Za-z0-9_]+)([^)]*)\))");
+  for (const char* top : {"solver", "converter", "runtime"})
+    for (const auto& e : fs::recursive_directory_iterator(source_dir() / top)) {
+      if (e.path().filename() != "CMakeLists.txt") continue;
+      std::ifstream in(e.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string t = text.str();
+      for (std::sregex_iterator m(t.begin(), t.end(), call), end; m != end; ++m) {
+        std::istringstream words((*m)[2].str());
+        for (std::string w; words >> w;)
+          if (w != "PUBLIC" && w != "PRIVATE" && w != "INTERFACE" && w.find("::") == std::string::npos)
+            g[(*m)[1].str()].push_back(w);
+      }
+    }
+  return g;
+}
+
+// Links that close a cycle today, as "library -> library"; none since the
+// conical mode and the particle cards left the cycle of pgas, the conical
+// sweep, the mesh generator and the two-phase family.
+const std::set<std::string> kKnownCycleLinks = {};
+
+// The first cycle found, as its libraries in order; empty when there is none.
+std::vector<std::string> first_cycle(const std::map<std::string, std::vector<std::string>>& g,
+                                     const std::set<std::string>& skip) {
+  std::map<std::string, int> state;  // 1 on the path, 2 done
+  std::vector<std::string> path, cycle;
+  auto visit = [&](auto&& self, const std::string& v) -> bool {
+    state[v] = 1;
+    path.push_back(v);
+    if (const auto it = g.find(v); it != g.end())
+      for (const std::string& w : it->second) {
+        if (skip.count(v + " -> " + w)) continue;
+        if (state[w] == 1) {
+          cycle.assign(std::find(path.begin(), path.end(), w), path.end());
+          cycle.push_back(w);
+          return true;
+        }
+        if (state[w] == 0 && self(self, w)) return true;
+      }
+    path.pop_back();
+    state[v] = 2;
+    return false;
+  };
+  for (const auto& [v, links] : g)
+    if (state[v] == 0 && visit(visit, v)) break;
+  return cycle;
+}
+
+TEST(Layers, LibrariesFormNoCycle) {
+  const auto g = link_graph();
+  ASSERT_TRUE(g.count("tharsil_driver")) << "no link graph read below " << source_dir();
+  std::string shown;
+  for (const std::string& v : first_cycle(g, kKnownCycleLinks)) shown += v + " ";
+  EXPECT_TRUE(shown.empty()) << "cycle: " << shown;
+  // every known link still closes a cycle
+  for (const std::string& k : kKnownCycleLinks) {
+    std::set<std::string> others = kKnownCycleLinks;
+    others.erase(k);
+    EXPECT_FALSE(first_cycle(g, others).empty()) << k << " closes no cycle any more";
+  }
+}
+
+// The cycle search itself, on a graph small enough to read.
+TEST(Layers, CycleSearchFindsTheLoop) {
+  const std::map<std::string, std::vector<std::string>> g = {
+      {"a", {"b"}}, {"b", {"c", "d"}}, {"c", {"a"}}, {"d", {}}};
+  EXPECT_EQ(first_cycle(g, {}), (std::vector<std::string>{"a", "b", "c", "a"}));
+  EXPECT_TRUE(first_cycle(g, {"c -> a"}).empty());
 }
 
 }  // namespace

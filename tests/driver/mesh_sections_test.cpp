@@ -139,8 +139,8 @@ TEST_F(MeshSections, ElementRecordsTable) {
   };
   for (const ElemCase& c : cases) {
     fresh();
-    C.ITYPE = c.itype;
-    C.MONO = c.mono;
+    C.ITYPE = Problem{c.itype};
+    C.MONO = Method{c.mono};
     C.IDIM = c.idim;
     C.IELMAT = c.ielmat;
     run(ELEM_SECT, "*elem", c.body);
@@ -156,13 +156,13 @@ TEST_F(MeshSections, ElementRecordsTable) {
 }
 
 TEST_F(MeshSections, ElementRecordRunsOnInSixColumnsOfTwelve) {
-  C.ITYPE = 1;
-  C.MONO = 1;
+  C.ITYPE = Problem::incompressible;
+  C.MONO = Method{1};
   C.IWING = 1;
   C.MESHKD = 100;
-  run(ELEM_SECT, "*elem", "2147483647 4 0 7 -8\n1 2 3 4 5 6 7 8 9\n");
+  run(ELEM_SECT, "*elem", "100000000 4 0 7 -8\n1 2 3 4 5 6 7 8 9\n");
   const std::vector<std::string> want = {
-      "  2147483647           9           1           2           3           4",
+      "   100000000           9           1           2           3           4",
       "           5           6           7           8           9           4",
       "           7          -8",
   };
@@ -170,8 +170,8 @@ TEST_F(MeshSections, ElementRecordRunsOnInSixColumnsOfTwelve) {
 }
 
 TEST_F(MeshSections, ElementCountsAndSummaries) {
-  C.ITYPE = 2;
-  C.MONO = 1;
+  C.ITYPE = Problem::compressible;
+  C.MONO = Method{1};
   C.ISIMPL = 1;
   C.MAXNPE = 2;  // from an element-type section
   run(ELEM_SECT, "*elem", "7\n1 2 3\n3\n2 3 4 5\n12\n4 5 6\n");
@@ -216,7 +216,7 @@ TEST_F(MeshSections, ElementLinesEchoedAsReadWhenAsked) {
 }
 
 TEST_F(MeshSections, DuplicateNodeWarningGoesToLogAndScreen) {
-  C.ITYPE = 4;
+  C.ITYPE = Problem::heat;
   run(ELEM_SECT, "*elem", "1\n5 7 3 7 9 11 13 15 17 19 5\n");
   const std::vector<std::string> want = {
       "",
@@ -254,6 +254,10 @@ TEST_F(MeshSections, ElementLinesThatStopTheRun) {
       {"0 1\n1 2 3\n", "element numbers must be positive", "0 1"},
       {"-4 1\n1 2 3\n", "element numbers must be positive", "-4 1"},
       {"3 1\n1 0 3\n", "node numbers must be positive", "1 0 3"},
+      {"2000000000 1\n1 2 3\n", "element numbers above 100000000 do not fit the memory",
+       "2000000000 1"},
+      {"3 1\n1 2000000000 3\n", "node numbers above 100000000 do not fit the memory",
+       "1 2000000000 3"},
       {"3 1\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28\n",
        "element 3 has 28 nodes; at most 27 are allowed",
        "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28"},
@@ -262,7 +266,7 @@ TEST_F(MeshSections, ElementLinesThatStopTheRun) {
   };
   for (const StopCase& c : cases) {
     fresh();
-    C.ITYPE = 4;
+    C.ITYPE = Problem::heat;
     expect_refused(ELEM_SECT, "*elem", c.body, c.message, c.quoted);
   }
   // the deck ends between the two lines of an element
@@ -404,6 +408,8 @@ TEST_F(MeshSections, ANodeNumberGivenTwiceStopsTheRunNamingBothLines) {
 TEST_F(MeshSections, NodeLinesThatStopTheRun) {
   const std::vector<StopCase> cases = {
       {"0 1.0 2.0\n", "node numbers must be positive", "0 1.0 2.0"},
+      {"2000000000 1.0 2.0\n", "node numbers above 100000000 do not fit the memory",
+       "2000000000 1.0 2.0"},
       {"1.0 2.0\n", "no node number", "1.0 2.0"},
       {"3 1 2.0\n", "write every coordinate with a decimal point", "3 1 2.0"},
       {"3 1.0 2.0 3.0 4.0 5.0\n", "at most 4 values", "3 1.0 2.0 3.0 4.0 5.0"},
@@ -430,7 +436,7 @@ TEST_F(MeshSections, NodeIncludeFileHandsBackTheNextHeader) {
 }
 
 TEST_F(MeshSections, ElementIncludeEndsAtAStarLineAndPrintsItsName) {
-  C.ITYPE = 4;
+  C.ITYPE = Problem::heat;
   write_file("zelkor.elem", "1 1\n1 2 3\n*dropped\n2 1\n4 5 6\n");
   run(ELEM_SECT, "*elem", "  INCLUDE = Zelkor.Elem\n\n** the section header follows\n", "*node");
   EXPECT_EQ(C.NEM, 1);
@@ -493,7 +499,7 @@ TEST_F(MeshSections, FaceGroupsTable) {
   };
   for (const FaceCase& c : cases) {
     fresh();
-    C.ITYPE = c.itype;
+    C.ITYPE = Problem{c.itype};
     run(LINT, "*face", std::string(c.line) + "\n");
     EXPECT_EQ(C.NFACE, c.faces) << c.line;
     EXPECT_EQ(C.NLNREC, 1) << c.line;
@@ -518,7 +524,7 @@ TEST_F(MeshSections, FaceGroupsTable) {
 }
 
 TEST_F(MeshSections, FaceGroupsEchoedAndCounted) {
-  C.ITYPE = 4;
+  C.ITYPE = Problem::heat;
   run(LINT, "*face", "12 3 1\n1 9 2 1 0 3 -300.0\n");
   const std::vector<std::string> want = {
       // the screen keeps the narrow listing format
@@ -579,8 +585,8 @@ TEST_F(MeshSections, SurfacesDropRepeatsAndCountOn) {
 // gives its own block's records and lines.
 TEST_F(MeshSections, RepeatedSectionsAddTheirBlocks) {
   C.IDIM = 2;
-  C.ITYPE = 1;
-  C.MONO = 1;
+  C.ITYPE = Problem::incompressible;
+  C.MONO = Method{1};
   run(NODE_SECT, "*node", "1 -2.0 0.5\n7 1.0 3.0\n");
   run(ELEM_SECT, "*elem", "20\n1 7 3\n");
   run(NODE_SECT, "*node coordinates", "3 4.0 -1.0\n");
@@ -633,8 +639,8 @@ TEST_F(MeshSections, ExplicitIncompressibleRunsRefuseElementsWithCentreNodes) {
                              "25 26 27\n",
                              "Element 7 has 27 nodes"}}) {
     fresh();
-    C.ITYPE = 1;
-    C.MONO = 2;
+    C.ITYPE = Problem::incompressible;
+    C.MONO = Method{2};
     C.IDIM = c.idim;
     const std::string text = stopped(ELEM_SECT, "*elem", c.body);
     EXPECT_NE(text.find(c.message), std::string::npos) << text;

@@ -82,10 +82,10 @@ TEST_F(PrintSection, PrintWordTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
     C.NPVAR = 0;
-    C.ISTATE = 1;
+    C.ISTATE = FlowState::perfect_gas;
     EXPECT_EQ(PRNT_LABEL(pad(c.word)), c.gas);
     EXPECT_EQ(C.NPVAR, c.gas == 17 ? 17 : 0);
-    C.ISTATE = 3;
+    C.ISTATE = FlowState::two_phase;
     EXPECT_EQ(PRNT_LABEL(pad(c.word)), c.gas_particle);
   }
 }
@@ -120,7 +120,7 @@ TEST_F(PrintSection, WordsOpenTheirFilesOncePerSection) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     fresh();
-    C.ISTATE = c.istate;
+    C.ISTATE = FlowState{c.istate};
     run(c.body);
     EXPECT_EQ(open_print_units(), c.opened);
     EXPECT_EQ(C.NPVAR, c.npvar);
@@ -129,7 +129,7 @@ TEST_F(PrintSection, WordsOpenTheirFilesOncePerSection) {
 }
 
 TEST_F(PrintSection, ParticleAndCoordinateUnitsAreRecorded) {
-  C.ISTATE = 3;
+  C.ISTATE = FlowState::two_phase;
   run("1 9 1 wp tp vp\n1 9 1 theta\n");
   EXPECT_EQ(U.IUWP, 43);
   EXPECT_EQ(U.IUTP, 44);
@@ -159,7 +159,7 @@ TEST_F(PrintSection, BeforeTheExecutionSection) {
 // A second print section replaces the first: its requests alone are kept and
 // the files of the first are closed.
 TEST_F(PrintSection, SecondSectionReplacesTheFirst) {
-  C.ISTATE = 3;
+  C.ISTATE = FlowState::two_phase;
   run("1 9 1 pres up\n1 9 1 mach\n");
   ASSERT_EQ(open_print_units().size(), 3u);
   run("3 4 1 mach\n");

@@ -68,19 +68,19 @@ TEST_F(Property, DefaultsFollowTheExecutionSection) {
       {"gas-particle run",
        [] {
          C.IELMAT = 0;
-         C.ISTATE = 3;
+         C.ISTATE = FlowState::two_phase;
        },
        {{&K::CV, cv_gas}, {&K::PARCPC, 1380.0}}},
       {"heat run",
        [] {
          C.IELMAT = 0;
-         C.ITYPE = 4;
+         C.ITYPE = Problem::heat;
        },
        {{&K::CKX, 1028.0}}},
-      {"slar run", [] { C.ITYPE = 6; }, {{&K::ESION, sp(0.001f)}}},
-      {"method 3", [] { C.MONO = 3; }, {{&K::DLAMDA, 1.0e6}}},
-      {"method 1", [] { C.MONO = 1; }, {{&K::Q1ST, 0.0}}},
-      {"method 4", [] { C.MONO = 4; }, {{&K::Q1ST, 0.0}}},
+      {"slar run", [] { C.ITYPE = Problem::slar; }, {{&K::ESION, sp(0.001f)}}},
+      {"method 3", [] { C.MONO = Method::pen; }, {{&K::DLAMDA, 1.0e6}}},
+      {"method 1", [] { C.MONO = Method{1}; }, {{&K::Q1ST, 0.0}}},
+      {"method 4", [] { C.MONO = Method{4}; }, {{&K::Q1ST, 0.0}}},
       {"local steps, axisymmetric",
        [] {
          C.ITLOCA = 1;
@@ -127,7 +127,7 @@ TEST_F(Property, SpecificHeatAndConductivityAtTheEnd) {
   EXPECT_DOUBLE_EQ(C.CP, sp(1.4f) * 700.0);
 
   fresh();
-  C.ITYPE = 1;
+  C.ITYPE = Problem::incompressible;
   run("");
   EXPECT_DOUBLE_EQ(C.CONDUT, 0.0);
 }
@@ -176,8 +176,6 @@ TEST_F(Property, KeyLinesSetTheirValues) {
        {{&K::CE1, 1.5}, {&K::CE2, 2.0}, {&K::CE3, 0.4}, {&K::CF2, 0.9}}},
       {"cmt1 = 3.\ncmt2 = 60.\n", {{&K::CMT1, 3.0}, {&K::CMT2, 60.0}}},
       {"intensity = 0.05\n", {{&K::TU, 0.05}}},
-      // Short or unknown words are ignored.
-      {"cm = 2.\nct = 3.\nga = 1.1\nfoo = 1.\n", {{&K::CMT1, 2.5}, {&K::GAM, sp(1.4f)}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -221,7 +219,7 @@ TEST_F(Property, UserParameterLines) {
   const std::vector<Case> cases = {
       {"user12 = 4.5\n", {{12, 4.5}}}, {"user1 = 2.\n", {{1, 2.0}}},
       {"user1a = 3.\n", {{1, 3.0}}},   {"user20 = 6.\nuser9 = 7.\n", {{20, 6.0}, {9, 7.0}}},
-      {"user21 = 8.\n", {{2, 8.0}}},   {"user = 9.\nuser0 = 9.\n", {}},
+      {"user21 = 8.\n", {{2, 8.0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -260,6 +258,31 @@ TEST_F(Property, LinesWithoutTheirNumbersStop) {
       {"user3 = 1\n", "gives the key \"user3\" no real value"},
       {"ckx\n", "gives the key \"ckx\" no real value"},
       {"gam = 1.3\n1.2\n", "holds numbers but no key word"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    fresh();
+    EXPECT_EQ(run_stopped(c.body), 1);
+    EXPECT_NE(screen().find(c.says), std::string::npos) << screen();
+  }
+}
+
+// Words the section does not know and values no material has stop the run
+// with the line.
+TEST_F(Property, UnknownKeysAndImpossibleValuesStop) {
+  struct Case {
+    const char* body;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"gma = 1.4\n", "unknown keyword gma in *prop, line 1; did you mean gam?"},
+      {"gam = 1.4\nfoo = 1.\n", "unknown keyword foo in *prop, line 2"},
+      {"cm = 2.\n", "unknown keyword cm in *prop, line 1"},
+      {"user = 9.\n", "the user parameters are user1 .. user20."},
+      {"user0 = 9.\n", "the user parameters are user1 .. user20."},
+      {"ckx = -50.\n", "a thermal conductivity (ckx, cky, ckz) is a number of at least 0."},
+      {"ckx = 1. -2.\n", "a thermal conductivity (ckx, cky, ckz) is a number of at least 0."},
+      {"con = -0.1\n", "the thermal conductivity (con) is a number of at least 0."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -317,8 +340,8 @@ TEST_F(Property, CompressibleSummary) {
 }
 
 TEST_F(Property, IncompressibleSummary) {
-  C.ITYPE = 1;
-  C.MONO = 3;
+  C.ITYPE = Problem::incompressible;
+  C.MONO = Method::pen;
   run("gbeta = 0.003\n");
   const auto got =
       from_marker(screen(), "--------------- Summary of Property cards --------------", 2);
@@ -356,7 +379,7 @@ TEST_F(Property, IncompressibleSummary) {
 }
 
 TEST_F(Property, HeatTransferSummary) {
-  C.ITYPE = 4;
+  C.ITYPE = Problem::heat;
   C.ISTEAD = 1;
   run("temb = 300.\nckx = 2.5\n");
   const std::vector<std::string> expected = {
@@ -379,7 +402,7 @@ TEST_F(Property, HeatTransferSummary) {
 }
 
 TEST_F(Property, UserParameterSummary) {
-  C.ITYPE = 7;
+  C.ITYPE = Problem::user;
   run("user2 = 2.5\nuser19 = -1.\n");
   const auto all = screen_lines();
   std::vector<std::string> user;
@@ -395,7 +418,7 @@ TEST_F(Property, UserParameterSummary) {
 }
 
 TEST_F(Property, GasParticleSummaryBlock) {
-  C.ISTATE = 3;
+  C.ISTATE = FlowState::two_phase;
   C.ISPIE = 4;
   run("");
   const auto got = from_marker(screen(), " Reference parameters for solid phase", 1);

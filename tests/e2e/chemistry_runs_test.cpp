@@ -93,6 +93,13 @@ TEST(ChemistryRuns, FaultyMechanismOrDatabaseStopsTheRun) {
   };
   std::string unbalanced = example_deck();
   unbalanced.replace(unbalanced.find("OH+H2=H+H2O "), 12, "OH+H2=H+H2O+O");
+  std::string nan_rate = example_deck();
+  nan_rate.replace(nan_rate.find("2.14E+08  1.52  3449.0"), 22, "nan nan nan");
+  std::string nan_coefficient = db;
+  nan_coefficient.replace(line9, 15, "            NaN");
+  // the database given by a ther path, with a NaN in its first record
+  std::string own_path = example_deck();
+  own_path.replace(own_path.find("file = h2o2"), 11, "file = h2o2\nther = own.dat");
   std::string elsewhere = example_deck();
   elsewhere.replace(elsewhere.find("file = h2o2"), 11, "file = h2o2\nther = no/such/thermdat");
   const std::vector<Case> cases = {
@@ -107,10 +114,18 @@ TEST(ChemistryRuns, FaultyMechanismOrDatabaseStopsTheRun) {
        "THERMO\n",
        {"thermdat\" ends at line 1, before its line of temperature bounds"}},
       {"a coefficient 1.2.3", example_deck(), bad_coefficient, {"Line 9 of", "thermdat"}},
+      {"rate parameters nan", nan_rate, db,
+       {"The chemistry linking file \"chemlink\" can not be loaded:",
+        "the mechanism interpreter found errors"}},
+      {"a coefficient NaN", example_deck(), nan_coefficient,
+       {"Line 9 of", "holds a coefficient of the species O that is no finite number:"}},
+      {"a coefficient NaN in a ther path's database", own_path, db,
+       {"Line 9 of \"own.dat\" holds a coefficient of the species O that is no finite number:"}},
   };
   for (const Case& c : cases) {
     Sandbox box;
     install(box, c.thermdat);
+    box.write("own.dat", nan_coefficient);
     const auto before = listing(box);
     const RunResult r = run(box, c.deck);
     EXPECT_EQ(r.status, 1) << c.what << "\n" << tail(r.screen);
@@ -132,6 +147,9 @@ TEST(ChemistryRuns, TransportDatabaseFaultsStopTheRun) {
   without_n2.erase(n2, n2_end - n2);
   five.replace(n2, n2_end - n2, "N2 1 97.53 3.621 0.0 1.76\n");
   geometry.replace(n2, n2_end - n2, "N2 3 97.53 3.621 0.0 1.76 4.0\n");
+  std::string nan_value = tran, huge = tran;
+  nan_value.replace(n2, n2_end - n2, "N2 1 nan 3.621 0.0 1.76 4.0\n");
+  huge.replace(n2, n2_end - n2, "N2 1 1.0e300 1.0e300 1.0e300 1.0e300 1.0e300\n");
   struct Case {
     const char* what;
     std::string trandat;  // empty: no trandat installed
@@ -144,6 +162,9 @@ TEST(ChemistryRuns, TransportDatabaseFaultsStopTheRun) {
       {"a line with five numbers", five, "ERROR IN KNXNUM READING FROM TRANSPORT DATA BASE",
        flagged},
       {"geometry 3", geometry, "ERROR...GEOMETRY INDEX OF N2 IS 3, NOT 0, 1 OR 2", flagged},
+      {"a value nan", nan_value, "ERROR IN KNXNUM READING FROM TRANSPORT DATA BASE", flagged},
+      {"values of 1.0e300", huge, "",
+       "The viscosity fit of the species N2 is no finite number: its transport data (line 54 of"},
   };
   for (const Case& c : cases) {
     Sandbox box;

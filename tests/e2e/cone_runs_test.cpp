@@ -19,6 +19,7 @@
 #include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
+#include "tests/e2e/stop_signal.hpp"
 
 namespace {
 
@@ -107,6 +108,24 @@ TEST(ConeRuns, MeridianLinesMatchTheConeCharts) {
 // The wall pressure of the cross-section converges on the chart value as
 // the ring is refined round the cone: wco gives 1.399, 1.324 and 1.303 at
 // 18, 36 and 72 sectors (40 rings), Richardson-extrapolated 1.292.
+// SIGTERM long before the first print step: the step ends, the restart of
+// the plane is written, and a run with rest = 1 starts from it.
+TEST(ConeRuns, ASigtermEndsTheStepAndTheRestartContinues) {
+  Deck d = meridian(10.0, 0.8, 40, 2.0, "fco");
+  d.flcn = {"iter = 100000000", "npri = 10000000", "dt = 0.001", "resi = 0.0"};
+  Sandbox box;
+  box.write("case.thr", with_planes(d, {"1.0 1.0"}));
+  const e2e::SignalStop s = e2e::stop_by_signal(box, {{"KVEL", box.dir()}}, 4);
+  ASSERT_TRUE(e2e::stopped_after_a_step(box, s));
+  ASSERT_TRUE(box.exists("data.case"));
+  d.exec.push_back("rest = 1");
+  d.flcn = {"iter = 2", "npri = 1", "dt = 0.001", "resi = 0.0"};
+  const RunResult r = run(box, with_planes(d, {"1.0 1.0"}));
+  EXPECT_EQ(r.status, 0) << tail(r.screen);
+  EXPECT_NE(r.screen.find("Reading data from previous calculation"), std::string::npos)
+      << tail(r.screen);
+}
+
 TEST(ConeRuns, CrossSectionOfAConeMatchesTheConeCharts) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP()
@@ -485,6 +504,10 @@ TEST(ConeRefused, BadDecksStopNamingTheirCause) {
       {"k-epsilon", with_planes(keps, {"1.0 1.0"}), "not built for the k-epsilon model"},
       {"3D deck", with_planes(cube, {"1.0 1.0"}), "this deck is 3D"},
       {"no planes", with_planes(line({}), {}), "has no *plan section"},
+      {"a plane nan", with_planes(line({}), {"nan nan"}),
+       "Plane section: \"nan\" stands where a number belongs"},
+      {"a plane of words", with_planes(line({}), {"1.0 abc"}),
+       "Plane section: \"abc\" stands where a number belongs"},
       {"viscous line", with_planes(viscous, {"1.0 1.0"}), "is inviscid only"},
       {"node on the axis", with_planes(axis, {"1.0 1.0"}),
        "Node 1 of the axisymmetric meridian line"},

@@ -2,8 +2,11 @@
 // and tharsil reads that deck as it stands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/run_program.hpp"
 
@@ -62,7 +65,16 @@ TEST(Converter, TharsilReadsTheDeckTalvekWrites) {
   EXPECT_FALSE(has(s.screen, "*****")) << s.screen;
 }
 
-TEST(Converter, AFailedConversionLeavesADeckTharsilRefuses) {
+// The names in the sandbox, sorted.
+std::vector<std::string> files_of(const Sandbox& box) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(box.dir()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Converter, AFailedConversionLeavesNothingButItsLog) {
   Sandbox box;
   std::string nas = cube();
   nas.insert(nas.find("ENDDATA"), "CQUAD4,16,4,1,2,3,6\n");  // off the mesh
@@ -73,9 +85,115 @@ TEST(Converter, AFailedConversionLeavesADeckTharsilRefuses) {
   EXPECT_TRUE(has(t.screen, "The surface element in line 25 of cube.nas (nodes 1 2 3 6)"))
       << t.screen;
   EXPECT_EQ(box.read("cube.nas"), nas);
-  EXPECT_FALSE(has(box.read("cube.thr"), "*enddata"));
-  const auto s = box.run(e2e::tharsil_bin(), "cube.thr\n", {{"KVEL", box.dir()}});
-  EXPECT_EQ(s.status, 1) << s.screen;
+  // No deck cut short, no include files of it, no scratch files.
+  EXPECT_EQ(files_of(box), (std::vector<std::string>{"cmd.msh", "cube.nas", "gap.log"}));
+}
+
+// Under a file-size limit the write that meets it fails: the run says so and
+// stops, and leaves neither a cut output nor its scratch files.
+TEST(Converter, AFileSizeLimitStopsTheRunWithItsCause) {
+  Sandbox box;
+  std::string nas = cube();
+  for (int id = 100; id < 2100; ++id)  // nodes of no element, some 100 kB of nas.node
+    nas.insert(nas.find("CHEXA"), "GRID," + std::to_string(id) + ",,0.25,0.25,0.25\n");
+  box.write("cube.nas", nas);
+  box.write("cmd.msh", kCommand);
+  e2e::Launch how;
+  how.file_size_limit = 40000;
+  e2e::Child c = box.start(talvek_bin(), how);
+  const auto t = box.finish(c);
+  EXPECT_NE(t.status, 0);
+  EXPECT_TRUE(has(t.screen, "Cannot write the file \"nas.node")) << t.screen;
+  EXPECT_TRUE(has(t.screen, "File too large")) << t.screen;
+  EXPECT_FALSE(has(t.screen, "Exit TALVEK.exe"));
+  EXPECT_EQ(files_of(box), (std::vector<std::string>{"cmd.msh", "cube.nas", "gap.log"}));
+}
+
+// Command files and inputs talvek refuses, each naming the line and the
+// cause, leaving the user's files as they were and adding only its log.
+TEST(Converter, BadCommandFilesAndInputsAreRefused) {
+  const auto command = [](const std::string& exect_more, const std::string& far) {
+    return "*title\ntwo hexahedra\n*exect\ninput = cube.nas\noutpu = cube.thr\nresu = cfdinp\n"
+           "solv = mesh\ndime = 3d\n" +
+           exect_more + "*farfield\n" + far + "*wall\n4\n*end\n";
+  };
+  std::string nul = cube();
+  nul.replace(nul.find("GRID,2,,0.5"), 11, std::string("GRID,2,,0\0.5", 12));
+  const struct {
+    const char* what;
+    std::string cmd, nas;
+    std::vector<std::string> message;
+  } cases[] = {
+      {"zero scale",
+       command("scal = 0.0\n", "3\n"),
+       cube(),
+       {"The key scal needs a positive number", "in the line: scal = 0.0 (line 9 of cmd.msh)"}},
+      {"negative scale",
+       command("scal = -1.0\n", "3\n"),
+       cube(),
+       {"The key scal needs a positive number", "in the line: scal = -1.0 (line 9 of cmd.msh)"}},
+      {"missing include file",
+       command("", "include = far.txt\n"),
+       cube(),
+       {"The include file \"far.txt\" can not be opened", "line 10 of cmd.msh"}},
+      {"include above the directory",
+       command("", "include = ../far.txt\n"),
+       cube(),
+       {"The file name \"../far.txt\" leads outside the working directory"}},
+      {"include by an absolute path",
+       command("", "include = /etc/hostname\n"),
+       cube(),
+       {"The file name \"/etc/hostname\" leads outside the working directory"}},
+      {"NUL inside a field",
+       command("", "3\n"),
+       nul,
+       {"Line 4 of cube.nas holds a NUL character (column 10)."}},
+  };
+  for (const auto& c : cases) {
+    Sandbox box;
+    box.write("cube.nas", c.nas);
+    box.write("cmd.msh", c.cmd);
+    const auto t = box.run(talvek_bin(), "1\n");
+    EXPECT_EQ(t.status, 1) << c.what << "\n" << t.screen;
+    for (const std::string& m : c.message)
+      EXPECT_TRUE(has(t.screen, m)) << c.what << ": " << m << "\n" << t.screen;
+    EXPECT_EQ(box.read("cube.nas"), c.nas) << c.what;
+    EXPECT_EQ(files_of(box), (std::vector<std::string>{"cmd.msh", "cube.nas", "gap.log"}))
+        << c.what;
+  }
+}
+
+// Files of the names talvek uses for itself: a user's file is refused and
+// kept; what an earlier run left (its log, a scratch file with its mark, an
+// import's node records) is replaced.
+TEST(Converter, FixedNamesThatHoldAUsersFileAreRefused) {
+  for (const char* f : {"tmp.mat", "tmp.nast", "gap.log", "nas.node", "nas.face"}) {
+    Sandbox box;
+    box.write("cube.nas", cube());
+    box.write("cmd.msh", kCommand);
+    box.write(f, "my notes\n");
+    const auto t = box.run(talvek_bin(), "1\n");
+    EXPECT_EQ(t.status, 1) << f << "\n" << t.screen;
+    EXPECT_TRUE(has(t.screen, "The file \"" + std::string(f) +
+                                  "\" of the working directory was not made by this program,"))
+        << f << "\n"
+        << t.screen;
+    EXPECT_EQ(box.read(f), "my notes\n") << f;
+    std::vector<std::string> expect = {"cmd.msh", "cube.nas", f};
+    if (std::string(f) != "gap.log") expect.push_back("gap.log");
+    std::sort(expect.begin(), expect.end());
+    EXPECT_EQ(files_of(box), expect) << f;
+  }
+  Sandbox box;
+  box.write("cube.nas", cube());
+  box.write("cmd.msh", kCommand);
+  ASSERT_EQ(box.run(talvek_bin(), "1\n").status, 0);
+  const std::string deck = box.read("cube.thr");
+  box.write("tmp.mat", "talvek scratch file tmp.mat\n1 2 3\n");
+  const auto again = box.run(talvek_bin(), "1\n");
+  EXPECT_EQ(again.status, 0) << again.screen;
+  EXPECT_EQ(box.read("cube.thr"), deck);
+  EXPECT_FALSE(box.exists("tmp.mat"));
 }
 
 }  // namespace

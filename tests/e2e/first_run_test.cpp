@@ -108,8 +108,8 @@ TEST(FirstRun, StopsWithAMessageOnBadInput) {
     const char* expected;
   } cases[] = {
       {"illegal header", "*qxyz\n*endd\n", "1\n",
-       "***************************************************\n\n Ilegal *label occur, program stop\n"
-       " *qxyz      is an illegal label\n\n***************************************************\n"},
+       "***************************************************\n\n Illegal *label, program stop\n"
+       " *qxyz      is an illegal label (line 1 of \"a.thr\")\n The section headers are: *exec"},
       {"comment before the first header", "** my deck\n*exec\n*endd\n", "1\n",
        "is an illegal label"},
       {"deck without an end header", "*exec\nanal = scal\n", "1\n", "ends without an end header"},

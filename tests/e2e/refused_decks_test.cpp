@@ -3,12 +3,18 @@
 // line, the node, the property or the file), and leaves no results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/compressible/gas_decks.hpp"
+#include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/run_program.hpp"
 
 namespace {
@@ -47,6 +53,13 @@ void expect_refused(const Refused& c, const RunResult& r, const Sandbox& box) {
   EXPECT_EQ(r.screen.find("Starting time integration"), std::string::npos) << c.what;
   EXPECT_EQ(r.screen.find("diverged"), std::string::npos) << c.what;
   EXPECT_FALSE(box.exists("data.case")) << c.what;
+  // Nothing the run made is left but its log: no section file, empty s9 or
+  // pl.res, boundary-condition scratch.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(box.dir()))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"case.thr", "outp.log"})) << c.what;
 }
 
 TEST(RefusedDecks, BadStartsStopBeforeTheFirstStepNamingTheirCause) {
@@ -60,7 +73,7 @@ TEST(RefusedDecks, BadStartsStopBeforeTheFirstStepNamingTheirCause) {
         "(line 2 of the initial-value section)"}},
       {"no initial-value section",
        [](Deck& d) { d.init.clear(); },
-       {"The deck has no initial-value section (*init)"}},
+       {"The deck has no initial-value section (*init or *xini)"}},
       {"a negative density",
        [](Deck& d) { d.init.push_back(init_line(4, 6, -1.0, 0, 0, 0, 1.0)); },
        {"The initial-value group 4 6 1 gives the density -1.",
@@ -174,6 +187,7 @@ TEST(RefusedDecks, ARestartFileThatHoldsNoStateIsNamed) {
   for (const auto& c : cases) {
     Sandbox box;
     ASSERT_EQ(run(box, small_deck().text()).status, 0);
+    const std::string results = box.read("pl.res");
     // Line 6: node 5's number and its three values.
     std::istringstream in(box.read("data.case"));
     std::string data;
@@ -203,7 +217,195 @@ TEST(RefusedDecks, ARestartFileThatHoldsNoStateIsNamed) {
         << r.screen.substr(r.screen.size() - 2000);
     EXPECT_EQ(r.screen.find("Starting time integration"), std::string::npos) << c.what;
     EXPECT_EQ(box.read("data.case"), data) << "the restart file stays as it was";
+    EXPECT_EQ(box.read("pl.res"), results) << "and the results of the run before";
   }
+}
+
+// ------------------------------------------- hostile decks of every family ---
+
+// Every file of the sandbox but the test's own keyboard and screen files,
+// with its bytes.
+std::map<std::string, std::string> files_of(const Sandbox& box) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(box.dir())) {
+    if (!e.is_regular_file()) continue;
+    const std::string name = std::filesystem::relative(e.path(), box.dir()).string();
+    if (name.rfind(".keyboard-", 0) == 0 || name.rfind(".screen-", 0) == 0) continue;
+    out[name] = box.read(name);
+  }
+  return out;
+}
+
+// Files a refused run may leave: its log.  Until a refused run removes what
+// it made, these are its known leftovers, reported but not failed: the
+// section file, the empty far-field and node-results files and the
+// boundary-condition scratch file.
+bool run_log(const std::string& name) { return name == "outp.log"; }
+bool known_leftover(const std::string& name, const std::string& run) {
+  return name == run + ".tmp" || name == "s9." + run || name == "bcds.tmp" || name == "pl.res" ||
+         name == "lint.tmp" || name == "part.tmp";
+}
+
+// A deck of examples/ with its first `from` replaced by `to` (the text
+// must hold `from`).
+std::string edited(const std::string& example, const std::string& from, const std::string& to) {
+  std::string t = e2e::read_text(e2e::source_dir() + "/examples/" + example);
+  const auto at = t.find(from);
+  if (at == std::string::npos) ADD_FAILURE() << example << " holds no \"" << from << "\"";
+  return at == std::string::npos ? t : t.replace(at, from.size(), to);
+}
+
+struct Hostile {
+  const char* what;
+  std::string deck;
+  std::string run;                   // the run name of the deck
+  std::vector<std::string> message;  // lines the framed message holds
+};
+
+// Each deck stops before its first step with status 1 and a message that
+// names its section, line and cause; the directory is left as it was: the
+// user's files byte-identical (a user file beside the deck stands for them),
+// nothing added but the run log.
+void expect_hostile_refused(const std::vector<Hostile>& cases) {
+  for (const Hostile& c : cases) {
+    Sandbox box;
+    box.write("case.thr", c.deck);
+    box.write("notes.txt", "the user's own file\n");
+    const auto before = files_of(box);
+    const RunResult r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", e2e::source_dir() + "/data"}});
+    const std::string tail = r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << tail;
+    EXPECT_NE(r.screen.find(std::string(51, '*')), std::string::npos) << c.what << ": framed";
+    for (const std::string& line : c.message)
+      EXPECT_NE(r.screen.find(line), std::string::npos) << c.what << ": " << line << "\n" << tail;
+    const auto after = files_of(box);
+    for (const auto& [name, text] : before) {
+      const auto it = after.find(name);
+      EXPECT_TRUE(it != after.end() && it->second == text) << c.what << ": " << name << " changed";
+    }
+    std::set<std::string> leftovers;
+    for (const auto& [name, text] : after) {
+      if (before.count(name) || run_log(name)) continue;
+      if (known_leftover(name, c.run))
+        leftovers.insert(name);
+      else
+        ADD_FAILURE() << c.what << ": the run left " << name;
+    }
+    for (const std::string& name : leftovers)
+      std::cout << "[ known    ] " << c.what << ": the refused run leaves " << name << "\n";
+  }
+}
+
+TEST(HostileDecks, HeatAndUserDecks) {
+  const std::string slab = "heat/slab/slab.thr";
+  const std::string user = edited(slab, "anal = heat", "anal = user\nequa = 1");
+  const auto as_user = [&](const std::string& from, const std::string& to) {
+    std::string t = user;
+    t.replace(t.find("400.0 temp"), 10, "400.0 var1");
+    return t.replace(t.find(from), from.size(), to);
+  };
+  expect_hostile_refused({
+      {"an initial value missing", edited(slab, "1 123 1 350.0", "1 123 1"), "slab",
+       {"Initial-value section: the line gives 0 of the 1 values a node takes",
+        "in the line: 1 123 1", "(line 161 of \"case.thr\")"}},
+      {"an initial value nan", edited(slab, "1 123 1 350.0", "1 123 1 nan"), "slab",
+       {"\"nan\" stands where a number belongs", "(line 161 of \"case.thr\")"}},
+      {"an initial value that is a word", edited(slab, "1 123 1 350.0", "1 123 1 abc"), "slab",
+       {"\"abc\" stands where a number belongs"}},
+      {"a user run's initial value missing", as_user("1 123 1 350.0", "1 123 1"), "slab",
+       {"Initial-value section: the line gives 0 of the 1 values", "in the line: 1 123 1"}},
+      {"a user run's initial value that is a word", as_user("1 123 1 350.0", "1 123 1 abc"),
+       "slab", {"\"abc\" stands where a number belongs"}},
+      {"a negative conductivity", edited(slab, "ckx = 50.000000", "ckx = -50.0"), "slab",
+       {"ckx = -50.0", "(line 9 of \"case.thr\")",
+        "a thermal conductivity (ckx, cky, ckz) is a number of at least 0."}},
+      {"a material value that is a word", edited(slab, "*elem\n", "*solp\n1 abc\n*elem\n"),
+       "slab", {"Material-property section: \"abc\" stands where a number belongs"}},
+      {"a material value nan", edited(slab, "*elem\n", "*solp\n1 nan 460.0\n*elem\n"), "slab",
+       {"\"nan\" stands where a number belongs", "in the line: 1 nan 460.0"}},
+      {"a misspelt key", edited(slab, "iter = 1", "itre = 1"), "slab",
+       {"itre = 1", "unknown keyword itre in *flcn, line 11; did you mean iter?"}},
+      {"side 9 of a four-side element",
+       edited(slab, "20 20 1 2 2 0 300.000000 100.000000", "20 20 1 9 2 0 300.0 100.0"), "slab",
+       {"names side 9 of element 20, whose 8-node kind has sides 1 to 4."}},
+      {"face kind 99", edited(slab, "20 20 1 2 2 0 300.000000 100.000000", "20 20 1 2 99 0 1.0 1.0"),
+       "slab", {"its face kind 99 is no face kind (they run from 0 to 10"}},
+      {"a huge initial-value node", edited(slab, "1 123 1 350.0", "1 2000000000 1 350.0"), "slab",
+       {"node numbers above 100000000 do not fit the memory", "(line 161 of \"case.thr\")"}},
+      {"a huge element number", edited(slab, "*elem\n1\n", "*elem\n2000000000\n"), "slab",
+       {"element numbers above 100000000 do not fit the memory", "(line 14 of \"case.thr\")"}},
+  });
+}
+
+TEST(HostileDecks, GridDecks) {
+  const std::string annulus = "grid/annulus/annulus.thr";
+  const std::string first = "1 1.000000000000000 0.000000000000000";
+  expect_hostile_refused({
+      {"words for the coordinates", edited(annulus, first, "1 abc def"), "annulus",
+       {"Grid section: \"abc\" stands where a number belongs", "(line 1256 of \"case.thr\")"}},
+      {"no coordinates", edited(annulus, first, "1"), "annulus",
+       {"a grid line gives the node number and its x and y", "in the line: 1"}},
+      {"a huge node", edited(annulus, first, "2000000000 1.0 0.0"), "annulus",
+       {"node numbers above 100000000 do not fit the memory"}},
+      {"a misspelt method", edited(annulus, "meth = gen", "meth = gne"), "annulus",
+       {"unknown value of meth gne in *exec, line 7; did you mean gen?"}},
+  });
+}
+
+TEST(HostileDecks, IncompressibleDecks) {
+  const std::string cavity = "inco/cavity/cavity.thr";
+  expect_hostile_refused({
+      {"a misspelt problem type", edited(cavity, "anal = inco", "anal = inoc"), "cavity",
+       {"unknown value of anal inoc in *exec, line 5; did you mean inco?"}},
+      {"a misspelt method", edited(cavity, "meth = mix", "meth = mxi"), "cavity",
+       {"unknown value of meth mxi in *exec, line 7; did you mean mix?"}},
+      {"a misspelt key", edited(cavity, "iter = 200", "itre = 200"), "cavity",
+       {"unknown keyword itre in *flcn, line 13; did you mean iter?"}},
+      {"a huge node", edited(cavity, "*node\n1 ", "*node\n2000000000 "), "cavity",
+       {"Node section: node numbers above 100000000 do not fit the memory",
+        "(line 22 of \"case.thr\")"}},
+  });
+}
+
+TEST(HostileDecks, CompressibleDecks) {
+  const std::string wedge = "pgas/wedge/wedge.thr";
+  std::string no_start = e2e::read_text(e2e::source_dir() + "/examples/" + wedge);
+  no_start.erase(no_start.find("*xini"), no_start.find("*endd") - no_start.find("*xini"));
+  expect_hostile_refused({
+      {"a misspelt method", edited(wedge, "meth = gas", "meth = gaz"), "wedge",
+       {"meth = gaz", "unknown value of meth gaz in *exec, line 7; did you mean gas?"}},
+      {"a switch that is neither on nor off", edited(wedge, "loco = on", "loco = yes"), "wedge",
+       {"unknown value of loco yes in *exec, line 8"}},
+      {"a misspelt property", edited(wedge, "gam = 1.4", "gma = 1.4"), "wedge",
+       {"unknown keyword gma in *prop, line 11; did you mean gam?"}},
+      {"no initial values", no_start, "wedge",
+       {"The deck has no initial-value section (*init or *xini)"}},
+      {"a thermodynamic database path past column 80",
+       edited(wedge, "file = wedge", "file = wedge\nther = " + std::string(74, 'd')), "wedge",
+       {"the line runs past column 80, so the path would be cut:", "(line 10 of \"case.thr\")"}},
+      {"far-field sides no patch has",
+       edited("mesh/wedge-ducts/wedge.thr", "far = 3, 4", "far = 99, -3"), "wedge",
+       {"Mesh section: side 99 is no side of the patch (its sides are 1 to 4)",
+        "in the line: far = 99, -3", "(line 21 of \"case.thr\")"}},
+      {"a header no section has", edited(wedge, "*prop", "*porp"), "wedge",
+       {"*porp      is an illegal label (line 10 of \"case.thr\")",
+        "The section headers are: *exec *titl"}},
+  });
+}
+
+TEST(HostileDecks, SpaceMarchingDecks) {
+  const std::string cone = "slar/cone/cone.thr";
+  expect_hostile_refused({
+      {"a body point nan", edited(cone, "0.025000000000, 0.004408174518", "nan, nan"), "cone",
+       {"Body-point section: \"nan\" stands where a number belongs",
+        "(line 15 of \"case.thr\")"}},
+      {"a repeated body x",
+       edited(cone, "0.050000000000, 0.008816349035", "0.025000000000, 0.008816349035"), "cone",
+       {"Body point 3 of the *slar section lies at x = 0.025, not downstream of body point 2"}},
+      {"a negative radius",
+       edited(cone, "0.050000000000, 0.008816349035", "0.050000000000, -0.008816349035"), "cone",
+       {"Body point 3 of the *slar section lies at y = -0.00881635, below the axis:"}},
+  });
 }
 
 }  // namespace

@@ -71,6 +71,31 @@ TEST(RevolvedBodyRuns, GeneratedDecksRunAsTheyStand) {
   }
 }
 
+// Answers of the sweep dialogue that would write a deck of no body (a ratio
+// nan) or another one (a count cut to its first four columns) are asked
+// again; at the end of the keyboard the run stops without writing a deck.
+TEST(RevolvedBodyRuns, DialogueAnswersThatDoNotReadAreAskedAgain) {
+  const struct {
+    const char* sweep;
+    const char* answer;
+    const char* says;
+  } cases[] = {
+      {"*swee\nthelm = 12\nratio = 0.0\n", "nan\n", "The answer is no finite number."},
+      {"*swee\nthelm = 12\nratio = 0.0\n", "1.0e999\n", "Please enter a number, or hit return key"},
+      {"*swee\nthelm = 0\n", "2000000000\n",
+       "The answer runs past the 4 columns it is read from."},
+  };
+  for (const auto& c : cases) {
+    e2e::Sandbox box;
+    box.write("body.thr", body_deck(c.sweep, 0.2, false));
+    const e2e::RunResult r = box.run(e2e::tharsil_bin(), std::string("1\n") + c.answer,
+                                     {{"KVEL", e2e::source_dir() + "/data"}});
+    EXPECT_EQ(r.status, 1) << c.answer << tail(r.screen);
+    EXPECT_NE(r.screen.find(c.says), std::string::npos) << c.answer << tail(r.screen);
+    EXPECT_FALSE(box.exists("geo.body")) << c.answer;
+  }
+}
+
 // A fin from the mesh section to the solver: a general patch over the body
 // (r from 0.5 to 1.5) with a four-digit wing section on its bottom wall
 // generated as an axisymmetric deck, that deck revolved with its wing about

@@ -21,6 +21,7 @@
 #include "tests/e2e/exact_solutions.hpp"
 #include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/run_program.hpp"
+#include "tests/e2e/stop_signal.hpp"
 
 namespace {
 
@@ -40,18 +41,29 @@ const char* kMechanism =
 
 // Two copies A and B of N2 (its thermodynamic fit and Lennard-Jones data):
 // a mixture whose species differ only by name, with the given reactions.
-std::string two_nitrogen_mechanism(const std::string& reactions) {
+std::string two_nitrogen_mechanism(const std::string& reactions, const std::string& a = "A",
+                                   const std::string& b = "B") {
   const std::string n2 =
       "121286N   2               G   200.000  5000.000  1000.000    1\n"
       " 0.02926640E+02 0.14879768E-02-0.05684760E-05 0.10097038E-09-0.06753351E-13    2\n"
       "-0.09227977E+04 0.05980528E+02 0.03298677E+02 0.14082404E-02-0.03963222E-04    3\n"
       " 0.05641515E-07-0.02444854E-10-0.10208999E+04 0.03950372E+02                   4\n";
-  return "ELEMENTS N END\nSPECIES A B END\nTHERMO\nA                 " + n2 + "B                 " +
-         n2 + "END\nREACTIONS\n" + reactions + "END\n";
+  const auto name = [](std::string s) {
+    s.resize(18, ' ');
+    return s;
+  };
+  return "ELEMENTS N END\nSPECIES " + a + " " + b + " END\nTHERMO\n" + name(a) + n2 + name(b) + n2 +
+         "END\nREACTIONS\n" + reactions + "END\n";
 }
-const char* kTwoNitrogenTransport =
-    "A                  1    97.530     3.621     0.000     1.760     4.000\n"
-    "B                  1    97.530     3.621     0.000     1.760     4.000\n";
+std::string nitrogen_transport(const std::string& a = "A", const std::string& b = "B") {
+  std::string t;
+  for (std::string s : {a, b}) {
+    s.resize(19, ' ');
+    t += s + "1    97.530     3.621     0.000     1.760     4.000\n";
+  }
+  return t;
+}
+const std::string kTwoNitrogenTransport = nitrogen_transport();
 
 // A 1D box of n lines on [x0, x0 + length] m, walls at both ends, H2/O2/N2
 // 2 : 1 : 3.76 at 300 K and 1 atm (density of that mixture).
@@ -102,6 +114,15 @@ RunResult run(const Sandbox& box, const std::string& deck, const std::string& mo
 }
 
 std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
+
+// The names in the sandbox, sorted.
+std::vector<std::string> files_of(const Sandbox& box) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(box.dir()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TEST(ReactingRuns, BoxIsLaidOutAndSetUp) {
   Sandbox box;
@@ -917,7 +938,107 @@ TEST(ReactingRuns, DecksTheFamilyCanNotRunStop) {
     const RunResult r = run(box, c.deck.text());
     EXPECT_EQ(r.status, 1) << c.what << "\n" << tail(r.screen);
     EXPECT_NE(r.screen.find(c.message), std::string::npos) << c.what << "\n" << tail(r.screen);
+    // Nothing the refused run made is left but its log: no section file,
+    // mechanism copy, empty s9 or pl.res.  The linking files are results of
+    // their own: a run refused after it wrote them and before it loaded
+    // (and removed) them keeps them.
+    std::vector<std::string> left = {"case.thr", "inst", "outp.log"};
+    if (std::string(c.what) == "no time step")
+      left = {"case.thr", "chemlink", "inst", "outp.log", "tranlink"};
+    EXPECT_EQ(files_of(box), left) << c.what;
   }
+}
+
+// A species named like a result prefix would have its x-y file overwrite one
+// of the run's own files: the run is refused, naming the species.
+TEST(ReactingRuns, SpeciesNamedLikeTheRunsFilesAreRefused) {
+  const struct {
+    const char* species;
+    const char* file;
+    const char* what;
+  } cases[] = {
+      {"PL", "pl.box", "one of its result files"},
+      {"DATA", "data.box", "one of its result files"},
+      {"S8", "s8.box", "one of its result files"},
+      {"SPIES", "spies.box", "its species results file"},
+  };
+  for (const auto& c : cases) {
+    RgasDeck d;
+    d.n = 2;
+    d.mechanism =
+        two_nitrogen_mechanism(std::string(c.species) + "=>B 1000.0 0.0 0.0\n", c.species, "B");
+    d.init = "1 3 1 1.13805 0.0 0.0 0.0 101325.0";
+    d.species = "1 3 1 b 1.0";
+    d.more = {"*prin", std::string("1 3 1 xx ") + c.species};
+    Sandbox box;
+    const RunResult r = run(box, d.text(), nitrogen_transport(c.species, "B"));
+    EXPECT_EQ(r.status, 1) << c.species << "\n" << tail(r.screen);
+    EXPECT_NE(r.screen.find("The species " + std::string(c.species) +
+                            " of x-y request 1 would write its x-y file \"" + c.file + "\","),
+              std::string::npos)
+        << tail(r.screen);
+    EXPECT_NE(r.screen.find(std::string("which is ") + c.what), std::string::npos) << c.species;
+    EXPECT_EQ(files_of(box), (std::vector<std::string>{"case.thr", "inst", "outp.log"}))
+        << c.species;
+  }
+}
+
+// Files of the names the reacting run uses for itself: a user's file is
+// refused and left as it was; one an earlier run left (the linking files'
+// header record, the mechanism copy's first line) is replaced and removed.
+TEST(ReactingRuns, FixedNamesThatHoldAUsersFileAreRefused) {
+  for (const char* f : {"chemlink", "tranlink", "chemk.tmp"}) {
+    Sandbox box;
+    box.write(f, "my notes\n");
+    const RunResult r = run(box, RgasDeck{}.text());
+    EXPECT_EQ(r.status, 1) << f << "\n" << tail(r.screen);
+    EXPECT_NE(r.screen.find("The file \"" + std::string(f) +
+                            "\" of the working directory was not made by this program,"),
+              std::string::npos)
+        << tail(r.screen);
+    EXPECT_EQ(box.read(f), "my notes\n") << f;
+    std::vector<std::string> expect = {"case.thr", f, "inst", "outp.log"};
+    if (std::string(f) == "tranlink") expect.push_back("chemlink");  // written before
+    std::sort(expect.begin(), expect.end());
+    EXPECT_EQ(files_of(box), expect) << f;
+  }
+  // What a killed run leaves behind.
+  const auto header = [](const char* version) {
+    std::string rec(4, '\0');
+    rec[0] = 36;
+    std::string text = version;
+    text.resize(16, ' ');
+    text += "DOUBLE";
+    text.resize(32, ' ');
+    return rec + text + std::string(4, '\0') + rec + "more";
+  };
+  Sandbox box;
+  box.write("chemlink", header("3.1"));
+  box.write("tranlink", header("1.9"));
+  box.write("chemk.tmp", "! tharsil scratch file chemk.tmp: the mechanism of the deck\nELEM\n");
+  const RunResult r = run(box, RgasDeck{}.text());
+  EXPECT_EQ(r.status, 0) << tail(r.screen);
+  for (const char* f : {"chemlink", "tranlink", "chemk.tmp"}) EXPECT_FALSE(box.exists(f)) << f;
+}
+
+// SIGTERM during a long run: the step ends, the restart is written, and a
+// run with rest = 1 starts from it.
+TEST(ReactingRuns, ASigtermEndsTheStepAndTheRestartContinues) {
+  RgasDeck d;
+  d.flcn = {"iter = 100000000", "npri = 3", "dt = 3.0e-7", "resi = 0.0"};
+  d.init = "1 6 1 0.8920 0.0 0.0 0.0 106391.0\n7 11 1 0.8495 0.0 0.0 0.0 101325.0";
+  Sandbox box;
+  fs::create_directories(fs::path(box.dir()) / "inst");
+  box.write("inst/thermdat", e2e::read_text(e2e::source_dir() + "/data/thermdat"));
+  box.write("inst/trandat", e2e::read_text(e2e::source_dir() + "/data/trandat"));
+  box.write("case.thr", d.text());
+  const e2e::SignalStop s = e2e::stop_by_signal(box, {{"KVEL", box.dir() + "/inst"}}, 4);
+  ASSERT_TRUE(e2e::stopped_after_a_step(box, s));
+  d.exec = {"rest = 1"};
+  d.flcn = {"iter = 2", "npri = 100", "dt = 3.0e-7", "resi = 0.0"};
+  const RunResult r = run(box, d.text());
+  EXPECT_EQ(r.status, 0) << tail(r.screen);
+  EXPECT_NE(r.screen.find(" READING DATA FROM PREVIOUS CALCULATION"), std::string::npos);
 }
 
 // A restart file of another mesh or mechanism is refused, naming the file.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,6 +152,33 @@ double shock_angle(const Curves& c) {
 
 // Mach 2 past a 10 degree wedge: shock angle, body pressure and drag from the
 // oblique-shock relations.
+// SIGTERM during a long march: the station it came in ends, and the run
+// stops with 143, writing no results of a march stopped part way.
+TEST(SlarRuns, ASigtermEndsTheMarchAtAStation) {
+  SlarDeck d;
+  d.niy = 11;
+  const int stations = 400000;
+  d.body = straight(10, stations);
+  Sandbox box;
+  box.write("case.thr", d.text());
+  e2e::Launch how;
+  how.env = {{"KVEL", box.dir()}};
+  how.screen_pipe = true;
+  e2e::Child c = box.start(e2e::tharsil_bin(), how);
+  ASSERT_TRUE(Sandbox::wait_for(c, "enter slarax", 120)) << c.screen_text;
+  kill(c.pid, SIGTERM);
+  const RunResult r = box.finish(c);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << tail(r.screen);
+  static const std::regex stopped(
+      " Run stopped by SIGTERM after station (\\d+) of 400000; a march stopped part way "
+      "writes no results\\.");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.screen, m, stopped)) << tail(r.screen);
+  EXPECT_LT(std::stoi(m[1]), stations);
+  EXPECT_NE(box.read("outp.log").find(m[0].str()), std::string::npos);
+  for (const char* f : {"cp.run", "tharsil.lock"}) EXPECT_FALSE(box.exists(f)) << f;
+}
+
 TEST(SlarRuns, WedgeMatchesTheObliqueShock) {
   SlarDeck d;
   d.body = straight(10, 21);

@@ -18,6 +18,7 @@
 
 #include "tests/compressible/gas_decks.hpp"
 #include "tests/e2e/run_program.hpp"
+#include "tests/e2e/stop_signal.hpp"
 
 namespace {
 
@@ -50,15 +51,7 @@ std::size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Step lines of a screen or log text: "     N  0.xxxxxxE+xx ...".
-int step_lines(const std::string& text) {
-  static const std::regex step(R"(^ *\d+ +-?\d?\.\d{6}E[-+]\d\d +\d+ )");
-  std::istringstream in(text);
-  int n = 0;
-  for (std::string l; std::getline(in, l);)
-    if (std::regex_search(l, step)) ++n;
-  return n;
-}
+using e2e::step_line_count;
 
 // The restart file of the resting box is whole: its count line and 441
 // records of a node number and four values, the nodes in order.
@@ -139,7 +132,7 @@ TEST(SoundRuns, ASecondRunInTheDirectoryStopsAtOnceAndTouchesNothing) {
   const RunResult ra = box.finish(a);
   EXPECT_EQ(ra.status, 0) << ra.screen;
   EXPECT_EQ(box.read("outp.log").rfind(" Maximum words", 0), 0u);
-  EXPECT_EQ(step_lines(box.read("outp.log")), 3);
+  EXPECT_EQ(step_line_count(box.read("outp.log")), 3);
   EXPECT_TRUE(whole_restart(box.read("data.case")));
   EXPECT_FALSE(box.exists("tharsil.lock")) << "the lock file goes with its run";
 }
@@ -201,13 +194,41 @@ TEST(SoundRuns, AFileSizeLimitStopsTheRunWithAMessage) {
   const std::string log = box.read("outp.log");
   if (file != "outp.log") {
     EXPECT_NE(log.find(m[0].str()), std::string::npos) << "the log ends with the message";
-    EXPECT_GT(step_lines(log), 0) << "the log up to that point is on disk";
+    EXPECT_GT(step_line_count(log), 0) << "the log up to that point is on disk";
   }
   EXPECT_EQ(temporaries(box), std::vector<std::string>{});
   EXPECT_FALSE(box.exists("pl.case")) << "the scratch node results are removed";
   if (box.exists("data.case")) {
     EXPECT_TRUE(whole_restart(box.read("data.case")));
   }
+}
+
+// The lock a run left that is gone (its record, or nothing when it died at
+// once) does not hold the next run back, which takes it over and removes
+// it; a file of that name holding anything else is a user's and stays.
+TEST(SoundRuns, ALockOfARunThatIsGoneIsReplacedAndAUsersFileKept) {
+  for (const std::string& left :
+       {std::string("process 999999, started 17-Dec-26 10:00:00, deck \"case.thr\", run name "
+                    "\"case\"\n"),
+        std::string()}) {
+    Sandbox box;
+    box.write("case.thr", resting_box(2).text());
+    box.write("tharsil.lock", left);
+    const RunResult r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+    EXPECT_EQ(r.status, 0) << left << "\n" << r.screen.substr(0, 2000);
+    EXPECT_FALSE(box.exists("tharsil.lock")) << left;
+  }
+  Sandbox box;
+  box.write("case.thr", resting_box(2).text());
+  box.write("tharsil.lock", "my notes\n");
+  const RunResult r = box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir()}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.screen.find("The file \"tharsil.lock\" of the working directory is not a lock of "
+                          "this program:"),
+            std::string::npos)
+      << r.screen;
+  EXPECT_EQ(box.read("tharsil.lock"), "my notes\n");
+  EXPECT_FALSE(box.exists("outp.log")) << "the run went no further";
 }
 
 TEST(SoundRuns, AStopSignalEndsTheStepWritesTheRestartAndStops) {
@@ -225,7 +246,7 @@ TEST(SoundRuns, AStopSignalEndsTheStepWritesTheRestartAndStops) {
     how.screen_pipe = true;
     Child c = box.start(e2e::tharsil_bin(), how);
     ASSERT_TRUE(Sandbox::wait_for(c, [&](const std::string& s) {
-      return step_lines(s) >= m.after;
+      return step_line_count(s) >= m.after;
     })) << c.screen_text;
     kill(c.pid, m.sig);
     const RunResult r = box.finish(c);
@@ -237,7 +258,7 @@ TEST(SoundRuns, AStopSignalEndsTheStepWritesTheRestartAndStops) {
     EXPECT_EQ(s[1].str(), name);
     const int step = std::stoi(s[2]);
     EXPECT_GE(step, m.after);
-    EXPECT_EQ(step_lines(r.screen), step) << "the step it was in ended, and no other began";
+    EXPECT_EQ(step_line_count(r.screen), step) << "the step it was in ended, and no other began";
     EXPECT_NE(box.read("outp.log").find(s[0].str()), std::string::npos);
     EXPECT_EQ(count(box.read("pl.res"), "NODE RESULTS FILE"), std::size_t(step));
     EXPECT_TRUE(whole_restart(box.read("data.case"))) << name << " after step " << step;
@@ -257,7 +278,7 @@ TEST(SoundRuns, AKillDuringTheRestartWriteLeavesTheOldRestart) {
     how.screen_pipe = true;
     Child c = box.start(e2e::tharsil_bin(), how);
     // After the first output, so that there is an old restart.
-    ASSERT_TRUE(Sandbox::wait_for(c, [&](const std::string& s) { return step_lines(s) >= 2 + k; }));
+    ASSERT_TRUE(Sandbox::wait_for(c, [&](const std::string& s) { return step_line_count(s) >= 2 + k; }));
     // Watch for the restart being written: a new file beside it, or the
     // file itself cut short.
     const std::string data = box.dir() + "/data.case", temp = data + ".tmp";
@@ -288,14 +309,14 @@ TEST(SoundRuns, StepLinesReachAPipedScreenAndTheLogAsTheyArePrinted) {
   Launch how = in_box(box);
   how.screen_pipe = true;
   Child c = box.start(e2e::tharsil_bin(), how);
-  ASSERT_TRUE(Sandbox::wait_for(c, [](const std::string& s) { return step_lines(s) >= 2; }));
+  ASSERT_TRUE(Sandbox::wait_for(c, [](const std::string& s) { return step_line_count(s) >= 2; }));
   // Held still, the run has handed the pipe and the log every line it
   // printed: the same step lines, give or take the one being printed.
   kill(c.pid, SIGSTOP);
   int st = 0;
   waitpid(c.pid, &st, WUNTRACED);
   Sandbox::drain(c);
-  const int screen = step_lines(c.screen_text), log = step_lines(box.read("outp.log"));
+  const int screen = step_line_count(c.screen_text), log = step_line_count(box.read("outp.log"));
   EXPECT_GE(log, 1);
   EXPECT_LE(screen - log, 1) << "screen " << screen << ", log " << log;
   EXPECT_GE(screen - log, 0) << "screen " << screen << ", log " << log;

@@ -21,6 +21,7 @@
 #include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
+#include "tests/e2e/stop_signal.hpp"
 #include "tests/e2e/view_checks.hpp"
 #include "tests/post/gmsh_reader.hpp"
 
@@ -882,6 +883,35 @@ TEST(Lagrangian, ConvertedMeshRunsWithTheSameParticles) {
   }
 }
 
+// A Lagrangian restart file with the number density (the fourth value of
+// a record of velocity, temperature, number density and position in 2D) of
+// every particle replaced by `value`.
+std::string spoilt_particles(const std::string& data, const char* value) {
+  std::istringstream in(data);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  const auto words = [](const std::string& l) {
+    std::istringstream ls(l);
+    std::vector<std::string> w;
+    for (std::string x; ls >> x;) w.push_back(x);
+    return w;
+  };
+  std::size_t k = 0;
+  while (k < lines.size() && words(lines[k]) != std::vector<std::string>{"15", "6"}) ++k;
+  EXPECT_LT(k, lines.size()) << "no particle count line";
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > k && i <= k + 15) {
+      std::vector<std::string> w = words(lines[i]);
+      if (w.size() == 7) w[4] = value;
+      lines[i].clear();
+      for (const auto& x : w) lines[i] += " " + x;
+    }
+    out += lines[i] + "\n";
+  }
+  return out;
+}
+
 TEST(Lagrangian, BadInputStopsNamingTheCause) {
   struct Case {
     const char* what;
@@ -889,6 +919,7 @@ TEST(Lagrangian, BadInputStopsNamingTheCause) {
     std::vector<std::string> trac;
     bool trac_first, restart;
     const char* message;
+    const char* spoilt_density = nullptr;  // a restart with every particle's number density this
   };
   const std::string plain = "1 15 1 0.001 0.0 0.0 0.0 300.0";
   const Case cases[] = {
@@ -911,6 +942,12 @@ TEST(Lagrangian, BadInputStopsNamingTheCause) {
        false,
        true,
        "holds particle records of 6 values; this run's have 7."},
+      {"a huge traced range", plain, {"1 2000000000 1"}, false, false,
+       "node numbers above 100000000 do not fit the memory"},
+      {"a restart of a negative number density", plain, {"3"}, false, true,
+       "holds a negative number density for particle 1.", "-1.0"},
+      {"a restart of a number density NaN", plain, {"3"}, false, true,
+       "holds a value that is not a finite number for particle 1.", "NaN"},
   };
   for (const Case& c : cases) {
     Deck d = gas_decks::quad_deck(4, 2,
@@ -930,6 +967,10 @@ TEST(Lagrangian, BadInputStopsNamingTheCause) {
     if (c.restart) {  // the restart file of a run whose records hold no radius
       ASSERT_EQ(run(box, "lag", traced(d, {plain}, c.trac), "work").status, 0);
       kept = box.read("work/data.lag");
+      if (c.spoilt_density) {
+        kept = spoilt_particles(kept, c.spoilt_density);
+        box.write("work/data.lag", kept);
+      }
       d.exec.push_back("rest = 1");
     }
     std::string deck = traced(d, {c.group}, c.trac);
@@ -949,12 +990,30 @@ TEST(TwoPhase, BadInputStopsNamingTheCause) {
     std::vector<std::string> bcs, exec;
     bool foreign_restart;
     const char* message;
+    // the particle groups (empty: the one group of every node; {""}: none)
+    std::vector<std::string> groups = {};
   };
+  const std::string state = " 0.0 0.0 0.0 300.0";
   const Case cases[] = {
       {"wz in a 2D run", {"3 3 1 2.0 wz"}, {}, false, "no velocity component 3"},
       {"pr", {"3 3 1 2.0 pr"}, {}, false, "not the pressure"},
       {"a node beyond the mesh", {"40 40 1 1.0 rh"}, {}, false, "40"},
       {"a restart of another mesh", {}, {"rest = 1"}, true, "It was not written for this mesh"},
+      {"a group against its step", {}, {}, false,
+       "Particle section: the range runs against its step and covers no node",
+       {"9 3 1 0.001" + state}},
+      {"no particle groups", {}, {}, false, "The deck gives no particle groups", {""}},
+      {"a negative concentration", {}, {}, false,
+       "Particle section: the particle concentration is negative", {"1 15 1 -0.001" + state}},
+      {"a particle temperature of 0", {}, {}, false,
+       "Particle section: the particle temperature must be above 0",
+       {"1 15 1 0.001 0.0 0.0 0.0 0.0"}},
+      {"a ninth value", {}, {}, false, "Particle section: a particle group gives 5 to 8 values",
+       {"1 15 1 0.001" + state + " 1.0e-5 1000.0 1000.0 7.0"}},
+      {"a concentration nan", {}, {}, false,
+       "Particle section: \"nan\" stands where a number belongs", {"1 15 1 nan" + state}},
+      {"a huge node", {}, {}, false, "node numbers above 100000000 do not fit the memory",
+       {"1 2000000000 1 0.001" + state}},
   };
   for (const Case& c : cases) {
     Deck d = gas_decks::quad_deck(4, 2, gas_decks::unit_square, {1, 0, 1, 0});
@@ -968,10 +1027,43 @@ TEST(TwoPhase, BadInputStopsNamingTheCause) {
     std::filesystem::create_directories(box.dir() + "/work");
     const std::string foreign = "          99  8\n";
     if (c.foreign_restart) box.write("work/data.dust", foreign);
-    const auto r = run(box, "dust", dusty(d, {group(1, 15, kRho0, 0, 0, 0, 300.0)}), "work");
+    std::vector<std::string> groups = c.groups;
+    if (groups.empty()) groups = {group(1, 15, kRho0, 0, 0, 0, 300.0)};
+    if (groups == std::vector<std::string>{""}) groups.clear();
+    const auto r = run(box, "dust", dusty(d, groups), "work");
     EXPECT_FALSE(box.exists("work/pl.dust")) << c.what;
     expect_refused(box, r, c.what, c.message, "work/data.dust",
                    c.foreign_restart ? foreign : std::string());
+  }
+}
+
+// SIGTERM during a long Eulerian or Lagrangian run: the step ends, the
+// restart (gas and particles) is written, and a run with rest = 1 starts
+// from it.
+TEST(TwoPhase, ASigtermEndsTheStepAndTheRestartContinues) {
+  const int forever = 1000000;  // the Lagrangian layout grows with the steps
+  const Kind eul = kinds(forever, 3)[0];
+  LagKind lag = lagrangian_kinds(forever, 3)[0];
+  const struct {
+    const char* what;
+    std::string name;
+    Deck deck;
+    std::vector<std::string> groups;
+  } cases[] = {{"Eulerian", "dust", eul.deck, eul.groups},
+               {"Lagrangian", "lag", lag.deck, lag.groups}};
+  for (const auto& c : cases) {
+    Sandbox box;
+    box.write(c.name + ".thr", dusty(c.deck, c.groups));
+    const e2e::SignalStop s = e2e::stop_by_signal(box, {{"KVEL", box.dir()}}, 4);
+    ASSERT_TRUE(e2e::stopped_after_a_step(box, s)) << c.what;
+    Deck again = c.deck;
+    again.exec.push_back("rest = 1");
+    again.flcn = air_flcn(2, 1, lag_step(c.deck));
+    const auto r = run(box, c.name, dusty(again, c.groups));
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << tail(r.screen);
+    EXPECT_NE(r.screen.find("Reading data from previous calculation"), std::string::npos)
+        << c.what << "\n"
+        << tail(r.screen);
   }
 }
 

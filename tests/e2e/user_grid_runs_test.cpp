@@ -610,8 +610,10 @@ TEST(GridRuns, RefusedDecksNameTheirCause) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"no such node", [](GridDeck& d) { d.extra = {"1000000000 1.0 1.0"}; },
-       "names node 1000000000"},
+      {"no such node", [](GridDeck& d) { d.extra = {"99999999 1.0 1.0"}; },
+       "names node 99999999"},
+      {"a node number past the tables", [](GridDeck& d) { d.extra = {"1000000000 1.0 1.0"}; },
+       "Grid section: node numbers above 100000000 do not fit the memory"},
       {"3D", [](GridDeck& d) { d.dime = "3d"; }, "planar 2D meshes; this deck is 3D"},
       {"axisymmetric", [](GridDeck& d) { d.dime = "ax"; }, "this deck is axisymmetric"},
   };

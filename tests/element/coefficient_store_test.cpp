@@ -305,7 +305,7 @@ TEST(RecordLayout, TheWorkedCasesHaveTheirLengthsAndOrder) {
 TEST(RecordLayout, ALoadWritesTheLayoutsEntriesAndNothingElse) {
   rt::reset_run_state();
   C.IDIM = 2;
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.IVSCO = 1;
   C.ISIMPL = 2;
   const int n = 3;
@@ -326,9 +326,9 @@ TEST(RecordLayout, ALoadWritesTheLayoutsEntriesAndNothingElse) {
   // row by row: the record's second value of slot 3 is entry (1, 2)
   EXPECT_EQ(EW.SHPMAT[3](1, 2), rec[4 * n + 1]);
 
-  // inviscid MONO 5: vectors, VOLUME and YAVG, no slot touched
+  // inviscid wav: vectors, VOLUME and YAVG, no slot touched
   C.IVSCO = 0;
-  C.MONO = 5;
+  C.MONO = Method::wav;
   C.ISIMPL = 1;
   std::vector<double> small(static_cast<std::size_t>(record_layout().length(n)), 0.5);
   ASSERT_EQ(small.size(), 14u);
@@ -409,9 +409,9 @@ class ModesAgree : public StoreTest, public ::testing::WithParamInterface<ModeCa
 
 TEST_P(ModesAgree, MemoryStreamedAndRecomputedRecordsAreIdentical) {
   const ModeCase& m = GetParam();
-  C.ITYPE = m.itype;
+  C.ITYPE = Problem{m.itype};
   C.IVSCO = m.ivsco;
-  C.MONO = m.mono;
+  C.MONO = Method{m.mono};
   C.IAXIAL = m.iaxial;
   C.ISIMPL = m.isimpl;
   C.icheck = m.icheck;
@@ -484,9 +484,9 @@ INSTANTIATE_TEST_SUITE_P(
 // --------------------------------------------------------- loaders ---
 
 TEST_F(StoreTest, MemoryLoadersAdvanceToTheNextRecord) {
-  C.ITYPE = 1;
+  C.ITYPE = Problem::incompressible;
   C.IAXIAL = 1;
-  C.MONO = 3;
+  C.MONO = Method{3};
   HandMesh h = mixed_mesh(2);
   h.finish();
   h.store.assign(static_cast<std::size_t>(C.MEMTOL), 0.0);

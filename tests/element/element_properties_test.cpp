@@ -270,8 +270,8 @@ class KindTest : public ::testing::TestWithParam<Kind> {
  protected:
   void SetUp() override {
     rt::reset_run_state();
-    C.ITYPE = 2;
-    C.MONO = 2;
+    C.ITYPE = Problem::compressible;
+    C.MONO = Method::gas;
     C.IAXIAL = 0;
     C.IDIM = GetParam().dim;
   }

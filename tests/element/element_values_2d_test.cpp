@@ -43,8 +43,8 @@ class Element2D : public testing_support::RunFixture {
     EW.IM = 17;
   }
   void controls(int itype, int mono, int iaxial) {
-    C.ITYPE = itype;
-    C.MONO = mono;
+    C.ITYPE = Problem{itype};
+    C.MONO = Method{mono};
     C.IAXIAL = iaxial;
   }
   // The kind's nodes on the unit square (quadrilaterals) or, for triangles,
@@ -191,7 +191,7 @@ TEST_F(Element2D, RadialLineVolumes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "ITYPE " << c.itype << " IAXIAL " << c.iaxial << " ITYPGE "
                                     << c.itypge << " x " << c.x1 << ".." << c.x2);
-    C.ITYPE = c.itype;
+    C.ITYPE = Problem{c.itype};
     C.IAXIAL = c.iaxial;
     C.ITYPGE = c.itypge;
     EW.YAVG = -7.0;
@@ -221,7 +221,7 @@ TEST_F(Element2D, RadialLineVolumes) {
 }
 
 TEST_F(Element2D, RadialLineReversedNodesSwapTheResults) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.IAXIAL = 1;
   C.ITYPGE = 2;
   EW.XX(1) = 1.0;
@@ -240,7 +240,7 @@ TEST_F(Element2D, RadialLineReversedNodesSwapTheResults) {
         EXPECT_TRUE(near7(up.SHPMAT[s](3 - i, 3 - j), EW.SHPMAT[s](i, j))) << "slot " << s;
   }
   // heat: the radius weight cancels in D1J, which is then the plain integral of N_j
-  C.ITYPE = 4;
+  C.ITYPE = Problem::heat;
   EW.XX(1) = 1.0;
   EW.XX(2) = 2.0;
   LINE2_RAD(EW.XX);

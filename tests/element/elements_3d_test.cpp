@@ -50,8 +50,8 @@ void place_distorted(const sk::Nodes& nodes, bool pyramid, unsigned seed = 1) {
 
 void fresh(int itype, int mono) {
   rt::reset_run_state();
-  C.ITYPE = itype;
-  C.MONO = mono;
+  C.ITYPE = Problem{itype};
+  C.MONO = Method{mono};
   C.IDIM = 3;
 }
 
@@ -412,7 +412,7 @@ TEST(Pyramid, ConsistentPenaltyOfTheOnePointRuleIsTheReducedPenalty) {
     ELEM_PY13(X, Y, Z);
     const std::array<Mat27, 6> reduced = {EW.SHPMAT[12], EW.SHPMAT[13], EW.SHPMAT[14],
                                           EW.SHPMAT[15], EW.SHPMAT[16], EW.SHPMAT[17]};
-    C.MONO = 7;
+    C.MONO = Method::wing_conical;
     ELEM_PY13(X, Y, Z);
     EXPECT_EQ(EW.NGU, 1);
     for (int k = 0; k < 6; ++k) {
@@ -506,8 +506,8 @@ class Dumps : public testing_support::RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    C.ITYPE = 2;
-    C.MONO = 2;
+    C.ITYPE = Problem::compressible;
+    C.MONO = Method::gas;
     C.IDIM = 3;
   }
   static int count(const std::string& text, const std::string& what) {

@@ -33,7 +33,7 @@ void expect_rel(double got, double want, const char* what, int i) {
 TEST_P(LineCaseTest, MatchesTheWorkedValues) {
   const LineCase& t = GetParam();
   rt::reset_run_state();
-  C.ITYPE = t.itype;
+  C.ITYPE = Problem{t.itype};
   C.IAXIAL = t.iaxial;
   const int n = static_cast<int>(t.x.size());
   for (int m = 1; m <= n; ++m) EW.XX(m) = t.x[static_cast<std::size_t>(m - 1)];

@@ -222,7 +222,7 @@ class NodalGradient : public testing_support::RunFixture {
 };
 
 TEST_F(NodalGradient, AUniformStateHasNoGradient) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   for (const auto& k : nodal_cases()) {
     C.IDEF = k.dim + 2;
     element(k, C.IDEF + 2, [&](double, double, double, double* u) {
@@ -246,7 +246,7 @@ TEST_F(NodalGradient, ALinearTemperatureGivesItsSlopeOverTheConductionFactor) {
   const double cx = 0.7, cy = -0.3, cz = 0.25;
   for (const auto& k : nodal_cases()) {
     // flow with heat: the temperature follows the velocity components
-    C.ITYPE = 5;
+    C.ITYPE = Problem::inco_heat;
     C.IDEF = k.dim + 2;
     element(k, C.IDEF, [&](double x, double y, double z, double* u) {
       u[k.dim] = cx * x + (k.dim >= 2 ? cy * y : 0.0) + (k.dim == 3 ? cz * z : 0.0);
@@ -260,7 +260,7 @@ TEST_F(NodalGradient, ALinearTemperatureGivesItsSlopeOverTheConductionFactor) {
       }
     }
     // compressible gas at rest with that temperature: T = gam (gam - 1) e
-    C.ITYPE = 2;
+    C.ITYPE = Problem::compressible;
     element(k, C.IDEF + 1, [&](double x, double y, double z, double* u) {
       const double t = 1.0 + cx * x + cy * y + (k.dim == 3 ? cz * z : 0.0);
       u[0] = 1.1;
@@ -274,7 +274,7 @@ TEST_F(NodalGradient, ALinearTemperatureGivesItsSlopeOverTheConductionFactor) {
 }
 
 TEST_F(NodalGradient, NoNodesOrNoKindGiveZero) {
-  C.ITYPE = 5;
+  C.ITYPE = Problem::inco_heat;
   C.IDEF = 4;
   element(nodal_cases()[1], 4, [](double x, double, double, double* u) { u[2] = x; });
   C.NPE = 0;

@@ -34,7 +34,7 @@ TEST_F(IncElementTest, MixedUnknownCountsFollowTheElementKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.npe);
-    C.ITYPE = c.itype, C.MONO = c.mono, C.IDIM = c.idim, C.NEM = 1, C.INODE = c.npe;
+    C.ITYPE = Problem{c.itype}, C.MONO = Method{c.mono}, C.IDIM = c.idim, C.NEM = 1, C.INODE = c.npe;
     std::vector<int32_t> elem_table{c.npe, 0, 0, 0, 1}, node_list(c.npe), dof(2 * c.npe);
     for (int32_t k = 0; k < c.npe; ++k) node_list[k] = k + 1;
     DOF_INC(elem_table, node_list, dof);
@@ -58,7 +58,7 @@ TEST_F(IncElementTest, UniformStreamLeavesTheElementSystemAtRest) {
   for (const Case c : {Case{3, 0}, Case{3, 1}, Case{5, 0}, Case{5, 1}}) {
     SCOPED_TRACE(c.mono * 10 + c.upwind);
     fresh();
-    C.ITYPE = 1, C.IDIM = 2, C.IAXIAL = 0, C.IDEF = 3, C.MONO = c.mono, C.Iupwin = c.upwind;
+    C.ITYPE = Problem::incompressible, C.IDIM = 2, C.IAXIAL = 0, C.IDEF = 3, C.MONO = Method{c.mono}, C.Iupwin = c.upwind;
     C.NEM = 1, C.INODE = 9, C.DT = 0.1, C.Renold = 10, C.DLAMDA = 1e6, C.Refu = C.Refl = 1;
     for (int k = 1; k <= 9; ++k) {
       EW.XX(k) = 1.5 * (1 + xi[k - 1]) + 0.2 * eta[k - 1];

@@ -173,7 +173,7 @@ void prepare(Prepared& p, const System& s, int32_t nstor, FrontFamily family) {
   C.IDIM = m.idim;
   C.IDEF = s.idef;
   C.KMIDEF = s.idef;
-  C.ITYPE = 4;
+  C.ITYPE = Problem::heat;
   C.NSTOR = nstor;
   p.elem_table.assign(5 * static_cast<std::size_t>(nem), 0);
   p.node_list.clear();

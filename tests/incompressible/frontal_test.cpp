@@ -429,7 +429,7 @@ TEST_F(FrontalTest, InsufficientMemoryWidensItsFieldsAndAdvisesWhenItHelps) {
   FR.NTDOF = 4;
   C.LOFRNT = 29'999'999;
   C.NLAST = 1;
-  EXPECT_THROW(adrht2(), rt::Stop);
+  EXPECT_THROW(front_stage1(FrontFamily::Heat), rt::Stop);
   EXPECT_TRUE(screen_has(" memory needed = 120000044 bytes"));
   EXPECT_TRUE(screen_has(" Try using , MEMORY = 1 , parameter"));
   fresh();
@@ -439,7 +439,7 @@ TEST_F(FrontalTest, InsufficientMemoryWidensItsFieldsAndAdvisesWhenItHelps) {
   FR.NTDOF = 4;
   C.LOFRNT = 29'999'999;
   C.MAXWORDS = 30'000'000;
-  EXPECT_THROW(WATCK2(), rt::Stop);
+  EXPECT_THROW(front_stage1(FrontFamily::Inc), rt::Stop);
   EXPECT_TRUE(screen_has("**** Insufficient memory *****"));
   EXPECT_TRUE(screen_words("memory needed = 120000044 bytes"));
   EXPECT_TRUE(screen_has("Try using , MEMORY = 1 , parameter"));

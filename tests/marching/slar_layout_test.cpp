@@ -16,7 +16,7 @@ class SlarLayout : public testing_support::LayoutFixture {
  protected:
   void SetUp() override {
     LayoutFixture::SetUp();
-    C.ITYPE = 6;
+    C.ITYPE = tharsil::Problem::slar;
     C.IDIM = 2;
     C.IDEF = 4;
     C.NDOUB = 2;

@@ -72,7 +72,7 @@ TEST_F(Partners, ChannelListsAndPartnersByHand) {
   add_faces_where(
       f, m, [](const Point& p) { return p[0] == 0 || p[0] == 4; }, FACE_FARFIELD);
   adjacency();
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.KMIDEF = 4;
   Bnode b(m.inode(), 2, 0);
   std::vector<int32_t> fixed(4 * m.inode(), 0);

@@ -65,7 +65,7 @@ Mesh channel_2d(Faces& f) {
 }
 
 TEST_F(BoundaryFlags, ChannelCountsMatchHandCounts) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   Faces f;
   Mesh m = channel_2d(f);
   ASSERT_EQ(m.inode(), 15);
@@ -92,7 +92,7 @@ TEST_F(BoundaryFlags, HexChannelCountsMatchHandCounts) {
   // 3 x 2 x 2 hexahedra: 4 x 3 x 3 nodes; far field at x = 0 and x = 3
   // (2 x 9 nodes), walls on y = 0, 2 and z = 0, 2 (all but the middle
   // node of each of the 4 x-planes: 4 x 8).
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   Mesh m;
   m.idim = 3;
   for (int k = 0; k < 2; ++k)
@@ -137,7 +137,7 @@ TEST_F(BoundaryFlags, PrescribedMomentumOrVelocityDropsItsComponent) {
   for (const auto& c : cases) {
     SCOPED_TRACE("ITYPE " + std::to_string(c.itype));
     rt::reset_run_state();
-    C.ITYPE = c.itype;
+    C.ITYPE = Problem{c.itype};
     C.KMIDEF = 4;
     Faces f;
     Mesh m = corner_triangle(f);
@@ -158,7 +158,7 @@ TEST_F(BoundaryFlags, PrescribedMomentumOrVelocityDropsItsComponent) {
 }
 
 TEST_F(BoundaryFlags, LineMeshEndsFoundByCoordinate) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.XMIN = 0;
   C.XMAX = 1;
   Mesh m;
@@ -176,7 +176,7 @@ TEST_F(BoundaryFlags, LineMeshEndsFoundByCoordinate) {
 }
 
 TEST_F(BoundaryFlags, SlipFaceClearsNoSlipFlagOnly) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.IVSCO = 1;
   Faces f;
   Mesh m = channel_2d(f);
@@ -196,7 +196,7 @@ TEST_F(BoundaryFlags, SlipFaceClearsNoSlipFlagOnly) {
 }
 
 TEST_F(BoundaryFlags, NoFacesClearsEverything) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   Faces none, f;
   Mesh m = channel_2d(f);
   Bnode dirty(m.inode(), 2, 0);
@@ -217,7 +217,7 @@ TEST_F(BoundaryFlags, NoFacesClearsEverything) {
 TEST_F(BoundaryFlags, AxisymmetricCompressibleUsesThePlaneSection) {
   // A wall side crossing the axis: weighted by the radius its integral would
   // vanish; the plane section gives its normal.
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.IAXIAL = 1;
   Mesh m;
   add_kind(m, T3(), {{0, -1, 0}, {2, 1, 0}, {0, 1, 0}});
@@ -232,7 +232,7 @@ TEST_F(BoundaryFlags, AxisymmetricCompressibleUsesThePlaneSection) {
 }
 
 TEST_F(BoundaryFlags, DegenerateSideIsNamedAndAddsNothing) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   Mesh m;
   // nodes 1 and 2 share a place: side 1 has no length
   m.coord = {0, 0, 0, 0, 1, 1, 0, 1};
@@ -258,7 +258,7 @@ TEST_F(BoundaryFlags, NormalsGivenInTheDeckAreKept) {
   for (int itype : {2, 1}) {
     SCOPED_TRACE("ITYPE " + std::to_string(itype));
     rt::reset_run_state();
-    C.ITYPE = itype;
+    C.ITYPE = Problem{itype};
     Faces f;
     Mesh m = corner_triangle(f);
     Bnode given(3, 2, 1);
@@ -279,7 +279,7 @@ TEST_F(BoundaryFlags, NormalsGivenInTheDeckAreKept) {
 }
 
 TEST_F(BoundaryFlags, FaceNamingAMissingSideStops) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   Faces f, bad;
   Mesh m = channel_2d(f);
   bad.add(1, 5, FACE_WALL);
@@ -382,7 +382,7 @@ double sphere_error(int n) {
 }
 
 TEST_F(BoundaryFlags, NodalNormalsConvergeRadiallyAtSecondOrder) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   const struct {
     const char* name;
     double (*error)(int);

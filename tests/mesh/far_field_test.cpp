@@ -176,7 +176,7 @@ TEST_F(FarField, BoundaryStatesOfEveryRegimeAndOption) {
   for (const Case& c : cases) {
     for (int nfar : {2, 3, 4}) {
       C.Nfar = nfar;
-      C.MONO = c.mono;
+      C.MONO = Method{c.mono};
       place(c.idim, c.idef, c.ext, c.in, c.n);
       FAR_CHAR(U, normals, fixed, ustart, list, 1);
       const Prim b = expected(c.ext, c.in, c.n, nfar, c.idim == 3 || c.mono == 6);

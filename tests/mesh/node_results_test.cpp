@@ -30,7 +30,7 @@ class NodeResults : public testing_support::RunFixture {
     RunFixture::SetUp();
     set_card(2, "run");
     RESULT_NAMES();  // opens "pl.run" on IRESU and "pl.res"
-    C.ITYPE = 2;
+    C.ITYPE = Problem::compressible;
     C.IDIM = 2;
     C.NDIM1 = 2;
     C.IDEF = 4;
@@ -40,7 +40,7 @@ class NodeResults : public testing_support::RunFixture {
     C.Redn = 1.225;
     C.Repr = 101325;
     C.Reft = 288;
-    C.MONO = 2;
+    C.MONO = Method::gas;
   }
   std::vector<std::string> file(const std::string& name) {
     return raw_lines(unit_text({U.IRESU, U.NRESF}, name));
@@ -86,7 +86,7 @@ TEST_F(NodeResults, ThreeOutputsGiveThreeSnapshotsInTheAccumulationFile) {
 }
 
 TEST_F(NodeResults, SpaceMarchingWritesNonDimensionalValues) {
-  C.ITYPE = 6;
+  C.ITYPE = Problem::slar;
   NODRES_WRITE(state, numbers);
   const auto pl = file("pl.run");
   ASSERT_EQ(pl.size(), 6u);
@@ -157,11 +157,11 @@ TEST_F(NodeResults, ColumnsOfEveryProblemType) {
        {"       5 0.3500000E+02", "       9 -.1000000E+02"}},
   };
   for (const Case& c : cases) {
-    C.ITYPE = c.itype;
+    C.ITYPE = Problem{c.itype};
     C.NDIM1 = c.ndim1;
     C.IDIM = c.ndim1;
     C.IDEF = c.idef;
-    C.MONO = c.mono;
+    C.MONO = Method{c.mono};
     NODRES_WRITE(c.w, numbers);
     const auto pl = file("pl.run");
     ASSERT_EQ(pl.size(), 6u) << c.itype;
@@ -177,7 +177,7 @@ TEST_F(NodeResults, TypesWithoutTitlesWriteTheHeaderOnlyAndGatherNothing) {
     int itype, ndim1;
   };
   for (const Case c : {Case{1, 1}, Case{5, 1}, Case{9, 2}, Case{2, 4}}) {
-    C.ITYPE = c.itype;
+    C.ITYPE = Problem{c.itype};
     C.NDIM1 = c.ndim1;
     NODRES_WRITE(state, numbers);
     const auto pl = file("pl.run");
@@ -190,7 +190,7 @@ TEST_F(NodeResults, TypesWithoutTitlesWriteTheHeaderOnlyAndGatherNothing) {
 // User unknowns as stored, seven to a line; grid coordinates times Refl,
 // kept out of "pl.res".
 TEST_F(NodeResults, UserAndGridRecords) {
-  C.ITYPE = 7;
+  C.ITYPE = Problem::user;
   C.IDEF = 8;
   C.Refl = 2;
   std::vector<double> w(16);
@@ -204,7 +204,7 @@ TEST_F(NodeResults, UserAndGridRecords) {
   EXPECT_EQ(pl[5], "0.4000000E+01");
   EXPECT_EQ(file("pl.res").size(), 8u);  // marker, title, counts, two records of two lines
 
-  C.ITYPE = 8;
+  C.ITYPE = Problem::grid;
   C.IDEF = 2;
   NODRES_WRITE(w, numbers);
   pl = file("pl.run");
@@ -244,7 +244,7 @@ TEST_F(NodeResults, GatheringAFileThatEndsEarlyStopsTheRun) {
 }
 
 TEST_F(NodeResults, ArtificialViscosityFile) {
-  C.MONO = 3;
+  C.MONO = Method::res;
   C.Jwave = 9;
   C.NOMAX = 2;  // numbers 1..INODE: written as the internal indices
   std::vector<double> q(18);
@@ -263,7 +263,7 @@ TEST_F(NodeResults, ArtificialViscosityFile) {
   EXPECT_EQ(f[5], "0.8000000E+01-.9000000E+01");
   EXPECT_EQ(f[6].substr(0, 8), "       2");
 
-  C.MONO = 2;   // one value per node
+  C.MONO = Method::gas;   // one value per node
   C.NOMAX = 9;  // gaps in the numbering: the input numbers
   QTER_WRITE(q, numbers);
   f = raw_lines(read_file("pl.qter"));

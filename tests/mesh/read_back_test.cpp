@@ -103,8 +103,8 @@ class ReadBack : public testing_support::RunFixture {
     RunFixture::SetUp();
     rt::units::open(U.ISECT, "run.tmp");
     // a planar inco run without vertex reduction, unit scaling
-    C.ITYPE = 1;
-    C.MONO = 1;
+    C.ITYPE = Problem::incompressible;
+    C.MONO = Method{1};
     C.IDIM = 2;
     C.IDEF = C.KMIDEF = 3;
     C.SCALAR = C.Refl = C.Refu = C.Redn = C.Repr = C.Reft = 1.0;
@@ -339,7 +339,7 @@ TEST_F(ReadBack, ElementTableBlocksAndMap) {
 }
 
 TEST_F(ReadBack, CompressibleSixNodeTrianglesCountAsThreeNodeTriangles) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.IRESSH = 0;
   mesh("1 0.0 0.0\n2 0.5 0.0\n3 1.0 0.0\n4 0.5 0.5\n5 0.0 1.0\n6 0.0 0.5\n", "1\n1 2 3 4 5 6\n");
   replay();
@@ -418,8 +418,8 @@ TEST_F(ReadBack, FacesOfGappedElementNumbersAndTwoFaceSections) {
 }
 
 TEST_F(ReadBack, ConicalRunWithPlanesCopiesTheGroupsToLintTmp) {
-  C.ITYPE = 2;
-  C.MONO = 6;
+  C.ITYPE = Problem::compressible;
+  C.MONO = Method::conical;
   C.NPLANE = 2;
   mesh("1 0.0 0.0\n2 1.0 0.0\n3 0.0 1.0\n", "1\n1 2 3\n2\n1 2 3\n");
   section(LINT, "*face", "1 2 1 3 1 4\n2 1 0\n");
@@ -479,7 +479,7 @@ TEST_F(ReadBack, InitialValueRows) {
   const std::vector<XiniCase> cases = {
       {"comp 2D, one group 1..NOMAX: w ignored",
        [] {
-         C.ITYPE = 2;
+         C.ITYPE = Problem::compressible;
          C.IDEF = C.KMIDEF = 4;
          C.Redn = 2.0;
          C.Refu = 3.0;
@@ -493,7 +493,7 @@ TEST_F(ReadBack, InitialValueRows) {
        {1, 2, 3, 4, 5, 6, 4, 5, 6, 7, 8, 9}},
       {"inco MONO 2: pressure relative to Repr",
        [] {
-         C.MONO = 2;
+         C.MONO = Method::art;
          C.Repr = 3.0;
          C.Refu = 2.0;
          C.Redn = 0.5;
@@ -502,7 +502,7 @@ TEST_F(ReadBack, InitialValueRows) {
        {1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0}},
       {"heat: the single value over Redn",
        [] {
-         C.ITYPE = 4;
+         C.ITYPE = Problem::heat;
          C.IDEF = C.KMIDEF = 1;
          C.Redn = 2.0;
        },
@@ -510,7 +510,7 @@ TEST_F(ReadBack, InitialValueRows) {
        {150, 150, 150, 150}},
       {"inco with heat transfer: u, v, T, p",
        [] {
-         C.ITYPE = 5;
+         C.ITYPE = Problem::inco_heat;
          C.IDEF = C.KMIDEF = 4;
          C.Reft = 100.0;
          C.Repr = 2.0;
@@ -531,7 +531,7 @@ TEST_F(ReadBack, InitialValueRows) {
 }
 
 TEST_F(ReadBack, InitialValueEchoAndReferenceWarning) {
-  C.ITYPE = 5;
+  C.ITYPE = Problem::inco_heat;
   C.IDEF = C.KMIDEF = 4;
   C.Reft = 1.0e-7;
   mesh("1 0.0 0.0\n2 1.0 0.0\n3 0.0 1.0\n", "1\n1 2 3\n");
@@ -570,7 +570,7 @@ TEST_F(ReadBack, ACompressibleStartNeedsAPositiveDensityAndPressure) {
   };
   for (const auto& c : cases) {
     fresh();
-    C.ITYPE = 2;
+    C.ITYPE = Problem::compressible;
     C.IDEF = C.KMIDEF = 4;
     mesh("1 0.0 0.0\n2 1.0 0.0\n3 0.0 1.0\n", "1\n1 2 3\n");
     section(XINI_SECT, "*xini", "1 3 1 1.0 0.0 0.0 0.0 1.0\n" + std::string(c.line) + "\n");
@@ -581,7 +581,7 @@ TEST_F(ReadBack, ACompressibleStartNeedsAPositiveDensityAndPressure) {
 }
 
 TEST_F(ReadBack, InitialValuesOverGappedNumbersSkipTheGaps) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.IDEF = C.KMIDEF = 4;
   mesh("10 0.0 0.0\n20 1.0 0.0\n30 0.0 1.0\n", "1\n10 20 30\n");
   section(XINI_SECT, "*xini", "1 30 1 2.0 0.0 0.0 0.0 1.4\n");
@@ -592,7 +592,7 @@ TEST_F(ReadBack, InitialValuesOverGappedNumbersSkipTheGaps) {
 // --------------------------------------------------------- boundary conditions
 
 TEST_F(ReadBack, BoundaryConditionWordsAndFlags) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.IDEF = C.KMIDEF = 4;
   C.IVSCO = 1;
   C.Refu = 50.0;
@@ -651,8 +651,8 @@ TEST_F(ReadBack, BoundaryConditionsWithoutRecordsOnlyClear) {
 }
 
 TEST_F(ReadBack, ConicalRunKeepsBcdsTmp) {
-  C.ITYPE = 2;
-  C.MONO = 6;
+  C.ITYPE = Problem::compressible;
+  C.MONO = Method::conical;
   C.IDEF = C.KMIDEF = 5;
   mesh("1 0.0 0.0\n2 1.0 0.0\n3 0.0 1.0\n", "1\n1 2 3\n");
   section(BCDS_SECT, "*bcds", "1 3 1 1.0 rho\n");

@@ -59,7 +59,7 @@ TEST_F(Replay, BlocksNoReaderTakesArePassedOver) {
     EXPECT_TRUE(st.internal_nodes) << anal;
     EXPECT_EQ(first(w.arrays.node_list, 6), (std::vector<int32_t>{1, 2, 3, 2, 4, 3})) << anal;
     EXPECT_EQ(first(w.arrays.peri_pairs, 2), (std::vector<int32_t>{1, 2})) << anal;
-    if (C.ITYPE == 4) {
+    if (C.ITYPE == Problem::heat) {
       EXPECT_EQ(first(w.arrays.node_state, 4), std::vector<double>(4, 300.0 / C.Redn)) << anal;
     }
     EXPECT_FALSE(exists("mix.tmp")) << "the section file is deleted after the replay";
@@ -180,7 +180,7 @@ const char* kChannelDeck =
 
 TEST_F(DeckFixture, ChannelDeckReadAndReplayed) {
   read_deck(kChannelDeck);
-  ASSERT_EQ(C.ITYPE, 2);
+  ASSERT_EQ(C.ITYPE, Problem::compressible);
   ASSERT_EQ(C.KMIDEF, 4);
   ASSERT_EQ(C.SCALAR, 2.0);
   ASSERT_EQ(C.Refl, 4.0);

@@ -58,7 +58,7 @@ TEST_F(Restart, ValuesReadBackBitForBit) {
       1.7976931348623157e308,
   };
   C.INODE = 4;
-  C.ITYPE = 1;  // values of any kind: no compressible state to check
+  C.ITYPE = Problem::incompressible;  // values of any kind: no compressible state to check
   const std::vector<int32_t> numbers = {10, 20, 30, 123456789};
   RESTART_WR(values, numbers);
 
@@ -80,7 +80,7 @@ TEST_F(Restart, ValuesReadBackBitForBit) {
 TEST_F(Restart, FilesThatDoNotFitTheRunStopIt) {
   // A compressible state: density, two momenta, energy at each node.
   C.INODE = 3;
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.GAM = 1.4;
   const std::vector<double> values = {1.0, 0.5, 0.0, 3.0, 1.5, 0.0, 0.5, 3.0, 2.0, 0.0, 0.0, 4.0};
   RESTART_WR(values, std::vector<int32_t>{1, 2, 3});

@@ -18,7 +18,7 @@ class RunSummary : public testing_support::RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    C.ITYPE = 2;
+    C.ITYPE = Problem::compressible;
     C.Refu = 340;
     C.Refl = 2;
     C.Redn = 1.225;
@@ -44,7 +44,7 @@ class RunSummary : public testing_support::RunFixture {
     C.GBETA = 0;
     C.ITER = 500;
     C.NPRINT = 100;
-    C.MONO = 2;
+    C.MONO = Method::gas;
     C.Nfar = 2;
     C.IDEF = 4;
     C.KMIDEF = 4;
@@ -172,8 +172,8 @@ TEST_F(RunSummary, ProblemTypeAndConicalLines) {
   };
   for (const Case& c : cases) {
     rt::units::open_memory(6);
-    C.ITYPE = c.itype;
-    C.MONO = c.mono;
+    C.ITYPE = Problem{c.itype};
+    C.MONO = Method{c.mono};
     SUMMARY_PRT();
     const auto lines = screen_lines();
     ASSERT_GT(lines.size(), 5u);

@@ -89,7 +89,7 @@ class SurfaceLoads : public testing_support::RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    C.ITYPE = 2;
+    C.ITYPE = Problem::compressible;
     C.GAM = sp(1.4f);
     C.FMACH = 0.5;
     C.Refl = 1.0;
@@ -210,7 +210,7 @@ TEST_F(SurfaceLoads, UniformFlowCarriesNoNetMomentumOrMassThroughAClosedSurface)
 
 TEST_F(SurfaceLoads, TheHeatThroughAFaceIsItsGradientTimesItsArea) {
   Body b = two_hexes(false);
-  C.ITYPE = 5;
+  C.ITYPE = Problem::inco_heat;
   C.CP = 2.0;
   C.CONDUT = 0.05;
   C.VISC = 1e-3;

@@ -157,7 +157,7 @@ TEST_F(WallPeriodic, PermanentWallCondition) {
       {"heat conduction: untouched", 4, 0, 0, 1, 3, {3, 4, 9}, {0, 0, 0}, {3, 4, 9}, {0, 0, 0}},
   };
   for (const Case& c : cases) {
-    C.ITYPE = c.itype;
+    C.ITYPE = Problem{c.itype};
     C.IWALL = c.iwall;
     C.ITURB = c.iturb;
     C.KMIDEF = c.kmidef;
@@ -179,7 +179,7 @@ TEST_F(WallPeriodic, PermanentWallCondition) {
 }
 
 TEST_F(WallPeriodic, NoSlipFlagIsReadFromTheLastBlockWithDeckNormals) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.INODE = 2;
   C.IBCD = 1;  // the wall-flag array has a block of deck-normal marks in between
   std::vector<double> u = {2, 6, 8, 50, 2, 6, 8, 50};
@@ -190,7 +190,7 @@ TEST_F(WallPeriodic, NoSlipFlagIsReadFromTheLastBlockWithDeckNormals) {
 }
 
 TEST_F(WallPeriodic, WallNodeWithoutDensityIsReportedAndGuarded) {
-  C.ITYPE = 2;
+  C.ITYPE = Problem::compressible;
   C.INODE = 1;
   std::vector<double> u = {0, 0, 0, 5};
   std::vector<int32_t> f(4, 0);

@@ -46,7 +46,7 @@ TEST_F(WallSides, PackSides) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    C.ITYPE = c.itype;
+    C.ITYPE = Problem{c.itype};
     std::vector<int32_t> words(5 * 8, 0);
     for (int e = 0; e < 8; ++e) words[8 + e] = 99;  // stale values are cleared
     Faces f;

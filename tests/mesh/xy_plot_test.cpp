@@ -34,7 +34,7 @@ class XyPlot : public testing_support::RunFixture {
         {15, "vy"},  {16, "wz"}, {17, "temp"}, {18, "vel"},  {27, "xy"},
     };
     for (const auto& [record, prefix] : prefixes) set_card(record, std::string(prefix) + ".run");
-    C.ITYPE = 2;
+    C.ITYPE = Problem::compressible;
     C.IDIM = 2;
     C.IDEF = 4;
     C.KMIDEF = 4;
@@ -235,10 +235,10 @@ TEST_F(XyPlot, PressureCoefficientAndIncompressiblePressure) {
   EXPECT_EQ(file("cp.run")[1].substr(0, 25),
             "0.500000E+01 -.100000E+01");  // from the reference values
 
-  C.ITYPE = 1;
+  C.ITYPE = Problem::incompressible;
   C.IDEF = 3;
   C.KMIDEF = 3;
-  C.MONO = 2;
+  C.MONO = Method::art;
   C.Refu = 2;
   C.Repr = 100;
   W.assign(36, 0.0);
@@ -251,7 +251,7 @@ TEST_F(XyPlot, PressureCoefficientAndIncompressiblePressure) {
 
 TEST_F(XyPlot, ConicalLineMeshesPlotAgainstThePlaneLocation) {
   C.IDIM = 1;
-  C.MONO = 6;
+  C.MONO = Method::conical;
   C.Zloc = 0.75;
   requests({"1 2 pr"});
   plot();
@@ -276,7 +276,7 @@ TEST_F(XyPlot, LabelWords) {
   };
   for (const Case& c : cases) EXPECT_EQ(XY_LABEL(c.word), c.code) << c.word;
 
-  C.ISTATE = 3;  // Eulerian gas-particle run: the particle words
+  C.ISTATE = FlowState::two_phase;  // Eulerian gas-particle run: the particle words
   EXPECT_EQ(XY_LABEL("pcon"), 14);
   EXPECT_EQ(XY_LABEL("radius"), 19);
   C.ILAGR = 1;

@@ -17,7 +17,6 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/mesh/topology/tables.hpp"
@@ -189,7 +188,7 @@ TEST_F(MeshUtil, CoordinatesKeepTheirDigits) {
   const NewDeck d = converted(deck, "geo.plate");
   EXPECT_EQ(d.node(3)[0], 0.123456789012345);
   std::string line;
-  meshgen::append_node_line(line, 7, std::array<double, 3>{-1.0 / 3, 2.0 / 3, -1e-200}.data(), 3);
+  append_node_line(line, 7, std::array<double, 3>{-1.0 / 3, 2.0 / 3, -1e-200}.data(), 3);
   EXPECT_LE(line.size(), 80u);
   const auto v = items(line);
   EXPECT_NEAR(std::strtod(v.at(1).c_str(), nullptr), -1.0 / 3, 1e-13);

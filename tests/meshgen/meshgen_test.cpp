@@ -1174,7 +1174,7 @@ TEST(RealField, KeepsTheMostDigitsThatFit) {
         std::snprintf(b, sizeof b, "%*.*E", w, p, v);
         if (static_cast<int>(std::string(b).size()) <= w || p == 0) widest = b;
       }
-      EXPECT_EQ(meshgen::real_field(v, w), widest) << v << " in " << w;
+      EXPECT_EQ(real_field(v, w), widest) << v << " in " << w;
     }
 }
 

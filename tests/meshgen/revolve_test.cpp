@@ -15,7 +15,6 @@
 
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/mesh/topology/tables.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "runtime/message.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
+#include "solver/meshgen/meshgen.hpp"
 #include "tests/support/fixture.hpp"
 
 namespace meshgen_test {

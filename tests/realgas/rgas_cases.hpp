@@ -38,7 +38,7 @@ inline void reacting_run(int idim, int ns, const int32_t* ik, double* rk) {
   C.Repr = C.Redn * C.Refu * C.Refu / C.GAM;
   C.CFL = 0.5;
   C.ESION = sp(0.001f);
-  C.MONO = 5;
+  C.MONO = Method::wav;
   C.Jwave = 3;
   C.JFAST = 0;
   C.Iupwin = 0;

@@ -88,7 +88,7 @@ TEST_F(RgasKernels, OneSpeciesGivesThePerfectGasFlux) {
   for (int idim : {1, 2, 3})
     for (int jwave : {3, 4, 5}) {
       run(idim);
-      C.MONO = 3;
+      C.MONO = Method::res;
       C.Jwave = jwave;
       C.DT = 0.05;
       C.VOLEL = 0.7;
@@ -118,7 +118,7 @@ TEST_F(RgasKernels, UniformStateHasNoDissipation) {
   // the species convected with it; summed over a closed element's nodes
   // (weights summing to zero) the residual vanishes.
   run(2, 3);
-  C.MONO = 1;
+  C.MONO = Method::bes;
   const St U = state(1.2, {0.4, -0.3, 0}, 2.5);
   const Records R = records(U, {0.2, 0.5, 0.3});
   double flux[MAXDEF];
@@ -162,7 +162,7 @@ TEST_F(RgasKernels, SpeciesOfOneCompositionStayInProportion) {
   // its mass fraction times their sum, so the fractions keep summing to 1.
   // The production rates enter as wdot(k) A on top, and nothing else moves.
   run(2, 3);
-  C.MONO = 5;
+  C.MONO = Method::wav;
   const Trio t = trio(2);
   const std::vector<double> Y = {0.1, 0.6, 0.3};
   const Records P = records(t.P, Y), E = records(t.E, Y), N = records(t.N, Y);
@@ -228,7 +228,7 @@ TEST_F(RgasKernels, FarFieldTermChoosesItsOuterState) {
 
   C.ISIDEF = 0;
   double sw[NWAVES] = {1, 1, 1, 1, 1};
-  C.MONO = 5;
+  C.MONO = Method::wav;
   RGAS_BNDNORM(P.elm.data(), P.elm.data(), a.data(), P.node.data(), sw, 0.2, 0.5, -0.1, 0, 2);
   RGAS_FARFLD(P.elm.data(), F.elm.data(), P.elm.data(), P.node.data(), b.data(), -0.5, 0.1, 0, 1, 0,
               0);

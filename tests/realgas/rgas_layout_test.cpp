@@ -93,11 +93,11 @@ TEST_F(RgasLayout, ArraySizes) {
     EXPECT_EQ(size(35), 6);
     EXPECT_EQ(size(36), 2 * 22);
   }
-  C.MONO = 4;  // one switch per node
+  C.MONO = Method::nod;  // one switch per node
   C.Jwave = 3;
   CHK3D_RG();
   EXPECT_EQ(size(27), 2 * 7);
-  C.MONO = 3;
+  C.MONO = Method::res;
   CHK3D_RG();
   EXPECT_EQ(size(27), 2 * 7 * 3);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -524,6 +525,75 @@ TEST_F(Units, ScratchFilesGoWhenTheRunStops) {
   EXPECT_TRUE(units::close_all());
   EXPECT_FALSE(exists("pl.run"));
   EXPECT_EQ(slurp("pl.res"), "kept\n");
+}
+
+// A scratch file of a fixed name: made behind its mark, read and rewound
+// past it; a file of that name without the mark is a user's, refused and
+// left as it was; one with the mark (an earlier run's) is made anew.
+TEST_F(Units, MarkedScratchFilesAreReadPastTheirMarkAndUsersFilesRefused) {
+  const char* mark = "scratch file tmp.mat";
+  units::open_marked(30, "tmp.mat", mark);
+  units::write_line(30, "a");
+  units::write_line(30, "b");
+  units::rewind(30);
+  std::string l;
+  ASSERT_EQ(units::read_line(30, l), Result::Ok);
+  EXPECT_EQ(l, "a");
+  EXPECT_EQ(units::record_number(30), 1);
+  units::backspace(30);
+  units::backspace(30);  // no further back than the first record
+  ASSERT_EQ(units::read_line(30, l), Result::Ok);
+  EXPECT_EQ(l, "a");
+  units::close(30);
+  EXPECT_EQ(slurp("tmp.mat"), "scratch file tmp.mat\na\nb\n");
+
+  units::open_marked(30, "tmp.mat", mark);  // left by a run: made anew
+  units::close(30);
+  EXPECT_EQ(slurp("tmp.mat"), "scratch file tmp.mat\n");
+
+  for (const char* user : {"my notes\n", "scratch file tmp.mat, no\n", "scratch file"}) {
+    spit("tmp.mat", user);
+    const std::string text = fatal_text([&] { units::open_marked(30, "tmp.mat", mark); });
+    EXPECT_NE(text.find("The file \"tmp.mat\" of the working directory was not made by this "
+                        "program,"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(slurp("tmp.mat"), user);
+    EXPECT_FALSE(units::is_open(30));
+  }
+  std::filesystem::create_symlink("elsewhere", "link.tmp");
+  EXPECT_NE(fatal_text([&] { units::open_marked(31, "link.tmp", mark); }).find("link.tmp"),
+            std::string::npos);
+}
+
+// Until the steps begin, a failed run removes the files it created and only
+// those: not the ones that were there before, not its log.
+TEST_F(Units, AFailedRunRemovesTheFilesItCreatedBeforeItsSteps) {
+  spit("pl.res", "earlier results\n");
+  units::open(10, "outp.log", Form::Formatted, Status::Replace);
+  units::set_kept(10);
+  units::open(20, "case.tmp");
+  units::open(21, "pl.res");
+  units::open(22, "s9.case", Form::Binary);
+  units::open(23, "data.case", Form::Formatted, Status::Atomic);
+  units::close(22);
+  units::write_line(23, "state");
+  units::close(23);
+  EXPECT_TRUE(units::close_all());
+  units::remove_created_files();
+  EXPECT_TRUE(exists("outp.log"));
+  EXPECT_EQ(slurp("pl.res"), "earlier results\n");
+  for (const char* f : {"case.tmp", "s9.case", "data.case", "data.case.tmp"})
+    EXPECT_FALSE(exists(f)) << f;
+
+  // Once the steps have begun, the run's files are its results.
+  units::open(20, "case.tmp");
+  units::keep_created_files();
+  units::open(21, "view_00000001.pos");
+  EXPECT_TRUE(units::close_all());
+  units::remove_created_files();
+  EXPECT_TRUE(exists("case.tmp"));
+  EXPECT_TRUE(exists("view_00000001.pos"));
 }
 
 TEST_F(Units, ALineBufferedFileHoldsEachLineAsItIsWritten) {

@@ -44,7 +44,7 @@ class LayoutFixture : public RunFixture {
     C.NOMAX = 9;
     C.IDIM = 2;
     C.IDEF = C.KMIDEF = 4;
-    C.MONO = 2;
+    C.MONO = tharsil::Method::gas;
     C.Jwave = 3;
     C.NTOL = 18;
     C.MEMTOL = 90;

@@ -8,7 +8,6 @@
 
 #include "runtime/message.hpp"
 #include "runtime/work.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/twophase/twophase.hpp"
@@ -25,7 +24,7 @@ class EulLayout : public testing_support::LayoutFixture {
     LayoutFixture::SetUp();
     C.ISPIE = 4;
     C.KMIDEF = 8;
-    C.MONO = 1;
+    C.MONO = Method::bes;
   }
 };
 

@@ -296,7 +296,7 @@ TEST_P(MonoWaves, ParticleWavesRideOnTheSoundSpeedOfTheMethod) {
                 kRho0);
   const std::string deck = t.insert(t.rfind("*endd"), buf);
   set_up(deck);
-  ASSERT_EQ(C.MONO, GetParam().mono);
+  ASSERT_EQ(code(C.MONO), GetParam().mono);
   ASSERT_EQ(C.KMIDEF, 6);
   prepare_lists();
   C.Q1ST = C.Q2ND = 0.0;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "runtime/message.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/compressible/family/family.hpp"
 #include "solver/driver/deck.hpp"
@@ -32,7 +31,7 @@ class LagLayout : public testing_support::LayoutFixture {
  protected:
   void SetUp() override {
     LayoutFixture::SetUp();
-    C.MONO = 1;
+    C.MONO = Method::bes;
     C.ITER = 10;
   }
 };

@@ -22,9 +22,9 @@ struct NodeSwitch {
   void take(const PgasArrays& a, int32_t n) {
     if (C.Iupwin == 1) {
       for (double& s : S) s = 1.0;
-    } else if (C.MONO == 6) {
+    } else if (C.MONO == Method::conical) {
       C.DTEL = a.sw_s[static_cast<std::size_t>(n - 1)];
-    } else if (C.MONO == 7) {
+    } else if (C.MONO == Method::wing_conical) {
       const int32_t jw = C.Jwave;
       for (int w = 0; w < jw && w < NWAVES; ++w)
         S[w] = a.sw_s[static_cast<std::size_t>(int64_t(n - 1) * jw + w)];

@@ -8,8 +8,10 @@
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
+#include "runtime/platform.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/node_start.hpp"
 #include "solver/compressible/conical/cone.hpp"
 #include "solver/compressible/conical/stacked_deck.hpp"
 #include "solver/compressible/family/family.hpp"
@@ -56,9 +58,28 @@ void results(const PgasArrays& a) {
   post::GMSH_VOL_PG(a.elem_table, a.state, a.coord, a.node_list);
 }
 
-// The print-step outputs; those of the end come after the plane loop.
+// The outputs of the end: the restart, node results, views and plots; the
+// scratch files of the planes are gone.
+void end_outputs(const PgasArrays& a) {
+  RESTART_WR(a.state, a.node_num);
+  results(a);
+  pgas::plot_outputs(a, false, true);
+  if (C.NPLANE > 1) {
+    rt::units::delete_if_open(U.IBCDU);
+    rt::units::delete_if_open(U.ILINTU);
+    rt::units::delete_if_open(U.ICONU);
+  } else if (C.NPLANE == 1) {
+    rt::units::delete_if_open(U.IBCDU);
+  }
+}
+
+// The print-step outputs; those of the end come after the plane loop, unless
+// a stop signal ends the run on plane 1.
 void outputs(const PgasArrays& a, bool final) {
-  if (final) return;
+  if (final) {
+    if (rt::stop_signal() != 0) end_outputs(a);
+    return;
+  }
   if (C.NPLANE == 1) RESTART_WR(a.state, a.node_num);
   results(a);
   pgas::plot_outputs(a, true, false);
@@ -140,16 +161,7 @@ void CONE_MARCH(PgasArrays a) {
     if (deck) deck->plane(a);
   }
 
-  RESTART_WR(a.state, a.node_num);
-  results(a);
-  pgas::plot_outputs(a, false, true);
-  if (C.NPLANE > 1) {
-    rt::units::delete_if_open(U.IBCDU);
-    rt::units::delete_if_open(U.ILINTU);
-    rt::units::delete_if_open(U.ICONU);
-  } else if (C.NPLANE == 1) {
-    rt::units::delete_if_open(U.IBCDU);
-  }
+  end_outputs(a);
   rt::say(rt::list_text({" "}));
 }
 

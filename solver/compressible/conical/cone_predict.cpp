@@ -120,7 +120,7 @@ void predict(const PgasArrays& a) {
   const bool upwind = C.Iupwin == 1, local = C.ITLOCA == 1, plane = idim == 2;
   const int32_t jwave = C.Jwave;
   const int jw = jwave < NWAVES ? jwave : NWAVES;
-  const bool sums = !upwind && C.MONO == 7;
+  const bool sums = !upwind && C.MONO == Method::wing_conical;
   const double q1 = C.Q1ST, q2 = C.Q2ND, rz = 1.0 / C.Zloc;
   clear_switch(a);
 

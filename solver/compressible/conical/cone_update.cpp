@@ -22,14 +22,14 @@ namespace tharsil::cone {
 
 void clear_switch(const PgasArrays& a) {
   if (C.Iupwin == 1) return;
-  const int64_t w = C.MONO == 6 ? 1 : C.Jwave;
+  const int64_t w = C.MONO == Method::conical ? 1 : C.Jwave;
   for_node_ranges(C.INODE, [&](int, int32_t first, int32_t last) {
     for (int64_t i = (first - 1) * w; i < last * w; ++i) {
       const std::size_t k = static_cast<std::size_t>(i);
       a.sw_a[k] = a.sw_b[k] = a.sw_s[k] = 0.0;
     }
   });
-  if (C.MONO == 6)
+  if (C.MONO == Method::conical)
     ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr, a.adj_elems);
 }
 
@@ -76,12 +76,12 @@ void two_primitives(const double* A, const double* B, double gam, gas::Prim<3>& 
 bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sides, double* Dsum) {
   constexpr int NV = 3, idef = NV + 2, W = gas::LANES;
   const double gam = C.GAM;
-  const bool arith_c = C.MONO == 3;
+  const bool arith_c = C.MONO == Method::res;
   gas::Prim<NV> sc, s2;
   two_primitives(W1, W2, gam, sc, s2);
   const gas::RoeSide<NV> left = gas::roe_side(s2, gam, arith_c);
   double E[PGAS_MAXNPE][MAXDEF], an[PGAS_MAXNPE];
-  const gas::MethodReads reads(C.MONO);
+  const gas::MethodReads reads(code(C.MONO));
   for (int first = 0; first < npe; first += W) {
     gas::LaneInputs<NV> in;
     NodeSwitch sw[W];

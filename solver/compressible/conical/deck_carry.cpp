@@ -142,7 +142,7 @@ void StackedDeck::header_scan() {
     else if (w == "dime")
       line = "dimension = 3d";
     else if (w == "meth")
-      line = C.MONO == 7 ? "meth = wav" : "meth = gas";
+      line = C.MONO == Method::wing_conical ? "meth = wav" : "meth = gas";
     deck(line);
   }
   deck("*element connectivity");

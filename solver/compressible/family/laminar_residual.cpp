@@ -82,7 +82,7 @@ template <int NV, int NPE, class Inputs>
   gas::Lane E[LANE_GROUPS][MAXDEF], an[LANE_GROUPS];
   double dt = C.DT, dtel = C.DTEL;
   const int groups = (npe + W - 1) / W;
-  const gas::MethodReads reads(C.MONO);
+  const gas::MethodReads reads(code(C.MONO));
   for (int g = 0; g < groups; ++g) {
     gas::LaneInputs<NV> in;
     const int live = std::min(W, npe - g * W);  // lanes of nodes, at least one
@@ -111,7 +111,7 @@ template <int NV, int NPE, class Inputs>
     }
     gas::FaceLanes<NV> R;
     gas::fill_lanes(R, in, reads);
-    gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == 3, FL[g], E[g], an[g], axial);
+    gas::roe_flux_lanes<NV>(left, R, C.NDIM1, C.MONO == Method::res, FL[g], E[g], an[g], axial);
     if constexpr (NV >= 2)
       if (axial) {
         gas::Lane Q[MAXDEF];
@@ -209,7 +209,7 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
   const int32_t nem4 = 4 * nem;
 
   const double gam = C.GAM;
-  const bool arith_c = C.MONO == 3;
+  const bool arith_c = C.MONO == Method::res;
   // Threads when the sums of the first step (the masses), the net-flux sums
   // and the node dump, which run in element order, are not asked for.
   const bool threaded = V == Assembly::Laminar && !first_step && nodopt == 0 && threaded_elements();
@@ -665,7 +665,7 @@ void assemble(const PgasArrays& a, NetFluxSums* ns) {
 }
 
 bool one_sweep() {
-  const gas::MethodReads reads(C.MONO);
+  const gas::MethodReads reads(code(C.MONO));
   return C.IHEAT == 0 && C.icheck == 0 && C.NDT != 1 && C.NODOPT == 0 && C.IVSCO != 1 &&
          !reads.dt && (C.Iupwin == 1 || C.JFAST == 1);
 }

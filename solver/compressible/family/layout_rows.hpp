@@ -23,8 +23,8 @@ template <class V>
 std::array<Slice<V>, BASE_ROWS> base_rows(int64_t width, int64_t normal_width) {
   const int64_t n = C.INODE, e = C.NEM, dim = C.IDIM, nd = C.NDOUB, bcd = C.IBCD;
   const int64_t wp = std::max<int64_t>(C.NPLANE, 1);
-  const int64_t wa = (C.MONO == 2 || C.MONO == 4 || C.MONO == 6) ? 1 : C.Jwave;
-  const bool cone = C.MONO == 6 || C.MONO == 7;
+  const int64_t wa = (C.MONO == Method::gas || C.MONO == Method::nod || C.MONO == Method::conical) ? 1 : C.Jwave;
+  const bool cone = C.is_conical();
   return {{
       ints<V>(1, &V::ibn, (bcd + 2) * n),
       ints<V>(2, &V::ifr, (bcd + 1) * n).room(bcd == 1 ? nd * n : IR(n)),

@@ -80,13 +80,9 @@ void pgas::count_attempt() {
 
 bool pgas::stop_asked() { return rt::stop_signal() != 0; }
 
-void pgas::stop_before_first_step() {
-  if (rt::stop_signal() != 0) rt::stop_for_signal("before the first step.");
-}
+void pgas::stop_before_first_step() { rt::first_step(); }
 
-void pgas::stop_after_step() {
-  rt::stop_for_signal("after step " + std::to_string(C.NDT) + "; its restart file is written.");
-}
+void pgas::stop_after_step() { rt::stopped_after_step(C.NDT); }
 
 void pgas::connect_nodes(std::span<int32_t> adj_ptr, std::span<int32_t> elem_table,
                          std::span<const int32_t> node_list, std::span<int32_t> adj_elems) {

@@ -54,9 +54,9 @@ bool strength_lanes(std::span<const double> sides, const gas::RoeSide<NV>& left,
       gas::set_lane(R, l, pgas::side_of<NV>(sides, nodes[i]), left.s, nullptr, g, nullptr, 0.0,
                     0.0);
     }
-    const gas::WaveLanes w = gas::roe_face_lanes(left, R, C.NDIM1, C.MONO == 3);
+    const gas::WaveLanes w = gas::roe_face_lanes(left, R, C.NDIM1, C.MONO == Method::res);
     gas::Lane SW[NWAVES];
-    gas::strengths_lanes(w, C.MONO == 3, SW);
+    gas::strengths_lanes(w, C.MONO == Method::res, SW);
     for (int l = 0; l < W && first + l < npe; ++l) {
       for (int j = 0; j < NWAVES; ++j) S[first + l][j] = SW[j][l];
       an[first + l] = w.an[l];
@@ -164,7 +164,7 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra) 
   // In threads, a bad element or a negative predicted density stops the
   // threaded pass; the serial pass then reports it in element order.
   const bool threaded = pgas::threaded_elements();
-  const bool arith_c = C.MONO == 3;
+  const bool arith_c = C.MONO == Method::res;
   std::atomic<bool> redo = false;
   auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
     StorePass pass(pgas::store_of(a));

@@ -111,7 +111,7 @@ int32_t pgas::input_element(std::span<const int32_t> elem_map, int32_t e) {
 
 void pgas::need_start_state() {
   if (C.IREST != 1 && !has_initial_values())
-    rt::fatal({"The deck has no initial-value section (*init): no node of the mesh has a start.",
+    rt::fatal({"The deck has no initial-value section (*init or *xini): no node of the mesh has a start.",
                "Give every node its start there (or start from a restart file, rest = 1).",
                "Program stop"});
 }

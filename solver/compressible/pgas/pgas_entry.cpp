@@ -8,7 +8,6 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/work.hpp"
-#include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/work_layout.hpp"
 #include "solver/compressible/family/layout_rows.hpp"
@@ -25,7 +24,7 @@ std::array<Slice<PgasArrays>, PGAS_ARRAYS> pgas_slices(bool turbulent) {
   using V = PgasArrays;
   const int64_t n = C.INODE, e = C.NEM, dim = C.IDIM, nd = C.NDOUB;
   const int64_t w = turbulent ? C.KMIDEF : C.IDEF;  // state width
-  const bool cone = C.MONO == 6 || C.MONO == 7;
+  const bool cone = C.is_conical();
   const std::array<Slice<V>, PGAS_ARRAYS - BASE_ROWS> own{{
       reals(8, &V::pred1, e * w),
       reals(9, &V::res, 2 * w * n).room((2 * w + 1) * n * nd),

@@ -7,6 +7,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/node_start.hpp"
 #include "solver/compressible/family/family.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
@@ -23,7 +24,7 @@
 namespace tharsil {
 
 PgasArrays pgas_prepare(PgasArrays a, const PgasMode* mode) {
-  if ((C.MONO == 6 || C.MONO == 7) && !mode)
+  if (C.is_conical() && !mode)
     rt::fatal({"The conical methods (meth = fco, con, wco) run in the conical mode of the",
                "perfect-gas family, which this run does not have.", "Program stop"});
   const bool conical = mode != nullptr;

@@ -105,10 +105,10 @@ bool face_lanes(const PgasArrays& a, int32_t p, int npe, const double* UA, const
   constexpr int idef = NV + 2, W = gas::LANES;
   const int32_t idim = C.IDIM, km = C.KMIDEF;
   const double gam = C.GAM;
-  const gas::RoeSide<NV> left = gas::roe_side_of<NV>(UA, gam, C.MONO == 3);
+  const gas::RoeSide<NV> left = gas::roe_side_of<NV>(UA, gam, C.MONO == Method::res);
   const gas::Prim<NV> h = gas::primitives<NV>(UH, gam);
   pH = h.p;
-  const gas::MethodReads reads(C.MONO);
+  const gas::MethodReads reads(code(C.MONO));
   double g[MAXNPE][3];
   for (int first = 0; first < npe; first += W) {
     gas::LaneInputs<NV> in;

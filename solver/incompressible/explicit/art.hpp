@@ -37,7 +37,7 @@ struct ArtArrays {
 // The largest nodal speed: the wave speed of the fractional step.
 inline double ART_SPEED = 0.0;
 
-void ART_RUN();  // the driver's entry (solver/common/families.hpp)
+void ART_RUN();  // the family's entry
 // The explicit arrays after the implicit layout (INCO_ADRS); the boundary
 // lists follow once NFRNOD and NBCNOD are known (art_lists).
 void ART_ADRS();
@@ -45,6 +45,8 @@ ArtArrays art_arrays();
 void art_lists(ArtArrays& a);
 void ART_SETUP(ArtArrays a);
 void ART_LOOP(ArtArrays& a);
+// After the last step: the stream function (2D) and the last outputs.
+void art_finish(ArtArrays& a);
 // The parts of the set-up and the loop before the first step, and the
 // pressure equation of a step (the benchmark times them apart).
 void art_prepare(ArtArrays& a);

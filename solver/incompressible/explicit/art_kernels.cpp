@@ -108,7 +108,7 @@ void INC_NFLUX(const double* U, double* F, const std::array<double, 3>& n) {
   double vn = 0.0;
   for (int k = 0; k < d; ++k) vn += n[at(k)] / len * U[k];
   for (int k = 0; k < d; ++k) F[k] = (U[k] * vn + n[at(k)] / len * U[p]) * len;
-  if (C.ITYPE == 5) F[d] = U[d] * vn * len;
+  if (C.ITYPE == Problem::inco_heat) F[d] = U[d] * vn * len;
   F[p] = vn * len;
   C.PWAL = U[p];
 }
@@ -116,7 +116,7 @@ void INC_NFLUX(const double* U, double* F, const std::array<double, 3>& n) {
 double INC_ROE(const double* UF, const double* UL, const double* UR, double* out, double* wave,
                double a, const std::array<double, 3>& n, int mode) {
   const int d = C.IDIM, p = C.IDEF - 1, idef = C.IDEF;
-  const bool heat = C.ITYPE == 5;
+  const bool heat = C.ITYPE == Problem::inco_heat;
   const double c = wave_speed(UL, UR);
   const double len = length(n);
   if (len < 1e-9) no_direction(len, n);
@@ -206,7 +206,7 @@ void INC_FARFLUX(const double* V, const double* U, double* R, const double* W,
   for (int k = 0; k < d; ++k)
     D[at(k)] = l0 * (du[at(k)] - ds * nh[at(k)]) + beta * ub[at(k)] +
                (nh[at(k)] * c + ub[at(k)]) * P + (ub[at(k)] - nh[at(k)] * c) * M;
-  if (C.ITYPE == 5) {
+  if (C.ITYPE == Problem::inco_heat) {
     const double tb = 0.5 * (V[d] + U[d]);
     D[at(d)] = tb * c * (lp * w[1] - lm * w[2]) * ds / (2.0 * c2) + w[0] * l0 * (U[d] - V[d]);
   }
@@ -233,7 +233,7 @@ void INC_SWITCH(std::span<const int32_t> elem_table, std::span<const int32_t> no
       var = idef - 1;
       break;
     case 7:
-      var = C.ITYPE == 5 ? d : -1;
+      var = C.ITYPE == Problem::inco_heat ? d : -1;
       break;
     case 8:
       var = -2;
@@ -286,7 +286,7 @@ double prandtl() {
 double art_diffusion() {
   if (C.IVSCO != 1) return 0.0;
   const double d = 2.0 / C.Renold;
-  return C.ITYPE == 5 ? std::max(d, 1.0 / (C.Renold * prandtl())) : d;
+  return C.ITYPE == Problem::inco_heat ? std::max(d, 1.0 / (C.Renold * prandtl())) : d;
 }
 
 }  // namespace
@@ -328,7 +328,7 @@ double M(int s, int i, int j) { return EW.SHPMAT[static_cast<std::size_t>(s)](i,
 void INC_VISC_PL(std::span<const double> state, double* FV, double* GV, double* HV,
                  std::span<const int32_t> node_list, int32_t start) {
   const int npe = EW.NPE, idef = C.IDEF, d = C.IDIM;
-  const bool heat = C.ITYPE == 5;
+  const bool heat = C.ITYPE == Problem::inco_heat;
   const double re = C.Renold, pr = heat ? prandtl() : 1.0;
   const double ec = heat ? C.Refu * C.Refu / (C.CV * C.Reft) : 0.0;
   const auto node = [&](int j) { return &state[at((node_list[at(start + j - 1)] - 1) * idef)]; };
@@ -372,7 +372,7 @@ void INC_VISC_PL(std::span<const double> state, double* FV, double* GV, double* 
 void INC_VISC_AX(std::span<const double> state, double* FV, double* GV, double* HV,
                  std::span<const int32_t> node_list, int32_t start) {
   const int npe = EW.NPE, idef = C.IDEF;
-  const bool heat = C.ITYPE == 5;
+  const bool heat = C.ITYPE == Problem::inco_heat;
   const double re = C.Renold, pr = heat ? prandtl() : 1.0, yb = EW.YAVG;
   const double gg = heat ? C.GRAV * C.Refl / (C.CV * C.Refu * C.Reft) : 0.0;
   const auto node = [&](int j) { return &state[at((node_list[at(start + j - 1)] - 1) * idef)]; };

@@ -11,6 +11,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/element/workspace.hpp"
+#include "solver/frontal_family/frontal_family.hpp"
 #include "solver/incompressible/explicit/art.hpp"
 #include "solver/mesh/boundary_lists.hpp"
 #include "solver/mesh/node_results.hpp"
@@ -26,14 +27,9 @@ namespace {
 
 std::size_t at(int64_t k) { return static_cast<std::size_t>(k); }
 
-void say_both(std::initializer_list<const char*> lines) {
-  for (const char* l : lines) rt::say_screen(rt::list_text({l}));
-  for (const char* l : lines) rt::say_log(rt::list_text({l}));
-}
-
 void banner() {
-  const bool heat = C.ITYPE == 5;
-  if ((C.ITYPE != 1 && !heat) || (C.IVSCO != 0 && C.IVSCO != 1)) return;
+  const bool heat = C.ITYPE == Problem::inco_heat;
+  if ((C.ITYPE != Problem::incompressible && !heat) || (C.IVSCO != 0 && C.IVSCO != 1)) return;
   const std::string dash(54, '-');
   const char* a = heat ? "-------------- Incompressible Flow + Heat ------------"
                        : "-------------- Incompressible Flow Simulation --------";
@@ -283,50 +279,44 @@ void ART_LOOP(ArtArrays& a) {
   IncArrays& in = a.in;
   art_loop_start(a);
   const int64_t inode = C.INODE, idef = C.IDEF;
-  int32_t k = 1;
-  for (;;) {
-    ART_STEP(a);
-    if (a.level_node > 0) LEVEL_SHIFT(a);
-    if (C.IFRAC == 1) {
-      STRIP_PRESSURE(a);
-      art_pressure_solve(a);
-      PRES_UPDATE(a);
-    }
-    VEL_CORRECT(a);
-    ART_DIVERGED(a);
-    if (C.Nfar != 1) FAR_OUTFLOW(a);
-    if (C.NPERI != 0) PERI_COPY(in.state, in.bc_flags, a.peri);
-    table_row();
-    if (C.RESIDUE > C.RESMAX) break;
-    if (C.NPRINT > 0 && C.NDT == C.NPRINT * k) {
-      if (C.JPLOT > 0) XYPLOT(in.state, in.coord, in.node_map);
-      if (C.NDT != C.ITER) {
-        RESTART_WR(in.state, in.node_num);
-        NODRES_WRITE(in.state, in.node_num);
-      }
-      ++k;
-    }
-    if (C.NDT >= C.ITER) break;
-    ++C.NDT;
-    // block 2 starts each step from the corrected state
-    std::copy_n(in.state.begin(), at(inode * idef), a.next.begin());
-  }
+  frontal_march({.step =
+                     [&] {
+                       // block 2 starts each step from the corrected state
+                       if (C.NDT > 1)
+                         std::copy_n(in.state.begin(), at(inode * idef), a.next.begin());
+                       ART_STEP(a);
+                       if (a.level_node > 0) LEVEL_SHIFT(a);
+                       if (C.IFRAC == 1) {
+                         STRIP_PRESSURE(a);
+                         art_pressure_solve(a);
+                         PRES_UPDATE(a);
+                       }
+                       VEL_CORRECT(a);
+                       ART_DIVERGED(a);
+                       if (C.Nfar != 1) FAR_OUTFLOW(a);
+                       if (C.NPERI != 0) PERI_COPY(in.state, in.bc_flags, a.peri);
+                       table_row();
+                       return C.RESIDUE > C.RESMAX;
+                     },
+                 .output =
+                     [&](bool last) {
+                       if (C.JPLOT > 0) XYPLOT(in.state, in.coord, in.node_map);
+                       if (!last) {
+                         RESTART_WR(in.state, in.node_num);
+                         NODRES_WRITE(in.state, in.node_num);
+                       }
+                     },
+                 .finish = [&] { art_finish(a); }});
+}
 
-  if (C.IDIM == 2) {
-    say_both({" *****************************************",
-              " ** calculated stream functional values **",
-              " ** for two-dimensional problem         **",
-              " *****************************************"});
-    C.NDT = 1;
-    const NodeWord psi{1, idef * inode};
-    SCALAR_SOLVE(in, 0, in.state, psi);
-    put_field(in, psi);
-  }
+void art_finish(ArtArrays& a) {
+  IncArrays& in = a.in;
+  if (C.IDIM == 2) STREAM_SOLVE(in);
   if (C.IPRESF != 0)
-    say_both({" *********************************************",
-              " ***** solving pressure values           *****",
-              " ***** for artificial compressble method *****",
-              " *********************************************"});
+    frontal_banner({" *********************************************",
+                    " ***** solving pressure values           *****",
+                    " ***** for artificial compressble method *****",
+                    " *********************************************"});
   FRONT_FILE_CLOSE();
   if (C.JPLOT > 0) {
     XYPLOT(in.state, in.coord, in.node_map);

@@ -39,7 +39,7 @@ struct ElementFluxes {
 void INC_FLUXES(int32_t start, std::span<const int32_t> node_list, std::span<const double> state,
                 ElementFluxes& x) {
   const int d = C.IDIM, idef = C.IDEF, p = idef - 1;
-  const bool heat = C.ITYPE == 5;
+  const bool heat = C.ITYPE == Problem::inco_heat;
   for (int i = 0; i < EW.NPE; ++i) {
     const double* s = &state[at((node_list[at(start + i)] - 1) * idef)];
     const double u = s[0], v = d >= 2 ? s[1] : 0.0, w = d == 3 ? s[2] : 0.0, pr = s[p];

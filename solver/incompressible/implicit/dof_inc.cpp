@@ -53,7 +53,7 @@ bool mixed_kind_taken(int32_t idim, int32_t n) {
 void DOF_INC(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
              std::span<int32_t> node_dof) {
   const int32_t nem = C.NEM, inode = C.INODE, idim = C.IDIM;
-  const bool heat = C.ITYPE == 5;
+  const bool heat = C.ITYPE == Problem::inco_heat;
   const int32_t vel = heat ? idim + 1 : idim;  // V node
   int32_t most = 0;
   for (int32_t e = 1; e <= nem; ++e) {
@@ -62,7 +62,7 @@ void DOF_INC(std::span<const int32_t> elem_table, std::span<const int32_t> node_
     for (int32_t k = 1; k <= n; ++k) {
       const int32_t m = node_list[static_cast<std::size_t>(s + k - 1)];
       int32_t c = vel;
-      if (C.MONO == 5) {
+      if (C.MONO == Method::mix) {
         const char kind = mixed_node_kind(idim, n, k);
         c = kind == 'P' ? vel + 1 : kind == 'Q' ? 1 : kind == 'V' ? vel : idim + 1;
       }

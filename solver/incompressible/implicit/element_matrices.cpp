@@ -83,7 +83,7 @@ double penalty(int a, int b, int i, int j, bool axial) {
 // The main system of the penalty (mixed = false) or the mixed method.
 void main_system(const ElementCall& c, const IncElementData& d, bool mixed) {
   const int npe = EW.NPE, idim = C.IDIM;
-  const bool heat = C.ITYPE == 5, axial = idim == 2 && C.IAXIAL == 1;
+  const bool heat = C.ITYPE == Problem::inco_heat, axial = idim == 2 && C.IAXIAL == 1;
   const ElementDofs e = element_dofs(c, d);
   const int32_t neq = c.neq;
   const auto U = [&](int k, int q) {
@@ -209,13 +209,13 @@ double secondary_velocity(const ElementCall& c, const IncElementData& d, int b, 
 }  // namespace
 
 void PEN_ELEM(const ElementCall& c, const IncElementData& d) {
-  if (C.IDIM < 2 || C.IDIM > 3 || (C.ITYPE != 1 && C.ITYPE != 5)) return;
+  if (C.IDIM < 2 || C.IDIM > 3 || (C.ITYPE != Problem::incompressible && C.ITYPE != Problem::inco_heat)) return;
   if (C.IDIM == 2 && C.IAXIAL != 0 && C.IAXIAL != 1) return;
   main_system(c, d, false);
 }
 
 void MIX_ELEM(const ElementCall& c, const IncElementData& d) {
-  if (C.IDIM < 2 || C.IDIM > 3 || (C.ITYPE != 1 && C.ITYPE != 5)) return;
+  if (C.IDIM < 2 || C.IDIM > 3 || (C.ITYPE != Problem::incompressible && C.ITYPE != Problem::inco_heat)) return;
   if (C.IDIM == 2 && C.IAXIAL != 0 && C.IAXIAL != 1) return;
   main_system(c, d, true);
 }
@@ -313,22 +313,22 @@ void PFRAC_ELMAT(const ElementCall& c, const IncElementData& d) {
 }
 
 void ELEM_INC(const ElementCall& c, const IncElementData& d) {
-  if (C.ITYPE != 1 && C.ITYPE != 5) return;
+  if (C.ITYPE != Problem::incompressible && C.ITYPE != Problem::inco_heat) return;
   if (ISECND == 0) {
-    if (C.MONO == 3 || C.MONO == 7) PEN_ELEM(c, d);
-    if (C.MONO == 5) MIX_ELEM(c, d);
+    if (C.MONO == Method::pen || C.MONO == Method::con) PEN_ELEM(c, d);
+    if (C.MONO == Method::mix) MIX_ELEM(c, d);
     return;
   }
   if (ISECND != 1) return;
   const bool axial = C.IAXIAL == 1;
   if (C.ISMODE == 0) {
-    if (axial && C.MONO == 2)
+    if (axial && C.MONO == Method::art)
       STRM_ELMAT_AX(c, d);
     else
       STRM_ELMAT(c, d);
   }
   if (C.ISMODE != 2) return;
-  if (C.MONO != 2)
+  if (C.MONO != Method::art)
     PPOIS_ELMAT(c, d);
   else if (C.IFRAC == 1)
     PFRAC_ELMAT(c, d);  // the fractional step is refused on axisymmetric meshes

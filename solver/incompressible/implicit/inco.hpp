@@ -14,11 +14,10 @@
 
 #include "solver/element/coefficient_store.hpp"
 #include "solver/frontal/frontal.hpp"
+#include "solver/frontal_family/frontal_family.hpp"
 #include "solver/mesh/replay.hpp"
 
 namespace tharsil {
-
-inline constexpr int INC_SLICES = 21;
 
 // Secondary-solve selector of ELEM_INC: 0 the main system, 1 a scalar solve
 // (C.ISMODE 0 the stream function, 2 the pressure Poisson equation).
@@ -27,17 +26,10 @@ inline int32_t ISECND = 0;
 // The figures of the last run's main system (the secondary solves replace FR).
 inline FrontFigures INC_MAIN_FIGURES;
 
-// The 21 arrays of the implicit run in WORK, in IADR order.
-struct IncArrays {
-  std::span<int32_t> ibn, ifr, elem_table, face_elem, face_side, face_type;
-  std::span<double> state, eq_sol;
-  std::span<int32_t> node_list, bc_flags, node_last, reserved;
-  std::span<double> coord;
-  std::span<int32_t> elem_map, node_map, node_inv, node_num;
-  std::span<double> yavg, normals;
-  std::span<int32_t> node_dof;
-  std::span<double> store;
-};
+// The arrays of the implicit run in WORK: the frontal families' mesh arrays
+// and the store.  The state holds IDEF values per node, then one block of
+// INODE stream-function values.
+struct IncArrays : FrontalMesh {};
 
 void INCO_RUN();
 // The layout: IADR(1..22), NSTOR, NSHPBF, NCON, NEQT, LOFRNT, MEMUSE; the
@@ -46,6 +38,9 @@ void INCO_ADRS();
 IncArrays inco_arrays();
 void PEN_SETUP(IncArrays a);
 void PEN_LOOP(IncArrays& a);
+// After the last step: the stream function (2D) and the pressure on the
+// last velocities, then the last outputs.
+void pen_finish(IncArrays& a);
 
 // The set-up steps both incompressible runs share: the deck replayed into
 // the arrays (the periodic pairs into `peri_pairs` when given), sides packed
@@ -75,6 +70,9 @@ struct NodeWord {
 void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeWord w);
 // EQ_SOL(1..INODE) into the state's words w.
 void put_field(IncArrays& a, NodeWord w);
+// The stream function of a 2D run on its last velocities, into the block
+// after the state's rows (NDT set back to 1).
+void STREAM_SOLVE(IncArrays& a);
 
 // Unknown counts of the penalty and mixed methods into NODE_DOF (counts,
 // then running totals); FR.NTDOF, FR.MAXDEF.

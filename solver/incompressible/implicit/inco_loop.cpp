@@ -22,23 +22,7 @@ int32_t NODQMX = 0;  // node of QMAX
 
 std::size_t at(int64_t k) { return static_cast<std::size_t>(k); }
 
-void say_lines(std::initializer_list<const char*> lines) {
-  for (const char* l : lines) rt::say_screen(rt::list_text({l}));
-  for (const char* l : lines) rt::say_log(rt::list_text({l}));
-}
-
-void step_table() {
-  static const rt::Format head(
-      "(1X,'STEPS  ERP         LEP   ERU       LOU   ERV',7X,'LOV     RESIDUE')");
-  static const rt::Format line("(1X,I5,1X,E10.4,1X,I5,1X,E10.4,1X,I5,1X,E10.4,1X,I5,1X,E10.4)");
-  const std::string h = rt::format_text(head, {});
-  const std::string l = rt::format_text(
-      line, {C.NDT, C.DRMAX, C.NODRMX, C.QMAX, NODQMX, C.RL2NRM, C.NODL2, C.RESMAX});
-  rt::say_screen(h);
-  rt::say_screen(l);
-  rt::say_log(h);
-  rt::say_log(l);
-}
+void step_table() { frontal_step_table(NODQMX); }
 
 // One unknown per node for a secondary solve: counts and running totals.
 void scalar_table(std::span<int32_t> node_dof) {
@@ -86,11 +70,10 @@ void PEN_DIFF(std::span<double> state, std::span<const double> eq_sol,
 
 void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeWord w) {
   const int64_t inode = C.INODE;
-  const StoreArrays geo{a.coord, a.node_list, a.elem_table, a.yavg, a.store};
   const IncElementData data{a.node_list, a.node_dof, a.ifr};
   const auto routine = [&data](const ElementCall& c) { ELEM_INC(c, data); };
   scalar_table(a.node_dof);
-  const FrontScratch s1 = WATCK2();
+  const FrontScratch s1 = front_stage1(FrontFamily::Inc);
   int64_t held = 0;
   for (int64_t n = 1; n <= inode; ++n) {
     const bool given = a.bc_flags[at(w.at(n))] == 1;
@@ -110,14 +93,24 @@ void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeW
   }
   velocity_copies(vel, a.eq_sol);
   FRONT_SIZE(a.elem_table, a.node_list, a.node_last, a.node_dof, s1.fixed_eq, s1.khed, s1.keep_pos);
-  const FrontArrays fa = watck3();
+  const FrontArrays fa = front_stage2(FrontFamily::Inc);
   ISECND = 1;
   C.ISMODE = mode;
-  FRONT_INC(FrontSystem{geo, a.node_dof, a.node_last, a.eq_sol, fa}, routine);
+  FRONT_INC(FrontSystem{a.store_arrays(), a.node_dof, a.node_last, a.eq_sol, fa}, routine);
 }
 
 void put_field(IncArrays& a, NodeWord w) {
   for (int64_t n = 1; n <= C.INODE; ++n) a.state[at(w.at(n))] = a.eq_sol[at(n - 1)];
+}
+
+void STREAM_SOLVE(IncArrays& a) {
+  frontal_banner(
+      {" *****************************************", " ** calculated stream functional values **",
+       " ** for two-dimensional problem         **", " *****************************************"});
+  C.NDT = 1;
+  const NodeWord psi{1, int64_t{C.IDEF} * C.INODE};
+  SCALAR_SOLVE(a, 0, a.state, psi);
+  put_field(a, psi);
 }
 
 void PEN_LOOP(IncArrays& a) {
@@ -125,7 +118,6 @@ void PEN_LOOP(IncArrays& a) {
   ISECND = 0;
   C.ISMODE = 0;
   C.NDT = 1;
-  const StoreArrays geo{a.coord, a.node_list, a.elem_table, a.yavg, a.store};
   const IncElementData data{a.node_list, a.node_dof, a.ifr};
   const auto routine = [&data](const ElementCall& c) { ELEM_INC(c, data); };
 
@@ -136,53 +128,50 @@ void PEN_LOOP(IncArrays& a) {
   if (C.Iupwin == 1) rt::say(rt::list_text({"Upwin scheme is on"}));
   {
     const std::string dash(43, '-'), blank(43, ' ');
-    const char* method = C.MONO == 3   ? "--- Penalty Method, Reduced Integration ---"
-                         : C.MONO == 5 ? "-------- Mixed Variables Method -----------"
-                         : C.MONO == 7 ? "-- Penalty Method, Consistent Integration -"
+    const char* method = C.MONO == Method::pen   ? "--- Penalty Method, Reduced Integration ---"
+                         : C.MONO == Method::mix ? "-------- Mixed Variables Method -----------"
+                         : C.MONO == Method::con ? "-- Penalty Method, Consistent Integration -"
                                        : nullptr;
     if (method)
-      say_lines({dash.c_str(), blank.c_str(), "------ Starting time integration ----------",
-                 dash.c_str(), "------ Incompressible Flow Problem --------", blank.c_str(), method,
-                 dash.c_str()});
+      frontal_banner({dash.c_str(), blank.c_str(), "------ Starting time integration ----------",
+                      dash.c_str(), "------ Incompressible Flow Problem --------", blank.c_str(),
+                      method, dash.c_str()});
     else
-      say_lines({dash.c_str(), blank.c_str(), "------ Starting time integration ----------",
-                 dash.c_str(), "------ Incompressible Flow Problem --------", blank.c_str(),
-                 dash.c_str()});
+      frontal_banner({dash.c_str(), blank.c_str(), "------ Starting time integration ----------",
+                      dash.c_str(), "------ Incompressible Flow Problem --------", blank.c_str(),
+                      dash.c_str()});
   }
 
-  int32_t k = 1;
-  for (;;) {
-    FRONT_INC(FrontSystem{geo, a.node_dof, a.node_last, a.eq_sol, fa}, routine);
-    if (std::fabs(C.RESMAX) < C.RESIDUE) break;
-    if (C.NDT != C.ITER && C.NPRINT > 0 && C.NDT == C.NPRINT * k) {
-      PEN_DIFF(a.state, a.eq_sol, a.node_dof);
-      step_table();
-      if (C.JPLOT > 0) XYPLOT(a.state, a.coord, a.node_map);
-      RESTART_WR(a.state, a.node_num);
-      ++k;
-    }
-    if (C.NDT >= C.ITER) break;
-    ++C.NDT;
-  }
+  const FrontSystem sys{a.store_arrays(), a.node_dof, a.node_last, a.eq_sol, fa};
+  frontal_march({.step =
+                     [&] {
+                       FRONT_INC(sys, routine);
+                       return std::fabs(C.RESMAX) < C.RESIDUE;
+                     },
+                 .output =
+                     [&](bool last) {
+                       if (last) return;
+                       PEN_DIFF(a.state, a.eq_sol, a.node_dof);
+                       step_table();
+                       if (C.JPLOT > 0) XYPLOT(a.state, a.coord, a.node_map);
+                       RESTART_WR(a.state, a.node_num);
+                     },
+                 .finish = [&] { pen_finish(a); }});
+}
+
+void pen_finish(IncArrays& a) {
   PEN_DIFF(a.state, a.eq_sol, a.node_dof);
 
   // The mixed method's coupled pressure is held where a node carries it: the
   // pressure solve below fills only the other nodes.
   const int64_t inode = C.INODE, idef = C.IDEF;
-  if (C.MONO == 5)
+  if (C.MONO == Method::mix)
     for (int64_t n = 1; n <= inode; ++n)
       if (a.node_dof[at(n - 1)] == idef) a.bc_flags[at(n * idef - 1)] = 1;
-  if (C.IDIM == 2) {
-    say_lines({" *****************************************",
-               " ** calculated stream functional values **",
-               " ** for two-dimensional problem         **",
-               " *****************************************"});
-    C.NDT = 1;
-    SCALAR_SOLVE(a, 0, a.state, NodeWord{1, idef * inode});
-    put_field(a, NodeWord{1, idef * inode});
-  }
-  say_lines({" *************************************", " ***** solving pressure values *******",
-             " ***** for penalty method      *******", " *************************************"});
+  if (C.IDIM == 2) STREAM_SOLVE(a);
+  frontal_banner(
+      {" *************************************", " ***** solving pressure values *******",
+       " ***** for penalty method      *******", " *************************************"});
   SCALAR_SOLVE(a, 2, a.state, NodeWord{idef, idef - 1});
   put_field(a, NodeWord{idef, idef - 1});
 

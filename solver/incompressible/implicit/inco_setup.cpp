@@ -22,7 +22,7 @@ namespace tharsil {
 
 namespace {
 
-const char* method_word() { return C.MONO == 5 ? "mix" : C.MONO == 7 ? "con" : "pen"; }
+const char* method_word() { return C.MONO == Method::mix ? "mix" : C.MONO == Method::con ? "con" : "pen"; }
 
 // What the run cannot take, before anything is read back.
 void check_controls() {
@@ -30,7 +30,7 @@ void check_controls() {
     rt::fatal({"The implicit incompressible solver runs 2D, axisymmetric and 3D meshes;",
                "this deck is " + std::to_string(C.IDIM) + "D (dime in the execution section).",
                "Program stop"});
-  if ((C.MONO == 3 || C.MONO == 7) && !(C.DLAMDA > 0))
+  if ((C.MONO == Method::pen || C.MONO == Method::con) && !(C.DLAMDA > 0))
     rt::fatal({"The penalty method (meth = " + std::string(method_word()) +
                    ") needs a positive penalty coefficient;",
                "the property section (*prop) gives dla = " + short_num(C.DLAMDA) + ".",
@@ -45,7 +45,7 @@ void check_controls() {
 // The mixed method carries the pressure at the corners of the quadratic
 // kinds only.
 void check_mixed_kinds(const IncArrays& a) {
-  if (C.MONO != 5) return;
+  if (C.MONO != Method::mix) return;
   for (int32_t e = 1; e <= C.NEM; ++e) {
     const int32_t npe = a.elem_table[static_cast<std::size_t>(e - 1)];
     if (mixed_kind_taken(C.IDIM, npe)) continue;
@@ -82,7 +82,7 @@ int32_t deck_element(const IncArrays& a, int32_t e) {
 }
 
 MeshReadState INC_READ_BACK(IncArrays& a, std::span<int32_t> peri_pairs) {
-  ReplayArrays r = mesh_replay_arrays(a, a.coord, a.node_last, a.state);
+  ReplayArrays r = a.replay_arrays();
   r.peri_pairs = peri_pairs;
   MeshReadState st = replay_cards(r);
   a = inco_arrays();  // INODE is the active node count now
@@ -114,8 +114,7 @@ void INC_STORE(const IncArrays& a) {
     static const rt::Format f("(1X,'Total number of information = ',I12)");
     rt::say(f, {static_cast<long long>(C.MEMTOL)});
   }
-  BUILD_STORE(C.MONO == 2 ? StoreFamily::ArtComp : StoreFamily::Field,
-              StoreArrays{a.coord, a.node_list, a.elem_table, a.yavg, a.store});
+  BUILD_STORE(C.MONO == Method::art ? StoreFamily::ArtComp : StoreFamily::Field, a.store_arrays());
   rt::say_note(
       {"Finish finite element integration", "", "Handling boundary elements for normal direction"});
 }
@@ -137,12 +136,9 @@ void PEN_SETUP(IncArrays a) {
   INC_READ_BACK(a);
   check_mixed_kinds(a);
 
-  const topo::ElemTable elem{a.elem_table, C.NEM};
-  const BFaceList faces{a.face_elem, a.face_side, a.face_type};
   BCDSBAK(a.state, a.bc_flags, a.ibn, a.ifr, a.node_map, a.normals);
   INC_INPUT_DONE();
-  BND_FLAGS(a.coord, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.bc_flags, a.node_num);
-  if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
+  frontal_boundary_flags(a);
   rt::say_note({"Finishing process of input data"});
   INC_STORE(a);
   if (C.IREST == 1) RESTART_RD(a.state, a.node_num);

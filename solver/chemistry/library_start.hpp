@@ -1,21 +1,13 @@
-// Entry points of the solver families and the mesh utilities, called by the
-// run driver.
+// The chemistry files of a reacting run: the mechanism and transport
+// interpreters and the loading of their linking files into work arrays.
 #pragma once
 #include <cstdint>
 
 namespace tharsil {
 
-void PGAS_ENTRY();
-void CONE_ENTRY();  // the perfect-gas family in its conical mode (meth fco, con, wco)
-void RGAS_ENTRY();
-void SOLGAS();
-void SLAR_ENTRY();
-void INCO_RUN();  // the implicit methods (pen, con, mix)
-void ART_RUN();   // the explicit methods (art, fra)
-void HEAT_RUN();
-void USER_RUN();
-void GRID_RUN();
+// Reads the mechanism (the gas-kinetics text formats) and writes chemlink.
 void MECH_INTERP();
+// Fits the transport properties and writes tranlink.
 void FIT_TRANSPORT();
 // The transport work lengths LTPIWK, LTPRWK from the header of tranlink.
 void CHEM_WORK_LENGTHS();
@@ -23,7 +15,5 @@ void CHEM_WORK_LENGTHS();
 // 16-character names) and the transport arrays (integers, reals); then sets
 // the five library lengths to what the files need, Nspecs, KREACT and Kmix.
 void CHEM_LIBINIT(int32_t* iknwrk, double* rknwrk, char* sknwrk, int32_t* itlwrk, double* rtlwrk);
-void Adrcvt();
-void MESH_UTIL(const int64_t* starts);  // the first twenty IADR offsets
 
 }  // namespace tharsil

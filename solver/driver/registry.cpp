@@ -1,0 +1,192 @@
+// The family table.  Adding a family: its folder, its entry declared in its
+// own header, and one row here.
+#include "solver/driver/registry.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
+#include "runtime/units.hpp"
+#include "solver/common/globals.hpp"
+#include "solver/compressible/conical/cone.hpp"
+#include "solver/compressible/pgas/pgas.hpp"
+#include "solver/heat/heat_run.hpp"
+#include "solver/heat/user_grid.hpp"
+#include "solver/incompressible/explicit/art.hpp"
+#include "solver/incompressible/implicit/inco.hpp"
+#include "solver/marching/slar.hpp"
+#include "solver/meshgen/meshgen.hpp"
+#include "solver/realgas/rgas.hpp"
+#include "solver/twophase/lagrangian.hpp"
+#include "solver/twophase/twophase.hpp"
+
+namespace tharsil {
+
+namespace {
+
+constexpr ProblemWord kCompressible[] = {{"comp", Problem::compressible}};
+constexpr ProblemWord kIncompressible[] = {{"inco", Problem::incompressible},
+                                           {"inhe", Problem::inco_heat}};
+constexpr ProblemWord kScalar[] = {{"scal", Problem::scalar}};
+constexpr ProblemWord kHeat[] = {{"heat", Problem::heat}};
+constexpr ProblemWord kSlar[] = {{"slar", Problem::slar}};
+constexpr ProblemWord kUser[] = {{"user", Problem::user}};
+constexpr ProblemWord kGrid[] = {{"grid", Problem::grid}};
+constexpr ProblemWord kMesh[] = {{"mesh", Problem::mesh}};
+constexpr ProblemWord kPotential[] = {{"pote", Problem::potential}};
+
+// The perfect-gas family marches in time; its conical mode sweeps the
+// cross-section planes of a conical flow.
+constexpr MethodWord kTimeMarchMethods[] = {
+    {"bes", Method::bes}, {"gas", Method::gas}, {"res", Method::res},
+    {"nod", Method::nod}, {"wav", Method::wav},
+};
+constexpr MethodWord kConicalMethods[] = {
+    {"con", Method::conical}, {"fco", Method::conical}, {"wco", Method::wing_conical}};
+constexpr MethodWord kGasMethods[] = {
+    {"bes", Method::bes},     {"gas", Method::gas},     {"res", Method::res},
+    {"nod", Method::nod},     {"wav", Method::wav},     {"con", Method::conical},
+    {"fco", Method::conical}, {"wco", Method::wing_conical},
+};
+constexpr MethodWord kImplicitMethods[] = {
+    {"pen", Method::pen}, {"mix", Method::mix}, {"con", Method::con}};
+constexpr MethodWord kExplicitMethods[] = {{"art", Method::art}, {"fra", Method::art, true}};
+constexpr MethodWord kGridMethods[] = {{"lap", Method::lap}, {"ort", Method::ort}, {"gen", Method::gen}};
+
+// Density, momentum and energy; the conical sweep carries three velocity
+// components on a 1D or 2D cross-section.
+int32_t gas_unknowns(const Control& c) {
+  if (c.is_conical()) return c.IDIM == 1 ? 4 : 5;
+  return c.IDIM + 2;
+}
+// Velocity and pressure, and the temperature of inhe.
+int32_t incompressible_unknowns(const Control& c) {
+  return c.IDIM + (c.ITYPE == Problem::inco_heat ? 2 : 1);
+}
+int32_t one_unknown(const Control&) { return 1; }
+int32_t slab_unknowns(const Control& c) { return c.IDIM + 2; }
+int32_t grid_unknowns(const Control& c) { return c.IDIM; }  // the node's coordinates
+
+void two_phase_layout() {
+  if (C.ILAGR == 1)
+    Adrls1();
+  else
+    Adrs1();
+}
+
+void slab_run() {
+  rt::write_list(U.IOUT, {"call slar1"});
+  SLAR_ENTRY();
+}
+
+void mesh_utility_run() {
+  Adrcvt();
+  std::array<int64_t, MESH_UTIL_ARRAYS> starts{};
+  std::copy_n(IADR.begin(), std::min(starts.size(), IADR.size()), starts.begin());
+  MESH_UTIL(starts.data());
+}
+
+// A mesh-only run leaves no section, boundary or shape-function file.
+void delete_scratch_files() {
+  rt::units::close(U.ISECT, rt::units::Disp::Delete);
+  rt::units::close(U.IBCDU, rt::units::Disp::Delete);
+  rt::units::close(U.ISHPU[0], rt::units::Disp::Delete);
+}
+
+constexpr Family kFamilies[] = {
+    {.name = "pgas",
+     .anal = kCompressible,
+     .state = FlowState::perfect_gas,
+     .meth = kTimeMarchMethods,
+     .unknowns = gas_unknowns,
+     .layout = CHK3D,
+     .run = PGAS_ENTRY},
+    {.name = "conical",
+     .anal = kCompressible,
+     .state = FlowState::perfect_gas,
+     .meth = kConicalMethods,
+     .unknowns = gas_unknowns,
+     .layout = CHK3D,
+     .run = CONE_ENTRY},
+    {.name = "rgas",
+     .anal = kCompressible,
+     .state = FlowState::reacting,
+     .meth = kGasMethods,
+     .unknowns = gas_unknowns,
+     .layout = CHK3D_RG,
+     .prepare = load_chemistry,
+     .run = RGAS_ENTRY},
+    {.name = "twophase",
+     .anal = kCompressible,
+     .state = FlowState::two_phase,
+     .meth = kGasMethods,
+     .unknowns = gas_unknowns,
+     .layout = two_phase_layout,
+     .run = SOLGAS},
+    {.name = "inco",
+     .anal = kIncompressible,
+     .meth = kImplicitMethods,
+     .unknowns = incompressible_unknowns,
+     .layout = INCO_ADRS,
+     .run = INCO_RUN},
+    {.name = "art",
+     .anal = kIncompressible,
+     .meth = kExplicitMethods,
+     .unknowns = incompressible_unknowns,
+     .layout = ART_ADRS,
+     .run = ART_RUN},
+    {.name = "heat", .anal = kHeat, .unknowns = one_unknown, .layout = HEAT_ADRS, .run = HEAT_RUN},
+    {.name = "slar", .anal = kSlar, .unknowns = slab_unknowns, .layout = chksla, .run = slab_run},
+    {.name = "user", .anal = kUser, .layout = usrad1, .run = USER_RUN},
+    {.name = "grid",
+     .anal = kGrid,
+     .meth = kGridMethods,
+     .meth_default = Method::gen,
+     .unknowns = grid_unknowns,
+     .layout = GRID_ADRS,
+     .run = GRID_RUN},
+    // Problem types that are read but solve nothing.
+    {.name = "scalar", .anal = kScalar, .unknowns = one_unknown},
+    {.name = "mesh", .anal = kMesh, .finish = delete_scratch_files},
+    {.name = "potential", .anal = kPotential},
+    // Chosen by the keys conv, tria and rota instead of a problem word.
+    {.name = "mesh utilities", .layout = Adrcvt, .run = mesh_utility_run},
+};
+
+bool has_problem(const Family& f, Problem p) {
+  for (const ProblemWord& w : f.anal)
+    if (w.problem == p) return true;
+  return false;
+}
+
+bool has_method(const Family& f, Method m) {
+  for (const MethodWord& w : f.meth)
+    if (w.method == m) return true;
+  return false;
+}
+
+}  // namespace
+
+std::span<const Family> families() { return kFamilies; }
+
+const Family& family_of(const Control& c) {
+  const Family* first = nullptr;
+  for (const Family& f : kFamilies) {
+    if (!has_problem(f, c.ITYPE) || (f.state && *f.state != c.ISTATE)) continue;
+    if (has_method(f, c.MONO)) return f;
+    if (!first) first = &f;
+  }
+  if (!first)
+    rt::fatal({"No solver family runs problem type " + std::to_string(code(c.ITYPE)) +
+                   " in flow state " + std::to_string(code(c.ISTATE)) + ".",
+               "Program stop"});
+  return *first;
+}
+
+const Family& running_family(const Control& c) {
+  return c.IMESHG == 1 ? kFamilies[std::size(kFamilies) - 1] : family_of(c);
+}
+
+}  // namespace tharsil
