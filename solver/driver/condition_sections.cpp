@@ -60,7 +60,8 @@ void XINI_SECT(std::string& card) {
   rt::Items rec;
   // Heat, user-equation and grid runs take IDEF values a line; a missing
   // value would read as zero.
-  const bool counted = C.ITYPE == 4 || C.ITYPE == 7 || C.ITYPE == 8;
+  const bool counted =
+      C.ITYPE == Problem::heat || C.ITYPE == Problem::user || C.ITYPE == Problem::grid;
   static const char* kSection = "Initial-value section";
   section_lines::each_line(card, true, [&](const Split& l) {
     ++C.NXINI;

@@ -190,7 +190,7 @@ void SOLP_SECT(std::string& card) {
     if (nr > kMaterialValues) bad_line(kSection, "a material line gives at most six values", line);
     section_lines::refuse_words(kSection, {line, ni, nr, nw});
     // Density, specific heat and conductivities of a conduction run.
-    if (C.ITYPE == 4 || C.ITYPE == 7)
+    if (C.ITYPE == Problem::heat || C.ITYPE == Problem::user)
       for (int k = 1; k <= nr; ++k)
         if (!(it.RITEM[static_cast<std::size_t>(k)] >= 0))
           bad_line(kSection,
