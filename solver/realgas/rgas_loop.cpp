@@ -16,6 +16,7 @@
 #include "solver/mesh/boundary_lists.hpp"
 #include "solver/mesh/node_results.hpp"
 #include "solver/mesh/topology/adjacency.hpp"
+#include "solver/mesh/wall_periodic.hpp"
 #include "solver/mesh/xy_plot.hpp"
 #include "solver/post/rgas_views.hpp"
 #include "solver/realgas/rgas.hpp"
@@ -251,6 +252,7 @@ void RGAS_MARCH(RgasArrays a) {
   for (;;) {
     if (C.ITIMR == 1) C.DT = LS.dt0;
     RGAS_STEP(a);
+    WALL_TANGENT(a.state, a.fixed, a.ibn, a.ifr, a.normals, C.IDIM);
     BEGKMI(a);
     reslcr(a);
     if (C.ILIFT == 1) RGAS_FORCES(a);
