@@ -16,7 +16,7 @@
 #include "bench/square_grid.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/frontal.hpp"
 
 #ifdef THARSIL_HAVE_SUITESPARSE
 #include <cholmod.h>

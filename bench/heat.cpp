@@ -15,7 +15,7 @@
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/heat/heat_element.hpp"
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/frontal.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "solver/common/record_length.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/heat/heat_element.hpp"
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/frontal.hpp"
 
 namespace bench_grid {
 

@@ -9,7 +9,7 @@
 #include "runtime/run_state.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/frontal.hpp"
 
 namespace bench_grid {
 

@@ -1,5 +1,6 @@
 #include "runtime/work.hpp"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -79,17 +80,38 @@ std::span<double> WorkArray::doubles(int64_t off, int64_t n) {
 
 void zero_bytes(void* p, std::size_t n) {
   static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  // A page of an anonymous mapping that was never touched reads as zeros.
+  // The page map tells it apart (neither present nor swapped out) without
+  // reading it: on some kernels a read commits the page.
+  const int map = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  constexpr std::size_t kBatch = 512;  // page-map entries read at a time
+  uint64_t flags[kBatch];
+  std::size_t batch_first = 0, batch_count = 0;
+  auto untouched = [&](std::uintptr_t index) {
+    if (map < 0) return false;
+    if (index < batch_first || index >= batch_first + batch_count) {
+      batch_first = index;
+      const ssize_t got = pread(map, flags, sizeof flags, static_cast<off_t>(index * sizeof(uint64_t)));
+      batch_count = got > 0 ? static_cast<std::size_t>(got) / sizeof(uint64_t) : 0;
+      if (batch_count == 0) return false;
+    }
+    constexpr uint64_t kPresent = 1ull << 63, kSwapped = 1ull << 62;
+    return (flags[index - batch_first] & (kPresent | kSwapped)) == 0;
+  };
   auto* b = static_cast<unsigned char*>(p);
   auto* const end = b + n;
   while (b < end) {
     // up to the next page boundary
     const auto at = reinterpret_cast<std::uintptr_t>(b);
     const std::size_t len = std::min<std::size_t>(page - at % page, end - b);
-    bool zero = true;
-    for (std::size_t k = 0; k < len && zero; ++k) zero = b[k] == 0;
-    if (!zero) std::memset(b, 0, len);
+    if (!untouched(at / page)) {
+      bool zero = true;
+      for (std::size_t k = 0; k < len && zero; ++k) zero = b[k] == 0;
+      if (!zero) std::memset(b, 0, len);
+    }
     b += len;
   }
+  if (map >= 0) close(map);
 }
 
 void WorkArray::clear() {

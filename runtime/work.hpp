@@ -44,9 +44,10 @@ class WorkArray {
 extern WorkArray WORK;
 
 // Sets n bytes at p to zero, page by page, writing only the pages that hold
-// something else: a page of the work array never written reads back as
-// zeros and stays uncommitted (a fresh layout costs no memory for the
-// arrays that its set-up only clears).
+// something else: a page of the work array never touched reads back as
+// zeros and is left alone, neither written nor read, so it stays
+// uncommitted (a fresh layout costs no memory for the arrays that its
+// set-up only clears).
 void zero_bytes(void* p, std::size_t n);
 
 // x set to v, written only when it differs bit for bit (as zero_bytes).

@@ -12,7 +12,7 @@
 #include "solver/element/workspace.hpp"
 #include "solver/heat/heat_run.hpp"
 #include "solver/heat/user_grid.hpp"
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/frontal.hpp"
 #include "solver/mesh/node_results.hpp"
 #include "solver/mesh/restart.hpp"
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "solver/heat/face_terms.hpp"
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/frontal.hpp"
 
 namespace tharsil {
 

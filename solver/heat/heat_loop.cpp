@@ -10,7 +10,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/heat/heat_element.hpp"
 #include "solver/heat/heat_run.hpp"
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/frontal.hpp"
 #include "solver/mesh/node_results.hpp"
 #include "solver/mesh/restart.hpp"
 #include "solver/post/surface_records.hpp"

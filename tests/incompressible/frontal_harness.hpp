@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/frontal.hpp"
 
 namespace frontal_harness {
 

@@ -12,7 +12,7 @@
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/element/workspace.hpp"
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/frontal.hpp"
 #include "tests/incompressible/frontal_harness.hpp"
 #include "tests/support/fixture.hpp"
 

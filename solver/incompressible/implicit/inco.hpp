@@ -13,7 +13,7 @@
 #include <string>
 
 #include "solver/element/coefficient_store.hpp"
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/frontal.hpp"
 #include "solver/mesh/replay.hpp"
 
 namespace tharsil {

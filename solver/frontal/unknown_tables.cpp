@@ -6,8 +6,8 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/incompressible/frontal/front_lists.hpp"
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/front_lists.hpp"
+#include "solver/frontal/frontal.hpp"
 
 namespace tharsil {
 

@@ -10,7 +10,7 @@
 #include "runtime/work.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/work_layout.hpp"
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/frontal.hpp"
 
 namespace tharsil {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/frontal.hpp"
 
 namespace tharsil::front {
 

@@ -10,9 +10,9 @@
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/element/workspace.hpp"
-#include "solver/incompressible/frontal/front_lists.hpp"
-#include "solver/incompressible/frontal/front_store.hpp"
-#include "solver/incompressible/frontal/frontal.hpp"
+#include "solver/frontal/front_lists.hpp"
+#include "solver/frontal/front_store.hpp"
+#include "solver/frontal/frontal.hpp"
 
 namespace tharsil {
 

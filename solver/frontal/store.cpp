@@ -9,7 +9,7 @@
 #include "runtime/platform.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/incompressible/frontal/front_store.hpp"
+#include "solver/frontal/front_store.hpp"
 
 namespace tharsil {
 
