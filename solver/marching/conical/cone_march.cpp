@@ -40,7 +40,9 @@ void step(const PgasArrays& a) {
 
 void after_step(const PgasArrays& a) {
   if (C.ILIFT == 1) LOADS = pgas::surface_loads(a);
-  WALL_TANGENT(a.state, a.fixed, a.ibn, a.ifr, a.normals, C.NDIM1);
+  // A cross-section's walls start turned tangent and take only tangential
+  // residuals, so their normal momentum stays at rounding; a line's need it.
+  if (C.IDIM == 1) WALL_TANGENT(a.state, a.fixed, a.ibn, a.ifr, a.normals, C.NDIM1);
   RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD, a.node_num);
   C.NODRMX = pgas::input_number(a, C.NODRMX);
   const int32_t nm = pgas::input_number(a, C.NODL2);
