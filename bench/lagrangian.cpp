@@ -16,8 +16,8 @@
 #include "bench/scratch_deck.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/twophase/lagrangian.hpp"
 #include "tests/compressible/gas_decks.hpp"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/mechanism.hpp"
-#include "solver/compressible/pgas/element_blocks.hpp"
+#include "solver/compressible/family/element_blocks.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/realgas/rgas.hpp"
 #include "solver/realgas/rgas_kernels.hpp"

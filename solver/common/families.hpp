@@ -6,6 +6,7 @@
 namespace tharsil {
 
 void PGAS_ENTRY();
+void CONE_ENTRY();  // the perfect-gas family in its conical mode (meth fco, con, wco)
 void RGAS_ENTRY();
 void SOLGAS();
 void SLAR_ENTRY();

@@ -34,6 +34,18 @@ void say_memory_lines(std::span<const MemoryLine> lines) {
   }
 }
 
+void say_store_memory(int64_t all_store, int64_t need) {
+  if (C.NSTOR == 0) return;
+  const MemoryLine lines[] = {
+      {"Memory size set by program         = ", megabytes(C.MAXWORDS), 12, " MegaBytes"},
+      {"Memory store all shape function    = ", megabytes(all_store), 12, " MegaBytes"},
+      {"Memory needed to run this problem  = ", megabytes(need), 12, " MegaBytes"},
+      {"Maximum integer blank common number= ", C.MAXWORDS},
+  };
+  rt::say(" ");
+  say_memory_lines(lines);
+}
+
 void stop_too_large(int64_t need, bool spaced) {
   static const rt::Format need_f("(1X,'Total memory needed is ',I12,' words')");
   static const rt::Format have_f("(1X,'Program setting memory is ',I12,' words')");

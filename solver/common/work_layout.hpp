@@ -95,6 +95,12 @@ struct MemoryLine {
 // The lines, to the screen and the log.
 void say_memory_lines(std::span<const MemoryLine> lines);
 
+// The memory report of a layout whose element store does not all stay in
+// WORK (NSTOR not 0): the words set, those that would store every record
+// (all_store), those this run needs (need), the largest integer of WORK;
+// nothing when the store stays in WORK.
+void say_store_memory(int64_t all_store, int64_t need);
+
 // The report of a layout that needs `need` words, more than MAXWORDS, and the
 // stop; `spaced` puts an empty line between each two of its text lines.
 [[noreturn]] void stop_too_large(int64_t need, bool spaced);

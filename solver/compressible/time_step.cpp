@@ -361,6 +361,15 @@ bool node_diffusions(std::span<const double> UCONS, std::span<const double> side
   return true;
 }
 
+void warn_step_above_allowed() {
+  if (C.ITLOCA != 0 || !(C.DT > C.DTALLOW)) return;
+  static const rt::Format f(
+      "(' Warning: the time step DT = ',E12.6,' is above the maximum allowable time step ',"
+      "E12.6)");
+  const double to_time = C.Refl / C.Refu;
+  rt::say(f, {C.DT * to_time, C.DTALLOW * to_time});
+}
+
 void NODE_DT(std::span<const double> DT_ELEM, std::span<double> DT_NODE, std::span<const int32_t> P,
              std::span<const int32_t> L) {
   const int32_t inode = C.INODE;

@@ -62,6 +62,11 @@ inline bool step_diffusion() { return C.IVSCO == 1; }
 bool node_diffusions(std::span<const double> UCONS, std::span<const double> sides,
                      std::span<double> D);
 
+// A run on the global time step whose DT exceeds the largest stable step
+// DTALLOW of the first step: one warning line naming both, in the deck's
+// time units, on the screen and in the run log.  Nothing otherwise.
+void warn_step_above_allowed();
+
 // DT_NODE(n) = min(1e6, DT_ELEM(e) over the elements e around node n), from the
 // adjacency P (cumulative entries in P(1..INODE), counts in P(INODE+1..2 INODE))
 // and the element list L, for n = 1..INODE.

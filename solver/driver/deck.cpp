@@ -12,6 +12,7 @@
 #include "runtime/platform.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
+#include "solver/common/deck_given.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/keywords.hpp"
 #include "solver/meshgen/meshgen.hpp"
@@ -116,6 +117,7 @@ void SET_DEFAULTS() {
   C.ITER = 1;
   C.NPRINT = 1;
   C.NPOWER = 1;
+  NPOWER_GIVEN = false;
   C.ESION = sp(0.001f);
   C.FMACH = sp(0.1f);
   C.Alpha = 1.0;

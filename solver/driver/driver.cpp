@@ -110,7 +110,10 @@ void BANNER(const int32_t& code) {
 void COMP_SELECT() {
   switch (C.ISTATE) {
     case 1:
-      PGAS_ENTRY();
+      if (C.MONO == 6 || C.MONO == 7)
+        CONE_ENTRY();
+      else
+        PGAS_ENTRY();
       break;
     case 2:
       RGAS_ENTRY();

@@ -14,6 +14,7 @@
 #include "runtime/units.hpp"
 #include "runtime/work.hpp"
 #include "solver/common/card_text.hpp"
+#include "solver/common/deck_given.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/driver/keywords.hpp"
@@ -113,6 +114,7 @@ void start_values() {
   C.Jwave = 3;
   C.NART = 6;
   C.NPOWER = 1;
+  NPOWER_GIVEN = false;
   C.ITLOCA = 0;
   C.IREST = C.IRESSH = 0;
   C.IENTH = 0;

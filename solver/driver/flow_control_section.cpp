@@ -8,6 +8,7 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/common/card_text.hpp"
+#include "solver/common/deck_given.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/keps_constants.hpp"
 #include "solver/driver/deck.hpp"
@@ -45,12 +46,13 @@ void time_step_given(const keys::KeyLine& line) {
 }
 // A time limit given is a time limit in force.
 void time_limit_on(const keys::KeyLine&) { C.TIMMOD = 1; }
+void power_given(const keys::KeyLine&) { NPOWER_GIVEN = true; }
 
 // Compared on the word's own length: four letters, three for the three-letter
 // words, two for "dt".  A key no row names is ignored.
 constexpr keys::Key<7> kCntrlKeys[] = {
     {{"nsto", "last", "iter", "nend"}, &Control::ITER, steps_given},
-    {{"inte", "npow"}, &Control::NPOWER},
+    {{"inte", "npow"}, &Control::NPOWER, power_given},
     {{"npri", "nout"}, &Control::NPRINT, interval_given},
     {{"esio", "resi"}, &Control::RESIDUE},
     {{"dt"}, &Control::DT, time_step_given},
@@ -73,6 +75,7 @@ constexpr keys::Key<7> kCntrlKeys[] = {
 void start_values() {
   C.ITER = C.ITYPE == 6 ? 100 : 1;
   C.NPOWER = 1;
+  NPOWER_GIVEN = false;
   C.NPRINT = 1;
   C.Nfar = 1;
   C.DT = 0;
@@ -105,6 +108,7 @@ void bare_number_line(const std::string& line, int ni, int nr) {
   const auto& R = ITEG_ITEMS.RITEM;
   C.ITER = I[1];
   C.NPOWER = I[2];
+  NPOWER_GIVEN = true;
   C.NPRINT = I[3];
   C.Nfar = I[4];
   C.RESIDUE = R[1];

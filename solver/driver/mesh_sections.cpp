@@ -300,7 +300,8 @@ void ELEM_SECT(std::string& card) {
     C.MEMTOL = 0;
     C.NTOL = 0;
   }
-  const bool reduce = C.ITYPE == 2 || ((C.ITYPE == 1 || C.ITYPE == 5) && C.MONO == 2);
+  const bool explicit_inco = (C.ITYPE == 1 || C.ITYPE == 5) && C.MONO == 2 && C.IDIM >= 2;
+  const bool reduce = C.ITYPE == 2 || explicit_inco;
   const bool material = C.IELMAT == 1 || C.ITYPE == 4;
   const bool wing = C.IWING == 1 && C.MESHKD == 100;
   const bool echo = C.IECHEL == 1;
@@ -355,6 +356,13 @@ void ELEM_SECT(std::string& card) {
       in.bad_line("element " + std::to_string(number) + " has " + std::to_string(npe) +
                       " nodes; at most " + std::to_string(kMaxElemNodes) + " are allowed",
                   line);
+    if (explicit_inco && npe == (C.IDIM == 2 ? 9 : 27))
+      rt::fatal({"Element " + std::to_string(number) + " has " + std::to_string(npe) +
+                     " nodes: the explicit incompressible methods (meth = art, fra) march",
+                 "the corner nodes only, and its side and centre nodes would take no part in "
+                 "the flow.",
+                 "Give the mesh as 4-node quadrilaterals (8-node hexahedra), or use meth = mix.",
+                 "Program stop"});
     if (reduce && C.IDIM >= 2) keep_vertices(nodes.data(), npe);
 
     rec.clear();

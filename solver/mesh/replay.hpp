@@ -69,4 +69,41 @@ using CardReader = std::function<bool(const CardBlock&, MeshReadState&)>;
 // into the next block stops the run.  Closes the section file with DELETE.
 MeshReadState replay_cards(const ReplayArrays& a, const CardReader& family = {});
 
+// ------------------------------------------------------------ particles ---
+
+// Positions in a particle record (0-based), from IDIM and the group flags.
+struct PartRecord {
+  int vel = 0, temp = 0, rad = -1, den = -1, cp = -1, num = 0, pos = 0, size = 0;
+};
+PartRecord part_record();
+
+// Particle groups of one TWOX card (`records` records of the section file):
+// one particle at every node of the groups.  Sets NPART.
+void TWOXBAK_LA(std::span<double> part_rec, std::span<const int32_t> node_map,
+                std::span<const double> coord, std::span<int32_t> part_node,
+                std::span<int32_t> node_part, int32_t records);
+// Traced groups of one TRAC card: the traced nodes into TRAC_LIST (first
+// mention order) and their coordinates into step 0 of TRAJ_HIST.  Sets NTRAC.
+void TRACBAK(std::span<const int32_t> node_map, std::span<const double> coord,
+             std::span<int32_t> trac_list, std::span<double> traj_hist,
+             std::span<const int32_t> node_part, int32_t records);
+// The arrays the particle and tracing cards fill.
+struct ParticleSlices {
+  std::span<double> part_rec;
+  std::span<const int32_t> node_map;
+  std::span<const double> coord;
+  std::span<int32_t> part_node, node_part, trac_list;
+  std::span<double> traj_hist;
+};
+// The TWOX and TRAC cards of a card replay (the Lagrangian set-up's and the
+// mesh utility run's): TWOX by TWOXBAK_LA, TRAC by TRACBAK; both need the
+// mesh first, and TRAC the particles of a TWOX card before it.  `slices` is
+// asked for the arrays when a card is read (after the mesh).
+struct ParticleCards {
+  std::function<ParticleSlices()> slices;
+  bool groups = false;  // a TWOX card was read
+  // Reads the block of a TWOX or TRAC card; false for any other card.
+  bool operator()(const CardBlock& b, const MeshReadState& s);
+};
+
 }  // namespace tharsil

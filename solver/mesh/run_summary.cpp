@@ -43,7 +43,7 @@ const char* problem_line(int32_t itype) {
 
 }  // namespace
 
-void SUMMARY_PRT() {
+void say_reference_values(const double* total_time) {
   static const rt::Format reference(
       "(1X,'Refu    = ',E12.6,5X,'Refl    = ',E12.6/1X,'Redn    = ',E12.6,5X,'Repr    = ',E12.6/"
       "1X,'Reft    = ',E12.6,5X,'Visc    = ',E12.6/1X,'Cv      = ',E12.6,5X,'Tc1     = ',E12.6/"
@@ -54,6 +54,19 @@ void SUMMARY_PRT() {
   static const rt::Format gas(
       "(1X,'Gam     = ',E12.6,5X,'Dlamda  = ',E12.6/1X,'Glx     = ',E12.6,5X,'Gly     = ',E12.6/"
       "1X,'Glz     = ',E12.6,5X,'Grav    = ',E12.6/1X,'Gbeta   = ',E12.6)");
+  static const rt::Format gas_time(
+      "(1X,'Gam     = ',E12.6,5X,'Dlamda  = ',E12.6/1X,'Glx     = ',E12.6,5X,'Gly     = ',E12.6/"
+      "1X,'Glz     = ',E12.6,5X,'Grav    = ',E12.6/1X,'Gbeta   = ',E12.6,5X,'Timtal  = ',E12.6)");
+  rt::say(reference,
+          {C.Refu, C.Refl, C.Redn, C.Repr, C.Reft, C.VISC, C.CV, C.TC1, C.TC2, C.CONDUT});
+  rt::say(flow, {C.RESIDUE, C.Alpha, C.Renold, C.Prndtl, C.BETA, C.FMACH});
+  if (total_time)
+    rt::say(gas_time, {C.GAM, C.DLAMDA, C.GLX, C.GLY, C.GLZ, C.GRAV, C.GBETA, *total_time});
+  else
+    rt::say(gas, {C.GAM, C.DLAMDA, C.GLX, C.GLY, C.GLZ, C.GRAV, C.GBETA});
+}
+
+void SUMMARY_PRT() {
   static const rt::Format controls1(
       "(/1X,'Total time steps ------------------  ITER   = ',A/"
       "1X,'Number of time step printout ------  NPRINT = ',A/"
@@ -87,10 +100,7 @@ void SUMMARY_PRT() {
   group({"  " + stars53});
   group(
       {"", " " + stars53, " ************* Reference values **********************", " " + stars53});
-  rt::say(reference,
-          {C.Refu, C.Refl, C.Redn, C.Repr, C.Reft, C.VISC, C.CV, C.TC1, C.TC2, C.CONDUT});
-  rt::say(flow, {C.RESIDUE, C.Alpha, C.Renold, C.Prndtl, C.BETA, C.FMACH});
-  rt::say(gas, {C.GAM, C.DLAMDA, C.GLX, C.GLY, C.GLZ, C.GRAV, C.GBETA});
+  say_reference_values();
   group({rt::list_text({" "})});
   {
     const std::string v[] = {int_field(C.ITER, 6),   int_field(C.NPRINT, 6), int_field(C.MONO, 6),

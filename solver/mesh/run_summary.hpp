@@ -7,5 +7,8 @@
 namespace tharsil {
 
 void SUMMARY_PRT();
+// Its reference values, flow and gas parameters; with total_time the gas
+// lines end in the run's total time (the reacting family's summary).
+void say_reference_values(const double* total_time = nullptr);
 
 }  // namespace tharsil

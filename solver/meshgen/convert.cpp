@@ -18,21 +18,6 @@ namespace tharsil::meshgen {
 
 namespace {
 
-constexpr std::size_t kDeckWidth = 80;
-
-// The shortest exponent form that reads back as v, with a point so that the
-// deck reader takes it as a real.
-void append_real(std::string& out, double v) {
-  char b[40];
-  const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::scientific);
-  std::string_view s(b, static_cast<std::size_t>(r.ptr - b));
-  const std::size_t e = s.find('e');
-  out.append(s.substr(0, e));
-  if (s.find('.') == std::string_view::npos) out.append(".0");
-  out += 'E';
-  out.append(s.substr(e + 1));
-}
-
 void deck(const std::string& s) { rt::units::write_line(U.IGEOU, s); }
 
 // Element line: number, material, set 1, 1.
@@ -101,26 +86,6 @@ void centre_nodes(const UtilMesh& m) {
 }
 
 }  // namespace
-
-void append_node_line(std::string& out, int32_t i, const double* x, int idim) {
-  out.clear();
-  append_int_field(out, i, 12);
-  out += ",,,,";
-  const std::size_t head = out.size();
-  for (int d = 0; d < idim; ++d) {
-    if (d) out += ',';
-    append_real(out, x[d]);
-  }
-  if (out.size() <= kDeckWidth) return;
-  // Too long for a deck line: every value in the widest field that fits.
-  out.resize(head);
-  const int w = static_cast<int>((kDeckWidth - head - static_cast<std::size_t>(idim - 1)) /
-                                 static_cast<std::size_t>(idim));
-  for (int d = 0; d < idim; ++d) {
-    if (d) out += ',';
-    out += real_field(x[d], w);
-  }
-}
 
 // Hexahedron corners N1..N8 (n[0..7]); tetrahedra two to a face, the face
 // triangle first.  Those on faces 2, 3 and 4 have their 2nd and 3rd nodes

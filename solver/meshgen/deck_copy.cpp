@@ -18,26 +18,6 @@
 
 namespace tharsil::meshgen {
 
-// The next old-deck line after REMV and LCKEY; false at the end of the file.
-bool old_deck_line(std::string& line) {
-  if (rt::units::read_line(U.INP, line) != rt::units::Result::Ok) return false;
-  line = pad(line);
-  REMV(line);
-  LCKEY(line);
-  return true;
-}
-
-// A section header's key: "*" and the first three letters of its name in
-// lower case ("* Elem" gives "*ele"); empty for a line that is no header.
-std::string header_key(const std::string& line) {
-  if (line.empty() || line[0] != '*' || (line.size() > 1 && line[1] == '*')) return {};
-  std::size_t k = line.find_first_not_of(' ', 1);
-  std::string key = "*";
-  for (; k < line.size() && key.size() < 4 && line[k] != ' '; ++k)
-    key += static_cast<char>(std::tolower(static_cast<unsigned char>(line[k])));
-  return key;
-}
-
 InitialLine initial_line(const std::string& line) {
   std::string work = line;
   ItegItems it;

@@ -21,31 +21,6 @@
 
 namespace tharsil::meshgen {
 
-std::string real_field(double v, int w) {
-  char b[48];
-  if (!std::isfinite(v)) {
-    std::snprintf(b, sizeof b, "%*.*E", w, 16, v);
-    return b;
-  }
-  // The form of %.pE (correctly rounded, as printf's), without its cost.
-  const auto form = [&](int p) {
-    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::scientific, p);
-    return static_cast<int>(r.ptr - b);
-  };
-  int len = form(16);
-  // Each digit dropped shortens the field by one; a rounding carry changes the
-  // exponent's length by one at most (1E+100 longer, 1E-99 shorter), so no
-  // precision above 17 - over fits.
-  if (len > w)
-    for (int p = std::max(17 - (len - w), 0); p >= 0; --p)
-      if ((len = form(p)) <= w) break;
-  std::string s(static_cast<std::size_t>(std::max(w - len, 0)), ' ');
-  s.append(b, static_cast<std::size_t>(len));
-  for (char& c : s)
-    if (c == 'e') c = 'E';
-  return s;
-}
-
 namespace {
 
 constexpr std::size_t kDeckWidth = 80;

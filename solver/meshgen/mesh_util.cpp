@@ -20,7 +20,6 @@
 #include "solver/mesh/replay.hpp"
 #include "solver/meshgen/meshgen.hpp"
 #include "solver/meshgen/revolve.hpp"
-#include "solver/twophase/lagrangian.hpp"
 
 namespace tharsil {
 

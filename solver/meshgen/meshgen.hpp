@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solver/common/card_text.hpp"
+#include "solver/mesh/deck_text.hpp"
 
 namespace tharsil::meshgen {
 
@@ -140,9 +141,6 @@ void HEX_TO_PRI(const UtilMesh& m);
 // centre node is `centre`.
 void tet_nodes(const int32_t* n, int32_t centre, int32_t out[12][4]);
 void pyr_nodes(const int32_t* n, int32_t centre, int32_t out[6][5]);
-// A node line of the new deck: number, four commas, the coordinates in as
-// few digits as give them back exactly (fewer when the line would pass 80).
-void append_node_line(std::string& out, int32_t i, const double* x, int idim);
 
 // The head of the old deck (unit INP) on the new deck, mesh and utility lines
 // left out; returns the section header it stopped at.
@@ -165,12 +163,6 @@ const char* face_kind_comment(int32_t npar);
 // Opens the new deck "geo" + run name on IGEOU (atomically), refusing a name
 // outside the working directory or the deck being read; returns the name.
 std::string open_geo_deck();
-
-// The next old-deck line (unit INP) after REMV and LCKEY; false at its end.
-bool old_deck_line(std::string& line);
-// "*" and the first three letters of a header's name in lower case; empty
-// for a line that is no section header.
-std::string header_key(const std::string& line);
 
 // The body of revolution of an axisymmetric 2D mesh, written to the new
 // deck; REV_NODE_TABLE starts at word `table_at` of WORK, NODE_MAP maps the
@@ -241,8 +233,6 @@ void ELEM_DEDUP(Mesh& m, std::vector<int32_t>& sizes);
 // Stops the run at an element of negative or zero area (length), naming it.
 void check_orientation(Mesh& m);
 void GEO_WRITE(Mesh& m, const std::vector<int32_t>& sizes);
-// The value in exponent form with as many digits as fit w columns.
-std::string real_field(double v, int w);
 
 // The whole section run; never returns.
 void PATCH_MESH(std::string& line);

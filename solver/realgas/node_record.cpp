@@ -11,7 +11,7 @@
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/chemistry/transport_library.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/realgas/mixture_state.hpp"
 #include "solver/realgas/rgas.hpp"
 

@@ -10,7 +10,8 @@
 #include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/work_layout.hpp"
-#include "solver/compressible/pgas/pgas.hpp"
+#include "solver/compressible/family/core.hpp"
+#include "solver/compressible/family/layout_rows.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/realgas/rgas.hpp"
 
@@ -18,9 +19,9 @@ namespace tharsil {
 
 namespace {
 
-constexpr int kStore = 37;    // IADR(37) starts the coefficient store
-constexpr int kLayout = 38;   // NLAST after CHK3D_RG: IADR(38) ends the store
-constexpr int kEntries = 43;  // with the five arrays of CHK4D_RG
+constexpr int kStore = RGAS_ARRAYS + 1;  // IADR(kStore) starts the coefficient store
+constexpr int kLayout = kStore + 1;      // NLAST after CHK3D_RG: IADR(kLayout) ends the store
+constexpr int kEntries = kLayout + 5;    // with the node lists and three flux arrays of CHK4D_RG
 
 // The reserve above the store and the mode-1 buffer fitted to the free words.
 constexpr StoreRules kStoreRules{
@@ -33,42 +34,14 @@ constexpr StoreRules kStoreRules{
 // Lelmdo per node in 24; the library work arrays in 33 to 36.
 std::array<Slice<RgasArrays>, RGAS_ARRAYS> rgas_slices() {
   using V = RgasArrays;
-  const int64_t n = C.INODE, e = C.NEM, dim = C.IDIM, nd = C.NDOUB, bcd = C.IBCD;
+  const int64_t n = C.INODE, e = C.NEM, dim = C.IDIM, nd = C.NDOUB;
   const int64_t k = C.KMIDEF, le = RGS.Lelmdo, lu = RGS.LUOLD;
-  const int64_t wp = std::max<int64_t>(C.NPLANE, 1);
-  const int64_t wa = (C.MONO == 2 || C.MONO == 4 || C.MONO == 6) ? 1 : C.Jwave;
   const bool cone = C.MONO == 6 || C.MONO == 7;
-  return {{
-      // the wall flags keep the no-slip block the boundary flags write after them
-      ints(1, &V::ibn, (bcd + 2) * n),
-      ints(2, &V::ifr, (bcd + 1) * n).room(bcd == 1 ? 2 * n : IR(n)),
-      ints(3, &V::elem_table, (C.IELMAT + 4) * e).room((C.IELMAT + 4) * IR(e)),
-      ints(4, &V::face_elem, C.NFACE),
-      ints(5, &V::face_side, C.NFACE),
-      ints(6, &V::face_type, C.NFACE),
-      reals(7, &V::state, (k + 1) * n),
+  const std::array<Slice<V>, RGAS_ARRAYS - BASE_ROWS> own{{
       reals(8, &V::elmdo, e * le),
       reals(9, &V::res, 2 * (k + 1) * n),
-      reals(10, &V::coord, dim * n),
-      ints(11, &V::node_list, C.NCONN),
-      reals(12, &V::mass, n),
-      reals(13, &V::normals, 2 * dim * n).room(nd * nd * n * (cone ? 3 : dim)),
-      ints(14, &V::fixed, (k + 1) * n),
-      reals(15, &V::yavg, e),
-      reals(16, &V::dt_elem, e),
       reals(17, &V::dt_node, n),
-      ints(18, &V::adj_ptr, 3 * n),
-      ints(19, &V::adj_elems, C.NCONN),
-      ints(20, &V::elem_map, C.NEMAX),
-      ints(21, &V::node_map, C.NOMAX),
-      ints(22, &V::node_inv, C.NOMAX),
-      ints(23, &V::node_num, C.NOMAX),
       reals(24, &V::farrec, le * n),
-      reals(25, &V::plane_factor, wp),
-      reals(26, &V::plane_zloc, wp),
-      reals(27, &V::sw_b, wa * n),
-      reals(28, &V::sw_a, wa * n),
-      reals(29, &V::sw_s, wa * n),
       reals(30, &V::elmdo1, e * le),
       reals(31, &V::elem_work, cone ? dim * n : 3 * k),
       reals(32, &V::uold, lu * n * (cone ? 2 : 1)),
@@ -77,6 +50,8 @@ std::array<Slice<RgasArrays>, RGAS_ARRAYS> rgas_slices() {
       ints(35, &V::itlwrk, C.LTPIWK),
       reals(36, &V::rtlwrk, C.LTPRWK).room(nd * IR(C.LTPRWK)),
   }};
+  // the wall flags keep the no-slip block the boundary flags write after them
+  return layout_table(base_rows<V>(k, dim), own);
 }
 
 void CHK3D_RG() {
@@ -87,7 +62,7 @@ void CHK3D_RG() {
   RGS.LUOLD =
       C.KMIDEF + 2 * C.IVSCO + 3 + (C.Kmix == 1 ? C.Nspecs * (C.KREACT + C.Kduff + C.Kenduf) : 0);
   const auto rows = rgas_slices();
-  const int64_t start = lay_out<RgasArrays>(rows, kEntries);  // IADR(37), the store
+  const int64_t start = lay_out<RgasArrays>(rows, kEntries);  // IADR(kStore), the store
   C.NCON = C.MEMTOL;
   const StorePlan plan = plan_store(start, kStoreRules);
   end_store_layout(start, plan.words, kLayout, "CHK3D");

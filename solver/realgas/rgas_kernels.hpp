@@ -66,9 +66,13 @@ void RGAS_NODWGT(std::span<const int32_t> elem_table, std::span<const int32_t> n
 // axisymmetric terms (D the source weight) and the species equations, which
 // carry wdot[k] A (KREACT 1; wdot the element's scaled production rates).
 // Sets C.PWAL = p of E1.  Weights shorter than 1e-9: the three dump lines on
-// the screen and nothing written.
-void RGAS_BNDNORM(const double* E1, const double* O, double* out, const double* N, double* S,
-                  double A, double B, double Cw, double D, int mode, const double* wdot = nullptr);
+// the screen, nothing written, false returned.  With `central` (mode 2) it
+// also receives the part of out without dissipation: the flux, the
+// axisymmetric source of O and the production; out - central is what the
+// element takes back from its nodes (solver/compressible/conserved_upwinding.hpp).
+bool RGAS_BNDNORM(const double* E1, const double* O, double* out, const double* N, double* S,
+                  double A, double B, double Cw, double D, int mode, const double* wdot = nullptr,
+                  double* central = nullptr);
 
 // Far-field term of a node: the outer state is its far-field record F at
 // inflow or subsonic inviscid outflow (along its far-field normal n), else O;
@@ -78,8 +82,8 @@ void RGAS_FARFLD(const double* E1, const double* F, const double* O, const doubl
                  double wx, double wy, double wz, double nx, double ny, double nz);
 
 // One-dimensional slip wall: the flux of the mirrored E1 through w and the
-// dissipation between the node and the mirrored O.  Weights shorter than
-// 1e-9 stop the run.
+// dissipation between the node and the mirrored O; the species go with its
+// mass in the node's mass fractions.  Weights shorter than 1e-9 stop the run.
 void RGAS_SLIP1D(const double* E1, const double* O, const double* N, double* out, double wx,
                  double wy, double wz);
 

@@ -11,11 +11,9 @@
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/compressible/pgas/element_blocks.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
-#include "solver/mesh/boundary_lists.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/mesh/node_results.hpp"
-#include "solver/mesh/topology/adjacency.hpp"
+#include "solver/mesh/run_summary.hpp"
 #include "solver/mesh/wall_periodic.hpp"
 #include "solver/mesh/xy_plot.hpp"
 #include "solver/post/rgas_views.hpp"
@@ -26,9 +24,7 @@ namespace tharsil {
 namespace {
 
 struct LoopState {
-  double dt0 = 0;   // the deck's step, restored before every step with ITIMR 1
   double time = 0;  // summed dimensionless time
-  int32_t next_out = 1;
 };
 LoopState LS;
 const rt::RunStateReset reset_loop_state{[] { LS = LoopState{}; }};
@@ -160,6 +156,45 @@ void interval_outputs(const RgasArrays& a) {
   views(a);
 }
 
+// The time of the step in hand, in the deck's units.
+double run_time() { return C.Refl * LS.time / C.Refu; }
+
+// After each step: the node records, the step measures, the forces, the
+// table line.
+void after_step(const RgasArrays& a) {
+  WALL_TANGENT(a.state, a.fixed, a.ibn, a.ifr, a.normals, C.IDIM);
+  BEGKMI(a);
+  reslcr(a);
+  if (C.ILIFT == 1) RGAS_FORCES(a);
+  C.NODRMX = pgas::input_number(a.node_num, C.NODRMX);
+  C.NODL2 = pgas::input_number(a.node_num, C.NODL2);
+  LS.time += C.DT;
+  table_line(run_time());
+}
+
+// Runs with a time limit (TIMMOD 1) end at it.
+bool time_up() { return run_time() >= C.TIMLIM; }
+
+void close_family_files();
+
+// The plots of the end: at convergence and at the time limit; a run ended
+// by its step count or a stop signal plots only on an output step.
+bool end_plots() {
+  if (C.DRMAX < C.RESIDUE) return true;
+  if (C.TIMMOD == 1) return time_up();
+  return C.NPRINT > 0 && C.NDT % C.NPRINT == 0;
+}
+
+void march_outputs(const RgasArrays& a, bool final) {
+  if (!final) {
+    if (C.JPLOT > 0) XYPLOT_RG(a);
+    interval_outputs(a);
+    return;
+  }
+  outputs(a, end_plots(), true);
+  close_family_files();
+}
+
 void close_family_files() {
   for (int& u : RGF.species_unit) {
     if (u != 0 && rt::units::is_open(u)) rt::units::close(u);
@@ -184,21 +219,8 @@ void SUMMARY_RG() {
   rt::say(std::string(50, '*'));
   rt::say("");
   rt::say(" ");
-  static const rt::Format b7(
-      "(1X,'Refu    = ',E12.6,5X,'Refl    = ',E12.6,/,1X,'Redn    = ',E12.6,5X,'Repr    = ',"
-      "E12.6,/,1X,'Reft    = ',E12.6,5X,'Visc    = ',E12.6,/,1X,'Cv      = ',E12.6,5X,'Tc1     = "
-      "',E12.6,/,1X,'Tc2     = ',E12.6,5X,'Condut  = ',E12.6,/)");
-  static const rt::Format b8(
-      "(1X,'Residue = ',E12.6,5X,'Alpha   = ',E12.6,/,1X,'Renold  = ',E12.6,5X,'prandtl = ',"
-      "E12.6,/,1X,'Beta    = ',E12.6,5X,'Famch   = ',E12.6,/)");
-  static const rt::Format b9(
-      "(1X,'Gam     = ',E12.6,5X,'Dlamda  = ',E12.6,/,1X,'Glx     = ',E12.6,5X,'Gly     = ',"
-      "E12.6,/,1X,'Glz     = ',E12.6,5X,'Grav    = ',E12.6,/,1X,'Gbeta   = ',E12.6,5X,'Timtal  = "
-      "',E12.6)");
-  rt::say(b7, {C.Refu, C.Refl, C.Redn, C.Repr, C.Reft, C.VISC, C.CV, C.TC1, C.TC2, C.CONDUT});
-  rt::say(b8, {C.RESIDUE, C.Alpha, C.Renold, C.Prndtl, C.BETA, C.FMACH});
-  rt::say(b9,
-          {C.GAM, C.DLAMDA, C.GLX, C.GLY, C.GLZ, C.GRAV, C.GBETA, C.ITER * C.Refl * C.DT / C.Refu});
+  const double total_time = C.ITER * C.Refl * C.DT / C.Refu;
+  say_reference_values(&total_time);
   rt::say(" ");
   static const rt::Format b11(
       "(1X,'Total time steps -------------------------  Iter   = ',I6,/,1X,'Number of time step "
@@ -230,60 +252,16 @@ void RGAS_MARCH(RgasArrays a) {
   C.NDT = 1;
   C.DRMAX = 1.0e6;
   if (C.KREACT == 1) C.Nfar = 1;
-  LS.dt0 = C.DT;
-  const topo::ElemTable elem{a.elem_table, C.NEM};
-  topo::CONECT(a.adj_ptr, elem, a.node_list, a.adj_elems, C.INODE);
-  CHK4D_RG();
-  a = rgas_arrays();
-  BND_LISTS(a.ibn, a.ifr, elem, a.coord, a.node_list, a.normals, a.adj_ptr, a.adj_elems, a.far_list,
-            a.wall_list, a.node_num);
-  pgas::build_element_blocks(a.elem_table, a.node_list);  // the stages' element loops in threads
-  if (C.Iupwin == 1) {
-    C.Q1ST = 0.0;
-    C.Q2ND = 0.0;
-    C.DTEL = 1.0;
-  }
+  PG.dt0 = C.DT;
+  PG.next_out = 1;
+  a = pgas::boundary_lists<RgasArrays>(a, CHK4D_RG, rgas_arrays, false);
+  pgas::upwind_weights();
   SUMMARY_RG();
   banner();
   table_header();
   BEGKMI(a);
-  if (rt::stop_signal() != 0) rt::stop_for_signal("before the first step.");
-  bool plots = true;
-  for (;;) {
-    if (C.ITIMR == 1) C.DT = LS.dt0;
-    RGAS_STEP(a);
-    WALL_TANGENT(a.state, a.fixed, a.ibn, a.ifr, a.normals, C.IDIM);
-    BEGKMI(a);
-    reslcr(a);
-    if (C.ILIFT == 1) RGAS_FORCES(a);
-    C.NODRMX = pgas::input_number(a.node_num, C.NODRMX);
-    C.NODL2 = pgas::input_number(a.node_num, C.NODL2);
-    LS.time += C.DT;
-    const double t = C.Refl * LS.time / C.Refu;
-    table_line(t);
-    if (C.DRMAX < C.RESIDUE) break;
-    if (C.TIMMOD == 1) {
-      if (t >= C.TIMLIM) break;
-    } else {
-      if (C.NPRINT != 0 && C.NDT == C.NPRINT * LS.next_out) {
-        if (C.JPLOT > 0) XYPLOT_RG(a);
-        if (C.NDT != C.ITER) interval_outputs(a);
-        ++LS.next_out;
-      }
-      if (C.NDT >= C.ITER) {
-        plots = false;
-        break;
-      }
-    }
-    if (rt::stop_signal() != 0) {
-      outputs(a, false, true);
-      close_family_files();
-      rt::stop_for_signal("after step " + std::to_string(C.NDT) + "; its restart file is written.");
-    }
-    ++C.NDT;
-  }
-  outputs(a, plots, true);
-  close_family_files();
+  pgas::march<RgasArrays>(a, RGAS_STEP, after_step, march_outputs,
+                          C.TIMMOD == 1 ? &time_up : nullptr);
 }
 
 }  // namespace tharsil

@@ -14,7 +14,7 @@
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "solver/mesh/restart.hpp"
 #include "solver/mesh/topology/elem_table.hpp"

@@ -70,8 +70,8 @@ int species_count() { return C.Kmix == 1 ? C.Nspecs : 0; }
 inline int radial() { return C.NDIM1 == 1 ? 0 : 1; }
 
 template <int NV>
-void bndnorm(const double* E1, const double* O, double* out, const double* N, double* S, double A,
-             double B, double Cw, double D, int mode, const double* wdot) {
+bool bndnorm(const double* E1, const double* O, double* out, const double* N, double* S, double A,
+             double B, double Cw, double D, int mode, const double* wdot, double* central) {
   constexpr int idef = NV + 2;
   C.PWAL = E1[idef - 1];
   const bool conical = C.MONO == 6 || C.MONO == 7;
@@ -79,7 +79,7 @@ void bndnorm(const double* E1, const double* O, double* out, const double* N, do
   const double an = unit_normal(conical ? 3 : C.IDIM, B, Cw, D, nh);
   if (an < MIN_FACE_VECTOR) {
     face_vector_note(an, C.LNOD, B, Cw, D);
-    return;
+    return false;
   }
   Waves<NV> d;
   decompose(d, O, N, nh);
@@ -93,7 +93,7 @@ void bndnorm(const double* E1, const double* O, double* out, const double* N, do
     S[2] = am;
     S[3] = at;
     S[4] = l1;
-    return;
+    return true;
   }
 
   // flux of the predicted state through the node
@@ -115,6 +115,9 @@ void bndnorm(const double* E1, const double* O, double* out, const double* N, do
   enthalpy_wave_sum(w, nh, c[0] * l1 * w.a1, c[1] * l2 * w.a2, c[2] * l3 * w.a3, cS * at, cN * l1,
                     Dv);
   for (int k = 0; k < idef; ++k) out[k] = F[k] - Dv[k] * an;
+  double Cn[MAXDEF + RGAS_MAX_SPECIES];
+  double* E = central ? central : Cn;
+  for (int k = 0; k < idef; ++k) E[k] = F[k];
 
   // axisymmetric terms along the radial velocity
   const bool axial = C.IAXIAL == 1;
@@ -140,15 +143,16 @@ void bndnorm(const double* E1, const double* O, double* out, const double* N, do
                     g * ent * w.H + Pm * (w.H - w.c * vrt)) *
                    D;
     for (int k = 0; k < idef; ++k) out[k] += (X1[k] - X2[k]) * kt;
+    for (int k = 0; k < idef; ++k) E[k] -= X2[k] * kt;
   }
 
   // species on top: convected with the predicted state's mass fractions,
-  // their dissipation from the jump to the outer state's, as the flow's
-  // (a jump to the predicted state would damp the production of a step)
+  // their dissipation from the jump to them.  The element takes the
+  // dissipation's total back from its nodes, so a production that moves
+  // every node alike is not damped.
   const int ns = species_count();
-  if (ns == 0) return;
+  if (ns == 0) return true;
   const double* Y1 = E1 + idef + 2;
-  const double* YO = O + idef + 2;
   const double* YN = N + uold_positions().Y;
   const double om = 1.0 / (d.sO + d.sN);
   const double sa = ap + a1 + am;
@@ -156,12 +160,20 @@ void bndnorm(const double* E1, const double* O, double* out, const double* N, do
   const bool react = C.KREACT == 1 && wdot != nullptr;
   const double sr = (X + w.dp) * (vrt + w.c) / c2 + ent * vrt + (w.dp - X) * (vrt - w.c) / c2;
   for (int k = 0; k < ns; ++k) {
-    const double yt = (YN[k] * d.sN + YO[k] * d.sO) * om, dy = YN[k] - YO[k];
-    double v = G * Y1[k] - (dy * at + yt * sa) * an;
-    if (react) v += wdot[k] * A;
-    if (axial) v += (yt * sr + vrt * w.rho * dy - Y1[k] * vr * d.O.rho) * D * kt;
+    const double yt = (YN[k] * d.sN + Y1[k] * d.sO) * om, dy = YN[k] - Y1[k];
+    double v = G * Y1[k] - (dy * at + yt * sa) * an, e = G * Y1[k];
+    if (react) {
+      v += wdot[k] * A;
+      e += wdot[k] * A;
+    }
+    if (axial) {
+      v += (yt * sr + vrt * w.rho * dy - Y1[k] * vr * d.O.rho) * D * kt;
+      e -= Y1[k] * vr * d.O.rho * D * kt;
+    }
     out[idef + k] = v;
+    E[idef + k] = e;
   }
+  return true;
 }
 
 // The decomposition between the outer record O and the node N and its
@@ -260,16 +272,22 @@ void slip1d(const double* E1, const double* O, const double* N, double* out, dou
     out[1 + k] = ((2.0 * v1 * nh[k] - P.u[k]) * m + P.p * nh[k]) * an - Dv[1 + k] * an;
   out[idef - 1] = -P.rho * E1[idef + 1] * v1 * an - Dv[idef - 1] * an;
 
-  boundary_species(d, O + idef + 2, N + uold_positions().Y, an, F1, E1 + idef + 2, out + idef);
+  // the wall passes no species of its own: they go with the wall term's
+  // mass in the node's composition, which the wall leaves as it is
+  const double* YN = N + uold_positions().Y;
+  for (int k = 0; k < species_count(); ++k) out[idef + k] = out[0] * YN[k];
 }
 
 }  // namespace
 
-void RGAS_BNDNORM(const double* E1, const double* O, double* out, const double* N, double* S,
-                  double A, double B, double Cw, double D, int mode, const double* wdot) {
+bool RGAS_BNDNORM(const double* E1, const double* O, double* out, const double* N, double* S,
+                  double A, double B, double Cw, double D, int mode, const double* wdot,
+                  double* central) {
+  bool wrote = false;
   with_velocities(C.IDEF, [&](auto nv) {
-    bndnorm<decltype(nv)::value>(E1, O, out, N, S, A, B, Cw, D, mode, wdot);
+    wrote = bndnorm<decltype(nv)::value>(E1, O, out, N, S, A, B, Cw, D, mode, wdot, central);
   });
+  return wrote;
 }
 
 void RGAS_FARFLD(const double* E1, const double* F, const double* O, const double* N, double* out,

@@ -16,7 +16,7 @@
 #include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/section_records.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "solver/mesh/read_back.hpp"

@@ -12,8 +12,8 @@
 #include "runtime/message.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
 #include "solver/compressible/euler_flux.hpp"
-#include "solver/compressible/pgas/element_blocks.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/element_blocks.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/realgas/rgas_kernels.hpp"
@@ -219,8 +219,10 @@ void RGAS_STAGE1(const RgasArrays& a) {
 
   if (sums) DISS_POW(a.sw_b, a.sw_a, a.sw_s);
   if (local) NODE_DT(a.dt_elem, a.dt_node, a.adj_ptr, a.adj_elems);
-  if (C.NDT == 1)
+  if (C.NDT == 1) {
     rt::say(rt::list_text({"Maximum allowed DT_real = ", C.DTALLOW * C.Refl / C.Refu}));
+    warn_step_above_allowed();
+  }
 }
 
 }  // namespace tharsil

@@ -10,8 +10,9 @@
 #include "runtime/message.hpp"
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/compressible/boundary_fluxes.hpp"
-#include "solver/compressible/pgas/element_blocks.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/conserved_upwinding.hpp"
+#include "solver/compressible/family/element_blocks.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/mesh/wall_sides.hpp"
 #include "solver/realgas/rgas_kernels.hpp"
@@ -135,6 +136,55 @@ void wall_listing(const RgasArrays& a, int32_t n, int32_t e, const Contribution&
   WALL_DUMP(wc);
 }
 
+// Node i's weights in the element in hand: A = A1J, B = B1J, Cw = C1J in
+// two and three dimensions, D = D1J in three or axisymmetric ones, there
+// A / y off the axis.
+struct Weights {
+  double A, B, Cw, D;
+};
+Weights weights_of(const RgasArrays& a, int32_t n, int i) {
+  const int32_t idim = C.IDIM;
+  const bool axial = C.IAXIAL == 1;
+  Weights w{EW.A1J(i), EW.B1J(i), idim >= 2 ? EW.C1J(i) : 0.0,
+            idim == 3 || axial ? EW.D1J(i) : 0.0};
+  if (axial) {
+    const double y = a.coord[int64_t(n - 1) * idim + idim - 1];
+    if (y > sp(1e-15f)) w.D = w.A / y;
+  }
+  return w;
+}
+
+// The species of the element-to-node terms, from their mass: the mass a
+// node gives the element carries the node's composition, the mass the
+// element gives its nodes the mix of what it took (weighted as the totals
+// are), and each node adds the element's production by its A1J.  Each
+// species then sums over the element as the mass does, to zero; no species
+// goes negative where a node keeps more than it gives; and the species of
+// a node add up to its mass.
+void donor_species(const RgasArrays& a, double (*row1)[RGAS_MAXK], const bool* took,
+                   const gas::ConservedWeights& cw, int32_t start, int npe, const double* wdot) {
+  const int32_t idef = C.IDEF, lu = RGS.LUOLD, ns = C.Nspecs;
+  const int yat = uold_positions().Y;
+  double given = 0, mix[RGAS_MAX_SPECIES] = {};
+  for (int i = 1; i <= npe; ++i) {
+    const double m = row1[i - 1][0];
+    if (!took[i - 1] || !(m < 0.0)) continue;
+    const double* Y = node_row(a.uold, node_of(a.node_list, start, i), lu, lu, i) + yat;
+    given -= cw.w[i - 1] * m;
+    for (int k = 0; k < ns; ++k) mix[k] -= cw.w[i - 1] * m * Y[k];
+  }
+  for (int k = 0; k < ns; ++k) mix[k] = given > 0.0 ? mix[k] / given : 0.0;
+  for (int i = 1; i <= npe; ++i) {
+    if (!took[i - 1]) continue;
+    const double m = row1[i - 1][0];
+    const double* Y = node_row(a.uold, node_of(a.node_list, start, i), lu, lu, i) + yat;
+    double* r = row1[i - 1] + idef;
+    for (int k = 0; k < ns; ++k) r[k] = m * (m < 0.0 ? Y[k] : mix[k]);
+    if (wdot)
+      for (int k = 0; k < ns; ++k) r[k] += wdot[k] * EW.A1J(i);
+  }
+}
+
 }  // namespace
 
 void RGAS_STAGE2(const RgasArrays& a) {
@@ -145,9 +195,7 @@ void RGAS_STAGE2(const RgasArrays& a) {
   const bool upwind = C.Iupwin == 1, fast = C.JFAST == 1, local = C.ITLOCA == 1;
   const bool viscous = C.IVSCO == 1, axial = C.IAXIAL == 1, react = C.KREACT == 1;
   const bool nfar1 = C.Nfar == 1;
-  const bool third = idim == 3 || axial;
   const int64_t rows = int64_t(inode) * km;
-  const double ytiny = sp(1e-15f);
   const int nsp = C.Kmix == 1 ? C.Nspecs : 0;
   const bool first_step = C.NDT == 1;
 
@@ -166,7 +214,7 @@ void RGAS_STAGE2(const RgasArrays& a) {
                           in_threads ? rgas::worker_library(start_of) : a.rknwrk.data()};
     StorePass pass(store);
     pass.begin();
-    double row1[RGAS_MAXK], row2[RGAS_MAXK], row3[RGAS_MAXK];
+    double row1[RGAS_MAXNPE][RGAS_MAXK], row2[RGAS_MAXK], row3[RGAS_MAXK];
     double wdot[RGAS_MAX_SPECIES] = {};
     thread_local std::array<double, RGAS_MAXVISC> FV, GV, HV;
     double fel[RGAS_MAXNPE * 3] = {};
@@ -186,30 +234,62 @@ void RGAS_STAGE2(const RgasArrays& a) {
         normals_done = true;
       };
 
+      // The element-to-node terms of every node first: the element takes
+      // their dissipation's weighted total back from the nodes that took
+      // one, by their shares, so that it conserves mass, momentum, energy
+      // and every species.
+      const ElemIntegrals ints = integrals_of(EW);
+      const gas::ConservedWeights cw = gas::conserved_weights(
+          {a.node_list, a.coord, start, npe, ints.A1J, ints.B1J, ints.C1J}, axial, idim, C.ITYPGE);
+      double Dsum[RGAS_MAXK] = {}, taking = 0.0;
+      bool took[RGAS_MAXNPE];
       for (int i = 1; i <= npe; ++i) {
         const int32_t n = node_of(a.node_list, start, i);
         if (local) C.DT = a.dt_node[n - 1];
         C.LNOD = n;
-        for (int k = 0; k < km; ++k) row1[k] = row2[k] = row3[k] = 0.0;
-        const double A = EW.A1J(i), B = EW.B1J(i), Cw = idim >= 2 ? EW.C1J(i) : 0.0;
-        double D = third ? EW.D1J(i) : 0.0;
-        if (axial) {
-          const double y = a.coord[int64_t(n - 1) * idim + idim - 1];
-          if (y > ytiny) D = A / y;
-        }
-        const int32_t ifr = a.ifr[n - 1], ibn = a.ibn[n - 1];
-        const bool far = ifr == 1, wall = ibn == 1;
-        if (in_threads && rgas::short_weights(B, Cw, D)) {
+        double* r1 = row1[i - 1];
+        for (int k = 0; k < km; ++k) r1[k] = 0.0;
+        took[i - 1] = false;
+        const int32_t ifr = a.ifr[n - 1];
+        if (ifr != 0 && ifr != 1) continue;
+        const Weights wt = weights_of(a, n, i);
+        if (in_threads && rgas::short_weights(wt.B, wt.Cw, wt.D)) {
           redo = true;
           return;
         }
-        const bool full = far || (wall && idim == 1);  // full dissipation at the boundary
+        // full dissipation at the boundary
+        const bool full = ifr == 1 || (a.ibn[n - 1] == 1 && idim == 1);
         double S[NWAVES] = {1, 1, 1, 1, 1};
         if (!upwind && !fast && !full)
           for (int w = 0; w < jw; ++w) S[w] = a.sw_s[int64_t(n - 1) * jwave + w];
         if (fast) C.DTEL = (!upwind && !full) ? a.sw_s[n - 1] : 1.0;
         const double* N = node_row(a.uold, n, lu, lu, i);
-        if (ifr == 0 || ifr == 1) RGAS_BNDNORM(rec, rec1, row1, N, S, A, B, Cw, D, 2, wdot);
+        double E[RGAS_MAXK];
+        for (int k = 0; k < km; ++k) E[k] = 0.0;
+        if (!RGAS_BNDNORM(rec, rec1, r1, N, S, wt.A, wt.B, wt.Cw, wt.D, 2, wdot, E)) continue;
+        gas::add_dissipation(cw.w[i - 1], r1, E, km, Dsum);
+        taking += cw.w[i - 1] * ints.A1J[i - 1];
+        took[i - 1] = true;
+      }
+      for (int i = 1; i <= npe; ++i) {
+        if (!took[i - 1]) continue;
+        double d[RGAS_MAXK];
+        gas::share_of(taking, ints.A1J[i - 1], Dsum, km, d);
+        for (int k = 0; k < km; ++k) row1[i - 1][k] -= d[k];
+      }
+      if (nsp > 0) donor_species(a, row1, took, cw, start, npe, react ? wdot : nullptr);
+
+      for (int i = 1; i <= npe; ++i) {
+        const int32_t n = node_of(a.node_list, start, i);
+        if (local) C.DT = a.dt_node[n - 1];
+        C.LNOD = n;
+        for (int k = 0; k < km; ++k) row2[k] = row3[k] = 0.0;
+        const Weights wt = weights_of(a, n, i);
+        const double A = wt.A, B = wt.B, Cw = wt.Cw, D = wt.D;
+        const int32_t ifr = a.ifr[n - 1], ibn = a.ibn[n - 1];
+        const bool far = ifr == 1, wall = ibn == 1;
+        const double* N = node_row(a.uold, n, lu, lu, i);
+        const double* r1 = row1[i - 1];
         if (viscous && i == 1) {
           const ElemMatrices el = matrices_of(EW);
           if (axial)
@@ -245,7 +325,7 @@ void RGAS_STAGE2(const RgasArrays& a) {
         const double wx = wn[0], wy = idim >= 2 ? wn[1] : 0.0, wz = idim == 3 ? wn[2] : 0.0;
         const bool slip = !viscous && wall && !far && idim >= 2;
         for (int k = 0; k < km; ++k) {
-          double t = row1[k];
+          double t = r1[k];
           const int at = (i - 1) * km + k;
           double v = viscous ? -(FV[at] + GV[at] + HV[at]) : 0.0;
           if (heat_flux && k == idef - 1)
@@ -281,6 +361,16 @@ void RGAS_STAGE2(const RgasArrays& a) {
           for (int j = 0; j < idim; ++j) q.d[1 + j] = row3[1 + j] - dn * nw[j];
           q.zero |= CHECK_WALL;
         }
+        // the species take what the node's mass takes: the difference of
+        // the two, shared by the element's predicted mass fractions (the
+        // same at every node, so each species' total keeps), leaves the
+        // update no sum to renormalise (a node of fixed density keeps it)
+        if (nsp > 0 && fix[0] != 1) {
+          const double* Y1 = rec + idef + 2;
+          double mismatch = q.d[0];
+          for (int k = 0; k < nsp; ++k) mismatch -= q.d[idef + k];
+          for (int k = 0; k < nsp; ++k) q.d[idef + k] += Y1[k] * mismatch;
+        }
         if (viscous && wall && !far) q.zero |= ZERO_MOMENTUM;
         if (viscous && therm == 1) q.zero |= ZERO_ENERGY;
         if (pgas::Kept* k = sink.slot(n, e)) {
@@ -292,7 +382,7 @@ void RGAS_STAGE2(const RgasArrays& a) {
             redo = true;
             return;
           }
-          wall_listing(a, n, e, q, {rec, rec1, N, row1, B, Cw, D, wx, wy, wz});
+          wall_listing(a, n, e, q, {rec, rec1, N, r1, B, Cw, D, wx, wy, wz});
         }
       }
     }

@@ -1,7 +1,7 @@
 // One step of the reacting-flow run: stage 1 (element states, time steps,
 // dissipation sums) and stage 2 (element residuals and the nodal update),
 // redone from cleared sums while the nodal update cuts a global time step.
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/realgas/rgas.hpp"
 #include "solver/realgas/rgas_kernels.hpp"
 
@@ -9,23 +9,13 @@ namespace tharsil {
 
 namespace {
 
-const RgasArrays* STEP = nullptr;  // the arrays of the step in hand
-
-void attempt(const PgasArrays&) {
-  RGAS_STAGE1(*STEP);
-  RGAS_STAGE2(*STEP);
+void attempt(const RgasArrays& a) {
+  RGAS_STAGE1(a);
+  RGAS_STAGE2(a);
 }
 
 }  // namespace
 
-void RGAS_STEP(const RgasArrays& a) {
-  // the perfect-gas redo clears the residual rows and, on step 1, the masses
-  PgasArrays sums;
-  sums.res = a.res;
-  sums.mass = a.mass;
-  STEP = &a;
-  pgas::redo_step(sums, 1, nullptr, attempt);
-  STEP = nullptr;
-}
+void RGAS_STEP(const RgasArrays& a) { pgas::redo_step<RgasArrays>(a, 1, nullptr, attempt); }
 
 }  // namespace tharsil

@@ -9,6 +9,7 @@
 #include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/work_layout.hpp"
+#include "solver/compressible/family/layout_rows.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/twophase/lagrangian.hpp"
 #include "solver/twophase/twophase.hpp"
@@ -17,9 +18,9 @@ namespace tharsil {
 
 namespace {
 
-constexpr int kStore = 33;    // IADR(33) starts the coefficient store
-constexpr int kLayout = 34;   // NLAST after Adrs1: IADR(34) ends the store
-constexpr int kEntries = 37;  // with room for the node lists of Adrs2
+constexpr int kStore = EUL_ARRAYS + 1;  // IADR(kStore) starts the coefficient store
+constexpr int kLayout = kStore + 1;     // NLAST after Adrs1: IADR(kLayout) ends the store
+constexpr int kEntries = kLayout + 3;   // IADR entries: the node lists of Adrs2 and one spare
 
 // The reserve above the store and the mode-1 buffer fitted to the free words.
 constexpr StoreRules kStoreRules{
@@ -32,46 +33,20 @@ constexpr StoreRules kStoreRules{
 // are reserved (no view).
 std::array<Slice<PgasArrays>, EUL_ARRAYS> eul_slices() {
   using V = PgasArrays;
-  const int64_t n = C.INODE, e = C.NEM, dim = C.IDIM, nd = C.NDOUB, bcd = C.IBCD;
+  const int64_t n = C.INODE, e = C.NEM, dim = C.IDIM, nd = C.NDOUB;
   const int64_t k = C.KMIDEF;
-  const int64_t wp = std::max<int64_t>(C.NPLANE, 1);
-  const int64_t wa = (C.MONO == 2 || C.MONO == 4 || C.MONO == 6) ? 1 : C.Jwave;
   const bool cone = C.MONO == 6 || C.MONO == 7;
-  return {{
-      // the boundary flags keep a viscous-node block after the flags
-      ints(1, &V::ibn, (bcd + 2) * n),
-      ints(2, &V::ifr, (bcd + 1) * n).room(bcd == 1 ? nd * n : IR(n)),
-      ints(3, &V::elem_table, (C.IELMAT + 4) * e).room((C.IELMAT + 4) * IR(e)),
-      ints(4, &V::face_elem, C.NFACE),
-      ints(5, &V::face_side, C.NFACE),
-      ints(6, &V::face_type, C.NFACE),
-      reals(7, &V::state, (k + 1) * n),
+  const std::array<Slice<V>, EUL_ARRAYS - BASE_ROWS> own{{
       reals(8, &V::pred1, e * k),
       reals(9, &V::res, 2 * k * n).room(nd * 2 * (k + 1) * n),
-      reals(10, &V::coord, dim * n),
-      ints(11, &V::node_list, C.NCONN),
-      reals(12, &V::mass, n),
-      reals(13, &V::normals, 2 * dim * n).room(nd * nd * n * (cone ? 3 : dim)),
-      ints(14, &V::fixed, (k + 1) * n),
-      reals(15, &V::yavg, e),
-      reals(16, &V::dt_elem, e),
       reals(17, &V::dt_node, n),
-      ints(18, &V::adj_ptr, 3 * n),
-      ints(19, &V::adj_elems, C.NCONN),
-      ints(20, &V::elem_map, C.NEMAX),
-      ints(21, &V::node_map, C.NOMAX),
-      ints(22, &V::node_inv, C.NOMAX),
-      ints(23, &V::node_num, C.NOMAX),
       reals(24, &V::uref, (k + 1) * n),
-      reals(25, &V::plane_factor, wp),
-      reals(26, &V::plane_zloc, wp),
-      reals(27, &V::sw_b, wa * n),
-      reals(28, &V::sw_a, wa * n),
-      reals(29, &V::sw_s, wa * n),
       reals(30, &V::pred2, e * k),
       reals(31, &V::cone_xy, 0).room(nd * n * (cone ? dim : k)),
       reals(32, &V::cone_hist, 0).room(nd * (k + 1) * n * (cone ? 2 : 1)),
   }};
+  // the boundary flags keep a viscous-node block after the flags
+  return layout_table(base_rows<V>(k, dim), own);
 }
 
 void Adrs1() {

@@ -8,7 +8,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/mesh/restart.hpp"
 #include "solver/mesh/run_summary.hpp"
 #include "solver/mesh/solution_check.hpp"
@@ -159,9 +159,7 @@ void eul_outputs(const PgasArrays& a, bool final) {
   if (C.IDIM == 3)
     post::GMSH_SRF_EU(a.elem_table, a.face_elem, a.face_side, a.face_type, a.state, a.coord,
                       a.node_list);
-  if (C.JPLOT > 0 && (final || C.NDT != C.ITER)) XYPLOT(a.state, a.coord, a.node_map);
-  if (final && C.JPLOT > 0 && rt::units::is_open(U.IPLOTU))
-    rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
+  pgas::plot_outputs(a, final || C.NDT != C.ITER, final, false);
 }
 
 void EUL_LOOP(PgasArrays a) {
@@ -172,11 +170,7 @@ void EUL_LOOP(PgasArrays a) {
   C.DRMAX = 1.0e6;
   PG.dt0 = C.DT;
   a = pgas::boundary_lists(a, Adrs2, eul_arrays);
-  if (C.Iupwin == 1) {
-    C.Q1ST = 0.0;
-    C.Q2ND = 0.0;
-    C.DTEL = 1.0;
-  }
+  pgas::upwind_weights();
   SUMMARY_PRT();
   two_phase_banner(" ---------- Eulerian Approach for solid ---------------");
   two_phase_header({});

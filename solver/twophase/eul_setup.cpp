@@ -8,7 +8,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "solver/mesh/read_back.hpp"
 #include "solver/mesh/replay.hpp"

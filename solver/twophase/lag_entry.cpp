@@ -27,21 +27,6 @@ Slice<L> re(int entry, std::span<double> P::*v, int64_t n) { return reals<L>(ent
 
 }  // namespace
 
-PartRecord part_record() {
-  PartRecord r;
-  const int idim = C.IDIM;
-  int at = idim;
-  r.vel = 0;
-  r.temp = at++;
-  if (C.IPRAD == 1) r.rad = at++;
-  if (C.IPDEN == 1) r.den = at++;
-  if (C.IPCP == 1) r.cp = at++;
-  r.num = at++;
-  r.pos = at;
-  r.size = at + idim;
-  return r;
-}
-
 PartProps part_props(const PartRecord& R, const double* rec) {
   PartProps p;
   p.d = R.rad >= 0 ? 2.0 * rec[R.rad] * C.DREF : C.DREF;

@@ -12,7 +12,7 @@
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/compressible/bad_element.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/mesh/node_results.hpp"
 #include "solver/mesh/run_summary.hpp"
 #include "solver/mesh/solution_check.hpp"
@@ -66,12 +66,7 @@ void after_step(const PgasArrays& g) {
 void outputs(const PgasArrays& g, bool final) {
   const LagArrays& a = lag(g);
   LAG_RESTWR(a);
-  NODRES_WRITE(a.state, a.node_num);
-  post::GMSH_VOL_PG(a.elem_table, a.state, a.coord, a.node_list);
-  if (C.IDIM == 3)
-    post::GMSH_SRF_PG(a.elem_table, a.face_elem, a.face_side, a.face_type, a.state, a.coord,
-                      a.node_list);
-  pgas::plot_outputs(a, final || C.NDT != C.ITER, final);
+  pgas::node_outputs(a, final);
   if (final && C.NTRAC != 0) TRAJ_WRITE(a, solid_unit);
 }
 
@@ -194,11 +189,7 @@ void LAG_LOOP(LagArrays a) {
   C.DRMAX = 1.0e6;
   PG.dt0 = C.DT;
   static_cast<PgasArrays&>(a) = pgas::boundary_lists(a, Adrs2_LG, gas_views);
-  if (C.Iupwin == 1) {
-    C.Q1ST = 0.0;
-    C.Q2ND = 0.0;
-    C.DTEL = 1.0;
-  }
+  pgas::upwind_weights();
   SUMMARY_PRT();
   two_phase_banner(" ---------- Lagrangian Approach for solid -------------");
   if (C.ITLOCA == 1) local_step_warning();

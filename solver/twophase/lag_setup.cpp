@@ -11,7 +11,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "solver/mesh/mesh_checks.hpp"
@@ -226,6 +226,14 @@ void LAG_SETUP(LagArrays a) {
   rt::say_note({"Complete numerical integration"});
   if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
   if (C.IFACEF == 1) rt::say_note({"Integration of Lift and Drag coefficients"});
+}
+
+void TRAC_MAP(std::span<const int32_t> node_part, std::span<int32_t> trac_list) {
+  // Before any particle moves, a node's particle is the one created there.
+  for (int64_t j = 0; j < C.NTRAC; ++j) {
+    int32_t& s = trac_list[static_cast<std::size_t>(j)];
+    s = node_part[static_cast<std::size_t>(s - 1)];
+  }
 }
 
 }  // namespace tharsil

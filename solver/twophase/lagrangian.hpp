@@ -24,7 +24,7 @@
 #include <span>
 
 #include "solver/common/work_layout.hpp"
-#include "solver/compressible/pgas/pgas.hpp"
+#include "solver/compressible/family/core.hpp"
 #include "solver/mesh/replay.hpp"
 
 namespace tharsil {
@@ -36,12 +36,6 @@ struct LagArrays : PgasArrays {
   std::span<int32_t> trac_list;  // 33 TRAC_LIST
   std::span<double> traj_hist;   // 34 TRAJ_HIST
 };
-
-// Positions in a particle record (0-based), from IDIM and the group flags.
-struct PartRecord {
-  int vel = 0, temp = 0, rad = -1, den = -1, cp = -1, num = 0, pos = 0, size = 0;
-};
-PartRecord part_record();
 
 // The physical values of one particle record (radius, density, specific heat
 // from the record or from the properties).
@@ -67,37 +61,8 @@ void LAG_ENTRY();
 
 // ------------------------------------------------------------ set-up ---
 
-// Particle groups of one TWOX card (`records` records of the section file):
-// one particle at every node of the groups.  Sets NPART.
-void TWOXBAK_LA(std::span<double> part_rec, std::span<const int32_t> node_map,
-                std::span<const double> coord, std::span<int32_t> part_node,
-                std::span<int32_t> node_part, int32_t records);
-// Traced groups of one TRAC card: the traced nodes into TRAC_LIST (first
-// mention order) and their coordinates into step 0 of TRAJ_HIST.  Sets NTRAC.
-void TRACBAK(std::span<const int32_t> node_map, std::span<const double> coord,
-             std::span<int32_t> trac_list, std::span<double> traj_hist,
-             std::span<const int32_t> node_part, int32_t records);
 // The traced nodes into particle numbers.
 void TRAC_MAP(std::span<const int32_t> node_part, std::span<int32_t> trac_list);
-
-// The arrays the particle and tracing cards fill.
-struct ParticleSlices {
-  std::span<double> part_rec;
-  std::span<const int32_t> node_map;
-  std::span<const double> coord;
-  std::span<int32_t> part_node, node_part, trac_list;
-  std::span<double> traj_hist;
-};
-// The TWOX and TRAC cards of a card replay (the Lagrangian set-up's and the
-// mesh utility run's): TWOX by TWOXBAK_LA, TRAC by TRACBAK; both need the
-// mesh first, and TRAC the particles of a TWOX card before it.  `slices` is
-// asked for the arrays when a card is read (after the mesh).
-struct ParticleCards {
-  std::function<ParticleSlices()> slices;
-  bool groups = false;  // a TWOX card was read
-  // Reads the block of a TWOX or TRAC card; false for any other card.
-  bool operator()(const CardBlock& b, const MeshReadState& s);
-};
 
 // Zero particle velocity at the nodes of the wall faces (type 10).
 void PART_NOSLIP(const LagArrays& a);

@@ -22,7 +22,7 @@
 
 #include "solver/common/particle_floor.hpp"
 #include "solver/common/work_layout.hpp"
-#include "solver/compressible/pgas/pgas.hpp"
+#include "solver/compressible/family/core.hpp"
 
 namespace tharsil {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "solver/common/globals.hpp"
+#include "solver/compressible/conical/cone.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
-#include "solver/marching/conical/cone.hpp"
 #include "solver/mesh/solution_check.hpp"
 #include "tests/compressible/gas_decks.hpp"
 
@@ -45,7 +45,7 @@ inline Deck cone_annulus(double cone_deg, double r1, int nr, int nt, double mach
 inline tharsil::PgasArrays cone_plane_one() {
   using namespace tharsil;
   CHK3D();
-  PgasArrays a = pgas_prepare(pgas_arrays());
+  PgasArrays a = pgas_prepare(pgas_arrays(), &conical_mode());
   C.NDIM1 = C.IDIM + 1;
   cone::PLANE_XFER(a, 0);
   cone::Kplan = 1;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "solver/marching/conical/cone.hpp"
+#include "solver/compressible/conical/cone.hpp"
 #include "tests/compressible/cone_decks.hpp"
 #include "tests/compressible/pgas_fixture.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "solver/common/globals.hpp"
-#include "solver/compressible/pgas/element_blocks.hpp"
+#include "solver/compressible/family/element_blocks.hpp"
 
 namespace tharsil::pgas {
 namespace {

@@ -1,7 +1,7 @@
 // The Euler flux of one state and the element's nodal flux vectors.
 #include "solver/compressible/euler_flux.hpp"
 
-#include "solver/compressible/pgas/node_sides.hpp"
+#include "solver/compressible/family/node_sides.hpp"
 #include "tests/compressible/gas_cases.hpp"
 
 namespace tharsil {

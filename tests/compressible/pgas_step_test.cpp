@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "runtime/message.hpp"
-#include "solver/compressible/pgas/element_blocks.hpp"
+#include "solver/compressible/family/element_blocks.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "tests/compressible/pgas_fixture.hpp"
@@ -150,6 +150,19 @@ TEST_F(Step, RedoneStepEqualsAStepAtTheLoweredTimeStep) {
   EXPECT_EQ(report.find("Maximum allowable", first + 10), std::string::npos) << "reported once";
   const double printed = std::stod(report.substr(first + 38, 12));
   EXPECT_NEAR(printed, dt_used * C.Refl / C.Refu, 1e-6 * printed);
+  // The deck's step above it: one warning line naming both; none at the
+  // lowered step.
+  const std::string warning = " Warning: the time step DT = ";
+  const auto warn = report.find(warning);
+  ASSERT_NE(warn, std::string::npos) << report;
+  EXPECT_EQ(report.find(warning, warn + 1), std::string::npos) << "warned once";
+  const std::string line = report.substr(warn, report.find('\n', warn) - warn);
+  EXPECT_NEAR(std::stod(line.substr(warning.size(), 12)), dt_deck * C.Refl / C.Refu,
+              1e-6 * dt_deck * C.Refl / C.Refu);
+  const auto above = line.find(" is above the maximum allowable time step ");
+  ASSERT_NE(above, std::string::npos) << line;
+  EXPECT_NEAR(std::stod(line.substr(above + 42)), printed, 1e-6 * printed);
+  EXPECT_EQ(screen().find(warning), std::string::npos) << screen();
 }
 
 TEST_F(Step, SolidZonesAreBroughtToRest) {

@@ -11,8 +11,8 @@
 #include "runtime/message.hpp"
 #include "runtime/run_state.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "tests/support/fixture.hpp"
 
 namespace tharsil {

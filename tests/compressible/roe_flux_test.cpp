@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "solver/compressible/euler_flux.hpp"
-#include "solver/compressible/pgas/node_sides.hpp"
+#include "solver/compressible/family/node_sides.hpp"
 #include "solver/compressible/roe_lanes.hpp"
 #include "tests/compressible/gas_cases.hpp"
 

@@ -24,19 +24,26 @@ void require_physical(const GasState& s, const char* side) {
 // ------------------------------------------------------------ Riemann problem
 
 RiemannSolution::RiemannSolution(double gamma, GasState left, GasState right)
-    : gamma_(gamma), left_(left), right_(right) {
+    : RiemannSolution(gamma, gamma, left, right) {}
+
+RiemannSolution::RiemannSolution(double gamma_left, double gamma_right, GasState left,
+                                 GasState right)
+    : gamma_left_(gamma_left), gamma_right_(gamma_right), left_(left), right_(right) {
   require_physical(left_, "left");
   require_physical(right_, "right");
-  c_left_ = sound_speed(gamma_, left_);
-  c_right_ = sound_speed(gamma_, right_);
+  const double gl = gamma_left_, gr = gamma_right_;
+  c_left_ = sound_speed(gl, left_);
+  c_right_ = sound_speed(gr, right_);
   const double du = right_.u - left_.u;
-  if (2.0 / (gamma_ - 1.0) * (c_left_ + c_right_) <= du)
+  if (2.0 / (gl - 1.0) * c_left_ + 2.0 / (gr - 1.0) * c_right_ <= du)
     throw std::domain_error("Riemann problem: the states generate a vacuum");
 
   // Newton iteration on f(p) = fL(p) + fR(p) + du, which is increasing and
-  // concave in p; the two-rarefaction pressure starts it close to the root.
-  const double z = (gamma_ - 1.0) / (2.0 * gamma_);
-  const double num = c_left_ + c_right_ - 0.5 * (gamma_ - 1.0) * du;
+  // concave in p; the two-rarefaction pressure of the mean ratio starts it
+  // close to the root.
+  const double gm = 0.5 * (gl + gr);
+  const double z = (gm - 1.0) / (2.0 * gm);
+  const double num = c_left_ + c_right_ - 0.5 * (gm - 1.0) * du;
   const double den = c_left_ / std::pow(left_.p, z) + c_right_ / std::pow(right_.p, z);
   double p = std::pow(std::max(num, 0.0) / den, 1.0 / z);
   p = std::max(p, 1e-12 * std::min(left_.p, right_.p));
@@ -44,8 +51,8 @@ RiemannSolution::RiemannSolution(double gamma, GasState left, GasState right)
     if (it == 100)
       throw std::runtime_error("Riemann problem: the star pressure iteration does not converge");
     double dl = 0.0, dr = 0.0;
-    const double f =
-        wave_function(p, left_, c_left_, dl) + wave_function(p, right_, c_right_, dr) + du;
+    const double f = wave_function(p, left_, c_left_, gl, dl) +
+                     wave_function(p, right_, c_right_, gr, dr) + du;
     double next = p - f / (dl + dr);
     if (next <= 0.0) next = 0.5 * p;
     const double change = 2.0 * std::abs(next - p) / (next + p);
@@ -54,61 +61,66 @@ RiemannSolution::RiemannSolution(double gamma, GasState left, GasState right)
   }
   double d = 0.0;
   p_star_ = p;
-  u_star_ = 0.5 * (left_.u + right_.u) +
-            0.5 * (wave_function(p, right_, c_right_, d) - wave_function(p, left_, c_left_, d));
+  u_star_ = 0.5 * (left_.u + right_.u) + 0.5 * (wave_function(p, right_, c_right_, gr, d) -
+                                                wave_function(p, left_, c_left_, gl, d));
 
-  const double g1 = (gamma_ - 1.0) / (gamma_ + 1.0);
-  auto star_density = [&](const GasState& k) {
+  auto star_density = [&](const GasState& k, double g) {
+    const double g1 = (g - 1.0) / (g + 1.0);
     const double r = p_star_ / k.p;
-    return r > 1.0 ? k.rho * (r + g1) / (g1 * r + 1.0) : k.rho * std::pow(r, 1.0 / gamma_);
+    return r > 1.0 ? k.rho * (r + g1) / (g1 * r + 1.0) : k.rho * std::pow(r, 1.0 / g);
   };
-  rho_star_left_ = star_density(left_);
-  rho_star_right_ = star_density(right_);
+  rho_star_left_ = star_density(left_, gl);
+  rho_star_right_ = star_density(right_, gr);
 }
 
-// The velocity jump across the wave that brings state k to pressure p: the
-// shock branch (p > pk) or the rarefaction branch, and its derivative.
-double RiemannSolution::wave_function(double p, const GasState& k, double c,
+// The velocity jump across the wave that brings state k (ratio g) to
+// pressure p: the shock branch (p > pk) or the rarefaction branch, and its
+// derivative.
+double RiemannSolution::wave_function(double p, const GasState& k, double c, double g,
                                       double& derivative) const {
   if (p > k.p) {
-    const double a = 2.0 / ((gamma_ + 1.0) * k.rho);
-    const double b = (gamma_ - 1.0) / (gamma_ + 1.0) * k.p;
+    const double a = 2.0 / ((g + 1.0) * k.rho);
+    const double b = (g - 1.0) / (g + 1.0) * k.p;
     const double q = std::sqrt(a / (p + b));
     derivative = q * (1.0 - 0.5 * (p - k.p) / (p + b));
     return (p - k.p) * q;
   }
   const double r = p / k.p;
-  derivative = 1.0 / (k.rho * c) * std::pow(r, -(gamma_ + 1.0) / (2.0 * gamma_));
-  return 2.0 * c / (gamma_ - 1.0) * (std::pow(r, (gamma_ - 1.0) / (2.0 * gamma_)) - 1.0);
+  derivative = 1.0 / (k.rho * c) * std::pow(r, -(g + 1.0) / (2.0 * g));
+  return 2.0 * c / (g - 1.0) * (std::pow(r, (g - 1.0) / (2.0 * g)) - 1.0);
 }
 
 double RiemannSolution::left_head_speed() const {
+  const double g = gamma_left_;
   if (left_is_shock())
-    return left_.u - c_left_ * std::sqrt((gamma_ + 1.0) / (2.0 * gamma_) * p_star_ / left_.p +
-                                         (gamma_ - 1.0) / (2.0 * gamma_));
+    return left_.u -
+           c_left_ * std::sqrt((g + 1.0) / (2.0 * g) * p_star_ / left_.p + (g - 1.0) / (2.0 * g));
   return left_.u - c_left_;
 }
 
 double RiemannSolution::left_tail_speed() const {
+  const double g = gamma_left_;
   if (left_is_shock()) return left_head_speed();
-  return u_star_ - c_left_ * std::pow(p_star_ / left_.p, (gamma_ - 1.0) / (2.0 * gamma_));
+  return u_star_ - c_left_ * std::pow(p_star_ / left_.p, (g - 1.0) / (2.0 * g));
 }
 
 double RiemannSolution::right_head_speed() const {
+  const double g = gamma_right_;
   if (right_is_shock())
-    return right_.u + c_right_ * std::sqrt((gamma_ + 1.0) / (2.0 * gamma_) * p_star_ / right_.p +
-                                           (gamma_ - 1.0) / (2.0 * gamma_));
+    return right_.u + c_right_ * std::sqrt((g + 1.0) / (2.0 * g) * p_star_ / right_.p +
+                                           (g - 1.0) / (2.0 * g));
   return right_.u + c_right_;
 }
 
 double RiemannSolution::right_tail_speed() const {
+  const double g = gamma_right_;
   if (right_is_shock()) return right_head_speed();
-  return u_star_ + c_right_ * std::pow(p_star_ / right_.p, (gamma_ - 1.0) / (2.0 * gamma_));
+  return u_star_ + c_right_ * std::pow(p_star_ / right_.p, (g - 1.0) / (2.0 * g));
 }
 
 GasState RiemannSolution::sample(double s) const {
-  const double g = gamma_;
   if (s <= u_star_) {
+    const double g = gamma_left_;
     if (s <= left_head_speed()) return left_;
     if (s >= left_tail_speed()) return {rho_star_left_, u_star_, p_star_};
     // inside the left rarefaction fan
@@ -117,6 +129,7 @@ GasState RiemannSolution::sample(double s) const {
             2.0 / (g + 1.0) * (c_left_ + 0.5 * (g - 1.0) * left_.u + s),
             left_.p * std::pow(c / c_left_, 2.0 * g / (g - 1.0))};
   }
+  const double g = gamma_right_;
   if (s >= right_head_speed()) return right_;
   if (s <= right_tail_speed()) return {rho_star_right_, u_star_, p_star_};
   // inside the right rarefaction fan

@@ -20,11 +20,14 @@ struct GasState {
 // with ratio of specific heats gamma, left state `left` for x < x0 and right
 // state `right` for x > x0 at t = 0.  The solution is self-similar in
 // s = (x - x0)/t: left wave (shock or rarefaction), contact, right wave.
+// Two gases of their own ratios meet at the contact: each wave is that of
+// its side's gas.
 class RiemannSolution {
  public:
   // Throws std::domain_error for non-positive densities or pressures and for
   // states that generate a vacuum.
   RiemannSolution(double gamma, GasState left, GasState right);
+  RiemannSolution(double gamma_left, double gamma_right, GasState left, GasState right);
 
   double p_star() const { return p_star_; }
   double u_star() const { return u_star_; }
@@ -45,9 +48,10 @@ class RiemannSolution {
   GasState at(double x, double t, double x0) const { return sample((x - x0) / t); }
 
  private:
-  double wave_function(double p, const GasState& k, double c, double& derivative) const;
+  double wave_function(double p, const GasState& k, double c, double g,
+                       double& derivative) const;
 
-  double gamma_;
+  double gamma_left_, gamma_right_;
   GasState left_, right_;
   double c_left_, c_right_;
   double p_star_ = 0.0, u_star_ = 0.0, rho_star_left_ = 0.0, rho_star_right_ = 0.0;

@@ -128,6 +128,33 @@ TEST(RiemannSolution, SampledProfilesConserveMassMomentumAndEnergy) {
   }
 }
 
+// Two gases of ratios 5/3 (left) and 1.4 (right): the same totals, each
+// side's energy of its own ratio, the contact moving at u*.  One ratio for
+// both sides is the solution of one gas.
+TEST(RiemannSolution, TwoGasesConserveAcrossTheContact) {
+  const double gl = 5.0 / 3.0, gr = 1.4, t = 0.08, x0 = 0.5;
+  const GasState L{3.0, 0.0, 10.0}, R{0.12, 0.0, 1.0};
+  const RiemannSolution r(gl, gr, L, R);
+  EXPECT_TRUE(r.right_is_shock());
+  EXPECT_FALSE(r.left_is_shock());
+  const double n = 200000;
+  double mass = 0.0, mom = 0.0, energy = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double x = (i + 0.5) / n;
+    const auto s = r.at(x, t, x0);
+    const double g = x < x0 + r.u_star() * t ? gl : gr;
+    mass += s.rho / n;
+    mom += s.rho * s.u / n;
+    energy += (s.p / (g - 1.0) + 0.5 * s.rho * s.u * s.u) / n;
+  }
+  EXPECT_NEAR(mass, 0.5 * (L.rho + R.rho), 2e-4 * L.rho);
+  EXPECT_NEAR(mom, t * (L.p - R.p), 2e-4 * (L.p - R.p) * t + 1e-6);
+  EXPECT_NEAR(energy, 0.5 * (L.p / (gl - 1.0) + R.p / (gr - 1.0)), 2e-4 * L.p);
+  const RiemannSolution one(1.4, 1.4, L, R), same(1.4, L, R);
+  EXPECT_EQ(one.p_star(), same.p_star());
+  EXPECT_EQ(one.rho_star_right(), same.rho_star_right());
+}
+
 TEST(RiemannSolution, RefusesVacuumAndNonPhysicalStates) {
   EXPECT_THROW(RiemannSolution(kGamma, {1.0, -10.0, 0.4}, {1.0, 10.0, 0.4}), std::domain_error);
   EXPECT_THROW(RiemannSolution(kGamma, {0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}), std::domain_error);

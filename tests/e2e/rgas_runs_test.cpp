@@ -10,11 +10,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/exact_solutions.hpp"
 #include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/run_program.hpp"
 
@@ -85,13 +89,16 @@ struct RgasDeck {
 };
 
 // The deck run with the shipped databases (and `more_trandat`, lines added to
-// the transport database).
-RunResult run(const Sandbox& box, const std::string& deck, const std::string& more_trandat = {}) {
+// the transport database), on `threads` threads when given.
+RunResult run(const Sandbox& box, const std::string& deck, const std::string& more_trandat = {},
+              const std::string& threads = {}) {
   fs::create_directories(fs::path(box.dir()) / "inst");
   box.write("inst/thermdat", e2e::read_text(e2e::source_dir() + "/data/thermdat"));
   box.write("inst/trandat", e2e::read_text(e2e::source_dir() + "/data/trandat") + more_trandat);
   box.write("case.thr", deck);
-  return box.run(e2e::tharsil_bin(), "1\n", {{"KVEL", box.dir() + "/inst"}});
+  std::map<std::string, std::optional<std::string>> env{{"KVEL", box.dir() + "/inst"}};
+  if (!threads.empty()) env["OMP_NUM_THREADS"] = threads;
+  return box.run(e2e::tharsil_bin(), "1\n", env);
 }
 
 std::string tail(const std::string& s) { return s.substr(s.size() > 3000 ? s.size() - 3000 : 0); }
@@ -130,6 +137,32 @@ TEST(ReactingRuns, BoxIsLaidOutAndSetUp) {
   EXPECT_NE(sp.find("       I H2            O2            H2O           N2           "),
             std::string::npos)
       << sp;
+}
+
+// A global step above the first step's largest stable one: one warning line
+// naming both, on the screen and in the log (the box at rest stays at rest).
+TEST(ReactingRuns, GlobalStepAboveTheStableOneWarns) {
+  const std::string warning = " Warning: the time step DT = ";
+  for (const char* dt : {"3.0e-7", "1.0e-4"}) {
+    RgasDeck d;
+    d.flcn = {"iter = 2", "npri = 100", std::string("dt = ") + dt};
+    Sandbox box;
+    const RunResult r = run(box, d.text());
+    ASSERT_EQ(r.status, 0) << tail(r.screen);
+    const std::string log = box.read("outp.log");
+    if (std::string(dt) == "3.0e-7") {
+      EXPECT_EQ(r.screen.find(warning), std::string::npos) << tail(r.screen);
+      continue;
+    }
+    const auto at = r.screen.find(warning);
+    ASSERT_NE(at, std::string::npos) << tail(r.screen);
+    EXPECT_EQ(r.screen.find(warning, at + 1), std::string::npos) << "one line";
+    const std::string line = r.screen.substr(at, r.screen.find('\n', at) - at);
+    EXPECT_NE(line.find("0.100000E-03 is above the maximum allowable time step 0."),
+              std::string::npos)
+        << line;
+    EXPECT_NE(log.find(line), std::string::npos) << tail(log);
+  }
 }
 
 // 2N steps and N steps, a restart and N more steps leave the same files.
@@ -207,7 +240,7 @@ std::vector<std::vector<double>> node_rows(const std::string& text, int nodes) {
       const std::size_t sign = w.find_first_of("+-", 1);
       if (sign != std::string::npos && w.find_first_of("Ee") == std::string::npos)
         w.insert(sign, "E");
-      v.push_back(std::stod(w));
+      v.push_back(std::strtod(w.c_str(), nullptr));  // subnormal tails included
     }
     rows[std::size_t(n)] = v;
   }
@@ -320,6 +353,254 @@ TEST(ReactingRuns, FrozenShockTubeFollowsTheRiemannSolution) {
   auto rho_ar = [&](int n) { return flow[std::size_t(n)][0] * Y[std::size_t(n)][0]; };
   const double xa = crossing(rho_ar, 0.5 * (rho_ar(nl) + rho_ar(nr)));
   EXPECT_NEAR(xa, x.u * t, 4 * dx);
+}
+
+// ---------------------------------------------------------- closed tubes ---
+
+const char* kArgonHeliumMechanism =
+    "ELEMENTS AR HE END\nSPECIES AR HE END\nTHERMO\n"
+    "HE                120186HE  1               G   200.000  5000.000  1000.000    1\n"
+    " 0.25000000E+01 0.00000000E+00 0.00000000E+00 0.00000000E+00 0.00000000E+00    2\n"
+    "-0.74537500E+03 0.92872400E+00 0.25000000E+01 0.00000000E+00 0.00000000E+00    3\n"
+    " 0.00000000E+00 0.00000000E+00-0.74537500E+03 0.92872400E+00                   4\n"
+    "END\nREACTIONS\nEND\n";
+const char* kHeliumTransport =
+    "HE                 0    10.200     2.576     0.000     0.000     0.000\n";
+
+// A gas at rest on each side of x = 0 in a tube of n elements on [-L/2, L/2]
+// m between slip walls: temperatures in K, pressures in Pa, the species of
+// each side (as *ckin gives them) and their molecular weights.
+struct Tube {
+  int n = 400;
+  double length = 1.0, dt = 5.0e-7;
+  int steps = 400;
+  std::string mechanism = kArgonHeliumMechanism;
+  std::string left = "ar 1.0", right = "he 1.0";
+  double wl = 39.948, wr = 4.0026, Tl = 600.0, Tr = 600.0, pl = 1e5, pr = 1e4;
+
+  double rho_l() const { return pl * wl / (8314.0 * Tl); }
+  double rho_r() const { return pr * wr / (8314.0 * Tr); }
+  std::string text() const {
+    RgasDeck d;
+    d.n = n;
+    d.x0 = -0.5 * length;
+    d.length = length;
+    d.mechanism = mechanism;
+    d.flcn = {"iter = " + std::to_string(steps), "npri = " + std::to_string(steps),
+              "dt = " + number(dt), "resi = 0.0"};
+    const int mid = n / 2 + 1, last = n + 1;
+    d.init = "1 " + std::to_string(mid) + " 1 " + number(rho_l()) + " 0.0 0.0 0.0 " + number(pl) +
+             "\n" + std::to_string(mid + 1) + " " + std::to_string(last) + " 1 " +
+             number(rho_r()) + " 0.0 0.0 0.0 " + number(pr);
+    d.species = "1 " + std::to_string(mid) + " 1 " + left + "\n" + std::to_string(mid + 1) + " " +
+                std::to_string(last) + " 1 " + right;
+    return d.text();
+  }
+};
+
+// The totals of a 1D run from its restart file (node, rho, rho u, rho E, the
+// species, T / Reft; the deck's reference values, so all of them
+// dimensionless), the lumped masses of a uniform line of n elements.
+struct Totals {
+  double mass = 0, momentum = 0, energy = 0;
+  std::vector<double> species;
+};
+Totals totals(const std::string& restart, int n, double dx, int species) {
+  std::istringstream in(restart);
+  std::string head;
+  std::getline(in, head);
+  Totals t;
+  t.species.assign(std::size_t(species), 0.0);
+  std::vector<double> v(std::size_t(5 + species));
+  for (int k = 1; k <= n + 1; ++k) {
+    for (double& x : v) in >> x;
+    const double m = (k == 1 || k == n + 1 ? 0.5 : 1.0) * dx;
+    t.mass += m * v[1];
+    t.momentum += m * v[2];
+    t.energy += m * v[3];
+    for (int s = 0; s < species; ++s) t.species[std::size_t(s)] += m * v[std::size_t(4 + s)];
+  }
+  EXPECT_TRUE(in) << "the restart file ends early";
+  return t;
+}
+
+// Closed tubes whose waves stay off the walls: one species, two of different
+// molecular weight in either orientation and a burning mixture against
+// the same mixture cold.  Over 1000 steps every species' total (of the burning mixture
+// the inert nitrogen's and the sum's), the energy and, of the gases at rest
+// at the walls, the momentum's change (p_L - p_R) t keep to round-off, and
+// 1, 2 and 3 threads (the tube has enough elements for the element loop's
+// blocks) give the same bits.  The upwind dissipation of an element's nodes
+// against its state did not sum to zero: the tube lost mass and energy from
+// the second step on.
+TEST(ReactingRuns, ClosedTubesConserveAtEveryThreadCount) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "1000 steps of 1201 nodes take too long under the address sanitizer";
+#endif
+  struct Case {
+    const char* what;
+    Tube tube;
+    int species, inert;  // the species unknowns; the one no reaction touches (-1: all)
+  };
+  std::vector<Case> cases;
+  Tube t;
+  t.n = 1200;
+  t.length = 3.0;
+  t.steps = 1000;
+  {
+    Tube a = t;
+    a.right = "ar 1.0";
+    a.wr = a.wl;
+    cases.push_back({"argon", a, 2, -1});
+  }
+  cases.push_back({"argon | helium", t, 2, -1});
+  {
+    Tube h = t;
+    std::swap(h.left, h.right);
+    std::swap(h.wl, h.wr);
+    cases.push_back({"helium | argon", h, 2, -1});
+  }
+  {
+    Tube r = t;
+    r.mechanism = "ELEMENTS H O N END\nSPECIES H2 O2 H2O N2 END\nREACTIONS\n"
+                  "2H2+O2=>2H2O 3.0E21 0.0 30000.0\nEND\n";
+    // the cold side the same mixture, which does not burn: an element's
+    // production shared to a node without its fuel would take that node's
+    // fuel below zero, and the update's clipping does not conserve.  The
+    // step resolves the burning, for the same reason.
+    r.left = r.right = "h2 1.0 o2 0.5 n2 1.88";
+    r.wl = r.wr = (2.01594 + 0.5 * 31.9988 + 1.88 * 28.0134) / 3.38;
+    r.Tl = 800.0;
+    r.Tr = 300.0;
+    r.dt = 2.0e-8;
+    cases.push_back({"burning | cold", r, 4, 3});
+  }
+  const double refl = 0.01;  // the deck's reference length
+  for (const Case& c : cases) {
+    const Tube& k = c.tube;
+    std::string restart[3];
+    for (int th = 1; th <= 3; ++th) {
+      Sandbox box;
+      const RunResult r = run(box, k.text(), kHeliumTransport, std::to_string(th));
+      ASSERT_EQ(r.status, 0) << c.what << "\n" << tail(r.screen);
+      restart[th - 1] = box.read("data.box");
+    }
+    EXPECT_EQ(restart[1], restart[0]) << c.what << ": 2 threads";
+    EXPECT_EQ(restart[2], restart[0]) << c.what << ": 3 threads";
+
+    const double dx = k.length / k.n / refl;
+    const Totals end = totals(restart[0], k.n, dx, c.species);
+    // the start: each half of the tube uniform, the middle node on the left
+    Tube first = k;
+    first.steps = 1;
+    Sandbox box;
+    ASSERT_EQ(run(box, first.text(), kHeliumTransport).status, 0) << c.what;
+    const Totals one = totals(box.read("data.box"), k.n, dx, c.species);
+    const double tol = 1e-10;
+    EXPECT_NEAR(end.mass, one.mass, tol * one.mass) << c.what;
+    EXPECT_NEAR(end.energy, one.energy, tol * one.energy) << c.what;
+    double sum = 0;
+    for (int s = 0; s < c.species; ++s) {
+      sum += end.species[std::size_t(s)];
+      if (c.inert < 0 || s == c.inert) {
+        EXPECT_NEAR(end.species[std::size_t(s)], one.species[std::size_t(s)], tol * one.mass)
+            << c.what << " species " << s + 1;
+      }
+    }
+    EXPECT_NEAR(sum, end.mass, tol * one.mass) << c.what;
+    // the walls' pressures drive the momentum: (p_L - p_R) DT a step, the
+    // momentum of the first step from rest (the burning gas raises its
+    // wall's pressure)
+    if (c.inert >= 0) continue;
+    const double impulse = (k.steps - 1) * one.momentum;
+    EXPECT_GT(one.momentum, 0.0) << c.what;
+    EXPECT_NEAR(end.momentum - one.momentum, impulse, tol * impulse) << c.what;
+  }
+}
+
+// Shock tubes of two gases at pressure ratio 10: argon at 1200 K against
+// helium at 300 K (density ratio 25) and helium at 300 K against argon at
+// 1047 K (3.5), against the exact solution of the two gases.  At 400
+// elements the pressure and velocity behind the shock within 1 %, its
+// density and temperature within 2 %, the shock within 2 cells of its
+// place; the error of the state behind the shock falls from 200 to 400 to
+// 800 elements.  Before the element took its dissipation back the
+// densities behind the shock were 4 % high and the shock 5 cells late.
+TEST(ReactingRuns, TwoGasShockTubesMatchTheExactSolution) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "runs of up to 800 elements and 800 steps take too long under the address "
+                  "sanitizer";
+#endif
+  using e2e::exact::RiemannSolution;
+  struct Case {
+    const char* what;
+    Tube tube;
+  };
+  Tube heavy;
+  heavy.Tl = 1200.0;
+  heavy.Tr = 300.0;
+  Tube light;
+  std::swap(light.left, light.right);
+  std::swap(light.wl, light.wr);
+  light.Tl = 300.0;
+  light.Tr = 1047.0;
+  const Case cases[] = {{"argon | helium", heavy}, {"helium | argon", light}};
+  const double g = 5.0 / 3.0, t = 2e-4;
+  for (const Case& c : cases) {
+    const Tube& base = c.tube;
+    const RiemannSolution x(g, g, {base.rho_l(), 0.0, base.pl}, {base.rho_r(), 0.0, base.pr});
+    const double xs = x.right_head_speed() * t, xc = x.u_star() * t;
+    const double rho2 = x.rho_star_right(), T2 = x.p_star() * base.wr / (8314.0 * rho2);
+    ASSERT_LT(xs, 0.45) << c.what << ": the shock stays off the wall";
+    double errors[3] = {};
+    for (int level = 0; level < 3; ++level) {
+      Tube k = base;
+      k.n = 200 << level;
+      k.dt = 1e-6 / (1 << level);
+      k.steps = int(std::lround(t / k.dt));
+      Sandbox box;
+      const RunResult r = run(box, k.text(), kHeliumTransport);
+      ASSERT_EQ(r.status, 0) << c.what << "\n" << tail(r.screen);
+      const auto flow = node_rows(box.read("pl.box"), k.n + 1);
+      const double dx = 1.0 / k.n;
+      auto xof = [&](int n) { return -0.5 + dx * (n - 1); };
+      auto at = [&](int n, int v) { return flow[std::size_t(n)].at(std::size_t(v)); };
+      // the L1 error of the density from the contact to past the shock, a
+      // window the same at every level
+      for (int n = 1; n <= k.n + 1; ++n)
+        if (xof(n) > xc + 0.02 && xof(n) < xs + 0.05)
+          errors[level] += std::abs(at(n, 0) - x.at(xof(n), t, 0.0).rho) * dx;
+      if (k.n != 400) continue;
+      // the plateau behind the shock, off the shock and the contact (whose
+      // mass fractions spread some 20 cells)
+      double p = 0, u = 0, rho = 0, T = 0;
+      int m = 0;
+      for (int n = 1; n <= k.n + 1; ++n) {
+        if (xof(n) < xc + 0.6 * (xs - xc) || xof(n) > xs - 0.02) continue;
+        rho += at(n, 0);
+        u += at(n, 1);
+        p += at(n, 2);
+        T += at(n, 4);
+        ++m;
+      }
+      ASSERT_GT(m, 5) << c.what;
+      EXPECT_NEAR(p / m, x.p_star(), 0.01 * x.p_star()) << c.what;
+      EXPECT_NEAR(u / m, x.u_star(), 0.01 * x.u_star()) << c.what;
+      EXPECT_NEAR(rho / m, rho2, 0.02 * rho2) << c.what;
+      EXPECT_NEAR(T / m, T2, 0.02 * T2) << c.what;
+      // the shock where the pressure is halfway up
+      double found = 1e9;
+      const double level_p = 0.5 * (x.p_star() + base.pr);
+      for (int n = k.n + 1; n > 1 && found > 1e8; --n) {
+        const double a = at(n - 1, 2), b = at(n, 2);
+        if ((a - level_p) * (b - level_p) <= 0 && a != b)
+          found = xof(n - 1) + dx * (level_p - a) / (b - a);
+      }
+      EXPECT_NEAR(found, xs, 2 * dx) << c.what;
+    }
+    EXPECT_LT(errors[1], errors[0]) << c.what << ": 400 against 200 elements";
+    EXPECT_LT(errors[2], errors[1]) << c.what << ": 800 against 400 elements";
+  }
 }
 
 // The NASA polynomials of a species of the shipped thermdat: upper range

@@ -16,7 +16,7 @@
 #include "runtime/message.hpp"
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/compressible/pgas/element_blocks.hpp"
+#include "solver/compressible/family/element_blocks.hpp"
 #include "solver/element/workspace.hpp"
 #include "solver/realgas/rgas.hpp"
 #include "solver/realgas/rgas_kernels.hpp"
@@ -159,6 +159,46 @@ TEST_F(RgasStep, SpeciesDensitiesAddUpToTheDensity) {
     }
     EXPECT_NEAR(s, S(n, 0), 2e-16 * NS * S(n, 0)) << n;
   }
+}
+
+TEST_F(RgasStep, StepConservesEveryTotal) {
+  // A closed line, at rest and uniform next to each wall (different
+  // pressures), moving gas of varying composition between: one step keeps
+  // the totals of mass, energy and every species, and the momentum changes
+  // by the walls' pressure difference times DT.  Each node's upwind
+  // dissipation against its element's state, not summing to zero over the
+  // element, moved them all.
+  mesh(12);
+  const std::vector<double> Y0 = {0.03, 0.25, 0.0, 0.72}, Y1 = {0.0, 0.2, 0.05, 0.75};
+  for (int n = 1; n <= 13; ++n) {
+    const double x = (n - 1) / 12.0;
+    if (n <= 3) {
+      set_node(n, 700.0, 2e5, 0.0, Y0);
+    } else if (n >= 11) {
+      set_node(n, 400.0, 1e5, 0.0, Y1);
+    } else {
+      const double w = (n - 3) / 8.0;
+      std::vector<double> Y(NS);
+      for (int k = 0; k < NS; ++k) Y[k] = (1 - w) * Y0[k] + w * Y1[k];
+      set_node(n, 700.0 - 300.0 * w, 2e5 - 1e5 * w, 40.0 * std::sin(6.0 * x), Y);
+    }
+  }
+  const std::vector<double> before = state;
+  const UoldPos q = uold_positions();
+  const double pl = uold[q.p], pr = uold[12 * RGS.LUOLD + q.p];
+  step();
+  ASSERT_EQ(C.IRETRY, 0);
+  auto total = [&](const std::vector<double>& u, int k) {
+    double t = 0;
+    for (int n = 1; n <= 13; ++n) t += mass[n - 1] * u[(n - 1) * C.KMIDEF + k];
+    return t;
+  };
+  for (int k = 0; k < C.KMIDEF; ++k) {
+    if (k == 1) continue;
+    const double scale = total(before, 0) + std::abs(total(before, k));
+    EXPECT_NEAR(total(state, k), total(before, k), 1e-14 * scale) << "unknown " << k;
+  }
+  EXPECT_NEAR(total(state, 1) - total(before, 1), C.DT * (pl - pr), 1e-12 * C.DT * (pl - pr));
 }
 
 TEST_F(RgasStep, ElementWithoutDensityStopsAfter100Cuts) {

@@ -14,7 +14,7 @@
 
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/mesh/solution_check.hpp"
 #include "solver/twophase/twophase.hpp"

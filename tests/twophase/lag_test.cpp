@@ -15,7 +15,7 @@
 #include "runtime/message.hpp"
 #include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/mesh/solution_check.hpp"
 #include "solver/mesh/wall_periodic.hpp"

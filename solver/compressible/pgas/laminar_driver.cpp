@@ -8,9 +8,9 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/flow_state.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/mesh/node_results.hpp"
 #include "solver/mesh/restart.hpp"
@@ -112,12 +112,7 @@ void PGAS_STEP(const PgasArrays& a) {
 
 void pgas_outputs(const PgasArrays& a, bool final) {
   RESTART_WR(a.state, a.node_num);
-  NODRES_WRITE(a.state, a.node_num);
-  post::GMSH_VOL_PG(a.elem_table, a.state, a.coord, a.node_list);
-  if (C.IDIM == 3)
-    post::GMSH_SRF_PG(a.elem_table, a.face_elem, a.face_side, a.face_type, a.state, a.coord,
-                      a.node_list);
-  pgas::plot_outputs(a, final || C.NDT != C.ITER, final);
+  pgas::node_outputs(a, final);
 }
 
 PgasArrays march_prepare(PgasArrays a) {
@@ -135,7 +130,7 @@ PgasArrays march_prepare(PgasArrays a) {
   C.NDT = 1;
   if (C.IHEAT == 1) SOLID_ZONE(a.elem_table, a.node_list, a.fixed, a.state);
 
-  a = pgas::boundary_lists(a);
+  a = pgas::boundary_lists(a, chk4d, pgas_arrays);
   pgas::start_banners(false, "      *Treal",
                       std::string(" Steps Mach-number Location") +
                           "        CDX        CDY        CDZ        xcp" +

@@ -7,12 +7,11 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/compressible/time_step.hpp"
 #include "solver/compressible/viscous_terms.hpp"
-#include "solver/marching/conical/cone.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "solver/mesh/read_back.hpp"
 #include "solver/mesh/replay.hpp"
@@ -23,117 +22,18 @@
 
 namespace tharsil {
 
-namespace pgas {
-
-namespace {
-
-void plane_kernel(std::span<const double> U, std::span<const int32_t> list, int32_t s,
-                  std::span<double, MAXVFLUX> fv, std::span<double, MAXVFLUX> gv,
-                  std::span<double, MAXVFLUX> hv, std::span<double, 2> elavg) {
-  VISC_PL(U, fv, gv, hv, list, s, matrices_of(EW), elavg);
-}
-
-void axial_kernel(std::span<const double> U, std::span<const int32_t> list, int32_t s,
-                  std::span<double, MAXVFLUX> fv, std::span<double, MAXVFLUX> gv,
-                  std::span<double, MAXVFLUX> hv, std::span<double, 2>) {
-  VISC_AX(U, fv, gv, hv, list, s, matrices_of(EW));
-}
-
-static_assert(MAXVFLUX == MAXVISC, "the wall-load and viscous kernels share their arrays' size");
-
-}  // namespace
-
-ReplayArrays replay_arrays(const PgasArrays& a) {
-  ReplayArrays r = mesh_replay_arrays(a, a.coord, a.adj_ptr, a.state);
-  r.plane_factor = a.plane_factor;
-  r.plane_zloc = a.plane_zloc;
-  r.peri_pairs = a.peri_pairs;
-  return r;
-}
-
-const ViscousKernels& viscous_kernels() {
-  static const ViscousKernels k{plane_kernel, axial_kernel};
-  return k;
-}
-
-}  // namespace pgas
-
-namespace {
-
-bool kind_taken(int32_t idim, int32_t npe) {
-  if (npe < 1 || npe > PGAS_MAXNPE) return false;
-  switch (idim) {
-    case 1:
-      return npe >= 2 && npe <= 4;
-    case 2:
-      return npe == 3 || npe == 4;
-    case 3:
-      return npe == 4 || npe == 5 || npe == 6 || npe == 8;
-    default:
-      return false;
-  }
-}
-
-const char* kinds_text(int32_t idim) {
-  switch (idim) {
-    case 1:
-      return "lines of 2, 3 or 4 nodes";
-    case 2:
-      return "triangles of 3 nodes and quadrilaterals of 4 nodes";
-    default:
-      return "tetrahedra, pyramids, prisms and hexahedra of 4, 5, 6 and 8 nodes";
-  }
-}
-
-// The card list holds the initial values of the deck.
-bool has_initial_values() {
-  for (int k = C.ICARD1; k <= C.NCARD; ++k)
-    if (card(k).compare(0, 4, "XINI") == 0) return true;
-  return false;
-}
-
-}  // namespace
-
-void check_element_kinds(const PgasArrays& a) {
-  check_element_kinds(a.elem_table, a.elem_map, "perfect-gas");
-}
-
-void check_element_kinds(std::span<const int32_t> elem_table, std::span<const int32_t> elem_map,
-                         const char* solver) {
-  const int32_t nem = C.NEM, idim = C.IDIM;
-  for (int32_t e = 1; e <= nem; ++e) {
-    const int32_t npe = elem_table[static_cast<std::size_t>(e - 1)];
-    if (kind_taken(idim, npe)) continue;
-    const int32_t number = pgas::input_element(elem_map, e);
-    rt::fatal({"Element " + std::to_string(number) + " has " + std::to_string(npe) +
-                   " nodes: the " + std::string(solver) + " solver takes, in " +
-                   std::to_string(idim) + "D, only",
-               std::string(kinds_text(idim)) + ".", "Program stop"});
-  }
-}
-
-int32_t pgas::input_element(std::span<const int32_t> elem_map, int32_t e) {
-  for (std::size_t k = 0; k < elem_map.size(); ++k)
-    if (elem_map[k] == e) return static_cast<int32_t>(k + 1);
-  return e;
-}
-
-void pgas::need_start_state() {
-  if (C.IREST != 1 && !has_initial_values())
-    rt::fatal({"The deck has no initial-value section (*init): no node of the mesh has a start.",
-               "Give every node its start there (or start from a restart file, rest = 1).",
-               "Program stop"});
-}
-
-PgasArrays pgas_prepare(PgasArrays a) {
-  const bool conical = C.MONO == 6 || C.MONO == 7;
-  if (conical) cone_refuse_deck();
+PgasArrays pgas_prepare(PgasArrays a, const PgasMode* mode) {
+  if ((C.MONO == 6 || C.MONO == 7) && !mode)
+    rt::fatal({"The conical methods (meth = fco, con, wco) run in the conical mode of the",
+               "perfect-gas family, which this run does not have.", "Program stop"});
+  const bool conical = mode != nullptr;
+  if (conical) mode->refuse_deck();
   if (C.ITLOCA == 0 && !(C.DT > 0))
     rt::fatal({"The deck gives no time step: a run without local time steps (loco = on) needs",
                "dt = (a positive number) in its flow-control section (*flcn).", "Program stop"});
   const bool turbulent = C.ITURB == 1;
-  // the conical methods carry the axial velocity as well
-  const int32_t idef = C.IDIM + (conical ? 3 : 2);
+  // a mode may carry more (the conical methods the axial velocity)
+  const int32_t idef = C.IDIM + 2 + (conical ? mode->extra_unknowns : 0);
   if (C.IDEF != idef || C.KMIDEF != C.IDEF + (turbulent ? 2 : 0))
     rt::fatal({"The perfect-gas solver carries " + std::to_string(idef) +
                    " flow variables per node in " + std::to_string(C.IDIM) +
@@ -146,7 +46,7 @@ PgasArrays pgas_prepare(PgasArrays a) {
   a = pgas_arrays();  // INODE is the active node count now
   C.NEQT = static_cast<int64_t>(C.IDEF) * C.INODE;
   check_element_kinds(a);
-  if (conical) cone_refuse_mesh(a);
+  if (conical) mode->refuse_mesh(a);
   pgas::need_start_state();
 
   const topo::ElemTable elem = pgas::elem_of(a);
@@ -161,9 +61,9 @@ PgasArrays pgas_prepare(PgasArrays a) {
     rt::say_note({rt::format_text(f, {"Memory used to store input data =", C.MEMINP})});
   }
   if (conical) {
-    // The conical driver builds the store, the boundary data and the start
-    // state of its plane itself.
-    cone_refuse_flags(a);
+    // The mode builds the store, the boundary data and the start state of
+    // its planes itself.
+    mode->refuse_flags(a);
     return a;
   }
   if (!turbulent) rt::say_note({"Finishing process of input data"});
@@ -209,10 +109,10 @@ PgasArrays pgas_prepare(PgasArrays a) {
   return a;
 }
 
-void PGAS_SETUP(PgasArrays a) {
-  a = pgas_prepare(a);
-  if (C.MONO == 6 || C.MONO == 7) {
-    CONE_MARCH(a);
+void PGAS_SETUP(PgasArrays a, const PgasMode* mode) {
+  a = pgas_prepare(a, mode);
+  if (mode) {
+    mode->march(a);
     if (C.NSTOR == 0 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
     return;
   }

@@ -7,8 +7,8 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/keps_state.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/compressible/wall_function.hpp"
 #include "solver/element/coefficient_store.hpp"
@@ -79,7 +79,7 @@ PgasArrays turb_march_prepare(PgasArrays a) {
   C.NDT = 1;
   C.DRMAX = 1.0e6;
 
-  a = pgas::boundary_lists(a);
+  a = pgas::boundary_lists(a, chk4d, pgas_arrays);
 
   // The free-stream turbulence of the reference state (far-field inflow),
   // and k = epsilon = 0 on no-slip walls.

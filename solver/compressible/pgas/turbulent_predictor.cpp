@@ -3,8 +3,8 @@
 // rho epsilon of both predictor rows advanced by their convection alone.
 // No allocation and no formatted output on the normal path.
 #include "solver/compressible/bad_element.hpp"
+#include "solver/compressible/family/family.hpp"
 #include "solver/compressible/flow_state.hpp"
-#include "solver/compressible/pgas/pgas_internal.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/element/coefficient_store.hpp"
 

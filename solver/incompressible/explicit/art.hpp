@@ -66,6 +66,9 @@ void WALL_VEL_ZERO(std::span<double> state, std::span<const int32_t> face_elem,
 void ART_PRED(ArtArrays& a);
 void ART_CORR(ArtArrays& a);
 void ART_STEP(ArtArrays& a);
+// A value of the corrected state that is not finite: the step diverged.
+// Stops the run naming the step, the node and the variable.
+void ART_DIVERGED(const ArtArrays& a);
 
 // ---- kernels (states of IDEF doubles: u, [v], [w], [T], p) ----
 

@@ -293,6 +293,7 @@ void ART_LOOP(ArtArrays& a) {
       PRES_UPDATE(a);
     }
     VEL_CORRECT(a);
+    ART_DIVERGED(a);
     if (C.Nfar != 1) FAR_OUTFLOW(a);
     if (C.NPERI != 0) PERI_COPY(in.state, in.bc_flags, a.peri);
     table_row();

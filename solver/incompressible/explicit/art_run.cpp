@@ -7,6 +7,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "runtime/work.hpp"
+#include "solver/common/deck_given.hpp"
 #include "solver/common/families.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/work_layout.hpp"
@@ -60,6 +61,12 @@ std::array<Row, kArrays> rows(int64_t inode) {
            {false, 2 * (int64_t{C.NPERI} / 2 + 1)},
            {false, 0}}};
 }
+
+// The switch power when the deck gives none.  Raised to the power 1 the
+// switch spreads the pressure-wave dissipation over the whole flow and
+// cycles near the lid corners of a cavity (Re 100, 64 x 64: never settles,
+// u_min 11% deep); to the power 8 it acts near pressure extrema only (0.3%).
+constexpr int32_t kArtPower = 8;
 
 // What the explicit scheme cannot take, before anything is read back.
 void check_controls() {
@@ -232,6 +239,7 @@ void BND_CLASSIFY(std::span<int32_t> ibn, std::span<const int32_t> ifr,
 }
 
 void art_prepare(ArtArrays& a) {
+  if (!NPOWER_GIVEN) C.NPOWER = kArtPower;
   check_controls();
   INC_READ_BACK(a.in, a.peri);
   a = art_arrays();

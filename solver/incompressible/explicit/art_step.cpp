@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
+#include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/compressible/bad_element.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
@@ -77,8 +79,7 @@ struct Predictor {
   const std::span<const int32_t> nl;
   const double cy = d >= 2 ? 1.0 : 0.0, cz = d == 3 ? 1.0 : 0.0;
 
-  explicit Predictor(ArtArrays& arrays)
-      : a(arrays), st(arrays.in.state), nl(arrays.in.node_list) {
+  explicit Predictor(ArtArrays& arrays) : a(arrays), st(arrays.in.state), nl(arrays.in.node_list) {
     if (C.Iupwin == 0) {
       const std::size_t w = at(int64_t{inode} * jw);
       std::fill_n(a.sw_a.begin(), w, 0.0);
@@ -318,6 +319,26 @@ void ART_STEP(ArtArrays& a) {
   Predictor p(a);
   SecondStage s(a);
   element_pass(a, p, s);
+}
+
+void ART_DIVERGED(const ArtArrays& a) {
+  const int64_t inode = C.INODE, idef = C.IDEF;
+  const std::span<const double> st = a.in.state;
+  for (int64_t w = 0; w < inode * idef; ++w) {
+    if (std::isfinite(st[at(w)])) continue;
+    const int64_t n = w / idef;
+    const int k = static_cast<int>(w % idef);
+    static const char* const velocity[] = {"x-velocity", "y-velocity", "z-velocity"};
+    const char* what = k == idef - 1 ? "pressure" : k < C.IDIM ? velocity[k] : "temperature";
+    const int32_t number =
+        a.in.node_num.empty() ? static_cast<int32_t>(n + 1) : a.in.node_num[at(n)];
+    rt::fatal({"The explicit step diverged: after step " + std::to_string(C.NDT) + " the " + what +
+                   " of node " + std::to_string(number) + " is " + std::to_string(st[at(w)]) + ".",
+               C.IFRAC == 1 ? "The time step is beyond the scheme's limit: lower dt."
+                            : "The time step is beyond the scheme's limit: lower dt (or cfl in "
+                              "the property section), or use loco = on.",
+               "Program stop"});
+  }
 }
 
 }  // namespace tharsil

@@ -1,0 +1,95 @@
+#include "solver/compressible/family/node_sides.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "runtime/message.hpp"
+#include "runtime/run_state.hpp"
+#include "solver/compressible/roe_lanes.hpp"
+#include "solver/compressible/time_step.hpp"
+
+namespace tharsil::pgas {
+
+namespace {
+
+std::vector<double> SIDES;     // grown on the first step, reused after
+std::vector<double> DIFFS;     // the nodes' diffusion of a viscous step
+const double* KEPT = nullptr;  // the states whose sides SIDES holds for the residual
+const rt::RunStateReset reset_kept{[] { KEPT = nullptr; }};
+
+// The sides of four consecutive node states (rows of km doubles from U) into
+// out, one node per lane, each lane form_side's operations in its order.
+template <int NV>
+inline void form_four(const double* U, int32_t km, double gam, double* out) {
+  using gas::Lane;
+  static_assert(gas::LANES == 4);
+  auto col = [U, km](int j) { return Lane{U[j], U[km + j], U[2 * km + j], U[3 * km + j]}; };
+  const Lane rho = col(0), E = col(NV + 1);
+  Lane u[3] = {}, q2 = {};
+  for (int k = 0; k < NV; ++k) u[k] = col(1 + k) / rho;
+  for (int k = 0; k < NV; ++k) q2 += u[k] * u[k];
+  const Lane p = (gam - 1.0) * (E - 0.5 * rho * q2);
+  const Lane H = 0.5 * q2 + gam * p / ((gam - 1.0) * rho);
+  const Lane sq = gas::lane_sqrt(rho), c = gas::lane_sqrt(gam * p / rho);
+  for (int l = 0; l < 4; ++l) {
+    double* r = out + l * gas::SIDE_WIDTH;
+    r[0] = rho[l];
+    r[1] = u[0][l];
+    r[2] = u[1][l];
+    r[3] = u[2][l];
+    r[4] = E[l];
+    r[5] = p[l];
+    r[6] = H[l];
+    r[7] = sq[l];
+    r[8] = c[l];
+  }
+}
+
+template <int NV>
+void form(std::span<const double> state, double* out, int32_t inode, int32_t km, double gam,
+          bool threaded) {
+  const int32_t fours = inode / 4;
+#pragma omp parallel for schedule(static) if (threaded)
+  for (int32_t g = 0; g < fours; ++g)
+    form_four<NV>(state.data() + int64_t(g) * 4 * km, km, gam,
+                  out + int64_t(g) * 4 * gas::SIDE_WIDTH);
+  for (int32_t n = fours * 4; n < inode; ++n)
+    gas::form_side<NV>(state.data() + int64_t(n) * km, gam, out + int64_t(n) * gas::SIDE_WIDTH);
+}
+
+}  // namespace
+
+std::span<const double> form_node_sides(std::span<const double> state, bool threaded) {
+  const int32_t inode = C.INODE, km = C.KMIDEF, idef = C.IDEF;
+  KEPT = nullptr;
+  if (inode <= 0) return {};
+  rt::need_entries(state.size(), int64_t(inode - 1) * km + idef, "form_node_sides",
+                   "the node states");
+  const std::size_t need = static_cast<std::size_t>(inode) * gas::SIDE_WIDTH;
+  if (SIDES.size() < need) SIDES.resize(need);
+  gas::with_velocities(idef, [&](auto nv) {
+    form<decltype(nv)::value>(state, SIDES.data(), inode, km, C.GAM, threaded);
+  });
+  return {SIDES.data(), need};
+}
+
+std::span<const double> form_node_diffusions(std::span<const double> state,
+                                             std::span<const double> sides) {
+  if (!step_diffusion()) return {};  // no table to grow
+  const std::size_t need = static_cast<std::size_t>(std::max(C.INODE, 0));
+  if (DIFFS.size() < need) DIFFS.resize(need);
+  if (!node_diffusions(state, sides, std::span<double>(DIFFS.data(), need))) return {};
+  return {DIFFS.data(), need};
+}
+
+void keep_node_sides(std::span<const double> state) { KEPT = state.data(); }
+
+std::span<const double> kept_node_sides(std::span<const double> state, bool threaded) {
+  const std::size_t need = static_cast<std::size_t>(std::max(C.INODE, 0)) * gas::SIDE_WIDTH;
+  if (KEPT == nullptr || KEPT != state.data() || SIDES.size() < need)
+    return form_node_sides(state, threaded);
+  KEPT = nullptr;
+  return {SIDES.data(), need};
+}
+
+}  // namespace tharsil::pgas
