@@ -80,10 +80,98 @@ const double SOUND = sp(1e-8f);
        "Program stop"});
 }
 
-// Buffers sized from the largest element, kept from call to call.
+// row -= fac * prow over n entries (the rows never overlap).
+inline void subtract_multiple(double* __restrict row, const double* __restrict prow, double fac,
+                              int32_t n) {
+  for (int32_t c = 0; c < n; ++c) row[c] -= prow[c] * fac;
+}
+
+// The pivots of one element as the rows that stay see them: each pivot row
+// as it stood when scaled, its position and right-hand side.  A row's
+// factors are found in pivot order from its entries in the pivot columns,
+// so every entry gets the subtractions of the one-pivot-at-a-time
+// elimination in the same order and the same bits.
+class Elimination {
+ public:
+  void fit(int32_t m, int32_t nfront) {
+    m_ = m;
+    n_ = nfront;
+    const std::size_t need = static_cast<std::size_t>(m) * static_cast<std::size_t>(nfront);
+    if (rows_.size() < need) rows_.resize(need);
+    if (pos_.size() < static_cast<std::size_t>(m)) {
+      pos_.resize(static_cast<std::size_t>(m));
+      rp_.resize(static_cast<std::size_t>(m));
+      fac_.resize(static_cast<std::size_t>(m));
+      used_.resize(static_cast<std::size_t>(m));
+    }
+    if (runs_.size() < static_cast<std::size_t>(m) + 1)
+      runs_.resize(static_cast<std::size_t>(m) + 1);
+  }
+  void record(int32_t j, int32_t P, double rp, const double* prow, int32_t n) {
+    pos_[static_cast<std::size_t>(j)] = P;
+    rp_[static_cast<std::size_t>(j)] = rp;
+    std::memcpy(row(j), prow, static_cast<std::size_t>(n) * sizeof(double));
+  }
+  // Applies every pivot to a row that stays; returns its new right-hand side.
+  double apply(double* irow, double r, int32_t n) {
+    for (int32_t j = 0; j < m_; ++j)
+      fac_[static_cast<std::size_t>(j)] = irow[pos_[static_cast<std::size_t>(j)] - 1];
+    int32_t nz = 0;
+    for (int32_t j = 0; j < m_; ++j) {
+      const double fac = fac_[static_cast<std::size_t>(j)];
+      if (fac == 0.0) continue;
+      r -= rp_[static_cast<std::size_t>(j)] * fac;
+      const double* pj = row(j);
+      for (int32_t l = j + 1; l < m_; ++l)
+        fac_[static_cast<std::size_t>(l)] -= pj[pos_[static_cast<std::size_t>(l)] - 1] * fac;
+      used_[static_cast<std::size_t>(nz++)] = j;
+    }
+    for (int32_t t = 0; t < nz; ++t) {
+      const int32_t j = used_[static_cast<std::size_t>(t)];
+      // the factor as it stood before this pivot's own subtractions
+      subtract_multiple(irow, row(j), fac_[static_cast<std::size_t>(j)], n);
+    }
+    return r;
+  }
+  // The runs of consecutive kept positions (1-based, ascending).
+  void runs_of(const int32_t* keep, int32_t K) {
+    nruns_ = 0;
+    for (int32_t q = 0; q < K; ++q) {
+      if (nruns_ > 0 && keep[q] == keep[q - 1] + 1) {
+        ++runs_[static_cast<std::size_t>(nruns_ - 1)].len;
+        continue;
+      }
+      runs_[static_cast<std::size_t>(nruns_++)] = Run{q, keep[q] - 1, 1};
+    }
+  }
+  // The kept columns of src into dst (dst is src itself or a row before it).
+  void move_row(const double* src, double* dst, bool same) const {
+    for (int32_t k = 0; k < nruns_; ++k) {
+      const Run& r = runs_[static_cast<std::size_t>(k)];
+      if (same && r.dst == r.src) continue;
+      std::memmove(dst + r.dst, src + r.src, static_cast<std::size_t>(r.len) * sizeof(double));
+    }
+  }
+
+ private:
+  struct Run {
+    int32_t dst = 0, src = 0, len = 0;
+  };
+  double* row(int32_t j) {
+    return rows_.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(n_);
+  }
+  int32_t m_ = 0, n_ = 0, nruns_ = 0;
+  std::vector<double> rows_, rp_, fac_;
+  std::vector<int32_t> pos_, used_;
+  std::vector<Run> runs_;
+};
+
+// Buffers sized from the largest element and the widest front, kept from
+// call to call so that no solve allocates after the first.
 struct ElementBuffers {
   std::vector<double> elmat, elrhs;
   std::vector<int32_t> elem_pos, negl;
+  Elimination elim;
   void fit(int32_t neq) {
     const std::size_t n = static_cast<std::size_t>(std::max(neq, 1));
     if (elrhs.size() >= n) return;
@@ -189,6 +277,13 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
     const int32_t m =
         front::elimination_list(en, e, s.node_dof, s.node_last, f.fixed_eq, inode, pos, negl);
 
+    // The pivots of this element, each applied to the other pivot rows
+    // (which the store takes as they stand after the last of them).
+    auto fixed_row = [&](int32_t I) {
+      return f.fixed_eq[static_cast<std::size_t>(khed[I - 1] - 1)] == 1;
+    };
+    Elimination& el = buf.elim;
+    el.fit(m, nfront);
     for (int32_t j = 0; j < m; ++j) {
       int32_t P = negl[j];
       double d = mat[int64_t(P - 1) * W + P - 1];
@@ -206,13 +301,15 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
       for (int32_t c = 0; c < nfront; ++c) prow[c] *= inv;
       rhs[P - 1] /= d;
       const double rp = rhs[P - 1];
-      for (int32_t I = 1; I <= nfront; ++I) {
-        if (I == P || f.fixed_eq[static_cast<std::size_t>(khed[I - 1] - 1)] == 1) continue;
+      el.record(j, P, rp, prow, nfront);
+      for (int32_t q = 0; q < m; ++q) {
+        const int32_t I = negl[q];
+        if (I == P || fixed_row(I)) continue;
         double* irow = mat + int64_t(I - 1) * W;
         const double fac = irow[P - 1];
         if (fac == 0.0) continue;
         rhs[I - 1] -= rp * fac;
-        for (int32_t c = 0; c < nfront; ++c) irow[c] -= prow[c] * fac;
+        subtract_multiple(irow, prow, fac, nfront);
       }
     }
 
@@ -224,20 +321,20 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
       front::finish_solve(nfront - m, K > 0 ? khed[keep[0] - 1] : 0, s, cur);
       return;
     }
+
+    // The rows that stay: all pivots of the element in one visit of each
+    // row, then the row moved to its place in the narrowed front.
+    el.runs_of(keep, K);
     for (int32_t j = 1; j <= K; ++j) {
-      double* dst = mat + int64_t(j - 1) * W;
-      const double* src = mat + int64_t(keep[j - 1] - 1) * W;
-      for (int32_t q = 1; q <= K; ++q) dst[q - 1] = src[keep[q - 1] - 1];
-      khed[j - 1] = khed[keep[j - 1] - 1];
-      rhs[j - 1] = rhs[keep[j - 1] - 1];
+      const int32_t I = keep[j - 1];
+      double* irow = mat + int64_t(I - 1) * W;
+      if (!fixed_row(I)) rhs[I - 1] = el.apply(irow, rhs[I - 1], nfront);
+      el.move_row(irow, mat + int64_t(j - 1) * W, I == j);
+      std::fill(mat + int64_t(j - 1) * W + K, mat + int64_t(j - 1) * W + nfront, 0.0);
+      khed[j - 1] = khed[I - 1];
+      rhs[j - 1] = rhs[I - 1];
     }
-    for (int32_t r = 1; r <= nfront; ++r) {
-      double* row = mat + int64_t(r - 1) * W;
-      if (r <= K)
-        std::fill(row + K, row + nfront, 0.0);
-      else
-        std::fill_n(row, nfront, 0.0);
-    }
+    for (int32_t r = K + 1; r <= nfront; ++r) std::fill_n(mat + int64_t(r - 1) * W, nfront, 0.0);
     std::fill(rhs + K, rhs + std::max(nfront, K), 0.0);
     nfront = nfront < 1 ? 0 : K;
   }
