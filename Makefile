@@ -64,10 +64,11 @@ tsan:
 
 # The fuzz targets need clang++ and its libFuzzer runtime.
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= card_text deck mechanism thermo transport talvek_command talvek_nastran talvek_hypermesh
 fuzz:
 	cmake -S . -B build-fuzz -G Ninja $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DTHARSIL_FUZZ=ON -DTHARSIL_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_card_text fuzz_deck fuzz_mechanism fuzz_thermo fuzz_transport fuzz_talvek_command fuzz_talvek_nastran fuzz_talvek_hypermesh fuzz_seeds
-	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS)) fuzz_seeds
+	fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 bench:
 	cmake -S . -B build-bench -G Ninja -DTHARSIL_BENCH=ON -DTHARSIL_TESTS=OFF

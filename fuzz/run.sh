@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for a set time, side by side, on a seed corpus made
-# from the example and test decks:  fuzz/run.sh <build dir> <seconds>
+# from the example and test decks:  fuzz/run.sh <build dir> <seconds> [target ...]
+# (every target when none is named)
 # The corpora grown by earlier runs are kept in <build dir>/fuzz-run/corpus;
 # a finding is left in <build dir>/fuzz-run/findings/<target>/ and fails the run.
 set -uo pipefail
@@ -19,6 +20,7 @@ declare -A extra=([deck]="-dict=$run/seeds/deck.dict" [card_text]=""
   [mechanism]="-dict=$run/seeds/chemistry.dict" [thermo]="-dict=$run/seeds/chemistry.dict"
   [transport]="-dict=$run/seeds/chemistry.dict")
 targets=(card_text deck mechanism thermo transport talvek_command talvek_nastran talvek_hypermesh)
+[ $# -gt 2 ] && targets=("${@:3}")
 
 pids=()
 for t in "${targets[@]}"; do

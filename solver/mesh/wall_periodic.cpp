@@ -93,6 +93,39 @@ void WALL_NOSLIP(std::span<double> U, const BFaceList& faces, const topo::ElemTa
   }
 }
 
+void WALL_TANGENT(std::span<double> U, std::span<const int32_t> fixed,
+                  std::span<const int32_t> ibn, std::span<const int32_t> ifr,
+                  std::span<const double> normals, int32_t nc) {
+  const int32_t inode = C.INODE, km = C.KMIDEF, idef = C.IDEF;
+  if (inode < 1 || nc < 1 || nc > idef - 2) return;
+  need_size(U, int64_t(inode) * km, "WALL_TANGENT", "node solution");
+  need_size(fixed, int64_t(inode) * km, "WALL_TANGENT", "fixed-value flags");
+  need_size(ibn, inode, "WALL_TANGENT", "wall flags");
+  need_size(ifr, inode, "WALL_TANGENT", "far-field flags");
+  if (nc >= 2) need_size(normals, 2 * int64_t(inode) * nc, "WALL_TANGENT", "wall normals");
+  for (int32_t n = 1; n <= inode; ++n) {
+    if (ibn[static_cast<std::size_t>(n - 1)] != 1 || ifr[static_cast<std::size_t>(n - 1)] != 0)
+      continue;
+    double* m = U.data() + int64_t(n - 1) * km + 1;
+    const int32_t* f = fixed.data() + int64_t(n - 1) * km + 1;
+    if (nc == 1) {
+      if (f[0] != 1) m[0] = 0.0;
+      continue;
+    }
+    const double* c = normals.data() + int64_t(inode) * nc + int64_t(n - 1) * nc;
+    double s = 0, l2 = 0;
+    for (int k = 0; k < nc; ++k)
+      if (f[k] != 1) {
+        s += m[k] * c[k];
+        l2 += c[k] * c[k];
+      }
+    if (!(l2 > kTinyDensity)) continue;  // no wall normal reaches the node
+    s /= l2;
+    for (int k = 0; k < nc; ++k)
+      if (f[k] != 1) m[k] -= s * c[k];
+  }
+}
+
 void WALL_FIX(std::span<double> U, std::span<int32_t> fixed, std::span<const int32_t> ibn) {
   const int32_t inode = C.INODE, km = C.KMIDEF, idef = C.IDEF;
   need_size(U, int64_t(inode) * km, "WALL_FIX", "node solution");

@@ -29,6 +29,19 @@ namespace tharsil {
 void WALL_NOSLIP(std::span<double> U, const BFaceList& faces, const topo::ElemTable& elem,
                  std::span<const int32_t> node_list);
 
+// After every step of a compressible run: each wall node (IBN 1, IFR 0)
+// loses the part of its momentum along its wall normal, its energy kept (the
+// wall takes the normal momentum and does no work), so that no wall node
+// carries mass through its wall, whatever its start or its sources.
+// Prescribed momentum components are left alone and take no part.  normals:
+// the far-field set, then the wall set, nc components per node (nc: the
+// momentum components of the record, IDIM or, on a conical line or
+// cross-section, NDIM1); with nc 1 the line is the normal and the momentum
+// goes to zero.  ifr and ibn hold one flag per node (their first blocks).
+void WALL_TANGENT(std::span<double> U, std::span<const int32_t> fixed,
+                  std::span<const int32_t> ibn, std::span<const int32_t> ifr,
+                  std::span<const double> normals, int32_t nc);
+
 // Prescribed zero velocity (and zero turbulence) at every wall node.
 void WALL_FIX(std::span<double> U, std::span<int32_t> fixed, std::span<const int32_t> ibn);
 

@@ -16,6 +16,7 @@
 #include "solver/compressible/family/family.hpp"
 #include "solver/mesh/node_results.hpp"
 #include "solver/mesh/run_summary.hpp"
+#include "solver/mesh/wall_periodic.hpp"
 #include "solver/mesh/xy_plot.hpp"
 #include "solver/post/rgas_views.hpp"
 #include "solver/realgas/rgas.hpp"
@@ -185,6 +186,7 @@ double run_time() { return C.Refl * LS.time / C.Refu; }
 // After each step: the node records, the step measures, the forces, the
 // table line.
 void after_step(const RgasArrays& a) {
+  WALL_TANGENT(a.state, a.fixed, a.ibn, a.ifr, a.normals, C.IDIM);
   BEGKMI(a);
   reslcr(a);
   if (C.ILIFT == 1) RGAS_FORCES(a);

@@ -12,6 +12,7 @@
 #include "solver/mesh/restart.hpp"
 #include "solver/mesh/run_summary.hpp"
 #include "solver/mesh/solution_check.hpp"
+#include "solver/mesh/wall_periodic.hpp"
 #include "solver/mesh/xy_plot.hpp"
 #include "solver/post/eul_views.hpp"
 #include "solver/twophase/twophase.hpp"
@@ -33,6 +34,7 @@ std::string trimmed(const std::string& s) {
 
 void after_step(const PgasArrays& a) {
   if (C.ILIFT == 1) LOADS = pgas::surface_loads(a);
+  WALL_TANGENT(a.state, a.fixed, a.ibn, a.ifr, a.normals, C.IDIM);
   RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD, a.node_num);
   PG.time += C.DT;
   const int32_t nd = pgas::input_number(a, C.NODRMX), nm = pgas::input_number(a, C.NODL2);

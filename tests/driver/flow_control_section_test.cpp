@@ -373,7 +373,7 @@ TEST_F(FlowControl, UnknownKeysStopNamingTheNearestKey) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     fresh();
-    C.ITYPE = 3;
+    C.ITYPE = Problem::scalar;
     EXPECT_EQ(run_stopped(c.body), 1);
     EXPECT_NE(screen().find(c.says), std::string::npos) << screen();
   }

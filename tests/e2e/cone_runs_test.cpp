@@ -16,6 +16,7 @@
 
 #include "tests/compressible/cone_decks.hpp"
 #include "tests/compressible/gas_decks.hpp"
+#include "tests/e2e/exact_solutions.hpp"
 #include "tests/e2e/example_runs.hpp"
 #include "tests/e2e/result_files.hpp"
 #include "tests/e2e/run_program.hpp"
@@ -103,6 +104,149 @@ TEST(ConeRuns, MeridianLinesMatchTheConeCharts) {
     const double xs = x0 + h * (j - 1 + (p.at(j) - half) / (p.at(j) - p.at(j + 1)));
     EXPECT_NEAR(xs, std::tan(c.shock_deg * kPi / 180), 2 * h) << what << ": shock position";
   }
+}
+
+// The step lines of a conical run (ILIFT 0): step, largest density change.
+std::vector<std::pair<int, double>> step_lines(const std::string& screen) {
+  std::vector<std::pair<int, double>> lines;
+  std::istringstream in(screen);
+  for (std::string l; std::getline(in, l);) {
+    std::istringstream f(l);
+    std::vector<std::string> t;
+    for (std::string w; f >> w;) t.push_back(w);
+    if (t.size() != 7 || !std::all_of(t[0].begin(), t[0].end(), ::isdigit) ||
+        t[1].find('E') == std::string::npos)
+      continue;
+    lines.emplace_back(std::stoi(t[0]), std::stod(t[1]));
+  }
+  return lines;
+}
+
+// Meridian lines of 10 and 20 degree cones at Mach 2, 3 and 4 with both
+// methods, the wall node started at rest (a kind-10 face, no tangency) or
+// turned tangent: the wall pressure and Mach number lie within 1 % of the
+// Taylor-Maccoll values at 200 elements, the error falling with refinement,
+// and every wco run settles on resi = 1e-8.  (Started at rest, the wall node
+// kept a wall Mach number 47 % low at 200 elements and 88 % at 800, and
+// coarse lines diverged.)  fco does not settle on 1e-8 yet: its pressure
+// switch keeps a change of about 1e-3 per step near the wall; its runs are
+// cut at a fixed count and judged on their state.
+TEST(ConeRuns, MeridianLinesConvergeOnTaylorMaccollFromEveryStart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "tens of thousands of steps per line take too long under the address sanitizer";
+#endif
+  struct Case {
+    double cone, mach;
+    const char* method;
+    bool rest;
+    std::vector<int> sizes;
+  };
+  std::vector<Case> cases;
+  for (double cone : {10.0, 20.0})
+    for (double mach : {2.0, 3.0, 4.0})
+      for (const char* m : {"fco", "wco"})
+        for (bool rest : {true, false}) cases.push_back({cone, mach, m, rest, {100, 200}});
+  // refinement of a few of the hardest
+  for (Case& c : cases) {
+    const bool wco = std::string(c.method) == "wco";
+    if (wco && c.mach == 4.0 && c.rest) c.sizes = {100, 200, 400, 800};
+    if (wco && c.mach == 3.0 && c.cone == 10.0 && c.rest) c.sizes = {100, 200, 400};
+  }
+  std::printf("%5s %4s %4s %5s %4s %6s %10s %10s\n", "cone", "Mach", "meth", "start", "n",
+              "steps", "p err %", "M err %");
+  for (const Case& c : cases) {
+    const auto exact = e2e::exact::cone_flow(c.mach, c.cone * kPi / 180, 1.4);
+    double last_p = 1e30, last_m = 1e30;
+    for (int n : c.sizes) {
+      char what[96];
+      std::snprintf(what, sizeof what, "%s M %.0f, %.0f deg, %s start, %d elements", c.method,
+                    c.mach, c.cone, c.rest ? "rest" : "tangent", n);
+      Deck d = meridian(c.cone, c.cone < 15 ? 0.8 : 1.2, n, c.mach, c.method);
+      const bool settles = std::string(c.method) == "wco";
+      const int iter = settles ? 30 * n + 10000 : 6000;
+      d.flcn = {"iter = " + std::to_string(iter), "npri = 1000000", "dt = 0.001", "resi = 1.0e-8"};
+      if (c.rest) {
+        d.prop[2] = "xno = 2.0";  // no tangency: the kind-10 face stops the wall node
+        d.faces.push_back("1 1 10");
+      }
+      Sandbox box;
+      const RunResult r = run(box, with_planes(d, {"1.0 1.0"}));
+      ASSERT_EQ(r.status, 0) << what << "\n" << tail(r.screen);
+      const auto lines = step_lines(r.screen);
+      ASSERT_FALSE(lines.empty()) << what;
+      const int steps = lines.back().first;
+      if (settles) {
+        EXPECT_LT(steps, iter) << what << ": not settled, largest change " << lines.back().second;
+      }
+      const auto snaps = e2e::read_snapshots(box.read("pl.res"));
+      ASSERT_FALSE(snaps.empty()) << what;
+      const e2e::Snapshot& s = snaps.back();
+      const double pw = s.by_node(s.column("pressure")).at(1);
+      const double mw = s.by_node(s.column("mach number")).at(1);
+      const double ep = 100 * (pw / exact.wall_pressure - 1), em = 100 * (mw / exact.wall_mach - 1);
+      std::printf("%5.0f %4.0f %4s %5s %4d %6d %10.4f %10.4f\n", c.cone, c.mach, c.method,
+                  c.rest ? "rest" : "tan", n, steps, ep, em);
+      if (n == 200) {
+        EXPECT_LT(std::abs(ep), 1.0) << what << ": wall pressure " << pw;
+        EXPECT_LT(std::abs(em), 1.0) << what << ": wall Mach number " << mw;
+      }
+      if (n > 200) {
+        EXPECT_LT(std::abs(ep), last_p + 0.02) << what << ": the pressure error grows";
+        EXPECT_LT(std::abs(em), last_m) << what << ": the Mach number error grows";
+      }
+      last_p = std::abs(ep);
+      last_m = std::abs(em);
+    }
+  }
+}
+
+// A viscous meridian line (Mach 2, 10 degree cone, adiabatic wall at rest):
+// the wall stays at rest, the gas next to it moves along the wall (a finite
+// positive shear), the wall takes a recovery temperature between the free
+// stream's and the stagnation temperature with no heat drawn through it
+// (the temperature flat at the wall), and a restarted run continues it bit
+// for bit.
+TEST(ConeRuns, ViscousMeridianLineRunsAndRestarts) {
+  const int n = 80;
+  auto deck = [&](int steps, bool rest) {
+    Deck d = meridian(10.0, 0.5, n, 2.0, "wco");
+    d.exec.push_back("visc = on");
+    if (rest) d.exec.push_back("rest = 1");
+    d.prop.push_back("visc = 2.0e-6");  // Reynolds number 6e4
+    d.flcn = {"iter = " + std::to_string(steps), "npri = 1000000", "dt = 0.001", "resi = 0.0"};
+    d.faces.push_back("1 1 10");
+    return with_planes(d, {"1.0 1.0"});
+  };
+  Sandbox whole, parts;
+  const RunResult r = run(whole, deck(3000, false));
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  const auto snaps = e2e::read_snapshots(whole.read("pl.res"));
+  ASSERT_FALSE(snaps.empty());
+  const e2e::Snapshot& s = snaps.back();
+  const auto u = s.by_node(s.column("x-velocity")), v = s.by_node(s.column("y-velocity"));
+  const auto rho = s.by_node(s.column("density")), p = s.by_node(s.column("pressure"));
+  std::map<int, double> t;  // p / rho, the temperature over the free stream's
+  for (const auto& [k, r] : rho) t[k] = p.at(k) / r;
+  const double c = std::cos(10.0 * kPi / 180), sn = std::sin(10.0 * kPi / 180);
+  EXPECT_EQ(u.at(1), 0.0);
+  EXPECT_EQ(v.at(1), 0.0);
+  for (int k = 1; k <= n + 1; ++k) ASSERT_TRUE(std::isfinite(u.at(k)) && std::isfinite(t.at(k)));
+  const double ut = u.at(2) * c + v.at(2) * sn;  // along the wall, next to it
+  const double ue = u.at(n / 2) * c + v.at(n / 2) * sn;
+  EXPECT_GT(ut, 0.0) << "shear on the wall";
+  EXPECT_LT(ut, ue) << "the gas next to the wall is slowed";
+  const double tinf = t.at(n + 1), t0 = tinf * (1 + 0.2 * 4.0);  // Mach 2
+  EXPECT_GT(t.at(1), 1.05 * tinf) << "recovery temperature";
+  EXPECT_LT(t.at(1), t0);
+  // adiabatic: the temperature is flat at the wall against its rise over the layer
+  EXPECT_LT(std::abs(t.at(2) - t.at(1)), 0.1 * (t.at(1) - tinf));
+
+  ASSERT_EQ(run(parts, deck(1500, false)).status, 0);
+  const RunResult r2 = run(parts, deck(1500, true));
+  ASSERT_EQ(r2.status, 0) << tail(r2.screen);
+  EXPECT_EQ(parts.read("data.case"), whole.read("data.case"));
+  const std::string a = whole.read("pl.res"), b = parts.read("pl.res");
+  EXPECT_EQ(b.substr(b.rfind("NODE RESULTS FILE")), a.substr(a.rfind("NODE RESULTS FILE")));
 }
 
 // The wall pressure of the cross-section converges on the chart value as
@@ -479,7 +623,6 @@ TEST(ConeRefused, BadDecksStopNamingTheirCause) {
     return d;
   };
   Deck keps = line({"turb = on"});
-  Deck viscous = line({"visc = on"});
   Deck noloco = line({});
   noloco.exec = {"type = cyl", "meth = fco"};
   noloco.flcn = {"iter = 10"};
@@ -508,7 +651,6 @@ TEST(ConeRefused, BadDecksStopNamingTheirCause) {
        "Plane section: \"nan\" stands where a number belongs"},
       {"a plane of words", with_planes(line({}), {"1.0 abc"}),
        "Plane section: \"abc\" stands where a number belongs"},
-      {"viscous line", with_planes(viscous, {"1.0 1.0"}), "is inviscid only"},
       {"node on the axis", with_planes(axis, {"1.0 1.0"}),
        "Node 1 of the axisymmetric meridian line"},
       {"no time step", with_planes(noloco, {"1.0 1.0"}), "The deck gives no time step"},

@@ -291,4 +291,74 @@ double BlasiusSolution::velocity(double eta) const {
 
 double turbulent_plate_cf(double re_x) { return std::pow(2.0 * std::log10(re_x) - 0.65, -2.3); }
 
+namespace {
+
+// The ray angle at which the conical flow behind a shock of angle beta meets
+// the body (the normal velocity vanishes), with the state there: Vr (in units
+// of the limiting speed) and the pressure ratio to the free stream.
+struct ConeRay {
+  double theta = 0.0, vr = 0.0, pressure = 0.0;
+};
+
+ConeRay cone_ray(double mach, double beta, double g) {
+  const double mn = mach * std::sin(beta);
+  const double delta = deflection_angle(mach, beta, g);
+  const double mn2 = std::sqrt((1.0 + 0.5 * (g - 1.0) * mn * mn) / (g * mn * mn - 0.5 * (g - 1.0)));
+  const double m2 = mn2 / std::sin(beta - delta);
+  const double p2 = 1.0 + 2.0 * g / (g + 1.0) * (mn * mn - 1.0);
+  const double v = 1.0 / std::sqrt(2.0 / ((g - 1.0) * m2 * m2) + 1.0);
+  // d(Vr, Vt)/dtheta of the Taylor-Maccoll equation
+  auto rate = [g](double t, double vr, double vt, double& dr, double& dt) {
+    const double a = 0.5 * (g - 1.0) * (1.0 - vr * vr - vt * vt);
+    dr = vt;
+    dt = (vr * vt * vt - a * (2.0 * vr + vt / std::tan(t))) / (a - vt * vt);
+  };
+  double t = beta, vr = v * std::cos(beta - delta), vt = -v * std::sin(beta - delta);
+  const double h = -beta / 20000.0;
+  for (;;) {
+    double k[4][2];
+    rate(t, vr, vt, k[0][0], k[0][1]);
+    rate(t + h / 2, vr + h / 2 * k[0][0], vt + h / 2 * k[0][1], k[1][0], k[1][1]);
+    rate(t + h / 2, vr + h / 2 * k[1][0], vt + h / 2 * k[1][1], k[2][0], k[2][1]);
+    rate(t + h, vr + h * k[2][0], vt + h * k[2][1], k[3][0], k[3][1]);
+    const double nr = vr + h / 6 * (k[0][0] + 2 * k[1][0] + 2 * k[2][0] + k[3][0]);
+    const double nt = vt + h / 6 * (k[0][1] + 2 * k[1][1] + 2 * k[2][1] + k[3][1]);
+    if (nt >= 0.0 || t + h <= 0.0) {  // the body lies within this step
+      const double f = vt / (vt - nt);
+      t += f * h;
+      vr += f * (nr - vr);
+      break;
+    }
+    t += h;
+    vr = nr;
+    vt = nt;
+  }
+  // isentropic from the state behind the shock
+  const double mw2 = 2.0 / (g - 1.0) * vr * vr / (1.0 - vr * vr);
+  const double pw = p2 * std::pow((1.0 + 0.5 * (g - 1.0) * m2 * m2) / (1.0 + 0.5 * (g - 1.0) * mw2),
+                                  g / (g - 1.0));
+  return {t, vr, pw};
+}
+
+}  // namespace
+
+ConeFlow cone_flow(double mach, double cone, double gamma) {
+  if (!(mach > 1.0)) throw std::domain_error("cone flow: the free stream is not supersonic");
+  // The body angle grows with the shock angle on the weak branch: bisect
+  // between the Mach angle and the shock of the largest wedge deflection.
+  double lo = std::asin(1.0 / mach) + 1e-9, hi = max_deflection_shock_angle(mach, gamma);
+  if (cone_ray(mach, hi, gamma).theta < cone)
+    throw std::domain_error("cone flow: the cone is too blunt for an attached shock");
+  for (int i = 0; i < 100; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (cone_ray(mach, mid, gamma).theta < cone ? lo : hi) = mid;
+  }
+  const ConeRay r = cone_ray(mach, 0.5 * (lo + hi), gamma);
+  ConeFlow f;
+  f.shock = 0.5 * (lo + hi);
+  f.wall_pressure = r.pressure;
+  f.wall_mach = std::sqrt(2.0 / (gamma - 1.0) * r.vr * r.vr / (1.0 - r.vr * r.vr));
+  return f;
+}
+
 }  // namespace e2e::exact

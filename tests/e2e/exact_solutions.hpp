@@ -78,6 +78,16 @@ double max_deflection_shock_angle(double mach, double gamma);
 ObliqueShock oblique_shock(double mach, double theta, double gamma,
                            ShockBranch branch = ShockBranch::Weak);
 
+// Steady inviscid flow round a circular cone of half-angle cone (radians) at
+// zero incidence (Taylor-Maccoll): the attached conical shock and the state on
+// the cone.  Throws std::domain_error when no attached shock exists.
+struct ConeFlow {
+  double shock = 0.0;          // shock half-angle (radians)
+  double wall_pressure = 0.0;  // p / p_inf on the cone
+  double wall_mach = 0.0;      // Mach number on the cone
+};
+ConeFlow cone_flow(double mach, double cone, double gamma);
+
 // Surface pressure coefficient of the incompressible potential flow round a
 // circular cylinder, theta measured from the stagnation point.
 double cylinder_cp(double theta);

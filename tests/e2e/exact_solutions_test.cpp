@@ -193,6 +193,30 @@ TEST(ObliqueShock, BranchesLimitsAndDetachment) {
   EXPECT_THROW(oblique_shock(0.8, 5.0 * kDeg, kGamma), std::domain_error);
 }
 
+// Against the cone charts of NACA Report 1135 (shock angle, surface
+// pressure ratio and Mach number).
+TEST(ConeFlow, MatchesTheConeCharts) {
+  const struct {
+    double mach, cone, shock, wall_p, wall_mach;  // wall_mach 0: not charted here
+  } cases[] = {
+      {2.0, 10.0, 31.21, 1.2925, 1.834},
+      {3.0, 10.0, 21.71, 1.5511, 0.0},
+      {2.0, 20.0, 37.80, 1.9115, 0.0},
+  };
+  for (const auto& c : cases) {
+    const auto f = cone_flow(c.mach, c.cone * kDeg, kGamma);
+    EXPECT_NEAR(f.shock / kDeg, c.shock, 0.02) << c.mach << " " << c.cone;
+    EXPECT_NEAR(f.wall_pressure, c.wall_p, 2e-3 * c.wall_p) << c.mach << " " << c.cone;
+    if (c.wall_mach > 0) {
+      EXPECT_NEAR(f.wall_mach, c.wall_mach, 2e-3 * c.wall_mach);
+    }
+  }
+  // A thin cone is nearly a Mach cone; a blunt one detaches its shock.
+  EXPECT_NEAR(cone_flow(2.0, 1e-3, kGamma).shock, std::asin(0.5), 1e-3);
+  EXPECT_THROW(cone_flow(2.0, 50.0 * kDeg, kGamma), std::domain_error);
+  EXPECT_THROW(cone_flow(0.9, 10.0 * kDeg, kGamma), std::domain_error);
+}
+
 TEST(CylinderCp, PotentialFlowValues) {
   EXPECT_DOUBLE_EQ(cylinder_cp(0.0), 1.0);
   EXPECT_NEAR(cylinder_cp(std::numbers::pi / 6.0), 0.0, 1e-15);

@@ -349,6 +349,39 @@ TEST(PerfectGas, ClosedViscousAndAxisymmetricBoxesKeepTheirMass) {
   }
 }
 
+// A closed tube of air at rest under gravity along it: walls at both ends,
+// 80 ms.  The wall nodes keep no velocity (they kept -5.5e-5 m/s, and the
+// tube gained 5e-5 of its mass through them).  The mass still drifts by
+// about 1.3e-6: the line's wall flux lets a little through its dissipation.
+TEST(PerfectGas, ClosedTubeUnderGravityKeepsItsMass) {
+  const int n = 100;
+  Deck d = gas_decks::line_deck(n, 0.0, 1.0, 1, 1);
+  const double rho0 = 1.0e5 / (287.0 * 300.0);
+  d.prop = {"gam = 1.4", "grav = 9.81", "glx = -1.0"};
+  char redn[64];
+  std::snprintf(redn, sizeof redn, "redn = %.12f", rho0);
+  d.flcn = {"iter = 8000", "npri = 100000", redn,         "repr = 100000.0",
+            "reft = 300.0", "refl = 1.0",   "resi = 0.0", "dt = 1.0e-5"};
+  d.init = {init_line(1, n + 1, rho0, 0, 0, 0, 1.0e5)};
+  Sandbox box;
+  const auto r = run(box, d);
+  ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 3000 ? r.screen.size() - 3000 : 0);
+  const NodeValues end = restart(box.read("data.case"));
+  ASSERT_EQ(end.size(), std::size_t(n + 1));
+  auto mass = [&](const NodeValues& u) {
+    double m = 0;
+    for (const auto& [k, row] : u) m += (k == 1 || k == n + 1 ? 0.5 : 1.0) * row[0];
+    return m;
+  };
+  NodeValues start;
+  for (int k = 1; k <= n + 1; ++k) start[k] = {1.0};
+  EXPECT_NEAR(mass(end), mass(start), 1e-5 * mass(start));
+  EXPECT_EQ(end.at(1)[1], 0.0) << "the lower wall's velocity";
+  EXPECT_EQ(end.at(n + 1)[1], 0.0) << "the upper wall's velocity";
+  // the gas has settled towards the floor
+  EXPECT_GT(end.at(1)[0], end.at(n + 1)[0]);
+}
+
 TEST(PerfectGas, ConductionLimitsTheLocalTimeStep) {
   // A non-dimensional box of no-slip walls with a pressure pulse, local time
   // steps, and the conductivity derived from a specific heat of 717.5: heat

@@ -22,7 +22,7 @@ namespace tharsil {
 struct ElemIntegrals;
 
 // The set-up's refusals of a conical deck: before the replay (method,
-// turbulence, dimension, planes, viscous meridian lines), after it (plane
+// turbulence, dimension, planes), after it (plane
 // values, axisymmetric lines off the axis, element kinds of a generated
 // deck) and after the boundary conditions (heat-flux flags off the wall).
 void cone_refuse_deck();

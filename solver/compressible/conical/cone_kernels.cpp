@@ -147,6 +147,75 @@ double CONE_DT(std::span<const double> U, const double* UE, std::span<const int3
   return dt;
 }
 
+namespace {
+
+// The meridian line's viscous fluxes: the axisymmetric stresses of the axial
+// velocity u and the radial velocity v, with d/dr = (1/z) d/dx and
+// d/dz = -(x/z) d/dx in the similarity coordinate x = r/z, tested by dN/dx
+// (FV) and x dN/dx (HV); the hoop stress, tested by N, goes into FV's
+// radial entry.  The line's integrals carry the radius weight w (slot 3:
+// dNi dNj w, slot 9: Ni dNj w, slot 18: Ni Nj w); those with one power of
+// the radius less take x at the test node.  A plane line has no hoop
+// stress and no v / r.  Viscosity and x at the test node
+// as on a cross-section.
+void visc_line(std::span<const double> U, std::span<const double> xn, double* FV, double* GV,
+               double* HV, std::span<const int32_t> nodes, int32_t p, double mu_scale, double S,
+               double K) {
+  const int32_t npe = C.NPE, idef = C.IDEF;
+  const double gam = C.GAM;
+  const auto& S3 = EW.SHPMAT[3];
+  const auto& S9 = EW.SHPMAT[9];
+  const auto& S18 = EW.SHPMAT[18];
+  const bool axial = C.IAXIAL == 1;
+  auto state = [&](int i, double& u, double& v, double& T) {
+    const double* r = gas::node_row(U, gas::node_of(nodes, p, i), idef, idef, i);
+    const double rho = r[0];
+    u = r[1] / rho;
+    v = r[2] / rho;
+    T = gam * (gam - 1.0) * (r[idef - 1] - 0.5 * rho * (u * u + v * v)) / rho;
+  };
+  for (int i = 1; i <= npe; ++i) {
+    const double xi = xn[static_cast<std::size_t>(gas::node_of(nodes, p, i) - 1)];
+    double ui, vi, Ti;
+    state(i, ui, vi, Ti);
+    const SutherlandTerms law = sutherland_terms(Ti, S, 1.0);
+    const double mu = law.num / (law.den * mu_scale);
+    double* F = FV + (i - 1) * idef;
+    double* G = GV + (i - 1) * idef;
+    double* H = HV + (i - 1) * idef;
+    for (int k = 0; k < idef; ++k) F[k] = G[k] = H[k] = 0.0;
+    double Fu = 0, Fv = 0, Hu = 0, Hv = 0, hoop = 0, Tt = 0;
+    for (int j = 1; j <= npe; ++j) {
+      double uj, vj, Tj;
+      state(j, uj, vj, Tj);
+      const double a = S3(i, j);         // dNi dNj w
+      // the terms of v / r, of an axisymmetric line only
+      const double b = axial ? S9(j, i) / xi : 0.0;           // dNi Nj w / x
+      const double c = axial ? S9(i, j) / xi : 0.0;           // Ni dNj w / x
+      const double d = axial ? S18(i, j) / (xi * xi) : 0.0;  // Ni Nj w / x^2
+      const double e = axial ? S9(i, j) : 0.0;
+      // divergence (-x du/dx + dv/dx + v/x) tested by dNi: a, b parts
+      const double div = -xi * a * uj + a * vj + b * vj;
+      const double trz = a * uj - xi * a * vj;     // u' - x v'
+      Fu += trz;                                    // tau_rz
+      Fv += 2.0 * a * vj - 2.0 / 3.0 * div;        // tau_rr
+      Hu += xi * (-2.0 * xi * a * uj - 2.0 / 3.0 * div);  // x tau_zz
+      Hv += xi * trz;                               // x tau_rz
+      // tau_tt = 2 v/x - 2/3 (-x u' + v' + v/x), tested by Ni w / x
+      hoop += 4.0 / 3.0 * d * vj + 2.0 / 3.0 * e * uj - 2.0 / 3.0 * c * vj;
+      Tt += a * Tj;
+    }
+    F[1] = mu * Fu;
+    F[2] = mu * (Fv + hoop);
+    F[idef - 1] = mu * (ui * Fu + vi * Fv) + K * Tt;
+    H[1] = mu * Hu;
+    H[2] = mu * Hv;
+    H[idef - 1] = mu * (ui * Hu + vi * Hv) - K * xi * xi * Tt;
+  }
+}
+
+}  // namespace
+
 void CONE_VISC(std::span<const double> U, std::span<const double> xn, double* FV, double* GV,
                double* HV, std::span<const int32_t> nodes, int32_t p, double zref) {
   const int32_t npe = C.NPE, idef = C.IDEF, idim = C.IDIM;
@@ -154,6 +223,11 @@ void CONE_VISC(std::span<const double> U, std::span<const double> xn, double* FV
   const double Re = C.Redn * C.Refu * C.Refl / C.VISC;
   const double S = C.TC2 / C.Reft;
   const double K = C.CP * C.CONDUT * C.Reft / (C.Refu * C.Refu * C.VISC * C.CP * zref * Re);
+  if (idim == 1) {
+    visc_line(U, xn, FV, GV, HV, nodes, p, zref * Re, S, K);
+    if (npe >= 1) C.Renold = Re;
+    return;
+  }
   const double two3 = sp(2.0f / 3.0f);
   const auto& Sx = EW.SHPMAT[3];
   const auto& Sy = EW.SHPMAT[4];

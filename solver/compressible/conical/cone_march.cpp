@@ -42,6 +42,9 @@ void step(const PgasArrays& a) {
 
 void after_step(const PgasArrays& a) {
   if (C.ILIFT == 1) LOADS = pgas::surface_loads(a);
+  // A cross-section's walls start turned tangent and take only tangential
+  // residuals, so their normal momentum stays at rounding; a line's need it.
+  if (C.IDIM == 1) WALL_TANGENT(a.state, a.fixed, a.ibn, a.ifr, a.normals, C.NDIM1);
   RESL(a.state, a.res, a.normals, a.fixed, a.dt_node, a.uref, a.far_list, C.NFRNOD, a.node_num);
   C.NODRMX = pgas::input_number(a, C.NODRMX);
   const int32_t nm = pgas::input_number(a, C.NODL2);
@@ -98,6 +101,15 @@ PgasArrays solve_plane(PgasArrays a) {
   return a;
 }
 
+// Whether the deck asks for a wall at rest at the start: a face of kind 10,
+// or the wall key in an inviscid run (every face).
+bool wall_at_rest(const BFaceList& faces) {
+  if (C.IWALL == 1) return true;
+  for (int32_t f = 0; f < C.NFACE && static_cast<std::size_t>(f) < faces.type.size(); ++f)
+    if (faces.type[static_cast<std::size_t>(f)] == 10) return true;
+  return false;
+}
+
 }  // namespace
 
 PgasArrays cone::prepare_plane(PgasArrays a) {
@@ -125,11 +137,21 @@ PgasArrays cone::prepare_plane(PgasArrays a) {
     cone::CONE_NORM1D(a);
   if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
   rt::say_note({"", "Completely normal direction calculations"});
-  if (C.Zloc > C.XNO) cone::PLANE_XFER(a, 2);
+  const bool tangent = C.Zloc > C.XNO;
+  if (tangent) cone::PLANE_XFER(a, 2);
 
   if (noslip_first) WALL_NOSLIP(a.state, faces, elem, a.node_list);
   RES_ZERO(a.state, a.res, a.mass, a.uref);
-  if (noslip_after) WALL_NOSLIP(a.state, faces, elem, a.node_list);
+  if (noslip_after && wall_at_rest(faces)) {
+    // An inviscid wall cannot start at rest in a conical flow: the gas on a
+    // wall ray moves along it only by what reaches it (the speed along the
+    // ray, its entropy and total enthalpy travel at zero speed there), so a
+    // resting start stays at rest and the line settles on a wrong wall
+    // state.  The wall nodes start turned into the wall's tangent plane.
+    rt::say(rt::list_text({" "}));
+    rt::say(rt::list_text({"An inviscid conical wall starts along the wall, not at rest"}));
+    if (!tangent) cone::PLANE_XFER(a, 2);
+  }
   if (C.IREST == 1) RESTART_RD(a.state, a.node_num);
   if (C.IVSCO == 1) WALL_FIX(a.state, a.fixed, a.ibn);
   return pgas::boundary_lists(a, chk4d, pgas_arrays);

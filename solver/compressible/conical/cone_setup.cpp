@@ -42,9 +42,6 @@ void cone_refuse_deck() {
   if (C.NPLANE < 1)
     refuse(m + " needs its cross-section planes: the deck has no *plan section.",
            "Give at least one line \"z factor\" in a *plan section.");
-  if (C.IDIM == 1 && C.IVSCO == 1)
-    refuse(m + " on a meridian line is inviscid only:",
-           "the viscous terms of the line are not defined; use a cross-section or no viscosity.");
 }
 
 void cone_refuse_mesh(const PgasArrays& a) {

@@ -2,7 +2,7 @@
 // the cone axis, rho v along the line, E): the predictor states from the
 // conical flux divergence, the Roe flux of each node through its conical
 // normal (-x dN/dx, dN/dx) with, in axisymmetric runs, the source weight
-// A1J / x, the wall terms and the plain nodal update.  No allocation and no
+// A1J / x, the viscous and wall terms and the plain nodal update.  No allocation and no
 // formatted output on the normal path.
 #include <cmath>
 
@@ -25,13 +25,17 @@ namespace {
 
 void residual1d(const PgasArrays& a) {
   const int32_t nem = C.NEM, idef = C.IDEF;
+  const bool viscous = C.IVSCO == 1, heat = C.IBCFIX == 1;
+  const int64_t therm = int64_t(idef) * C.INODE;
   double r[MAXDEF];
+  double FV[CONE_VISC_SIZE], GV[CONE_VISC_SIZE], HV[CONE_VISC_SIZE];
   ElementFluxes ef;
   StorePass pass(pgas::store_of(a));
   pass.begin();
   for (int32_t e = 1; e <= nem; ++e) {
     ef.element(a, pass, e);
     const int32_t npe = ef.npe, p = ef.p;
+    if (viscous) CONE_VISC(a.state, a.coord, FV, GV, HV, a.node_list, p, C.Zloc);
     for (int i = 1; i <= npe; ++i) {
       const int32_t n = gas::node_of(a.node_list, p, i);
       const std::size_t ni = static_cast<std::size_t>(n - 1);
@@ -43,9 +47,17 @@ void residual1d(const PgasArrays& a) {
       const double pwal = ef.pwal[i - 1];
       const int32_t* f = a.fixed.data() + int64_t(ni) * idef;
       for (int j = 0; j < idef; ++j) {
-        double P = 0;
-        if (wall) P = j == 1 ? pwal * x * b : j == 2 ? -pwal * b : 0.0;
-        r[j] = f[j] == 1 ? 0.0 : Phi[j] + P;
+        double V = 0, P = 0;
+        if (viscous) {
+          const int o = (i - 1) * idef + j;
+          V = HV[o] - (FV[o] + GV[o]);
+          // a prescribed wall heat flux times the length of the node's side vector
+          if (j == idef - 1 && heat && a.fixed[static_cast<std::size_t>(therm) + ni] == 2)
+            V += std::abs(b) * std::sqrt(1.0 + x * x) * a.state[static_cast<std::size_t>(therm) + ni];
+        } else if (wall) {
+          P = j == 1 ? pwal * x * b : j == 2 ? -pwal * b : 0.0;
+        }
+        r[j] = f[j] == 1 ? 0.0 : V + (Phi[j] + P);
       }
       double* R = a.res.data() + int64_t(ni) * idef;
       if (!wall && !far)
@@ -53,6 +65,11 @@ void residual1d(const PgasArrays& a) {
       if (wall && !far) {
         R[0] += r[0];
         R[idef - 1] += r[idef - 1];
+        if (viscous) {  // no slip: the wall node's momentum does not move
+          R[1] = R[2] = 0.0;
+          if (C.NDT == 1) a.mass[ni] += ef.el.A1J[i - 1];
+          continue;
+        }
         const double* cn = wall_normal(a, n);
         double fn, s, scale;
         wall_momentum(R, r, cn, 2, fn, s, scale);

@@ -3,11 +3,13 @@
 // and the conical wall normals: the normal of the face spanned by a wall
 // side and the apex, which has a component along the cone axis.
 #include <cmath>
+#include <string>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/compressible/conical/cone.hpp"
+#include "solver/mesh/int_field.hpp"
 #include "solver/mesh/topology/tables.hpp"
 
 namespace tharsil::cone {
@@ -151,11 +153,18 @@ void CONE_NORM1D(const PgasArrays& a) {
     add_normal(a, g, en, 2);
   });
   normalise(a, 2);
-  static const rt::Format line("('I = ',I4,' CX=',ES12.6,' CY=',ES12.6,' CZ=',ES12.6)");
+  // A negative component needs one column more than ES12.6 has: its field
+  // widens instead of filling with asterisks, and so does a long node number.
+  static const rt::Format narrow("(ES12.6)"), wide("(ES13.6)");
+  auto field = [](double v) {
+    std::string t = rt::format_text(narrow, {v});
+    return t.find('*') == std::string::npos ? t : rt::format_text(wide, {v});
+  };
   for (int32_t n = 1; n <= C.INODE; ++n) {
     if (a.ibn[static_cast<std::size_t>(n - 1)] != 1) continue;
     const double* c = wall_normal(a, n);
-    rt::say(line, {n, c[0], c[1], 0.0});
+    rt::say("I = " + int_field(n, 4) + " CX=" + field(c[0]) + " CY=" + field(c[1]) +
+            " CZ=" + field(0.0));
   }
   C.IFACEM = 0;
 }

@@ -110,6 +110,7 @@ PgasArrays turb_march_prepare(PgasArrays a) {
 void turb_after_step(const PgasArrays& a) {
   if (C.IWALFN == 1) WALL_FUNC(a.state, a.normals, a.coord, a.wall_list, PG.wall_mu);
   if (C.ILIFT == 1) LOADS = pgas::surface_loads(a);
+  WALL_TANGENT(a.state, a.fixed, a.ibn, a.ifr, a.normals, C.IDIM);
   RESLTB(a.state, a.res, a.normals, a.fixed, a.uref, a.far_list, C.NFRNOD, a.node_num);
   if (C.NPERI != 0) PERI_COPY(a.state, a.fixed, a.peri_pairs);
   C.NODRMX = pgas::input_number(a, C.NODRMX);
