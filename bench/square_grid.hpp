@@ -32,7 +32,7 @@ struct SquareGrid {
     C.NEM4 = 4 * nem;
     C.INODE = inode;
     C.IDEF = C.KMIDEF = 1;
-    C.ITYPE = Problem::heat;
+    C.ITYPE = tharsil::Problem::heat;
     elem_table.assign(5 * static_cast<std::size_t>(nem), 0);
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
