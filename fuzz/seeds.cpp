@@ -357,6 +357,9 @@ int main(int argc, char** argv) {
             chem_words.insert(w);
       }
 
+  for (const char* d : {"deck", "card_text", "mechanism", "thermo", "transport", "talvek_command",
+                        "talvek_nastran", "talvek_hypermesh"})
+    fs::remove_all(out / d);
   write_all(out / "mechanism", mechanisms);
   write_all(out / "thermo", thermos);
   write_all(out / "transport", transports);
@@ -401,8 +404,6 @@ int main(int argc, char** argv) {
         "*hexa8(2,208,2,3,6,5,8,9,12,11)\n*quad4(3,1,3,6,12,9)\nEND COMPONENTS\nENDDATA\n";
   hypermesh.insert(hm);
 
-  for (const char* d : {"deck", "card_text", "mechanism", "thermo", "transport", "talvek_command", "talvek_nastran", "talvek_hypermesh"})
-    fs::remove_all(out / d);
   write_all(out / "talvek_command", commands);
   write_all(out / "talvek_nastran", nastran);
   write_all(out / "talvek_hypermesh", hypermesh);
