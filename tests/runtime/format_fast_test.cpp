@@ -189,7 +189,7 @@ TEST(FastFormat, SameRecordsAsTheGeneralInterpreter) {
       if (kind == 'a')
         items.emplace_back(texts[j % std::size(texts)]);
       else if (kind == 'i' || (kind == 'n' && j % 3 == 0))
-        items.emplace_back(std::isfinite(x) ? int64_t(std::fmod(x * 1000, 1e9)) : int64_t(-7));
+        items.emplace_back(std::isfinite(x * 1000) ? int64_t(std::fmod(x * 1000, 1e9)) : int64_t(-7));
       else
         items.emplace_back(x);
       if (items.size() == 23) {
