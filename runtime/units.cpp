@@ -553,6 +553,11 @@ void delete_if_open(int unit) {
   if (unit > 0 && is_open(unit)) close(unit, Disp::Delete);
 }
 
+void drop_if_unwritten(int unit) {
+  if (unit > 0 && is_open(unit) && record_number(unit) == 0 && made_by_run(unit))
+    close(unit, Disp::Delete);
+}
+
 std::string file_name(int unit) {
   Conn* c = find(unit);
   return c ? c->name : std::string();

@@ -85,6 +85,10 @@ void close(int unit, Disp disp = Disp::Keep);
 // Closes and deletes a scratch unit if it is open (a unit number of 0 or less
 // is none).
 void delete_if_open(int unit);
+// Closes and deletes the unit's file if this run's open created it and no
+// record was written since: a run leaves no empty file of its own, and a
+// file that was there before stays.
+void drop_if_unwritten(int unit);
 void rewind(int unit);
 void backspace(int unit);
 void flush(int unit);

@@ -22,8 +22,8 @@ void EXEC_SECT(std::string& card);
 // Key code 1..58 of an execution-section key (58 for an unknown key).
 int EXEC_KEY(const std::string& key);
 void RESULT_NAMES();
-// At the end of a run: the x-y request copy goes, and a "pl.res" the run
-// made but never wrote.
+// At the end of a run: the x-y request copy goes, and a "pl.res" or x-y
+// print file the run made but never wrote.
 void DROP_UNUSED_RESULT_FILES();
 void ELTY_SECT(std::string& card);
 void ELEM_SECT(std::string& card);

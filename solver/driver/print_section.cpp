@@ -99,6 +99,17 @@ void open_print_file(int code, const std::string& line) {
 
 }  // namespace
 
+void DROP_UNWRITTEN_PRINT_FILES() {
+  // only a unit that still holds its print file: the fixed units may serve
+  // other files in a run without print requests
+  for (int code = 1; code <= 16; ++code) {
+    const int32_t unit = U.*kFiles[code].unit;
+    if (unit > 0 && rt::units::is_open(unit) &&
+        rt::units::file_name(unit) == trim_right(card(kFiles[code].record)))
+      rt::units::drop_if_unwritten(unit);
+  }
+}
+
 int PRNT_LABEL(std::string_view word) {
   int code = keys::last_match(word, kFlowWords, 0);
   if (C.is_two_phase()) code = keys::last_match(word, kParticleWords, code);

@@ -10,4 +10,8 @@ namespace tharsil {
 // runs only), 16 coordinate plots; 17, with NPVAR set to 17, for any other word.
 int PRNT_LABEL(std::string_view word);
 
+// At the end of a run: the print files this run made and never wrote to
+// (a run with no mesh, or no output step) are closed and deleted.
+void DROP_UNWRITTEN_PRINT_FILES();
+
 }  // namespace tharsil

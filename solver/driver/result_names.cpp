@@ -8,6 +8,7 @@
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/driver/deck.hpp"
+#include "solver/driver/print_section.hpp"
 
 namespace tharsil {
 
@@ -54,11 +55,10 @@ void DROP_UNUSED_RESULT_FILES() {
   // the copy of the deck's x-y requests
   rt::units::delete_if_open(U.IPLOTU);
   // A run that writes no node results (reacting, two-phase, grid, a deck
-  // that solves nothing) leaves no empty "pl.res"; one from an earlier run
-  // stays as it was.
-  if (rt::units::is_open(U.NRESF) && rt::units::record_number(U.NRESF) == 0 &&
-      rt::units::made_by_run(U.NRESF))
-    rt::units::close(U.NRESF, rt::units::Disp::Delete);
+  // that solves nothing) leaves no empty "pl.res", nor an x-y print file it
+  // never wrote to; one from an earlier run stays as it was.
+  rt::units::drop_if_unwritten(U.NRESF);
+  DROP_UNWRITTEN_PRINT_FILES();
 }
 
 }  // namespace tharsil

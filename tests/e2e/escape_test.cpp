@@ -115,15 +115,15 @@ TEST_F(Escape, NamesLeadingOutsideAreRefusedAndNothingOutsideChanges) {
 
 // A run name in a sub-folder puts the result and print files, named after
 // its last part, in the working directory (the result file "pl.case", the
-// shape-function file, the x-y request copy and the unwritten "pl.res" are
-// deleted at the end of the run); its section file, in the sub-folder, has no
-// name and is not left.
+// shape-function file, the x-y request copy, the unwritten "pl.res" and the
+// print files of a run without nodes are deleted at the end of the run); its
+// section file, in the sub-folder, has no name and is not left.
 TEST_F(Escape, ResultNamesOfARunInASubFolderStayInside) {
   const auto r = run("*exec\nanal = scal\nfile = sub/case\n*prin\n1 2 1 pres mach\n*endd\n");
   ASSERT_EQ(r.status, 0) << r.screen;
-  for (const char* name : {"pres.case", "mach.case", "outp.log"})
-    EXPECT_TRUE(box_.exists(work(name))) << name;
-  for (const char* name : {"sub/case.tmp", "s9.case", "out.case", "pl.res", "pl.case"})
+  EXPECT_TRUE(box_.exists(work("outp.log")));
+  for (const char* name : {"sub/case.tmp", "s9.case", "out.case", "pl.res", "pl.case", "pres.case",
+                           "mach.case", "sub/pres.case", "sub/mach.case"})
     EXPECT_FALSE(box_.exists(work(name))) << name;
   EXPECT_EQ(outside(box_), before_);
 }

@@ -1035,16 +1035,18 @@ TEST(ReactingRuns, FixedNamesThatHoldAUsersFileAreRefused) {
 
 // What a finished run leaves holds something.  A deck of a mechanism and no
 // mesh (anal = scal) writes the linking files and keeps them, without its
-// mechanism copy, section file or shape-function file, and a mechanism with
-// an error stops it; a reacting run, whose node results go to "pl.box",
-// leaves no empty "pl.res", and one an earlier run left stays as it was.
-// (The mechanism-only run wrote no linking file, passed over errors and
-// left "chemk.tmp", "mech.tmp", "s9.mech" and an empty "pl.res".)
+// mechanism copy, section file or shape-function file, nor the x-y print
+// files of a print section it has no nodes for, and a mechanism with an error
+// stops it; a reacting run, whose node results go to "pl.box", leaves no
+// empty "pl.res", and one an earlier run left stays as it was.  (The
+// mechanism-only run wrote no linking file, passed over errors and left
+// "chemk.tmp", "mech.tmp", "s9.mech" and an empty "pl.res"; with a print
+// section it left empty "pres.mech", "mach.mech" and "dnst.mech".)
 TEST(ReactingRuns, FinishedRunsLeaveOnlyFilesThatHoldSomething) {
-  const auto mechanism_only = [](const std::string& reactions) {
-    return "*titl\nmechanism\n*exec\nanal = scal\nchem = on\nfile = mech\n*reac\n"
-           "ELEMENTS H O N END\nSPECIES H2 O2 H2O N2 END\nREACTIONS\n" +
-           reactions + "\nEND\n*endd\n";
+  const auto mechanism_only = [](const std::string& reactions, const std::string& more = "") {
+    return "*titl\nmechanism\n*exec\nanal = scal\nchem = on\nfile = mech\n" + more +
+           "*reac\nELEMENTS H O N END\nSPECIES H2 O2 H2O N2 END\nREACTIONS\n" + reactions +
+           "\nEND\n*endd\n";
   };
   struct Case {
     const char* what;
@@ -1055,6 +1057,9 @@ TEST(ReactingRuns, FinishedRunsLeaveOnlyFilesThatHoldSomething) {
   const Case cases[] = {
       {"mechanism only", mechanism_only("2H2+O2=>2H2O 1.0E10 0.0 30000.0"), "", 0,
        {"case.thr", "chemlink", "inst", "outp.log", "tranlink"}},
+      {"mechanism only, with x-y print requests",
+       mechanism_only("2H2+O2=>2H2O 1.0E10 0.0 30000.0", "*prin\n1 3 1 xx pres mach\n1 3 1 xx de\n"),
+       "", 0, {"case.thr", "chemlink", "inst", "outp.log", "tranlink"}},
       {"mechanism with an unknown species", mechanism_only("2H2+O2=>2H2X 1.0E10 0.0 30000.0"),
        "", 1, {}},
       {"reacting run", RgasDeck{}.text(), "", 0, {}},
