@@ -104,10 +104,18 @@ void WALL_TANGENT(std::span<double> U, std::span<const int32_t> fixed,
   need_size(ifr, inode, "WALL_TANGENT", "far-field flags");
   if (nc >= 2) need_size(normals, 2 * int64_t(inode) * nc, "WALL_TANGENT", "wall normals");
   for (int32_t n = 1; n <= inode; ++n) {
-    if (ibn[static_cast<std::size_t>(n - 1)] != 1 || ifr[static_cast<std::size_t>(n - 1)] != 0)
-      continue;
+    if (ibn[static_cast<std::size_t>(n - 1)] != 1) continue;
     double* m = U.data() + int64_t(n - 1) * km + 1;
     const int32_t* f = fixed.data() + int64_t(n - 1) * km + 1;
+    if (ifr[static_cast<std::size_t>(n - 1)] != 0) {
+      // A wall node on the far field: where the flow comes in, the far
+      // field gives its state; where it leaves, the wall still holds.
+      if (nc == 1) continue;
+      const double* o = normals.data() + int64_t(n - 1) * nc;
+      double out = 0;
+      for (int k = 0; k < nc; ++k) out += m[k] * o[k];
+      if (!(out > 0)) continue;
+    }
     if (nc == 1) {
       if (f[0] != 1) m[0] = 0.0;
       continue;

@@ -29,10 +29,13 @@ namespace tharsil {
 void WALL_NOSLIP(std::span<double> U, const BFaceList& faces, const topo::ElemTable& elem,
                  std::span<const int32_t> node_list, const FlowKind& kind);
 
-// After every step of a compressible run: each wall node (IBN 1, IFR 0)
-// loses the part of its momentum along its wall normal, its energy kept (the
-// wall takes the normal momentum and does no work), so that no wall node
-// carries mass through its wall, whatever its start or its sources.
+// After every step of a compressible run: each wall node (IBN 1) loses the
+// part of its momentum along its wall normal, its energy kept (the wall takes
+// the normal momentum and does no work), so that no wall node carries mass
+// through its wall, whatever its start or its sources.  A wall node that is
+// also a far-field node (IFR 1) is held so only where its flow leaves through
+// the far field (momentum along the far-field normal above zero); where the
+// flow comes in, the far field gives its state.
 // Prescribed momentum components are left alone and take no part.  normals:
 // the far-field set, then the wall set, nc components per node (nc: the
 // momentum components of the record, IDIM or, on a conical line or

@@ -373,6 +373,52 @@ TEST(ConeRuns, CrossSectionOfAConeMatchesTheConeCharts) {
   }
 }
 
+// The cross-section stacked into 3D and run: the wall nodes of the outflow
+// plane are wall and far field at once.  The flow leaves there, so the wall
+// still holds: their velocity runs along the cone and their pressure follows
+// the plane before.  (The far field took them whole: the flow turned axial
+// through the wall and expanded to p/p_inf 0.90, with 1.35 on the plane
+// before, on the example's deck.)
+TEST(ConeRuns, StackedConeKeepsItsWallOnTheOutflowPlane) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "thousands of steps on a 3D mesh take too long under the address sanitizer";
+#endif
+  const int nr = 16, nt = 12, inode = nt * (nr + 1);
+  Deck d = gas_decks::cone_annulus(10.0, 0.8, nr, nt, 2.0, "fco");
+  d.exec.push_back("grid = coni");
+  d.flcn = {"iter = 2500", "npri = 1000000", "dt = 0.001", "resi = 1.0e-6"};
+  std::vector<std::string> planes;
+  for (int k = 0; k <= 5; ++k) planes.push_back(std::to_string(1 + 0.2 * k) + " " +
+                                                std::to_string(1 + 0.2 * k));
+  Sandbox box;
+  const RunResult r = run(box, with_planes(d, planes));
+  ASSERT_EQ(r.status, 0) << tail(r.screen);
+  ASSERT_TRUE(box.exists("geo.case"));
+  const RunResult r3 = box.run(e2e::tharsil_bin(), "geo.case\n", {{"KVEL", box.dir()}});
+  ASSERT_EQ(r3.status, 0) << tail(r3.screen);
+  const auto snaps = e2e::read_snapshots(box.read("pl.res"));
+  ASSERT_FALSE(snaps.empty());
+  const auto& last = snaps.back();
+  ASSERT_EQ(last.node.size(), std::size_t(6 * inode));
+  const auto p = last.by_node(last.column("pressure"));
+  const auto u = last.by_node(last.column("x-velocity"));
+  const auto v = last.by_node(last.column("y-velocity"));
+  const auto w = last.by_node(last.column("z-velocity"));
+  const double tm = 1.2925, slope = std::tan(10 * kPi / 180);
+  std::vector<double> mean(6, 0.0);
+  for (int k = 0; k < 6; ++k)
+    for (int j = 0; j < nt; ++j) mean[k] += p.at(k * inode + j * (nr + 1) + 1) / nt;
+  for (int k = 1; k < 6; ++k)
+    EXPECT_NEAR(mean[k], tm, 0.04 * tm) << "wall pressure of plane " << k + 1;
+  for (int j = 0; j < nt; ++j) {
+    const int n = 5 * inode + j * (nr + 1) + 1;
+    const double t = 2 * kPi * j / nt;
+    const double radial = u.at(n) * std::cos(t) + v.at(n) * std::sin(t);
+    EXPECT_NEAR(radial / w.at(n), slope, 0.01 * slope) << "outflow wall node " << n;
+    EXPECT_NEAR(p.at(n), mean[4], 0.02 * mean[4]) << "outflow wall node " << n;
+  }
+}
+
 // The views of a cross-section run, opened with gmsh's Python module as a
 // user's script would: the six files open, each view covers every
 // quadrilateral of the annulus with finite values, and the pressure view
