@@ -86,7 +86,7 @@ oh = [b.by_node("OH")[2] for b in blocks]
 half = 0.5 * max(oh)
 k = next(k for k in range(1, len(oh)) if oh[k - 1] < half <= oh[k])
 delay = times[k - 1] + (times[k] - times[k - 1]) * math.log(half / oh[k - 1]) / math.log(oh[k] / oh[k - 1])
-flow = tr.read_node_results(os.path.join(folder, "pl.h2o2"))[-1]
+flow = tr.last_results(folder, "pl.h2o2")
 t_end, p_end = flow.by_node("temperature")[2], flow.by_node("pressure")[2]
 y_end = {s: blocks[-1].by_node(s)[2] for s in th}
 

@@ -96,6 +96,19 @@ class ReaderTest(unittest.TestCase):
         # below 1e-99 the exponent's three digits stand in the place of the E
         self.assertEqual(species.by_node("H2O"), {1: 0.6583487e-139})
 
+    def test_last_results(self):
+        temp = tempfile.TemporaryDirectory()
+        self.addCleanup(temp.cleanup)
+        folder = temp.name
+        for name, text in (("pl.res", PLRES), ("pl.box", HEAT), ("empty", "")):
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+        self.assertEqual(tr.last_results(folder).by_node("density"), {7: 1.5, 9: 1.6})
+        self.assertEqual(tr.last_results(folder, "pl.box").by_node("Temperature"), {3: 400.0})
+        with self.assertRaises(tr.ResultFileError) as e:
+            tr.last_results(folder, "empty")
+        self.assertIn("no block", str(e.exception))
+
     def test_bad_files_name_their_line(self):
         cases = [
             ("cut inside a block", PLRES[:PLRES.index(" 0.2880000E+03")], "ends inside a block"),

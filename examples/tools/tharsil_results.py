@@ -377,9 +377,35 @@ def first_initial_state(path):
     raise ResultFileError("%s: no initial section" % os.path.basename(path))
 
 
+def free_stream_mach(path):
+    """Mach number of the first initial state of a deck (density, three
+    velocities, pressure after the node range), with the ratio of specific
+    heats of its property section ("gam = ...", 1.4 when none is given)."""
+    gam = 1.4
+    for where, w in _section_lines(path, ("*prop",)):
+        if len(w) >= 3 and w[0].lower().startswith("gam") and w[1] == "=":
+            gam = _number(w[2], where)
+    for where, w in _section_lines(path, ("*xini", "*init")):
+        if len(w) < 8:
+            raise ResultFileError("%s: an initial line holds 3 integers and 5 values" % where)
+        rho, u, v, z, p = (_number(x, where) for x in w[3:8])
+        return math.sqrt(u * u + v * v + z * z) / math.sqrt(gam * p / rho)
+    raise ResultFileError("%s: no initial section" % os.path.basename(path))
+
+
+def last_results(folder, name="pl.res"):
+    """The last block of the node-results file `name` in a run's folder
+    (the state a run ends with)."""
+    path = os.path.join(folder, name)
+    blocks = read_node_results(path)
+    if not blocks:
+        raise ResultFileError("%s holds no block of node results" % path)
+    return blocks[-1]
+
+
 def last_gas_results(folder):
     """The last block of a gas run's "pl.res" and its x-velocity, density
     and temperature by node (pl.res cuts its titles at 80 characters, so
     the temperature of a 2D run, its sixth column, is taken by place)."""
-    last = read_node_results(os.path.join(folder, "pl.res"))[-1]
+    last = last_results(folder)
     return last, last.by_node("x-velocity"), last.by_node("density"), last.by_node(5)

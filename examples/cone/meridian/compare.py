@@ -15,14 +15,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import exact_flows  # noqa: E402
 import tharsil_results as tr  # noqa: E402
 
-MACH, HALF_ANGLE = 2.0, math.radians(10.0)  # the deck make_meridian.py writes by default
 folder, deck = tr.run_folder(sys.argv, "meridian.thr")
 nodes = tr.read_deck_nodes(deck)
-last = tr.read_node_results(os.path.join(folder, "pl.res"))[-1]
+last = tr.last_results(folder)
 p, mach = last.by_node("pressure"), last.by_node("mach number")
 line = sorted(nodes, key=lambda n: nodes[n][0])
 xs, ps = [nodes[n][0] for n in line], [p[n] for n in line]
 wall = line[0]
+# the deck's free stream, and its cone: the wall node's x on the plane z = 1
+MACH, HALF_ANGLE = tr.free_stream_mach(deck), math.atan(xs[0])
 exact = exact_flows.ConeFlow(MACH, HALF_ANGLE)
 shock = math.degrees(math.atan(tr.shock_position(xs, ps)))
 cp = (p[wall] - 1) / (0.5 * 1.4 * MACH * MACH)

@@ -17,11 +17,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import exact_flows  # noqa: E402
 import tharsil_results as tr  # noqa: E402
 
-MACH, HALF_ANGLE = 2.0, math.radians(10.0)  # the deck make_section.py writes by default
 folder, deck = tr.run_folder(sys.argv, "section.thr")
 nodes = tr.read_deck_nodes(deck)
 zs = [z for z, _ in tr.read_deck_planes(deck)]
-last = tr.read_node_results(os.path.join(folder, "pl.res"))[-1]
+last = tr.last_results(folder)
 p = last.by_node("pressure")
 stacked = len(last.nodes) == len(nodes) * len(zs)  # the 3D run of geo.section
 if not stacked and len(last.nodes) != len(nodes):
@@ -34,6 +33,8 @@ for n, (x, y, _) in nodes.items():
     rays.setdefault(round(math.atan2(y, x), 6), []).append((math.hypot(x, y), n))
 rays = [sorted(r) for r in rays.values()]
 wall = [r[0][1] for r in rays]
+# the deck's free stream, and its cone: the wall's radius on the plane z = 1
+MACH, HALF_ANGLE = tr.free_stream_mach(deck), math.atan(rays[0][0][0])
 exact = exact_flows.ConeFlow(MACH, HALF_ANGLE)
 tm_p, tm_beta = exact.wall_p, math.degrees(exact.beta)
 surface = sum(p[n] for n in wall) / len(wall)
@@ -50,13 +51,16 @@ rows = [["cross-section: surface p/p_inf, mean of %d nodes" % len(wall), "%.4f" 
 inode = len(nodes)
 along = [[p[k * inode + n] for n in wall] for k in range(len(zs))] if stacked else []
 if stacked:
-    # planes 2 to the last but two: the last two feel the outflow plane
-    inner = [v for k in range(1, len(zs) - 2) for v in along[k]]
+    # every plane the 3D run solves, the outflow plane's wall included
+    inner = [v for k in range(1, len(zs)) for v in along[k]]
     mean = sum(inner) / len(inner)
     far = max(inner, key=lambda v: abs(v - tm_p))
-    what = "3D run: surface p/p_inf, z %.1f to %.1f" % (zs[1], zs[-3])
+    outflow = sum(along[-1]) / len(along[-1])
+    what = "3D run: surface p/p_inf, z %.1f to %.1f" % (zs[1], zs[-1])
     rows += [[what + ", mean", "%.4f" % tm_p, "%.4f" % mean, tr.percent(mean, tm_p)],
-             [what + ", farthest", "%.4f" % tm_p, "%.4f" % far, tr.percent(far, tm_p)]]
+             [what + ", farthest", "%.4f" % tm_p, "%.4f" % far, tr.percent(far, tm_p)],
+             ["3D run: surface p/p_inf on the outflow plane z %.1f, mean" % zs[-1], "%.4f" % tm_p,
+              "%.4f" % outflow, tr.percent(outflow, tm_p)]]
 print(tr.table(["", "Taylor-Maccoll", "computed", "difference"], rows))
 
 if stacked:

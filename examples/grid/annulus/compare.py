@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import tharsil_results as tr  # noqa: E402
 
 folder, deck = tr.run_folder(sys.argv, "annulus.thr")
-moved = tr.read_node_results(os.path.join(folder, "pl.annulus"))[-1]
+moved = tr.last_results(folder, "pl.annulus")
 x, y = moved.by_node(0), moved.by_node(1)
 nodes = tr.read_deck_nodes(deck)
 d = [abs(complex(x[n], y[n]) - cmath.exp(complex(xi, eta))) for n, (xi, eta, _) in nodes.items()]

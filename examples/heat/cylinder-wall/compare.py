@@ -17,7 +17,7 @@ import tharsil_results as tr  # noqa: E402
 
 RI, RO, TI, TO = 0.1, 0.3, 400.0, 300.0  # the deck make_wall.py writes by default
 folder, deck = tr.run_folder(sys.argv, "wall.thr")
-t = tr.read_node_results(os.path.join(folder, "pl.res"))[-1].by_node("Temperature")
+t = tr.last_results(folder).by_node("Temperature")
 nodes = tr.read_deck_nodes(deck)
 
 

@@ -14,7 +14,7 @@ import tharsil_results as tr  # noqa: E402
 
 T0, T_AIR, H, K, L = 400.0, 300.0, 100.0, 50.0, 1.0  # the deck make_slab.py writes by default
 folder, deck = tr.run_folder(sys.argv, "slab.thr")
-t = tr.read_node_results(os.path.join(folder, "pl.res"))[-1].by_node("Temperature")
+t = tr.last_results(folder).by_node("Temperature")
 nodes = tr.read_deck_nodes(deck)
 biot = H * L / K
 t1 = T_AIR + (T0 - T_AIR) / (1 + biot)

@@ -15,7 +15,7 @@ import exact_flows as ex  # noqa: E402
 import tharsil_results as tr  # noqa: E402
 
 folder, deck = tr.run_folder(sys.argv, "cavity.thr")
-last = tr.read_node_results(os.path.join(folder, "pl.res"))[-1]
+last = tr.last_results(folder)
 nodes = tr.read_deck_nodes(deck)
 u, v = last.by_node("x-velocity"), last.by_node("y-velocity")
 

@@ -27,7 +27,7 @@ def last(key):
     return float(re.findall(re.escape(key) + r" *(\S+)", log)[-1])
 
 
-p = tr.read_node_results(os.path.join(folder, "pl.res"))[-1].by_node("Pressure")
+p = tr.last_results(folder).by_node("Pressure")
 nodes = tr.read_deck_nodes(deck)
 
 

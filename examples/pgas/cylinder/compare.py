@@ -15,7 +15,7 @@ import exact_flows  # noqa: E402
 import tharsil_results as tr  # noqa: E402
 
 folder, deck = tr.run_folder(sys.argv, "cylinder.thr")
-p = tr.read_node_results(os.path.join(folder, "pl.res"))[-1].by_node("pressure")
+p = tr.last_results(folder).by_node("pressure")
 nodes = tr.read_deck_nodes(deck)
 rho0, u0, p0 = tr.first_initial_state(deck)
 q = 0.5 * rho0 * u0 * u0

@@ -14,7 +14,7 @@ import exact_flows  # noqa: E402
 import tharsil_results as tr  # noqa: E402
 
 folder, deck = tr.run_folder(sys.argv, "sod.thr")
-last = tr.read_node_results(os.path.join(folder, "pl.res"))[-1]
+last = tr.last_results(folder)
 t = tr.step_lines(open(os.path.join(folder, "outp.log")).read())[-1][4]
 nodes = tr.read_deck_nodes(deck)
 order = sorted(nodes, key=lambda n: nodes[n][0])

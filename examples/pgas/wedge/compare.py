@@ -16,7 +16,7 @@ import tharsil_results as tr  # noqa: E402
 
 GAMMA, RAMP = 1.4, math.radians(10.0)
 folder, deck = tr.run_folder(sys.argv[:2], sys.argv[2] if len(sys.argv) > 2 else "wedge.thr")
-last = tr.read_node_results(os.path.join(folder, "pl.res"))[-1]
+last = tr.last_results(folder)
 nodes = tr.read_deck_nodes(deck)
 rho0, u0, p0 = tr.first_initial_state(deck)
 mach = u0 / math.sqrt(GAMMA * p0 / rho0)

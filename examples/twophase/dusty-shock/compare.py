@@ -18,8 +18,8 @@ import exact_flows  # noqa: E402
 import tharsil_results as tr  # noqa: E402
 
 folder, deck = tr.run_folder(sys.argv, "dusty_shock.thr")
-gas = tr.read_node_results(os.path.join(folder, "pl.shock"))[-1]
-dust = tr.read_node_results(os.path.join(folder, "solid.shock"))[-1]
+gas = tr.last_results(folder, "pl.shock")
+dust = tr.last_results(folder, "solid.shock")
 nodes = tr.read_deck_nodes(deck)
 order = sorted(nodes, key=lambda n: nodes[n][0])
 x = [nodes[n][0] for n in order]

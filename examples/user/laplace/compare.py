@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import tharsil_results as tr  # noqa: E402
 
 folder, deck = tr.run_folder(sys.argv, "laplace.thr")
-u = tr.read_node_results(os.path.join(folder, "pl.res"))[-1].by_node(0)  # var1
+u = tr.last_results(folder).by_node(0)  # var1
 nodes = tr.read_deck_nodes(deck)
 inner = [n for n, (x, y, _) in nodes.items() if 0 < x < 1 and 0 < y < 1]
 d = [u[n] - math.exp(nodes[n][0]) * math.sin(nodes[n][1]) for n in inner]
