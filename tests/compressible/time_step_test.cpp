@@ -293,6 +293,11 @@ TEST_F(TimeStep, ResidualZeroKeepsTheTrailingUnknowns) {
   EXPECT_EQ(res, (std::vector<double>{0, 0, 0, 7, 7, 0, 0, 0, 7, 7}));
   EXPECT_EQ(mass, (std::vector<double>{0, 0}));
   EXPECT_EQ(init, (std::vector<double>{1, 2, 3, -1, -1, 6, 7, 8, -1, -1}));
+  // with far-field flags, the start state of the flagged nodes alone
+  std::vector<double> far(10, -1.0);
+  RES_ZERO(u, res, mass, far, std::vector<int32_t>{0, 1});
+  EXPECT_EQ(far, (std::vector<double>{-1, -1, -1, -1, -1, 6, 7, 8, -1, -1}));
+  EXPECT_THROW(RES_ZERO(u, res, mass, far, std::vector<int32_t>{1}), rt::Stop);
 }
 
 }  // namespace
