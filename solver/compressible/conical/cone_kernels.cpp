@@ -130,13 +130,15 @@ double CONE_DT(std::span<const double> U, const double* UE, std::span<const int3
   // where the gas is hotter than the reference.
   const bool viscous = idim == 1 && step_diffusion();
   const double sref = C.TC2 / C.Reft;  // Sutherland's constant over the reference
+  const Diffusion diff;  // formed once for the element's nodes
   NodeValues s{};
   double d = 0;
   auto diffusion = [&](const double* row) {
     if (!viscous) return;
     const double T = s.c * s.c;
     const SutherlandTerms law = sutherland_terms(T, sref, 1.0);
-    d = state_diffusion(row, s.rho, T) * std::max(1.0, law.num / law.den) / C.Zloc;
+    const double di = diff.on ? diff.of(row, s.rho, T, idef) : 0.0;
+    d = di * std::max(1.0, law.num / law.den) / C.Zloc;
   };
   if (mode != 1) {
     s = values_of(UE);
