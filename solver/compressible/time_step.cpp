@@ -285,13 +285,14 @@ bool node_diffusions(std::span<const double> UCONS, std::span<const double> side
   const int width = diff.turbulent ? idef + 2 : idef;  // what the diffusion reads of a row
   rt::need_entries(UCONS.size(), int64_t(inode - 1) * km + width, "node_diffusions",
                    "the node states");
-  rt::need_entries(sides.size(), int64_t(inode) * SIDE_WIDTH, "node_diffusions", "the node sides");
+  const int w = side_width(idef);  // the pressure in place idef (SideAt)
+  rt::need_entries(sides.size(), int64_t(inode) * w, "node_diffusions", "the node sides");
   rt::need_entries(D.size(), inode, "node_diffusions", "the node diffusions");
   const double gam = C.GAM;
   // node n's density and temperature as take_speeds forms them from its side
   auto rho_T = [&](int32_t n) {
-    const double* r = sides.data() + int64_t(n - 1) * SIDE_WIDTH;
-    return std::pair{r[0], gam * r[5] / r[0]};
+    const double* r = sides.data() + int64_t(n - 1) * w;
+    return std::pair{r[0], gam * r[idef] / r[0]};
   };
   for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
     int32_t n = first;

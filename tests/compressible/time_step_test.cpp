@@ -133,9 +133,9 @@ TEST_F(TimeStep, ViscousQuadrilateralTakesEachNodesOwnDiffusion) {
       const double own = ELM_DT(ucons, nullptr, list, 1, 0, el, coords);
       EXPECT_NEAR(own, want, 1e-12 * want);
 
-      std::vector<double> sides(5 * gas::SIDE_WIDTH), D(5);
-      for (int n = 0; n < 5; ++n)
-        gas::form_side<2>(ucons.data() + n * km, g, sides.data() + n * gas::SIDE_WIDTH);
+      constexpr int w = gas::SideAt<2>::width;
+      std::vector<double> sides(5 * w), D(5);
+      for (int n = 0; n < 5; ++n) gas::form_side<2>(ucons.data() + n * km, g, sides.data() + n * w);
       ASSERT_TRUE(node_diffusions(ucons, sides, D));
       EXPECT_EQ(elm_dt_sides(ucons, sides, list, 0, el, coords), own);
       EXPECT_EQ(elm_dt_sides(ucons, sides, list, 0, el, coords, nullptr, D), own);
