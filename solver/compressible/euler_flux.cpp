@@ -64,10 +64,12 @@ void sums(int32_t start, std::span<const int32_t> list, std::span<const double> 
   for (int i = 1; i <= npe; ++i) {
     const int32_t n = node_of(list, start, i);
     const double* U = node_row(ucons, n, kmidef, idef, i);
-    const double* r = node_row(sides, n, SIDE_WIDTH, SIDE_WIDTH, i);
+    using At = SideAt<NV>;
+    const double* r = node_row(sides, n, At::width, At::width, i);
     // directions past the run's have zero vectors, as has the source of planar runs
+    const double u[3] = {r[At::u], NV >= 2 ? r[At::u + 1] : 0.0, NV >= 3 ? r[At::u + 2] : 0.0};
     double F[3][idef], Q[idef];
-    node_vectors<NV>(r[0], r + 1, r[4], r[5], lay, F, Q);
+    node_vectors<NV>(r[At::rho], u, r[At::E], r[At::p], lay, F, Q);
     const double a = el.A1J[i - 1], b = el.B1J[i - 1];
     const double c = idim >= 2 ? el.C1J[i - 1] : 0.0, e = idim == 3 ? el.D1J[i - 1] : 0.0;
     for (int k = 0; k < idef; ++k) {

@@ -16,6 +16,7 @@
 #endif
 
 #include "solver/compressible/euler_flux.hpp"
+#include "solver/compressible/node_sides.hpp"
 #include "solver/compressible/roe_waves.hpp"
 
 namespace tharsil::gas {
@@ -194,19 +195,20 @@ template <int NV>
                                               const MethodReads& reads) {
   static_assert(LANES == 4);
   auto lane = [](auto v) { return Lane{v(0), v(1), v(2), v(3)}; };
+  using At = SideAt<NV>;
   auto side = [&](int at) { return lane([&](int l) { return in.side[l][at]; }); };
-  R.rho = side(0);
-  R.E = side(4);
-  R.p = side(5);
-  R.H = side(6);
-  R.sq = side(7);
-  R.c = side(8);
+  R.rho = side(At::rho);
+  R.E = side(At::E);
+  R.p = side(At::p);
+  R.H = side(At::H);
+  R.sq = side(At::sq);
+  R.c = side(At::c);
   R.crho = lane([&](int l) { return in.sc[l]->rho; });
   R.cE = lane([&](int l) { return in.sc[l]->E; });
   R.cp = lane([&](int l) { return in.sc[l]->p; });
   for (int k = 0; k < 3; ++k) {
     if (k < NV) {
-      R.u[k] = side(1 + k);
+      R.u[k] = side(At::u + k);
       R.cu[k] = lane([&](int l) { return in.sc[l]->u[k]; });
       R.cm[k] = lane([&](int l) { return in.UC[l][1 + k]; });
     } else {

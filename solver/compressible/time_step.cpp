@@ -10,7 +10,6 @@
 #include "runtime/message.hpp"
 #include "solver/common/node_loops.hpp"
 #include "solver/element/bad_element.hpp"
-#include "solver/compressible/keps_state.hpp"
 #include "solver/compressible/node_sides.hpp"
 #include "solver/compressible/roe_lanes.hpp"
 
@@ -34,51 +33,6 @@ namespace {
       std::to_string(EW.IM) + " at step " + std::to_string(C.NDT) +
       ": no time step can be formed (diverged solution).");
 }
-
-// The diffusion of a viscous run: the largest of the kinematic viscosity
-// 4/3 (mu + mu_t) / rho and the thermal diffusivity GAM (GAM - 1) kappa /
-// rho (the conduction flux is kappa times grad T, T = GAM (GAM - 1) e), in
-// the units of the state, with the viscosity and conductivity of the
-// viscous terms; the eddy viscosity of rho k and rho epsilon when the row
-// carries them (turb, KMIDEF > IDEF).
-struct Diffusion {
-  bool on = false, turbulent = false;
-  double r = 0, kap = 0, kap_t = 0;
-  Diffusion() {
-    on = step_diffusion();
-    if (!on) return;
-    turbulent = C.ITURB == 1 && C.KMIDEF >= C.IDEF + 2;
-    r = 1.0 / (C.Redn * C.Refu * C.Refl);
-    kap = C.Reft * C.CONDUT * r / (C.Refu * C.Refu);
-    if (turbulent) kap_t = C.Reft * C.CP / (C.Refu * C.Refu) * r / C.PRNDTT;
-  }
-  // The diffusion of a node (V = double, col(c) entry c of its row) or of
-  // one node a lane (V = Lane, col(c) the lanes' entries c).
-  template <class V, class Col>
-  V diffusion(Col&& col, V rho, V T, int idef) const {
-    V mu = keps::sutherland_of(T), kap_all = V{} + kap;
-    if (turbulent) {
-      const V eps = col(idef + 1) / rho;
-      const auto live = eps > keps::TINY_15;
-      const V mut = keps::eddy_viscosity(rho, col(idef) / rho, eps);
-      mu = live ? mu + mut : mu;
-      kap_all = live ? kap_all + kap_t * mut : kap_all;
-    }
-    const double g = C.GAM;
-    const V a = 4.0 / 3.0 * mu * r, b = g * (g - 1.0) * kap_all;
-    return (a < b ? b : a) / rho;  // std::max(a, b)
-  }
-  double of(const double* U, double rho, double T, int idef) const {
-    return diffusion<double>([U](int c) { return U[c]; }, rho, T, idef);
-  }
-  Lane of(const double* const* U, Lane rho, Lane T, int idef) const {
-    return diffusion<Lane>(
-        [U](int c) {
-          return Lane{U[0][c], U[1][c], U[2][c], U[3][c]};
-        },
-        rho, T, idef);
-  }
-};
 
 // The entries of a node row the step reads: the gas, and the turbulence
 // of viscous k-epsilon runs.
@@ -323,11 +277,6 @@ double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides
   });
 }
 
-double state_diffusion(const double* U, double rho, double T) {
-  const Diffusion diff;
-  return diff.on ? diff.of(U, rho, T, C.IDEF) : 0.0;
-}
-
 bool node_diffusions(std::span<const double> UCONS, std::span<const double> sides,
                      std::span<double> D) {
   const Diffusion diff;
@@ -336,13 +285,14 @@ bool node_diffusions(std::span<const double> UCONS, std::span<const double> side
   const int width = diff.turbulent ? idef + 2 : idef;  // what the diffusion reads of a row
   rt::need_entries(UCONS.size(), int64_t(inode - 1) * km + width, "node_diffusions",
                    "the node states");
-  rt::need_entries(sides.size(), int64_t(inode) * SIDE_WIDTH, "node_diffusions", "the node sides");
+  const int w = side_width(idef);  // the pressure in place idef (SideAt)
+  rt::need_entries(sides.size(), int64_t(inode) * w, "node_diffusions", "the node sides");
   rt::need_entries(D.size(), inode, "node_diffusions", "the node diffusions");
   const double gam = C.GAM;
   // node n's density and temperature as take_speeds forms them from its side
   auto rho_T = [&](int32_t n) {
-    const double* r = sides.data() + int64_t(n - 1) * SIDE_WIDTH;
-    return std::pair{r[0], gam * r[5] / r[0]};
+    const double* r = sides.data() + int64_t(n - 1) * w;
+    return std::pair{r[0], gam * r[idef] / r[0]};
   };
   for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
     int32_t n = first;

@@ -7,6 +7,7 @@
 
 #include "solver/common/node_loops.hpp"
 #include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/keps_state.hpp"
 #include "solver/compressible/roe_lanes.hpp"
 
 namespace tharsil {
@@ -54,10 +55,52 @@ double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides
 // Whether ELM_DT adds a diffusion to the wave speed: a viscous run.
 inline bool step_diffusion() { return C.IVSCO == 1; }
 
-// The diffusion that ELM_DT adds to the wave speed of a viscous run, of one
-// state U of density rho and temperature T = GAM p / rho; 0 when the run is
-// not viscous.
-double state_diffusion(const double* U, double rho, double T);
+// The diffusion of a viscous run: the largest of the kinematic viscosity
+// 4/3 (mu + mu_t) / rho and the thermal diffusivity GAM (GAM - 1) kappa /
+// rho (the conduction flux is kappa times grad T, T = GAM (GAM - 1) e), in
+// the units of the state, with the viscosity and conductivity of the
+// viscous terms; the eddy viscosity of rho k and rho epsilon when the row
+// carries them (turb, KMIDEF > IDEF).  Its constants are formed once, for
+// a loop over nodes: of(U, rho, T, IDEF) is the diffusion of state U of
+// density rho and temperature T = GAM p / rho, read when `on`.
+struct Diffusion {
+  bool on = false, turbulent = false;
+  double r = 0, kap = 0, kap_t = 0;
+  Diffusion() {
+    on = step_diffusion();
+    if (!on) return;
+    turbulent = C.ITURB == 1 && C.KMIDEF >= C.IDEF + 2;
+    r = 1.0 / (C.Redn * C.Refu * C.Refl);
+    kap = C.Reft * C.CONDUT * r / (C.Refu * C.Refu);
+    if (turbulent) kap_t = C.Reft * C.CP / (C.Refu * C.Refu) * r / C.PRNDTT;
+  }
+  // The diffusion of a node (V = double, col(c) entry c of its row) or of
+  // one node a lane (V = Lane, col(c) the lanes' entries c).
+  template <class V, class Col>
+  V diffusion(Col&& col, V rho, V T, int idef) const {
+    V mu = keps::sutherland_of(T), kap_all = V{} + kap;
+    if (turbulent) {
+      const V eps = col(idef + 1) / rho;
+      const auto live = eps > keps::TINY_15;
+      const V mut = keps::eddy_viscosity(rho, col(idef) / rho, eps);
+      mu = live ? mu + mut : mu;
+      kap_all = live ? kap_all + kap_t * mut : kap_all;
+    }
+    const double g = C.GAM;
+    const V a = 4.0 / 3.0 * mu * r, b = g * (g - 1.0) * kap_all;
+    return (a < b ? b : a) / rho;  // std::max(a, b)
+  }
+  double of(const double* U, double rho, double T, int idef) const {
+    return diffusion<double>([U](int c) { return U[c]; }, rho, T, idef);
+  }
+  gas::Lane of(const double* const* U, gas::Lane rho, gas::Lane T, int idef) const {
+    return diffusion<gas::Lane>(
+        [U](int c) {
+          return gas::Lane{U[0][c], U[1][c], U[2][c], U[3][c]};
+        },
+        rho, T, idef);
+  }
+};
 
 // The diffusion that ELM_DT adds to the wave speed of a viscous run, of every
 // node's state (UCONS, with its side in `sides`) into D(1..INODE), the same

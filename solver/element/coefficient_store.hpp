@@ -97,7 +97,9 @@ struct StoreArrays {
   std::span<const double> coords;      // NODE_COORDS, IDIM doubles per node
   std::span<const int32_t> node_list;  // NODE_LIST
   std::span<int32_t> elem_table;       // ELEM_TABLE, NEM words per block (blocks 0, 2, 3)
-  std::span<double> elem_yavg;         // ELEM_YAVG, NEM doubles (one and two dimensions)
+  // ELEM_YAVG, NEM doubles (one and two dimensions); empty where nothing
+  // reads it (the compressible records carry the mean themselves)
+  std::span<double> elem_yavg;
   std::span<double> store;             // SHPSTORE: MEMTOL doubles (mode 0), NSHPBF (mode 1)
 };
 

@@ -144,7 +144,8 @@ void check_arrays(const StoreArrays& a, int dim, const char* who) {
   const int64_t nem = C.NEM;
   if (nem < 0) rt::fatal({std::string(who) + ": negative element count", "Program stop"});
   rt::need_entries(a.elem_table.size(), 4 * nem, who, "the element table");
-  if (dim <= 2) rt::need_entries(a.elem_yavg.size(), nem, who, "the element mean-coordinate array");
+  if (dim <= 2 && !a.elem_yavg.empty())
+    rt::need_entries(a.elem_yavg.size(), nem, who, "the element mean-coordinate array");
 }
 
 // The element's node count from ELEM_TABLE block 0, checked.
@@ -187,7 +188,7 @@ void integrate_element(const StoreArrays& a, const RecordLayout& lay, int dim, i
     sum += dim == 1 ? EW.XX(k) : EW.YY(k);
   }
   const double mean = n > 0 ? sum / n : 0.0;
-  if (dim <= 2) a.elem_yavg[static_cast<std::size_t>(e - 1)] = mean;
+  if (dim <= 2 && !a.elem_yavg.empty()) a.elem_yavg[static_cast<std::size_t>(e - 1)] = mean;
   if (dim == 2) EW.YAVG = mean;  // the 3-node triangle weights its axisymmetric integrals with it
   clear_record(lay, n);
   if (n == 0) {

@@ -166,11 +166,12 @@ struct LaneElement {
       Cy.push_back(std::cos(0.7 * i));
       D.push_back(0.3 - 0.05 * i);
     }
-    sides.resize(static_cast<std::size_t>(npe) * gas::SIDE_WIDTH);
+    const int w = gas::side_width(C.IDEF);
+    sides.resize(static_cast<std::size_t>(npe) * w);
     for (int n = 0; n < npe; ++n)
       gas::with_velocities(C.IDEF, [&](auto nv) {
         gas::form_side<decltype(nv)::value>(ucons.data() + n * C.IDEF, C.GAM,
-                                            sides.data() + n * gas::SIDE_WIDTH);
+                                            sides.data() + n * w);
       });
   }
   ElemIntegrals integrals() const {

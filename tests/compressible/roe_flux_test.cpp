@@ -411,13 +411,14 @@ TEST_F(RoeFlux, NodeSidesFourAtATimeAreTheScalarSidesBitForBit) {
       rows.insert(rows.end(), {-7.0, -8.0});
     }
     const std::span<const double> sides = pgas::form_node_sides(rows, false);
-    ASSERT_EQ(sides.size(), std::size_t(C.INODE) * gas::SIDE_WIDTH);
+    const int w = gas::side_width(C.IDEF);
+    ASSERT_EQ(sides.size(), std::size_t(C.INODE) * w);
     for (int n = 0; n < C.INODE; ++n) {
-      double want[gas::SIDE_WIDTH];
+      double want[gas::SideAt<3>::width] = {};
       gas::with_velocities(C.IDEF, [&](auto nv) {
         gas::form_side<decltype(nv)::value>(rows.data() + n * C.KMIDEF, C.GAM, want);
       });
-      EXPECT_EQ(std::memcmp(sides.data() + n * gas::SIDE_WIDTH, want, sizeof want), 0)
+      EXPECT_EQ(std::memcmp(sides.data() + n * w, want, w * sizeof(double)), 0)
           << "node " << n + 1;
     }
   }

@@ -133,9 +133,9 @@ TEST_F(TimeStep, ViscousQuadrilateralTakesEachNodesOwnDiffusion) {
       const double own = ELM_DT(ucons, nullptr, list, 1, 0, el, coords);
       EXPECT_NEAR(own, want, 1e-12 * want);
 
-      std::vector<double> sides(5 * gas::SIDE_WIDTH), D(5);
-      for (int n = 0; n < 5; ++n)
-        gas::form_side<2>(ucons.data() + n * km, g, sides.data() + n * gas::SIDE_WIDTH);
+      constexpr int w = gas::SideAt<2>::width;
+      std::vector<double> sides(5 * w), D(5);
+      for (int n = 0; n < 5; ++n) gas::form_side<2>(ucons.data() + n * km, g, sides.data() + n * w);
       ASSERT_TRUE(node_diffusions(ucons, sides, D));
       EXPECT_EQ(elm_dt_sides(ucons, sides, list, 0, el, coords), own);
       EXPECT_EQ(elm_dt_sides(ucons, sides, list, 0, el, coords, nullptr, D), own);
@@ -293,6 +293,11 @@ TEST_F(TimeStep, ResidualZeroKeepsTheTrailingUnknowns) {
   EXPECT_EQ(res, (std::vector<double>{0, 0, 0, 7, 7, 0, 0, 0, 7, 7}));
   EXPECT_EQ(mass, (std::vector<double>{0, 0}));
   EXPECT_EQ(init, (std::vector<double>{1, 2, 3, -1, -1, 6, 7, 8, -1, -1}));
+  // with far-field flags, the start state of the flagged nodes alone
+  std::vector<double> far(10, -1.0);
+  RES_ZERO(u, res, mass, far, std::vector<int32_t>{0, 1});
+  EXPECT_EQ(far, (std::vector<double>{-1, -1, -1, -1, -1, 6, 7, 8, -1, -1}));
+  EXPECT_THROW(RES_ZERO(u, res, mass, far, std::vector<int32_t>{1}), rt::Stop);
 }
 
 }  // namespace

@@ -44,7 +44,17 @@ NodeValues values_of(const double* U) {
 // The same from node n's side (its velocities, q^2 and energy those of its
 // state, so the same bits).
 NodeValues values_of(std::span<const double> sides, int32_t n) {
-  const gas::RoeSide<3> r = gas::side_of<3>(sides, n);
+  const gas::RoeSide<3> r = gas::with_velocities(C.IDEF, [&](auto nv) {
+    constexpr int NV = decltype(nv)::value;
+    const gas::RoeSide<NV> q = gas::side_of<NV>(sides, n);
+    gas::RoeSide<3> t;  // the side's values, unused velocities 0
+    t.s.rho = q.s.rho;
+    t.s.u = q.s.u;
+    t.s.E = q.s.E;
+    t.s.p = q.s.p;
+    t.s.q2 = q.s.q2;
+    return t;
+  });
   const double gam = C.GAM;
   NodeValues s{r.s.rho, r.s.u[0], r.s.u[1], r.s.u[2], 0.0};
   s.c = std::sqrt(gam * (gam - 1.0) * (r.s.E - 0.5 * r.s.rho * r.s.q2) / r.s.rho);
@@ -91,13 +101,14 @@ double SectionDt::of_nodes(std::span<const double> U, std::span<const int32_t> n
       const int i = first + l < npe ? first + l + 1 : npe;
       const int32_t n = gas::node_of(nodes, p, i);
       gas::node_row(U, n, idef, idef, i);  // checks n
-      const double* r = sides.data() + (int64_t(n) - 1) * gas::SIDE_WIDTH;
-      rho[l] = r[0];
-      u[l] = r[1];
-      v[l] = r[2];
-      w[l] = r[3];
-      E[l] = r[4];
-      q2[l] = r[1] * r[1] + r[2] * r[2] + r[3] * r[3];  // as the side formed it
+      using At = gas::SideAt<3>;  // a cross-section's three velocities
+      const double* r = sides.data() + (int64_t(n) - 1) * At::width;
+      rho[l] = r[At::rho];
+      u[l] = r[At::u];
+      v[l] = r[At::u + 1];
+      w[l] = r[At::u + 2];
+      E[l] = r[At::E];
+      q2[l] = u[l] * u[l] + v[l] * v[l] + w[l] * w[l];  // as the side formed it
     }
     dt = least(g, u, v, w, gas::lane_sqrt(gg * (E - 0.5 * rho * q2) / rho), dt);
   }
@@ -130,13 +141,15 @@ double CONE_DT(std::span<const double> U, const double* UE, std::span<const int3
   // where the gas is hotter than the reference.
   const bool viscous = idim == 1 && step_diffusion();
   const double sref = C.TC2 / C.Reft;  // Sutherland's constant over the reference
+  const Diffusion diff;  // formed once for the element's nodes
   NodeValues s{};
   double d = 0;
   auto diffusion = [&](const double* row) {
     if (!viscous) return;
     const double T = s.c * s.c;
     const SutherlandTerms law = sutherland_terms(T, sref, 1.0);
-    d = state_diffusion(row, s.rho, T) * std::max(1.0, law.num / law.den) / C.Zloc;
+    const double di = diff.on ? diff.of(row, s.rho, T, idef) : 0.0;
+    d = di * std::max(1.0, law.num / law.den) / C.Zloc;
   };
   if (mode != 1) {
     s = values_of(UE);

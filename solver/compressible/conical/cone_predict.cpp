@@ -42,7 +42,7 @@ void section_sums(const PgasArrays& a, std::span<const double> sides, int32_t p,
       const int i = first + l < npe ? first + l + 1 : npe;  // lanes past the last repeat it
       const int32_t n = gas::node_of(a.node_list, p, i);
       U[l] = gas::node_row(a.state, n, idef, idef, i);
-      r[l] = sides.data() + (int64_t(n) - 1) * gas::SIDE_WIDTH;
+      r[l] = sides.data() + (int64_t(n) - 1) * gas::SideAt<NV>::width;  // the places of SideAt<3>
       gi[l] = i;
     }
     auto lane = [](auto v) { return Lane{v(0), v(1), v(2), v(3)}; };

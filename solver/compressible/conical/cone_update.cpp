@@ -91,7 +91,7 @@ bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sid
       const int32_t n = gas::node_of(a.node_list, p, i);
       gas::node_row(a.state, n, idef, idef, i);  // checks n
       sw[l].take(a, n);
-      in.side[l] = sides.data() + (int64_t(n) - 1) * gas::SIDE_WIDTH;
+      in.side[l] = sides.data() + (int64_t(n) - 1) * gas::SideAt<NV>::width;
       in.sc[l] = &sc;
       in.UC[l] = W1;
       in.g[l] = N[i - 1];

@@ -42,8 +42,9 @@ inline void fold_pairs(const PgasArrays& a) {
 
 inline topo::ElemTable elem_of(const PgasArrays& a) { return {a.elem_table, C.NEM}; }
 inline BFaceList faces_of(const PgasArrays& a) { return {a.face_elem, a.face_side, a.face_type}; }
+// The element means (ELEM_YAVG) are not kept: the records carry them.
 inline StoreArrays store_of(const PgasArrays& a) {
-  return {a.coord, a.node_list, a.elem_table, a.yavg, a.store};
+  return {a.coord, a.node_list, a.elem_table, {}, a.store};
 }
 
 // Stops the run when the deck gives no initial values and no restart.

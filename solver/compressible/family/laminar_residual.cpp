@@ -92,7 +92,7 @@ template <int NV, int NPE, class Inputs>
       const int32_t n = gas::node_of(a.node_list, p, i);
       const bool central_b = face_inputs(i, f, n, dt, dtel);
       f.P = central_b ? left.s.p : prim_a.p;
-      in.side[l] = sides.data() + (int64_t(n) - 1) * gas::SIDE_WIDTH;
+      in.side[l] = sides.data() + (int64_t(n) - 1) * gas::SideAt<NV>::width;
       in.sc[l] = central_b ? &left.s : &prim_a;
       in.UC[l] = central_b ? EB : EA;
       in.g[l] = f.g;

@@ -1,6 +1,7 @@
 #include "solver/compressible/family/node_sides.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "runtime/message.hpp"
@@ -17,6 +18,15 @@ std::vector<double> DIFFS;     // the nodes' diffusion of a viscous step
 const double* KEPT = nullptr;  // the states whose sides SIDES holds for the residual
 const rt::RunStateReset reset_kept{[] { KEPT = nullptr; }};
 
+// The rows of SIDES from a 64-byte boundary (a planar row of 8 doubles one
+// cache line), `need` doubles of them; grown on the first step.
+constexpr std::size_t kAlign = 8;
+double* side_rows(std::size_t need) {
+  if (SIDES.size() < need + kAlign) SIDES.resize(need + kAlign);
+  const auto at = reinterpret_cast<std::uintptr_t>(SIDES.data());
+  return SIDES.data() + (((64 - at % 64) % 64) / sizeof(double));
+}
+
 // The sides of four consecutive node states (rows of km doubles from U) into
 // out, one node per lane, each lane form_side's operations in its order.
 template <int NV>
@@ -31,30 +41,29 @@ inline void form_four(const double* U, int32_t km, double gam, double* out) {
   const Lane p = (gam - 1.0) * (E - 0.5 * rho * q2);
   const Lane H = 0.5 * q2 + gam * p / ((gam - 1.0) * rho);
   const Lane sq = gas::lane_sqrt(rho), c = gas::lane_sqrt(gam * p / rho);
+  using At = gas::SideAt<NV>;
   for (int l = 0; l < 4; ++l) {
-    double* r = out + l * gas::SIDE_WIDTH;
-    r[0] = rho[l];
-    r[1] = u[0][l];
-    r[2] = u[1][l];
-    r[3] = u[2][l];
-    r[4] = E[l];
-    r[5] = p[l];
-    r[6] = H[l];
-    r[7] = sq[l];
-    r[8] = c[l];
+    double* r = out + l * At::width;
+    r[At::rho] = rho[l];
+    for (int k = 0; k < NV; ++k) r[At::u + k] = u[k][l];
+    r[At::E] = E[l];
+    r[At::p] = p[l];
+    r[At::H] = H[l];
+    r[At::sq] = sq[l];
+    r[At::c] = c[l];
   }
 }
 
 template <int NV>
 void form(std::span<const double> state, double* out, int32_t inode, int32_t km, double gam,
           bool threaded) {
+  constexpr int w = gas::SideAt<NV>::width;
   const int32_t fours = inode / 4;
 #pragma omp parallel for schedule(static) if (threaded)
   for (int32_t g = 0; g < fours; ++g)
-    form_four<NV>(state.data() + int64_t(g) * 4 * km, km, gam,
-                  out + int64_t(g) * 4 * gas::SIDE_WIDTH);
+    form_four<NV>(state.data() + int64_t(g) * 4 * km, km, gam, out + int64_t(g) * 4 * w);
   for (int32_t n = fours * 4; n < inode; ++n)
-    gas::form_side<NV>(state.data() + int64_t(n) * km, gam, out + int64_t(n) * gas::SIDE_WIDTH);
+    gas::form_side<NV>(state.data() + int64_t(n) * km, gam, out + int64_t(n) * w);
 }
 
 }  // namespace
@@ -65,12 +74,12 @@ std::span<const double> form_node_sides(std::span<const double> state, bool thre
   if (inode <= 0) return {};
   rt::need_entries(state.size(), int64_t(inode - 1) * km + idef, "form_node_sides",
                    "the node states");
-  const std::size_t need = static_cast<std::size_t>(inode) * gas::SIDE_WIDTH;
-  if (SIDES.size() < need) SIDES.resize(need);
+  const std::size_t need = static_cast<std::size_t>(inode) * gas::side_width(idef);
+  double* rows = side_rows(need);
   gas::with_velocities(idef, [&](auto nv) {
-    form<decltype(nv)::value>(state, SIDES.data(), inode, km, C.GAM, threaded);
+    form<decltype(nv)::value>(state, rows, inode, km, C.GAM, threaded);
   });
-  return {SIDES.data(), need};
+  return {rows, need};
 }
 
 std::span<const double> form_node_diffusions(std::span<const double> state,
@@ -85,11 +94,11 @@ std::span<const double> form_node_diffusions(std::span<const double> state,
 void keep_node_sides(std::span<const double> state) { KEPT = state.data(); }
 
 std::span<const double> kept_node_sides(std::span<const double> state, bool threaded) {
-  const std::size_t need = static_cast<std::size_t>(std::max(C.INODE, 0)) * gas::SIDE_WIDTH;
-  if (KEPT == nullptr || KEPT != state.data() || SIDES.size() < need)
+  const std::size_t need = static_cast<std::size_t>(std::max(C.INODE, 0)) * gas::side_width(C.IDEF);
+  if (KEPT == nullptr || KEPT != state.data() || SIDES.size() < need + kAlign)
     return form_node_sides(state, threaded);
   KEPT = nullptr;
-  return {SIDES.data(), need};
+  return {side_rows(need), need};
 }
 
 }  // namespace tharsil::pgas

@@ -94,7 +94,10 @@ PgasArrays pgas_prepare(PgasArrays a, const PgasMode* mode) {
   if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
   rt::say_note({"Complete normal direction calculations"});
 
-  RES_ZERO(a.state, a.res, a.mass, a.uref);
+  // the far-field conditions of a laminar run read the start state of the
+  // far-field nodes alone
+  RES_ZERO(a.state, a.res, a.mass, a.uref,
+           turbulent ? std::span<const int32_t>{} : a.ifr.first(static_cast<std::size_t>(C.INODE)));
   if (turbulent) TURB_INIT(a.state);
   if ((C.IWALL == 1 || C.IFACER != 0) && C.IVSCO == 0)
     WALL_NOSLIP(a.state, faces, elem, a.node_list, flow_kind(C));

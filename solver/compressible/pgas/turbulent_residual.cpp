@@ -120,7 +120,7 @@ bool face_lanes(const PgasArrays& a, int32_t p, int npe, const double* UA, const
       g[i][0] = EW.B1J(i + 1);
       g[i][1] = idim >= 2 ? EW.C1J(i + 1) : 0.0;
       g[i][2] = idim == 3 ? EW.D1J(i + 1) : 0.0;
-      in.side[l] = sides.data() + (int64_t(n) - 1) * gas::SIDE_WIDTH;
+      in.side[l] = sides.data() + (int64_t(n) - 1) * gas::SideAt<NV>::width;
       in.sc[l] = &left.s;  // the central state, which the dissipation does not read
       in.UC[l] = UA;
       in.g[l] = g[i];
