@@ -122,7 +122,7 @@ std::string pad(std::string s, std::size_t w) {
 }
 
 void write_head(int unit, const std::vector<DeckNode>& nodes) {
-  static const rt::Format node_line("(I8,3ES12.5)");
+  static const rt::Format node_line("(I8,3E12.5)");
   auto put = [unit](std::string_view l) { rt::units::write_line(unit, l); };
   put(pad(R.TITLE_TEXT, 80));
   put(std::string(38, '='));

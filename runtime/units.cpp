@@ -274,13 +274,17 @@ std::string trim_name(std::string_view name) {
 
 // A file without a directory entry in the directory of `name`: an anonymous
 // one where the file system makes them, else a fresh name removed at once.
+bool anonymous_files = true;
+
 int unnamed_file(const std::string& name) {
   const std::size_t slash = name.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-  std::string pattern = dir + "/.scratch-XXXXXX";
-  fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  const std::string dir = slash == std::string::npos ? "./" : name.substr(0, slash + 1);
+  if (anonymous_files) {
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  }
+  std::string pattern = dir + ".scratch-XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd >= 0) ::unlink(pattern.c_str());
   return fd;
 }
@@ -488,6 +492,8 @@ void open(int unit, std::string_view name, Form form, Status status) {
     fatal({"Unable to open file \"" + trim_name(name) + "\" on unit " + std::to_string(unit),
            last_error});
 }
+
+void use_anonymous_files(bool on) { anonymous_files = on; }
 
 void open_unnamed(int unit, std::string_view name, Form form) {
   close(unit);

@@ -13,6 +13,10 @@ namespace rt::units {
 // is left however the run ends.  `name` serves the messages only.  An open
 // that fails stops the run naming the file.
 void open_unnamed(int unit, std::string_view name, Form form = Form::Formatted);
+// Whether open_unnamed first asks for an anonymous file (on by default);
+// off, or where the file system makes none, it takes a fresh name and
+// removes it at once.
+void use_anonymous_files(bool on);
 
 // The unit open on the file of that name (as file_name gives it), or 0.
 int unit_of(std::string_view name);

@@ -67,7 +67,7 @@ std::pair<int32_t, int32_t> node_of_equation(std::span<const int32_t> node_dof, 
 // ------------------------------------------------------------ layout ---
 
 // The families whose layout members differ only in their report texts.
-enum class FrontFamily { Inc, Heat, User, Grid };
+enum class FrontFamily { Inc, IncExplicit, Heat, User, Grid };
 
 struct FrontScratch {
   std::span<int32_t> fixed_eq, khed, keep_pos;

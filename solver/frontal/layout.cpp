@@ -26,7 +26,11 @@ struct Member {
   const char* stop1;  // block A stop lines
   const char* stop2;
   int report_iw, report_ew;  // memory report fields
-  bool report_caps;          // the upper-case report of the incompressible run
+  // The memory report: the formatted upper-case lines of the implicit
+  // incompressible run, the lower-case ones, or the free-format words and
+  // megabytes of the explicit incompressible run.
+  enum class Report { Upper, Lower, Listed } report;
+  bool explicit_run = false;  // the explicit run's trace and log text
 };
 
 const Member& member(FrontFamily f) {
@@ -40,7 +44,19 @@ const Member& member(FrontFamily f) {
                           "PROGRAM STOP AT SUB.WATCK3",
                           10,
                           10,
-                          true};
+                          Member::Report::Upper};
+  static const Member explicit_inc{nullptr,
+                                   8,
+                                   "velck3, NLAST=",
+                                   "velck3, NLAST=",
+                                   8,
+                                   true,
+                                   "PROGRAM STOP AT sub.velck3",
+                                   "PROGRAM STOP AT sub.velck3",
+                                   10,
+                                   10,
+                                   Member::Report::Listed,
+                                   true};
   static const Member heat{"IN SUBROUTINE, adrht2, NLAST=",
                            12,
                            "in adrht3, kLAST=",
@@ -51,7 +67,7 @@ const Member& member(FrontFamily f) {
                            "",
                            10,
                            10,
-                           false};
+                           Member::Report::Lower};
   static const Member user{"IN SUBROUTINE, usrad2, NLAST=",
                            8,
                            "in usrad3, kLAST=",
@@ -62,7 +78,7 @@ const Member& member(FrontFamily f) {
                            "",
                            10,
                            10,
-                           false};
+                           Member::Report::Lower};
   static const Member grid{"IN SUBROUTINE, usrad2, NLAST=",
                            12,
                            "in usrad3, kLAST=",
@@ -73,10 +89,12 @@ const Member& member(FrontFamily f) {
                            "",
                            12,
                            12,
-                           false};
+                           Member::Report::Lower};
   switch (f) {
     case FrontFamily::Inc:
       return inc;
+    case FrontFamily::IncExplicit:
+      return explicit_inc;
     case FrontFamily::Heat:
       return heat;
     case FrontFamily::User:
@@ -122,7 +140,9 @@ void say_front_iadr(int width, int last) {
     rt::say(rt::list_text({"**** Insufficient memory *****"}));
     rt::say(rt::list_text({" memory needed = ", static_cast<long long>(needed), " bytes"}));
     rt::say(rt::list_text({" memory provide= ", static_cast<long long>(provided), " bytes"}));
-    rt::say(advice ? rt::list_text({" Try using , MEMORY = 1 , parameter"}) : over);
+    const std::string try_text = advice ? rt::list_text({" Try using , MEMORY = 1 , parameter"}) : over;
+    rt::say_screen(try_text);
+    rt::say_log(m.explicit_run && advice ? try_text + " " : try_text);
     rt::say(rt::list_text({stage2 ? m.stop2 : m.stop1}));
   } else {
     const std::string w = std::to_string(width_for(std::max(needed, provided), 8));
@@ -155,7 +175,7 @@ FrontScratch front_stage1(FrontFamily family) {
   set_iadr(C.NLAST + 2, FR.LFRNT[1]);
   set_iadr(C.NLAST + 3, end);
   set_memuse(end);
-  if (C.IADPRT == 1) {
+  if (C.IADPRT == 1 && m.stage1_trace != nullptr) {
     rt::say(rt::list_text({m.stage1_trace, C.NLAST}));
     say_front_iadr(m.stage1_width, C.NLAST + 3);
   }
@@ -188,7 +208,11 @@ FrontArrays front_stage2(FrontFamily family) {
   set_iadr(C.NLAST, lo);
   for (int k = 0; k < 6; ++k) set_iadr(C.NLAST + 1 + k, L[static_cast<std::size_t>(k)]);
   set_iadr(C.NLAST + 7, end);
-  if (C.IADPRT == 1) {
+  if (C.IADPRT == 1 && m.explicit_run) {
+    rt::say(rt::list_text({m.stage2_screen, C.NLAST, " LOFR=", static_cast<long long>(C.LOFR),
+                           " LOBC=", static_cast<long long>(C.LOBC)}));
+    say_front_iadr(m.stage2_width, C.NLAST + 7);
+  } else if (C.IADPRT == 1) {
     rt::say_screen(rt::list_text({m.stage2_screen, C.NLAST + 7}));
     rt::say_log(rt::list_text({m.stage2_log, C.NLAST + 7}));
     say_front_iadr(m.stage2_width, C.NLAST + 7);
@@ -197,7 +221,15 @@ FrontArrays front_stage2(FrontFamily family) {
   const double mb = static_cast<double>(static_cast<float>(end) * 3.8146973e-06f);
   const std::string iw = std::to_string(width_for(end, m.report_iw));
   const std::string ew = std::to_string(m.report_ew);
-  if (m.report_caps) {
+  if (m.report == Member::Report::Listed) {
+    // the same three records on the screen and then on the log
+    const std::string lines[] = {
+        rt::list_text({" "}),
+        rt::list_text({"MEMORY SPACE USED BY SOURCE CODE =", static_cast<long long>(end), " WORDS"}),
+        rt::list_text({"MEMORY NEEDED IS =", static_cast<long long>(end / 262144), " MEGA-BYTE"})};
+    for (const std::string& l : lines) rt::say_screen(l);
+    for (const std::string& l : lines) rt::say_log(l);
+  } else if (m.report == Member::Report::Upper) {
     rt::say(" ");
     rt::say(
         rt::Format("(1X,'MEMORY USED BY SOURCE CODE =',I" + iw +

@@ -131,6 +131,7 @@ struct FrontalReport {
   bool store_after_start = false;  // the store line counts the arrays before it and 1000 more
   bool short_form = false;         // the grid run's: NSTOR and the words used only
   std::string_view gap = " ";      // the line before each block of the report
+  bool silent = false;             // a layout that goes on after it reports for both
 };
 
 // The layout of a frontal family: IADR of the rows and the store, NSTOR,

@@ -35,7 +35,10 @@ void INCO_ADRS() {
                                   .fit_buffer = true,
                                   .cap_at_preset = true,
                                   .least_words = 2},
-                 FrontalReport{.trace_width = 8, .store_after_start = true, .gap = ""});
+                 FrontalReport{.trace_width = 8,
+                               .store_after_start = true,
+                               .gap = "",
+                               .silent = C.is_explicit_incompressible()});
 }
 
 IncArrays inco_arrays() {

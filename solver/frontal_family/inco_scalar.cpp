@@ -67,11 +67,13 @@ void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeW
   const IncElementData data{a.node_list, a.node_dof, a.ifr};
   const auto routine = [&data](const ElementCall& c) { SCALAR_ELEM(c, data); };
   scalar_table(a.node_dof);
-  const FrontScratch s1 = front_stage1(FrontFamily::Inc);
+  const FrontFamily family =
+      C.is_explicit_incompressible() ? FrontFamily::IncExplicit : FrontFamily::Inc;
+  const FrontScratch s1 = front_stage1(family);
   hold_nodes(a, mode, w, s1.fixed_eq);
   velocity_copies(vel, a.eq_sol);
   FRONT_SIZE(a.elem_table, a.node_list, a.node_last, a.node_dof, s1.fixed_eq, s1.khed, s1.keep_pos);
-  const FrontArrays fa = front_stage2(FrontFamily::Inc);
+  const FrontArrays fa = front_stage2(family);
   ISECND = 1;
   C.ISMODE = mode;
   FRONT_INC(FrontSystem{a.store_arrays(), a.node_dof, a.node_last, a.eq_sol, fa}, routine);

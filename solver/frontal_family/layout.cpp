@@ -32,6 +32,7 @@ int64_t store_words(int64_t start, const FrontalStoreRule& r) {
 }
 
 void say_report(int64_t start, int64_t memuse, const FrontalReport& rep) {
+  if (rep.silent) return;
   if (C.IADPRT == 1) {
     rt::say(rt::list_text({"MEMORY =", C.MEMORY, " , NCON = ", static_cast<long long>(C.NCON)}));
     say_iadr(rep.trace_width, true);

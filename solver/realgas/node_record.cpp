@@ -141,6 +141,17 @@ void prekmi(const RgasArrays& a) {
   }
 }
 
+void stop_below_zero(int32_t node, double T, double P, double rho, double re, double q2) {
+  static const rt::Format f1(
+      "('*** In sub BEGKMI, at node = ',I6,/,'    temperature or pressure is less than "
+      "zero:',/,'    T(K) = ',ES8.1,5X,'    P(Pa) = ',ES12.1)");
+  rt::say(f1, {node, T, P});
+  rt::say(rt::list_text({"t2=", T, " p2=", P, " R1=", rho}));
+  rt::say(rt::list_text({"e1=", re, " q1=", q2}));
+  // the block names node and cause; the frame only ends the run as failed
+  rt::fatal({"Program stop"});
+}
+
 void BEGKMI(const RgasArrays& a) {
   const UoldPos q = uold_positions();
   const int64_t km = C.KMIDEF, lu = RGS.LUOLD;
@@ -178,17 +189,7 @@ void BEGKMI(const RgasArrays& a) {
                  "(it leaves 0 to 10000 K): the state there is no gas state.", "Program stop"});
     r[q.T] = T / C.Reft;
     r[q.p] = P / (C.GAM * C.Repr);
-    if (T < 0.0 || P < 0.0) {
-      static const rt::Format f1(
-          "('*** In sub BEGKMI, at node = ',I6,/,'    temperature or pressure is less than "
-          "zero:',/,'    T(K) = ',ES8.1,5X,'    P(Pa) = ',ES12.1)");
-      rt::say(f1, {deck_number(a, n), T, P});
-      rt::say(rt::list_text({"t2=", T, " p2=", P, " R1=", f.rho}));
-      rt::say(rt::list_text({"e1=", f.re, " q1=", f.q2}));
-      rt::fatal({"The temperature or pressure at node " + std::to_string(deck_number(a, n)) +
-                     " is below zero.",
-                 "Program stop"});
-    }
+    if (T < 0.0 || P < 0.0) stop_below_zero(deck_number(a, n), T, P, f.rho, f.re, f.q2);
     r[q.c] = sound_speed(a, rkn, T, wbar);
     r[q.H] = (P / (C.Repr * C.GAM) + f.re) / f.rho;
     r[q.rho] = f.rho;

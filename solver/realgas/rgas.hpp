@@ -84,6 +84,10 @@ void prekmi(const RgasArrays& a);
 // below 1e-6, a failed temperature or a negative temperature or pressure
 // stops the run naming the node by its input number.
 void BEGKMI(const RgasArrays& a);
+// The node record's stop on a temperature or pressure below zero at the
+// deck's node `node` (state density rho, total energy re, squared speed q2).
+[[noreturn]] void stop_below_zero(int32_t node, double T, double P, double rho, double re,
+                                  double q2);
 
 // ------------------------------------------------------------ results ---
 

@@ -96,6 +96,28 @@ TEST_F(ConePlane, GuardKeepsThePlanePhysicalUnderLocalAndGlobalSteps) {
   }
 }
 
+// The largest stable step is reported at every pass of the plane's first
+// step, a pass the guard repeats included, and not after it.
+TEST_F(ConePlane, TheFirstStepReportsTheStableStepAtEveryPass) {
+  Deck d = swirl_ring(false);
+  d.init.push_back(gas_decks::init_line(2, 3, 0.05, 0.0, 0.0, 0.0, 0.002));
+  d.flcn[2] = "dt = 0.5";
+  plane_up(d);
+  const std::string head = "******* Maximum allowable time step = ";
+  const auto reports = [&] {
+    int k = 0;
+    for (const auto& l : screen_lines()) k += l.rfind(head, 0) == 0;
+    return k;
+  };
+  const int before = reports();
+  cone_step();
+  ASSERT_GT(PG.attempts, 1) << "the guard repeated the first pass";
+  EXPECT_EQ(reports() - before, PG.attempts) << screen();
+  const int after_first = reports();
+  cone_step();
+  EXPECT_EQ(reports(), after_first) << "step 2 reports nothing";
+}
+
 TEST_F(ConePlane, HeldVariablesKeepTheirValues) {
   Deck d = swirl_ring(true);
   const int held = 2 * (kRings + 1) + 3;  // sector 2, ring 2

@@ -451,7 +451,8 @@ TEST_F(Export, GmshMeshCountsTheLinesItWritesAndEndsEveryFile) {
 
 // NASTRAN straight to EnSight: one part per property id, named by the
 // command file's surface lists (the later list wins), a block per run of a kind, pyramids kept,
-// grids after the elements kept, coordinates times the scale factor.
+// grids after the elements kept, coordinates times the scale factor in
+// E12.5 (five significant digits after "0.").
 TEST_F(Export, NastranToEnsightPartsByPropertyId) {
   write_file(
       "mesh.nas",
@@ -464,7 +465,7 @@ TEST_F(Export, NastranToEnsightPartsByPropertyId) {
   const std::string geo = read_file("en6.geo");
   EXPECT_TRUE(has(geo,
                   "coordinates\n       5\n       1 0.00000E+00 0.00000E+00 0.00000E+00\n"
-                  "       2 3.00000E+00 0.00000E+00 0.00000E+00\n"))
+                  "       2 0.30000E+01 0.00000E+00 0.00000E+00\n"))
       << geo;
   // Property 1 in no list and not the last part: "Unstructed elements".
   EXPECT_TRUE(has(geo,

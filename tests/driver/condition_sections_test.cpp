@@ -234,6 +234,57 @@ TEST_F(ConditionSections, StaleScratchFilesAreLeftOrReplaced) {
   EXPECT_EQ(r.v[0], 0.01);
 }
 
+// A "tmp.pert" already there is replaced only when its first line has the
+// layout the perturbation records are written in (three 12-column integers,
+// then blank and a 24-column real with its exponent, as often as the line
+// goes); any other file of the name is a user's and stays.
+TEST_F(ConditionSections, PerturbationFileLayoutDecidesWhetherItIsReplaced) {
+  const std::string ints = std::string(11, ' ') + "1" + std::string(11, ' ') + "9" +
+                           std::string(11, ' ') + "1";
+  const std::string real = "   1.0000000000000000E+00";  // blank and 24 columns
+  const std::string longest = ints + [&] {
+    std::string r;
+    while (ints.size() + r.size() + real.size() <= 600) r += real;
+    return r;
+  }();
+  struct Case {
+    const char* what;
+    std::string head;
+    bool ours;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", true},
+      {"one record of one value", ints + real + "\n", true},
+      {"three values, more records", ints + real + real + real + "\n" + ints + real + "\n", true},
+      {"no values after the range", ints + "\n", true},
+      {"a line past the head read, cut inside a field", longest, true},
+      {"a user's note", "my perturbations\n", false},
+      {"an empty first line", "\n" + ints + real + "\n", false},
+      {"integers left-aligned", "1" + std::string(11, ' ') + ints.substr(12) + real + "\n", false},
+      {"a word in an integer field", std::string(9, ' ') + "abc" + ints.substr(12) + real + "\n",
+       false},
+      {"a real without its exponent", ints + " " + std::string(20, ' ') + "1.00\n", false},
+      {"no blank before a real", ints + "X" + real.substr(1) + "\n", false},
+      {"a line that ends inside a field", ints + real + "   1.0\n", false},
+      {"a short line", "  1  9  1\n", false},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    write_file("tmp.pert", c.head);
+    if (c.ours) {
+      run(PERT_SECT, "*pert", "1 5 2 0.01\n");
+      const auto lines = lines_of(unit_text(C.IPERTU, "tmp.pert"));
+      ASSERT_EQ(lines.size(), 1u) << c.what;
+      EXPECT_EQ(read_range_values(lines[0], 1).v[0], 0.01) << c.what;
+    } else {
+      const std::string text = stopped(PERT_SECT, "*pert", "1 5 2 0.01\n");
+      EXPECT_NE(text.find("tmp.pert"), std::string::npos) << c.what << "\n" << text;
+      EXPECT_NE(text.find("perturbation records"), std::string::npos) << c.what << "\n" << text;
+      EXPECT_EQ(read_file("tmp.pert"), c.head) << c.what;
+    }
+  }
+}
+
 // ----------------------------------------------------------- periodic pairs
 
 TEST_F(ConditionSections, PeriodicPairExpansion) {

@@ -313,12 +313,16 @@ TEST(ConverterExports, TheWedgeRunAsEnsightVariablesAndGmshViews) {
   const auto mach = last.by_node(last.column("mach number")),
              density = last.by_node(last.column("density"));
   const auto nodes = e2e::read_deck_nodes(deck);
-  // Node number by its coordinates, rounded to the digits of both formats.
-  auto key = [](double x, double y) {
-    return std::to_string(std::lround(x * 1e4)) + "," + std::to_string(std::lround(y * 1e4));
+  // Node number by its coordinates as a file gives them: the deck node
+  // within the half unit of the fifth significant digit (E12.5), or 0.
+  auto node_at = [&nodes](double x, double y) {
+    const auto near = [](double a, double b) {
+      return std::abs(a - b) <= 5e-5 * std::abs(b) + 1e-7;
+    };
+    for (const auto& [n, xyz] : nodes)
+      if (near(x, xyz[0]) && near(y, xyz[1])) return n;
+    return 0;
   };
-  std::map<std::string, int> at;
-  for (const auto& [n, xyz] : nodes) at[key(xyz[0], xyz[1])] = n;
 
   convert(box, "input = wedge.thr\noutpu = wedge.geo\nresu = ensi\ndime = 2d\n");
   convert(box, "input = pl.res\nresu = nastre\ndime = 2d\n", "1\n2\n2\n1\n1\n1\n");
@@ -337,11 +341,11 @@ TEST(ConverterExports, TheWedgeRunAsEnsightVariablesAndGmshViews) {
       continue;
     }
     if (l[0] != "value" || l[1] == "velocity") continue;
-    const auto n = at.find(key(std::stod(l[2]), std::stod(l[3])));
-    ASSERT_NE(n, at.end()) << l[2] << " " << l[3];
-    const double want = (l[1] == "mach" ? mach : density).at(n->second), got = std::stod(l[5]);
+    const int n = node_at(std::stod(l[2]), std::stod(l[3]));
+    ASSERT_NE(n, 0) << l[2] << " " << l[3];
+    const double want = (l[1] == "mach" ? mach : density).at(n), got = std::stod(l[5]);
     // five digits in the variable files
-    EXPECT_NEAR(got, want, 5e-5 * std::abs(want)) << l[1] << " at node " << n->second;
+    EXPECT_NEAR(got, want, 5e-5 * std::abs(want)) << l[1] << " at node " << n;
     ++checked;
   }
   EXPECT_EQ(checked, 2 * static_cast<int>(nodes.size()));
@@ -365,9 +369,9 @@ TEST(ConverterExports, TheWedgeRunAsEnsightVariablesAndGmshViews) {
   EXPECT_EQ(view.elements.size(), 2400u + 140u + 60u);
   for (const auto& e : view.elements)
     for (std::size_t k = 0; k < e.xyz.size(); ++k) {
-      const auto n = at.find(key(e.xyz[k][0], e.xyz[k][1]));
-      ASSERT_NE(n, at.end());
-      EXPECT_NEAR(e.values[k], mach.at(n->second), 1e-5 * std::abs(mach.at(n->second)));
+      const int n = node_at(e.xyz[k][0], e.xyz[k][1]);
+      ASSERT_NE(n, 0);
+      EXPECT_NEAR(e.values[k], mach.at(n), 1e-5 * std::abs(mach.at(n)));
     }
 }
 

@@ -62,6 +62,7 @@ struct Slab {
   Mesh mesh;
   Faces faces;
   bool fixed_right = true;
+  bool user = false;  // the user run's element system (no sources, values as given)
   double t0 = 400, t1 = 300, start = 300;
   // the coordinate across the slab of a node (x by default), 0 .. 1 after `scale`
   std::function<double(const double*)> across = [](const double* p) { return p[0]; };
@@ -95,6 +96,7 @@ std::vector<double> run(
       FaceInputs{{s.faces.elem, s.faces.side, s.faces.type}, s.faces.val, p.node_list, p.coords};
   a.node_val = sys.start;
   a.bc_fixed = sys.fixed;
+  a.user = s.user;
   auto elem = [&](const ElementCall& c) { ELEM_HEAT(a, c); };
   for (int32_t n = 1; n <= steps; ++n) {
     C.NDT = n;
@@ -185,6 +187,38 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FaceSlab,
                                            SteadyCase{"Quad8", Kind::Quad8, 3, 1},
                                            SteadyCase{"Hex20", Kind::Hex20, 2, 1}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// The face terms of a transient step carry dt/(rho c L), as their
+// right-hand side does and as the steady system's K/L^2 + H/L gives when
+// it is multiplied by dt/(rho c): a slab of length L = 2 (refl) with k = 50,
+// h = 100 to 300 K at its end settles on the steady answer, T(1) = 300 +
+// 100 / (1 + Bi) with Bi = h L / k = 4, in the heat and the user run alike.
+// (Taken as dt/(rho c L^2), the face matrix alone is halved against its
+// right-hand side, and the end settles at 533.3 K, hotter than the 400 K
+// wall that heats the slab.)
+TEST_F(HeatSlabTest, TransientFaceTermsSettleOnTheSteadyAnswerAtAnyLength) {
+  for (const bool user : {false, true}) {
+    for (const int32_t steady : {1, 0}) {
+      fresh();
+      conductor(50);
+      C.Refl = 2;
+      C.ISTEAD = steady;
+      C.DT = 1e3;  // seconds: DT Refl / Refu
+      Slab s;
+      s.user = user;
+      s.mesh = patch(Kind::Quad4, 8, 2);
+      s.fixed_right = false;
+      s.faces = faces_at_x1(s.mesh, FACE_CONVECTION, 300, 100);
+      const std::vector<double> T = run(s, steady ? 1 : 40);
+      for (int32_t i = 0; i < s.mesh.nodes(); ++i) {
+        const double x = s.mesh.coords[static_cast<std::size_t>(i * s.mesh.idim)];
+        if (x < 1 - 1e-12) continue;
+        ASSERT_NEAR(T[static_cast<std::size_t>(i)], 320.0, 1e-8)
+            << (user ? "user" : "heat") << (steady ? " steady" : " transient") << " node " << i + 1;
+      }
+    }
+  }
+}
 
 // A cylinder wall r_i = 0.1 to r_o = 0.2 m, k = 50, in 16 radial eight-node
 // elements, axisymmetric (r = y) and as a plane ring sector: T_i = 500 K,

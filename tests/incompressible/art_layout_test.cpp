@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "runtime/format.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/frontal_family/incompressible.hpp"
 #include "solver/incompressible/explicit/art.hpp"
@@ -90,6 +91,39 @@ TEST_F(ArtLayout, NodeListsAfterTheArrays) {
   lay_out();
   EXPECT_TRUE(stops(lists));
   EXPECT_NE(screen().find("Insufficient memory"), std::string::npos) << screen();
+}
+
+// One memory report for the whole first stage (the core's arrays, its store
+// and the explicit arrays), its words those of the last entry; the store
+// lines when the records stream; the traces of both stages.
+TEST_F(ArtLayout, OneReportForTheFirstStageAndTracesOfBoth) {
+  C.IADPRT = 1;
+  C.MEMORY = 1;
+  lay_out();
+  const std::string used = "Memory space used by source code = ";
+  const std::string text = screen();
+  const std::size_t first = text.find(used);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find(used, first + 1), std::string::npos) << "one report: " << text;
+  const std::string words = std::to_string(at(kLists));
+  EXPECT_NE(text.find(used + std::string(8 - words.size(), ' ') + words + " words"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" In sub velck1, NLAST =    37\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" Memory store all shape function    =            0 MegaBytes"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("explicit arrays"), std::string::npos) << text;
+  C.NFRNOD = 2;
+  C.NBCNOD = 3;
+  lists();
+  EXPECT_EQ(C.LOFR, at(kLists));
+  EXPECT_EQ(C.LOBC, at(kLists + 1));
+  EXPECT_NE(screen().find(rt::list_text({"velck2, NLAST=", kLists + 2, " LOFR=",
+                                         static_cast<long long>(C.LOFR), " LOBC=",
+                                         static_cast<long long>(C.LOBC)})),
+            std::string::npos)
+      << screen();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ class IncoLayout : public testing_support::LayoutFixture {};
 
 TEST_F(IncoLayout, KeepsTheSharedRules) {
   C.ITYPE = Problem::incompressible;
+  C.MONO = Method::mix;  // the implicit run (the explicit one reports after its own arrays)
   C.IDEF = C.KMIDEF = 3;  // u, v, p
   expect_common_layout({"inco", INCO_ADRS, nullptr, 22, 21});
 }

@@ -541,19 +541,49 @@ TEST_F(FrontalTest, SpillFileNameLeadingOutsideIsRefused) {
   EXPECT_FALSE(std::filesystem::exists("../frt.case"));
 }
 
-// Stage 2 reports and traces the slices.
+// Stage 2 reports and traces the slices, in the texts of each member: the
+// implicit incompressible run's formatted lines, the explicit run's
+// free-format words and megabytes (screen, then log) and its trace with the
+// node lists' words.
 TEST_F(FrontalTest, StageTwoReportAndTrace) {
-  C.IADPRT = 1;
+  struct Case {
+    FrontFamily family;
+    std::vector<std::string> has, lacks;
+  };
+  const std::vector<Case> cases = {
+      {FrontFamily::Inc,
+       {"IN SUBROUTINE, WATCK2, NLAST= 1", "in watck3, kLAST= 8",
+        "MEMORY USED BY SOURCE CODE = 969 WORDS"},
+       {"velck3", "MEMORY SPACE USED"}},
+      {FrontFamily::IncExplicit,
+       {"velck3, NLAST= 1 LOFR= 31 LOBC= 35", "MEMORY SPACE USED BY SOURCE CODE = 969 WORDS",
+        "MEMORY NEEDED IS = 0 MEGA-BYTE"},
+       {"WATCK2", "watck3", "MEMORY USED BY"}},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    C.IADPRT = 1;
+    C.LOFR = 31;
+    C.LOBC = 35;
+    System s = with_dofs(patch(Kind::Quad4, 4, 4), std::vector<int32_t>(25, 1));
+    Prepared p;
+    prepare(p, s, 2, c.family);
+    // FIXED_EQ 26 words, KEEP_POS and KHED 8 each, MHED 28, the front 16 and
+    // 128 words, the store 754: the layout ends at word 969
+    EXPECT_EQ(IADR.at(7), 969);
+    EXPECT_EQ(FR.MEMUSE, 969);
+    for (const std::string& t : c.has) EXPECT_TRUE(screen_words(t)) << t << "\n" << screen();
+    for (const std::string& t : c.lacks) EXPECT_FALSE(screen_words(t)) << t << "\n" << screen();
+  }
+  // the explicit run's stop names its routine; its log's advice ends with one more blank
+  fresh();
+  C.MAXWORDS = 300;  // the spilled store's layout ends at word 403
   System s = with_dofs(patch(Kind::Quad4, 4, 4), std::vector<int32_t>(25, 1));
   Prepared p;
-  prepare(p, s, 2, FrontFamily::Inc);
-  // FIXED_EQ 26 words, KEEP_POS and KHED 8 each, MHED 28, the front 16 and
-  // 128 words, the store 754: the layout ends at word 969
-  EXPECT_EQ(IADR.at(7), 969);
-  EXPECT_EQ(FR.MEMUSE, 969);
-  EXPECT_TRUE(screen_words("IN SUBROUTINE, WATCK2, NLAST= 1"));
-  EXPECT_TRUE(screen_words("in watck3, kLAST= 8"));
-  EXPECT_TRUE(screen_has("MEMORY USED BY SOURCE CODE =       969 WORDS"));
+  EXPECT_THROW(prepare(p, s, 0, FrontFamily::IncExplicit), rt::Stop);
+  EXPECT_TRUE(screen_words("PROGRAM STOP AT sub.velck3")) << screen();
+  EXPECT_NE(log().find("Try using , MEMORY = 1 , parameter \n"), std::string::npos) << log();
+  EXPECT_NE(screen().find("Try using , MEMORY = 1 , parameter\n"), std::string::npos);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "runtime/message.hpp"
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/realgas/rgas.hpp"
 #include "tests/chemistry/mech_fixture.hpp"
 
 namespace {
@@ -188,6 +189,29 @@ TEST_F(MixtureStateTest, ElementRecordAndNodeCheck) {
   EXPECT_NE(screen().find("In noddco, Lnod="), std::string::npos);
   EXPECT_NE(log().find("In noddco, LNOD="), std::string::npos);
   EXPECT_NE(screen().find("The density at node 17 has fallen below 1e-6"), std::string::npos);
+}
+
+// A node record with a temperature or pressure below zero: the block names
+// the deck's node, the values and the state; the run then ends as failed
+// (status 1), with no further cause of its own.
+TEST_F(MixtureStateTest, BelowZeroRecordStopsWithItsBlockAndFails) {
+  int status = 0;
+  try {
+    tharsil::stop_below_zero(17, -3.5, -1234.5, 0.25, 2.5, 0.125);
+  } catch (const rt::Stop& s) {
+    status = s.status;
+  }
+  EXPECT_EQ(status, 1);
+  const std::string text = screen();
+  for (const char* line : {"*** In sub BEGKMI, at node =     17\n",
+                           "    temperature or pressure is less than zero:\n",
+                           "    T(K) = -3.5E+00         P(Pa) =     -1.2E+03\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_NE(text.find(" t2="), std::string::npos) << text;
+  EXPECT_NE(text.find(" e1="), std::string::npos) << text;
+  EXPECT_NE(log().find("*** In sub BEGKMI, at node =     17"), std::string::npos);
+  EXPECT_NE(text.find("Program stop"), std::string::npos);
+  EXPECT_EQ(text.find("is below zero"), std::string::npos) << text;
 }
 
 }  // namespace

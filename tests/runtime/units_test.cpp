@@ -571,55 +571,66 @@ TEST_F(Units, MarkedScratchFilesAreReadPastTheirMarkAndUsersFilesRefused) {
 // A scratch file of the run alone: records go to and come back from a file
 // that has no name in the directory, so a file of the name it reports (a
 // user's) is left byte for byte, closing it with DELETE or by a stop
-// removes nothing, and the directory holds no trace of it at any time.
+// removes nothing, and the directory holds no trace of it at any time.  The
+// same holds where the file system makes no anonymous files and the file
+// is a fresh name removed at once (a user's file of such a name stays).
 TEST_F(Units, UnnamedScratchFilesLeaveTheirNamesFilesAlone) {
-  spit("bcds.tmp", "the user's own file\n");
-  std::filesystem::create_directory("sub");
-  const auto entries = [] {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::recursive_directory_iterator("."))
-      names.push_back(e.path().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  const auto before = entries();
-  units::open_unnamed(23, "bcds.tmp");
-  units::open_unnamed(29, "sub/case.tmp");
-  units::open_unnamed(30, "frt.case", Form::Unformatted);
-  units::set_scratch(23);
-  EXPECT_EQ(units::file_name(23), "bcds.tmp");
-  units::write_line(23, "1 2 3");
-  units::write_line(23, "4 5 6");
-  const double v[2] = {1.5, -2.0};
-  units::write_record(30, v, sizeof v);
-  units::write_line(29, "in sub");
-  EXPECT_EQ(entries(), before);
-  units::rewind(23);
-  std::string l;
-  ASSERT_EQ(units::read_line(23, l), Result::Ok);
-  EXPECT_EQ(l, "1 2 3");
-  units::backspace(23);
-  ASSERT_EQ(units::read_line(23, l), Result::Ok);
-  EXPECT_EQ(l, "1 2 3");
-  units::write_line(23, "cut here");
-  units::rewind(23);
-  for (const char* want : {"1 2 3", "cut here"}) {
+  struct Restore {
+    ~Restore() { units::use_anonymous_files(true); }
+  } restore;
+  for (const bool anonymous : {true, false}) {
+    SCOPED_TRACE(anonymous ? "anonymous files" : "fresh names removed at once");
+    units::use_anonymous_files(anonymous);
+    spit("bcds.tmp", "the user's own file\n");
+    spit(".scratch-AAAAAA", "a user's file of the fallback's form\n");
+    std::filesystem::create_directory("sub");
+    const auto entries = [] {
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::recursive_directory_iterator("."))
+        names.push_back(e.path().string());
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const auto before = entries();
+    units::open_unnamed(23, "bcds.tmp");
+    units::open_unnamed(29, "sub/case.tmp");
+    units::open_unnamed(30, "frt.case", Form::Unformatted);
+    units::set_scratch(23);
+    EXPECT_EQ(units::file_name(23), "bcds.tmp");
+    units::write_line(23, "1 2 3");
+    units::write_line(23, "4 5 6");
+    const double v[2] = {1.5, -2.0};
+    units::write_record(30, v, sizeof v);
+    units::write_line(29, "in sub");
+    EXPECT_EQ(entries(), before);
+    units::rewind(23);
+    std::string l;
     ASSERT_EQ(units::read_line(23, l), Result::Ok);
-    EXPECT_EQ(l, want);
+    EXPECT_EQ(l, "1 2 3");
+    units::backspace(23);
+    ASSERT_EQ(units::read_line(23, l), Result::Ok);
+    EXPECT_EQ(l, "1 2 3");
+    units::write_line(23, "cut here");
+    units::rewind(23);
+    for (const char* want : {"1 2 3", "cut here"}) {
+      ASSERT_EQ(units::read_line(23, l), Result::Ok);
+      EXPECT_EQ(l, want);
+    }
+    EXPECT_EQ(units::read_line(23, l), Result::End);
+    units::rewind(30);
+    double back[2] = {};
+    ASSERT_EQ(units::read_record(30, back, sizeof back), Result::Ok);
+    EXPECT_EQ(back[1], -2.0);
+    units::close(23, Disp::Delete);
+    units::close(29);
+    EXPECT_TRUE(units::close_all());  // unit 30 still open, as after a stop
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(slurp("bcds.tmp"), "the user's own file\n");
+    EXPECT_EQ(slurp(".scratch-AAAAAA"), "a user's file of the fallback's form\n");
+    // A directory that is not there: the stop names the file.
+    EXPECT_NE(fatal_text([] { units::open_unnamed(31, "gone/case.tmp"); }).find("gone/case.tmp"),
+              std::string::npos);
   }
-  EXPECT_EQ(units::read_line(23, l), Result::End);
-  units::rewind(30);
-  double back[2] = {};
-  ASSERT_EQ(units::read_record(30, back, sizeof back), Result::Ok);
-  EXPECT_EQ(back[1], -2.0);
-  units::close(23, Disp::Delete);
-  units::close(29);
-  EXPECT_TRUE(units::close_all());  // unit 30 still open, as after a stop
-  EXPECT_EQ(entries(), before);
-  EXPECT_EQ(slurp("bcds.tmp"), "the user's own file\n");
-  // A directory that is not there: the stop names the file.
-  EXPECT_NE(fatal_text([] { units::open_unnamed(31, "gone/case.tmp"); }).find("gone/case.tmp"),
-            std::string::npos);
 }
 
 // Until the steps begin, a failed run removes the files it created and only

@@ -108,11 +108,8 @@ void CONE_STEP1D(const PgasArrays& a) {
   residual1d(a);
   if (C.NDT == 1) {
     scale_masses(a);
-    if (!PG.dt_reported) {
-      PG.dt_reported = true;
-      rt::say_screen(rt::list_text({"Maximum allowable DT=", C.DTALLOW}));
-      rt::say_log(rt::list_text({"Maximum allowable DT=", C.DTALLOW}));
-    }
+    rt::say_screen(rt::list_text({"Maximum allowable DT=", C.DTALLOW}));
+    rt::say_log(rt::list_text({"Maximum allowable DT=", C.DTALLOW}));
   }
   if (C.ITLOCA == 1) NODE_DT(a.dt_elem, a.dt_node, a.adj_ptr, a.adj_elems);
   update1d(a);

@@ -35,9 +35,9 @@ void clear_switch(const PgasArrays& a) {
 
 void finish_predictor(const PgasArrays& a) {
   if (C.ITLOCA == 1) NODE_DT(a.dt_elem, a.dt_node, a.adj_ptr, a.adj_elems);
-  if (C.NDT == 1 && !PG.dt_reported) {
-    PG.dt_reported = true;
-    // DTALLOW stays in the units of DT; the report gives it in the deck's units.
+  if (C.NDT == 1) {
+    // every pass of each plane's first step; DTALLOW stays in the units of
+    // DT, the report gives it in the deck's units
     static const rt::Format f(
         "('******* Maximum allowable time step = ',E12.6,' ***********',/,"
         "'**********************************************************')");

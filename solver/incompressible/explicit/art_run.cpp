@@ -124,8 +124,15 @@ void ART_ADRS() {
   C.NLAST = kLists;
   C.LOFRNT = static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX));
   C.MEMUSE = C.LOFRNT;
-  rt::say(rt::Format("(1X,/,1X,'Memory space used by the explicit arrays = ',I12,' words')"),
-          {static_cast<long long>(w)});
+  if (C.IADPRT == 1) {
+    rt::say(" ");
+    rt::say(rt::Format("(1X,'In sub velck1, NLAST = ',I5)"), {C.NLAST});
+    say_iadr(8, true);
+  }
+  // one report for the core's arrays, its store and the explicit arrays
+  static const rt::Format used("(1X,/,1X,'Memory space used by source code = ',I8,' words')");
+  rt::say(used, {static_cast<long long>(w)});
+  say_store_memory(0, w);
   if (w >= C.MAXWORDS) stop_too_large(w, true);
 }
 
@@ -153,6 +160,13 @@ void art_lists(ArtArrays& a) {
   art_iadr(kLists + 1) = art_iadr(kLists) + IR(nf);
   art_iadr(kLists + 2) = art_iadr(kLists + 1) + IR(nb);
   C.NLAST = kLists + 2;
+  C.LOFR = art_iadr(kLists);
+  C.LOBC = art_iadr(kLists + 1);
+  if (C.IADPRT == 1) {
+    rt::say(rt::list_text({"velck2, NLAST=", C.NLAST, " LOFR=", static_cast<long long>(C.LOFR),
+                           " LOBC=", static_cast<long long>(C.LOBC)}));
+    say_iadr(8, true);
+  }
   const int64_t end = art_iadr(kLists + 2);
   C.LOFRNT = static_cast<int32_t>(std::min<int64_t>(end, INT32_MAX));
   C.MEMUSE = C.LOFRNT;
