@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #ifdef _OPENMP
 #include <omp.h>
 #endif
@@ -70,23 +71,38 @@ enum class NodeTail {
   ToEnd,     // a refused node changes the later ones: every node from the first refused on
 };
 
+// Range r of a node loop, nodes first..last, as its thread runs it.
+struct NodeRange {
+  int r;
+  int32_t first, last;
+};
+
 // step(n) for n = 1..count, a range ending at the first node whose step
 // returns false; then, on the calling thread and in node order, rest(n) for
 // the nodes left (see NodeTail).  rest must not fail silently where step
 // refused: it is the serial loop's own code for one node (it may stop the
-// run, with the message of the first refused node).  Returns the first
-// refused node, 0 when none.
+// run, with the message of the first refused node).  A step that takes
+// step(n, range) is told the range it runs in, so that a thread can take what
+// it needs of its own at the range's first node.  Returns the first refused
+// node, 0 when none.
 template <class Step, class Rest>
 int32_t guarded_node_loop(int32_t count, NodeTail tail, Step&& step, Rest&& rest) {
   const int ranges = THARSIL_NODE_RANGES(count);
   int32_t stop[NODE_RANGES_MAX];
   for_node_ranges(count, [&](int r, int32_t first, int32_t last) {
     stop[r] = 0;
-    for (int32_t n = first; n <= last; ++n)
-      if (!step(n)) {
+    const NodeRange range{r, first, last};
+    for (int32_t n = first; n <= last; ++n) {
+      bool pass;
+      if constexpr (std::is_invocable_v<Step&, int32_t, const NodeRange&>)
+        pass = step(n, range);
+      else
+        pass = step(n);
+      if (!pass) {
         stop[r] = n;
         return;
       }
+    }
   });
   int32_t refused = 0;
   for (int r = 0; r < ranges; ++r) {

@@ -205,10 +205,12 @@ void BEGKMI(const RgasArrays& a) {
   // with no temperature is left to the calling thread, which stops at the
   // first in node order.
   const rgas::WorkerStart start_of{MIX, a.rknwrk, a.rtlwrk};
-  rgas::NodeLoopLibraries lib(start_of);
+  rgas::RangeLibraries lib(start_of);
   guarded_node_loop(
       inode, NodeTail::OwnRange,
-      [&](int32_t n) { return record(n, lib.reals(), lib.transport(), false); },
+      [&](int32_t n, const NodeRange& range) {
+        return record(n, lib.reals(n, range), lib.transport(n, range), false);
+      },
       [&](int32_t n) { record(n, a.rknwrk.data(), a.rtlwrk.data(), true); });
   C.LNOD = inode;
 }

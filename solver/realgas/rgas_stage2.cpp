@@ -493,14 +493,14 @@ void RGAS_NODUPD(const RgasArrays& a) {
     // its own; a node refused is left to the serial loop's code on the
     // calling thread, with what follows it (see guarded_node_loop).
     const rgas::WorkerStart start_of{MIX, a.rknwrk};
-    rgas::NodeLoopLibraries lib(start_of);
+    rgas::RangeLibraries lib(start_of);
     guarded_node_loop(
         inode, local ? NodeTail::OwnRange : NodeTail::ToEnd,
-        [&](int32_t n) {
+        [&](int32_t n, const NodeRange& range) {
           double W[RGAS_MAXK];
           const double step = local ? a.dt_node[n - 1] : dt0;
           C.LNOD = pgas::input_number(a.node_num, n);
-          if (!trial(n, step, W, lib.reals(), false)) return false;
+          if (!trial(n, step, W, lib.reals(n, range), false)) return false;
           accept(n, step, W);
           return true;
         },

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solver/common/globals.hpp"
+#include "solver/common/node_loops.hpp"
 #include "solver/realgas/mixture_state.hpp"
 
 namespace tharsil::rgas {
@@ -26,38 +27,32 @@ inline double* worker_library(const WorkerStart& w) {
   return own.data();
 }
 
-// The libraries' reals of the calling thread in one threaded node loop:
-// copies of the master's (and MIX set from its), taken by each thread at
-// its first node of the loop.
-class NodeLoopLibraries {
+// The worker's own copy of the transport library's reals.
+inline double* worker_transport(const WorkerStart& w) {
+  thread_local std::vector<double> own;
+  own.assign(w.rtl.begin(), w.rtl.end());
+  return own.data();
+}
+
+// The libraries' reals of each range of one threaded node loop: copies of
+// the master's (and MIX set from its), taken by the range's thread at the
+// range's first node, which guarded_node_loop tells the step.
+class RangeLibraries {
  public:
-  explicit NodeLoopLibraries(const WorkerStart& w) : w_(w), loop_(++loops()) {}
-  double* reals() {
-    thread_local int taken = 0;
-    thread_local double* own = nullptr;
-    if (taken != loop_) {
-      own = worker_library(w_);
-      taken = loop_;
-    }
-    return own;
+  explicit RangeLibraries(const WorkerStart& w) : w_(w) {}
+  double* reals(int32_t n, const NodeRange& range) {
+    if (n == range.first) reals_[range.r] = worker_library(w_);
+    return reals_[range.r];
   }
-  double* transport() {
-    thread_local int taken = 0;
-    thread_local std::vector<double> own;
-    if (taken != loop_) {
-      own.assign(w_.rtl.begin(), w_.rtl.end());
-      taken = loop_;
-    }
-    return own.data();
+  double* transport(int32_t n, const NodeRange& range) {
+    if (n == range.first) transport_[range.r] = worker_transport(w_);
+    return transport_[range.r];
   }
 
  private:
-  static int& loops() {
-    static int n = 0;
-    return n;
-  }
   const WorkerStart& w_;
-  int loop_;
+  double* reals_[NODE_RANGES_MAX] = {};
+  double* transport_[NODE_RANGES_MAX] = {};
 };
 
 // Node weights the element-to-node term reports as too short (1e-9).

@@ -350,5 +350,52 @@ TEST_F(NodeThreads, SwitchSumsGatheredPerNodeAsTheElementLoopAddsThem) {
   EXPECT_EQ(stop(3, true), message);
 }
 
+TEST_F(NodeThreads, GuardedLoopTellsEachStepItsRange) {
+  // A step that takes its range sees every node of it once, the range's first
+  // node before the others (where a thread takes its own copies), on 1 and 3
+  // threads; the nodes after a refused one go to the rest.
+  rt::reset_run_state();
+  for (int threads : {1, 3}) {
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#endif
+    std::vector<int> seen(N + 1, 0), rested(N + 1, 0);
+    std::vector<int32_t> first_seen(NODE_RANGES_MAX, 0);
+    std::vector<NodeRange> of(N + 1, NodeRange{-1, 0, 0});
+    const int ranges = THARSIL_NODE_RANGES(N);
+    const int32_t refused = guarded_node_loop(
+        N, NodeTail::OwnRange,
+        [&](int32_t n, const NodeRange& range) {
+          ++seen[std::size_t(n)];
+          of[std::size_t(n)] = range;
+          if (first_seen[std::size_t(range.r)] == 0) first_seen[std::size_t(range.r)] = n;
+          return n != 4000;
+        },
+        [&](int32_t n) { ++rested[std::size_t(n)]; });
+#ifdef _OPENMP
+    omp_set_num_threads(1);
+#endif
+    EXPECT_EQ(refused, 4000) << threads;
+#ifdef _OPENMP
+    EXPECT_EQ(ranges > 1, threads > 1);
+#endif
+    for (int r = 0; r < ranges; ++r) {
+      int32_t first = 0, last = 0;
+      node_range(N, ranges, r, first, last);
+      EXPECT_EQ(first_seen[std::size_t(r)], first) << r;
+      const bool refusing = first <= 4000 && 4000 <= last;
+      for (int32_t n = first; n <= last; ++n) {
+        const NodeRange& of_n = of[std::size_t(n)];
+        const bool stepped = !refusing || n <= 4000;
+        EXPECT_EQ(seen[std::size_t(n)], stepped ? 1 : 0) << n;
+        EXPECT_EQ(rested[std::size_t(n)], refusing && n >= 4000 ? 1 : 0) << n;
+        if (stepped) {
+          EXPECT_TRUE(of_n.r == r && of_n.first == first && of_n.last == last) << n;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tharsil

@@ -60,6 +60,55 @@ const ViscousKernels& viscous_kernels();
 inline const double kGravity = sp(0.1f);  // gravity switched on above this |g|^2
 inline const double kCut = sp(0.9f);      // time-step cut of the positivity guard
 
+// What an element sweep of the residuals (the laminar and the k-epsilon
+// assembly) reads of the run, fixed for the sweep.
+struct SweepRun {
+  const PgasArrays& a;
+  int32_t nem, inode, idim, idef, km;
+  bool local, upwind, fast, axial, far_flux, heat_flux;
+  double gam;
+  int32_t jwave;
+  int jw;  // the switches a node's faces read
+  bool gravity;
+  double gc, glx, gly, glz;  // gravity's scale and direction
+  bool first_step;
+  int32_t nodopt;  // the node dumped or traced
+  BnodeLayout L;
+  int64_t rows;  // THERM_FLAG and WALL_THERM after the rows
+  std::span<const int32_t> far_flags;
+};
+
+inline SweepRun sweep_run(const PgasArrays& a) {
+  const double gsum = C.GLX * C.GLX + C.GLY * C.GLY + C.GLZ * C.GLZ;
+  return SweepRun{
+      .a = a,
+      .nem = C.NEM,
+      .inode = C.INODE,
+      .idim = C.IDIM,
+      .idef = C.IDEF,
+      .km = C.KMIDEF,
+      .local = C.ITLOCA == 1,
+      .upwind = C.Iupwin == 1,
+      .fast = C.JFAST == 1,
+      .axial = C.IAXIAL == 1,
+      .far_flux = C.Nfar == 1,
+      .heat_flux = C.IBCFIX == 1,
+      .gam = C.GAM,
+      .jwave = C.Jwave,
+      .jw = C.Jwave < NWAVES ? C.Jwave : NWAVES,
+      .gravity = gsum > kGravity,
+      .gc = C.Refl * C.GRAV / (C.Refu * C.Refu),
+      .glx = C.GLX,
+      .gly = C.GLY,
+      .glz = C.GLZ,
+      .first_step = C.NDT == 1,
+      .nodopt = C.NODOPT,
+      .L = BnodeLayout{C.INODE, C.IDIM, C.IBCD},
+      .rows = int64_t(C.KMIDEF) * C.INODE,
+      .far_flags = a.ifr.first(static_cast<std::size_t>(C.INODE)),
+  };
+}
+
 // ------------------------------------------------------------ predictor ---
 
 // Fills the predictor rows beyond IDEF of the element in hand (el its
