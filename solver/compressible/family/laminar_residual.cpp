@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -38,6 +39,7 @@
 #include "solver/compressible/viscous_terms.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/mesh/boundary_data.hpp"
+#include "solver/mesh/flow_kind.hpp"
 #include "solver/mesh/wall_sides.hpp"
 
 namespace tharsil {
@@ -184,6 +186,27 @@ ConservedWeights conserved_weights(const PgasArrays& a, int32_t p, int npe,
 
 namespace {
 
+// The rows a threaded pass started from (sized on first use).
+std::vector<double> HELD_ROWS;
+
+void hold_rows(std::span<const double> res, int64_t rows) {
+  if (int64_t(HELD_ROWS.size()) < rows) HELD_ROWS.resize(static_cast<std::size_t>(rows));
+  std::copy(res.begin(), res.begin() + rows, HELD_ROWS.begin());
+}
+void put_back_rows(std::span<double> res, int64_t rows) {
+  std::copy(HELD_ROWS.begin(), HELD_ROWS.begin() + rows, res.begin());
+}
+
+// Element e's two predicted states (n values each) into A and B, left in
+// their rows.
+void read_element_states(const PgasArrays& a, int32_t e, int n, double* A, double* B) {
+  const int64_t at = int64_t(e - 1) * C.KMIDEF;
+  for (int k = 0; k < n; ++k) {
+    A[k] = a.pred1[static_cast<std::size_t>(at + k)];
+    B[k] = a.pred2[static_cast<std::size_t>(at + k)];
+  }
+}
+
 // The residual pass of assemble; with `fused`, each element's predicted
 // states are formed in the same sweep (one_sweep()), and no node step is read.
 template <Assembly V>
@@ -256,7 +279,10 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
       if (fused) {
         if (!predicted_states(a, *fused, pass, e, true, in_threads, redo, h, el, EA, EB)) return;
       } else {
-        h = element_in_hand(a, pass, e, idef, EA, EB);
+        // in threads the states stay in their rows, for a serial pass that
+        // redoes this one (the predictor writes them afresh)
+        h = in_threads ? element_record(a.elem_table, pass, e, true) : element_in_hand(a, pass, e, idef, EA, EB);
+        if (in_threads) read_element_states(a, e, idef, EA, EB);
         el = integrals_of(EW);
       }
       const int32_t npe = h.npe, p = h.p;
@@ -588,6 +614,10 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
           for (int j = 0; j < idef; ++j) k->v[j] = d[j];
           k->zero = zero;
         } else if (add(Rs, d, zero, n, rn)) {
+          if (in_threads) {  // the listing is written by the serial pass, in element order
+            redo = true;
+            return;
+          }
           const double* m = a.normals.data() + L.wall(n);
           const double mx = m[0], my = m[1], mz = idim == 3 ? m[2] : 0.0;
           {
@@ -629,29 +659,30 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
   };
 
   // The contributions kept for nodes of an earlier block, in element order;
-  // those of slip-wall nodes, whose sums may be listed, in list order.
+  // those of slip-wall nodes, whose sums may be listed, on the calling thread
+  // in list order.  A sum to be listed ends the threaded pass: the serial
+  // pass redoes it and writes the listings in element order.
   auto kept = [&](ElementBlocks& blocks) {
+    bool listing = false;
     add_kept(blocks, [](const Kept& k) { return (k.zero & 4) != 0; }, [&](const Kept& k) {
+      if (listing) return;
       double rn = 0;
       double* Rs = gas::node_row(a.res, k.node, km, idef, 1);
-      if (add(Rs, k.v, k.zero, k.node, rn)) {
-        const double* m = a.normals.data() + L.wall(k.node);
-        WallCheck wc;
-        wc.FD = Rs;
-        wc.FNORM = rn;
-        wc.CXX = m[0];
-        wc.CYY = m[1];
-        wc.CZZ = idim == 3 ? m[2] : 0.0;
-        wc.INO = k.node;
-        wc.IM = k.element;
-        WALL_DUMP(wc);
-      }
+      listing = add(Rs, k.v, k.zero, k.node, rn);
     });
-    return true;
+    return !listing;
   };
   // A threaded sweep stopped by its predictor leaves sums the serial sweep redoes.
+  // The residual of a two-fluid step already holds the particle pass's
+  // sources: a threaded pass keeps a copy for the serial one to start from.
+  const int64_t rows = int64_t(inode) * km;
+  const bool sums_before = threaded && flow_kind(C).two_fluid;
+  if (sums_before) hold_rows(a.res, rows);
   auto clear = [&] {
-    const int64_t rows = int64_t(inode) * km;
+    if (sums_before) {
+      put_back_rows(a.res, rows);
+      return;
+    }
     for (int64_t k = 0; k < rows; ++k) a.res[static_cast<std::size_t>(k)] = 0.0;
   };
   element_pass(threaded, redo, elements, kept, clear);
