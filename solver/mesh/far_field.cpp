@@ -6,12 +6,14 @@
 // subsonic node; supersonic nodes take the upwind state whole.
 #include "solver/mesh/far_field.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/node_loops.hpp"
 #include "solver/mesh/arrays.hpp"
 #include "solver/meshbase/int_field.hpp"
 
@@ -95,6 +97,30 @@ void check_list(const char* routine, std::span<const int32_t> list, int32_t nfrn
   }
 }
 
+// True when the list's nodes rise strictly and no entry's partner is
+// another entry's node: then every entry writes a node of its own and reads
+// only nodes no entry writes, and the entries may run in any order.
+bool independent_entries(std::span<const int32_t> list, int32_t nfrnod) {
+  const int32_t* nodes = list.data();
+  for (int32_t i = 1; i < nfrnod; ++i)
+    if (nodes[i] <= nodes[i - 1]) return false;
+  for (int32_t i = 0; i < nfrnod; ++i) {
+    const int32_t m = list[nfrnod + i];
+    if (m <= 0 || m == nodes[i]) continue;
+    if (std::binary_search(nodes, nodes + nfrnod, m)) return false;
+  }
+  return true;
+}
+
+// The first entry of a loop whose update is refused (0: none), joined in
+// list order.
+struct FirstRefused {
+  int32_t entry = 0;
+  void join(const FirstRefused& later) {
+    if (entry == 0) entry = later.entry;
+  }
+};
+
 }  // namespace
 
 void FAR_CHAR(std::span<double> U, std::span<const double> normals, std::span<const int32_t> fixed,
@@ -126,7 +152,9 @@ void FAR_CHAR(std::span<double> U, std::span<const double> normals, std::span<co
   const double entropy_exp = 1 / gam;        // density ratio from the pressure ratio
   const double speed_exp = g1 / (2 * gam);   // sound-speed ratio from the pressure ratio
 
-  for (int32_t i = 1; i <= nfrnod; ++i) {
+  // Entry i of the list; false, before it writes, where the serial loop
+  // stops (with `report`, the stop).
+  auto entry = [&]<bool report>(int32_t i) {
     const int32_t n = far_list[i - 1];
     const int32_t partner = far_list[nfrnod + i - 1];
     const int32_t m = partner > 0 ? partner : n;
@@ -135,7 +163,7 @@ void FAR_CHAR(std::span<double> U, std::span<const double> normals, std::span<co
 
     bool all_fixed = true;
     for (int32_t k = 0; k < idef; ++k) all_fixed = all_fixed && f[k] == 1;
-    if (all_fixed) continue;
+    if (all_fixed) return true;
 
     const double* nrm = normals.data() + int64_t(n - 1) * idim;
     const double fx = nrm[0];
@@ -143,10 +171,16 @@ void FAR_CHAR(std::span<double> U, std::span<const double> normals, std::span<co
     const double fz = (idim == 3 && !conical) ? nrm[2] : 0.0;
 
     const double* ext = ustart.data() + int64_t(n - 1) * km;
-    if (!(ext[0] >= kMinDensity)) exterior_density_stop(n, m, ext[0], gam);
+    if (!(ext[0] >= kMinDensity)) {
+      if constexpr (report) exterior_density_stop(n, m, ext[0], gam);
+      return false;
+    }
     const Flow e = primitive(ext, idef, g1);
     const Flow in = primitive(U.data() + int64_t(m - 1) * km, idef, g1);
-    if (!(in.rho >= 0) || !(in.p >= 0)) interior_state_stop(n, e, m, in);
+    if (!(in.rho >= 0) || !(in.p >= 0)) {
+      if constexpr (report) interior_state_stop(n, e, m, in);
+      return false;
+    }
 
     const double une = e.u * fx + e.v * fy + e.w * fz;
     const double uni = in.u * fx + in.v * fy + in.w * fz;
@@ -213,7 +247,21 @@ void FAR_CHAR(std::span<double> U, std::span<const double> normals, std::span<co
       const double w = idef >= 5 ? r[3] / rho : 0.0;
       r[idef - 1] = 0.5 * rho * (u * u + v * v + w * w) + b.p / g1;
     }
+    return true;
+  };
+  // The entries in threads where each writes its own node and reads no
+  // node another writes; otherwise in list order.
+  // A refused entry stops the run: that of the first, as the serial loop.
+  if (node_ranges(nfrnod) > 1 && independent_entries(far_list, nfrnod)) {
+    const FirstRefused f = join_node_ranges(nfrnod, FirstRefused{}, [&](int32_t first, int32_t last) {
+      for (int32_t i = first; i <= last; ++i)
+        if (!entry.operator()<false>(i)) return FirstRefused{i};
+      return FirstRefused{};
+    });
+    if (f.entry != 0) entry.operator()<true>(f.entry);
+    return;
   }
+  for (int32_t i = 1; i <= nfrnod; ++i) entry.operator()<true>(i);
 }
 
 void solfar(std::span<double> U, std::span<const double> normals, std::span<const int32_t> fixed,

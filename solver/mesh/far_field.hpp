@@ -16,7 +16,9 @@
 // momentum component.  Control values: Nfar, GAM, IDEF, KMIDEF, ISPIE, IDIM,
 // INODE.
 // Both routines run every step: they allocate nothing and write only when
-// they stop the run.
+// they stop the run.  FAR_CHAR takes a long list in threads when its nodes
+// rise and no partner is a node of the list (the serial loop's bits, and its
+// stop at the first entry that cannot be updated).
 #pragma once
 #include <cstdint>
 #include <span>

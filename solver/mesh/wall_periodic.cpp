@@ -8,6 +8,7 @@
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/node_loops.hpp"
 #include "solver/mesh/arrays.hpp"
 #include "solver/mesh/mesh_checks.hpp"
 #include "solver/meshbase/tables.hpp"
@@ -103,35 +104,38 @@ void WALL_TANGENT(std::span<double> U, std::span<const int32_t> fixed,
   need_size(ibn, inode, "WALL_TANGENT", "wall flags");
   need_size(ifr, inode, "WALL_TANGENT", "far-field flags");
   if (nc >= 2) need_size(normals, 2 * int64_t(inode) * nc, "WALL_TANGENT", "wall normals");
-  for (int32_t n = 1; n <= inode; ++n) {
-    if (ibn[static_cast<std::size_t>(n - 1)] != 1) continue;
-    double* m = U.data() + int64_t(n - 1) * km + 1;
-    const int32_t* f = fixed.data() + int64_t(n - 1) * km + 1;
-    if (ifr[static_cast<std::size_t>(n - 1)] != 0) {
-      // A wall node on the far field: where the flow comes in, the far
-      // field gives its state; where it leaves, the wall still holds.
-      if (nc == 1) continue;
-      const double* o = normals.data() + int64_t(n - 1) * nc;
-      double out = 0;
-      for (int k = 0; k < nc; ++k) out += m[k] * o[k];
-      if (!(out > 0)) continue;
-    }
-    if (nc == 1) {
-      if (f[0] != 1) m[0] = 0.0;
-      continue;
-    }
-    const double* c = normals.data() + int64_t(inode) * nc + int64_t(n - 1) * nc;
-    double s = 0, l2 = 0;
-    for (int k = 0; k < nc; ++k)
-      if (f[k] != 1) {
-        s += m[k] * c[k];
-        l2 += c[k] * c[k];
+  // each node's momentum its own: the node ranges in threads
+  for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
+    for (int32_t n = first; n <= last; ++n) {
+      if (ibn[static_cast<std::size_t>(n - 1)] != 1) continue;
+      double* m = U.data() + int64_t(n - 1) * km + 1;
+      const int32_t* f = fixed.data() + int64_t(n - 1) * km + 1;
+      if (ifr[static_cast<std::size_t>(n - 1)] != 0) {
+        // A wall node on the far field: where the flow comes in, the far
+        // field gives its state; where it leaves, the wall still holds.
+        if (nc == 1) continue;
+        const double* o = normals.data() + int64_t(n - 1) * nc;
+        double out = 0;
+        for (int k = 0; k < nc; ++k) out += m[k] * o[k];
+        if (!(out > 0)) continue;
       }
-    if (!(l2 > kTinyDensity)) continue;  // no wall normal reaches the node
-    s /= l2;
-    for (int k = 0; k < nc; ++k)
-      if (f[k] != 1) m[k] -= s * c[k];
-  }
+      if (nc == 1) {
+        if (f[0] != 1) m[0] = 0.0;
+        continue;
+      }
+      const double* c = normals.data() + int64_t(inode) * nc + int64_t(n - 1) * nc;
+      double s = 0, l2 = 0;
+      for (int k = 0; k < nc; ++k)
+        if (f[k] != 1) {
+          s += m[k] * c[k];
+          l2 += c[k] * c[k];
+        }
+      if (!(l2 > kTinyDensity)) continue;  // no wall normal reaches the node
+      s /= l2;
+      for (int k = 0; k < nc; ++k)
+        if (f[k] != 1) m[k] -= s * c[k];
+    }
+  });
 }
 
 void WALL_FIX(std::span<double> U, std::span<int32_t> fixed, std::span<const int32_t> ibn,

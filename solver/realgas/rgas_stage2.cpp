@@ -391,16 +391,18 @@ void RGAS_STAGE2(const RgasArrays& a) {
     });
     if (!redo) {
       // the contributions kept for nodes of an earlier block, in element order
-      // (node by node in threads; the wall nodes', which may be listed, in list order)
+      // (node by node in threads; the wall nodes', which may be listed, in
+      // list order on this thread: a sum to be listed redoes the pass)
       pgas::add_kept(
           blocks, [](const pgas::Kept& k) { return (k.zero & CHECK_WALL) != 0; },
           [&](const pgas::Kept& k) {
+            if (redo) return;
             Contribution q;
             kept_of(blocks, &k, q);
-            if (take(a, k.node, q) && (q.zero & CHECK_WALL))
-              wall_listing(a, k.node, k.element, q, {});
+            if (take(a, k.node, q) && (q.zero & CHECK_WALL)) redo = true;
           });
-    } else {
+    }
+    if (redo) {
       for (int64_t k = 0; k < rows; ++k) a.res[static_cast<std::size_t>(k)] = 0.0;
       if (first_step)
         for (int32_t n = 0; n < inode; ++n) a.mass[static_cast<std::size_t>(n)] = 0.0;

@@ -10,7 +10,9 @@
 #include "runtime/message.hpp"
 #include "solver/chemistry/gas_library.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/node_loops.hpp"
 #include "solver/compressible/family/family.hpp"
+#include "solver/mesh/solution_check.hpp"
 #include "solver/realgas/mixture_state.hpp"
 #include "solver/realgas/rgas.hpp"
 
@@ -29,42 +31,88 @@ struct FarState {
 
 }  // namespace
 
+namespace {
+
+// The figures of a range of nodes: the largest Mach number and density
+// change with their nodes, and the first node whose pressure times density
+// is not positive (0: none).
+struct MeasureRange {
+  NodeMax mach, drho;
+  int32_t odd = 0;
+  void join(const MeasureRange& later) {
+    mach.join(later.mach);
+    drho.join(later.drho);
+    if (odd == 0) odd = later.odd;
+  }
+};
+
+// Node n's pressure (from the node record), density and velocity.
+struct NodeFlow {
+  double p, rho, u[3];
+};
+NodeFlow node_flow(const RgasArrays& a, const UoldPos& q, int32_t n) {
+  const double* r = a.uold.data() + int64_t(n - 1) * RGS.LUOLD;
+  NodeFlow f{r[q.p], a.state[static_cast<std::size_t>(int64_t(n - 1) * C.KMIDEF)], {0, 0, 0}};
+  for (int d = 0; d < C.IDIM && d < 3; ++d) f.u[d] = r[q.u + d];
+  return f;
+}
+
+// The line of a node whose pressure times density is not positive (the
+// step goes on).
+void odd_node_lines(const RgasArrays& a, int32_t n, const NodeFlow& f) {
+  static const rt::Format fmt(
+      "('PROBLEM NODE=',I4,1X,'P1=',E10.4,1X,'R1=',E10.4,/,1X,'U1=',E10.4,1X,'V1=',E10.4,1X,"
+      "'W1=',E10.4)");
+  rt::say(rt::list_text({"In reslcr"}));
+  rt::say(fmt, {pgas::input_number(a.node_num, n), f.p, f.rho, f.u[0], f.u[1], f.u[2]});
+}
+
+// The node figures of reslcr in threads: each range's largest values joined
+// in node order (ties to the later node, as the serial loop keeps them), the
+// momentum and energy changes cleared there, and the density changes summed
+// and cleared in blocks fixed by the node count.  The lines of the nodes of
+// no positive pressure times density are written after, on the calling
+// thread in node order.
+void step_figures(const RgasArrays& a) {
+  const UoldPos q = uold_positions();
+  const int64_t km = C.KMIDEF;
+  const int32_t inode = C.INODE, idim = C.IDIM;
+  MeasureRange start;
+  start.mach.node = C.NODL2;
+  start.drho.node = C.NODRMX;
+  const MeasureRange f = join_node_ranges(inode, start, [&](int32_t first, int32_t last) {
+    MeasureRange part;
+    for (int32_t n = first; n <= last; ++n) {
+      const double* r = a.uold.data() + (n - 1) * RGS.LUOLD;
+      const double p = r[q.p], rho = a.state[static_cast<std::size_t>((n - 1) * km)];
+      double v2 = 0.0;
+      for (int d = 0; d < idim; ++d) v2 += r[q.u + d] * r[q.u + d];
+      if (p * rho <= 0.0 && part.odd == 0) part.odd = n;
+      part.mach.add(n, std::sqrt(v2) / r[q.c]);
+      double* dr = a.res.data() + (n - 1) * km;
+      part.drho.add(n, std::fabs(dr[0]));
+      for (int64_t k = 1; k < km; ++k) dr[k] = 0.0;
+    }
+    return part;
+  });
+  for (int32_t n = f.odd; n >= 1 && n <= inode; ++n) {
+    const NodeFlow nf = node_flow(a, q, n);
+    if (nf.p * nf.rho <= 0.0) odd_node_lines(a, n, nf);
+  }
+  C.QMAX = f.mach.value;
+  C.NODL2 = f.mach.node;
+  C.DRMAX = f.drho.value;
+  C.NODRMX = f.drho.node;
+  if (C.ITLOCA == 1 && inode > 0) C.DT = a.dt_node[static_cast<std::size_t>(inode - 1)];
+  C.RL2NRM = density_change_rms(a.res.data(), inode, static_cast<int32_t>(km));
+}
+
+}  // namespace
+
 void reslcr(const RgasArrays& a) {
   if (C.Nfar != 1) FACR3D(a);
   C.RL2NRM = C.RESMAX = C.DRMAX = C.QMAX = 0.0;
-  double sum = 0.0;
-  const UoldPos q = uold_positions();
-  const int64_t km = C.KMIDEF, lu = RGS.LUOLD;
-  const int32_t idim = C.IDIM;
-  for (int32_t n = 1; n <= C.INODE; ++n) {
-    if (C.ITLOCA == 1) C.DT = a.dt_node[static_cast<std::size_t>(n - 1)];
-    const double* r = a.uold.data() + (n - 1) * lu;
-    const double p = r[q.p], rho = a.state[static_cast<std::size_t>((n - 1) * km)];
-    double v2 = 0.0;
-    for (int d = 0; d < idim; ++d) v2 += r[q.u + d] * r[q.u + d];
-    if (p * rho <= 0.0) {
-      static const rt::Format f(
-          "('PROBLEM NODE=',I4,1X,'P1=',E10.4,1X,'R1=',E10.4,/,1X,'U1=',E10.4,1X,'V1=',E10.4,1X,"
-          "'W1=',E10.4)");
-      rt::say(rt::list_text({"In reslcr"}));
-      rt::say(f, {pgas::input_number(a.node_num, n), p, rho, r[q.u], idim >= 2 ? r[q.u + 1] : 0.0,
-                  idim >= 3 ? r[q.u + 2] : 0.0});
-    }
-    const double mach = std::sqrt(v2) / r[q.c];
-    if (mach >= C.QMAX) {
-      C.QMAX = mach;
-      C.NODL2 = n;
-    }
-    double* dr = a.res.data() + (n - 1) * km;
-    const double d = dr[0];
-    if (std::fabs(d) >= C.DRMAX) {
-      C.DRMAX = std::fabs(d);
-      C.NODRMX = n;
-    }
-    for (int64_t k = 0; k < km; ++k) dr[k] = 0.0;
-    sum += d * d;
-  }
-  C.RL2NRM = std::sqrt(sum / std::max(C.INODE, 1));
+  step_figures(a);
 }
 
 void FACR3D(const RgasArrays& a) {

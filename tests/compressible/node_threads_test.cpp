@@ -23,7 +23,9 @@
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/compressible/time_step.hpp"
+#include "solver/mesh/far_field.hpp"
 #include "solver/mesh/solution_check.hpp"
+#include "solver/mesh/wall_periodic.hpp"
 #include "solver/meshbase/adjacency.hpp"
 #include "tests/support/fixture.hpp"
 #include "tests/support/same_bits.hpp"
@@ -278,6 +280,102 @@ TEST_F(NodeThreads, SolutionCheckAndNodeStepsAsTheSerialLoop) {
 #endif
   }
   EXPECT_EQ(serial[0], std::min(dte[0], dte[1]));
+}
+
+TEST_F(NodeThreads, WallTangencyAndFarFieldListAsTheSerialLoop) {
+  // 2D records (rho, two momenta, E) on 2 x 5000 nodes; every third node a
+  // wall node, some momenta fixed.  The far-field list: node 2i - 1, its
+  // partner node 2i (or itself, or 0), for 4500 entries; one list whose
+  // partner is an earlier entry's node runs in list order.
+  const int32_t nodes = 2 * N, entries = 4500;
+  auto setup = [&] {
+    rt::reset_run_state();
+    C.INODE = nodes;
+    C.IDIM = 2;
+    C.IDEF = C.KMIDEF = 4;
+    C.GAM = 1.4;
+    C.Nfar = 2;
+    C.NDT = 3;
+    const std::size_t rows = std::size_t(nodes) * 4;
+    state.assign(rows, 0.0);
+    res.assign(rows, 0.0);  // the exterior states
+    fixed.assign(rows, 0);
+    for (int32_t n = 0; n < nodes; ++n) {
+      double* u = &state[std::size_t(n) * 4];
+      const double rho = 1.0 + 0.2 * std::sin(0.01 * n), vx = 0.6 * std::cos(0.003 * n),
+                   vy = 0.3 * std::sin(0.007 * n);
+      u[0] = rho, u[1] = rho * vx, u[2] = rho * vy;
+      u[3] = 2.5 + 0.5 * rho * (vx * vx + vy * vy);
+      double* e = &res[std::size_t(n) * 4];
+      e[0] = 1.0, e[1] = -0.5 + 0.2 * std::sin(0.02 * n), e[2] = 0.1, e[3] = 2.7;
+      if (n % 7 == 0) fixed[std::size_t(n) * 4 + 1] = 1;
+      if (n % 11 == 0) fixed[std::size_t(n) * 4 + 2] = 1;
+    }
+  };
+  std::vector<double> normals(std::size_t(nodes) * 4);
+  std::vector<int32_t> ibn(nodes, 0), ifr(nodes, 0), list(2 * std::size_t(entries));
+  for (int32_t n = 0; n < nodes; ++n) {
+    const double a = 0.001 * n;
+    normals[std::size_t(n) * 2] = std::cos(a), normals[std::size_t(n) * 2 + 1] = std::sin(a);
+    normals[std::size_t(nodes + n) * 2] = -std::sin(a);
+    normals[std::size_t(nodes + n) * 2 + 1] = std::cos(a);
+    ibn[std::size_t(n)] = n % 3 == 0;
+    ifr[std::size_t(n)] = n % 15 == 0;
+  }
+  for (int32_t i = 0; i < entries; ++i) {
+    list[std::size_t(i)] = 2 * i + 1;
+    list[std::size_t(entries + i)] = i % 97 == 0 ? 0 : i % 89 == 0 ? 2 * i + 1 : 2 * i + 2;
+  }
+  std::vector<int32_t> chained = list;
+  chained[std::size_t(entries + 4000)] = 2 * 1000 + 1;  // entry 1001's node
+  auto tangency = [&] { WALL_TANGENT(state, fixed, ibn, ifr, normals, 2); };
+  auto far = [&](const std::vector<int32_t>& l) {
+    return [&] { FAR_CHAR(state, normals, fixed, res, l, entries, flow_kind(C)); };
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> step;
+    std::vector<int32_t> bad;  // nodes of no positive exterior density
+  };
+  const std::vector<Case> cases = {
+      {"wall tangency", tangency, {}},
+      {"far field", far(list), {}},
+      {"far field, a partner in the list", far(chained), {}},
+      {"far field, refused in two ranges", far(list), {2 * 3900 + 1, 2 * 1400 + 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Outcome> out;
+    for (int threads : {1, 2, 3}) {
+      setup();
+      for (int32_t n : c.bad) res[std::size_t(n - 1) * 4] = -1.0;
+      out.push_back(run(threads, c.step));
+    }
+    for (std::size_t t = 1; t < out.size(); ++t) {
+      EXPECT_EQ(out[t].stopped, out[0].stopped) << c.what;
+      EXPECT_EQ(out[t].screen, out[0].screen) << c.what;
+      if (!out[0].stopped) {
+        EXPECT_TRUE(same_bits(out[t].arrays[0], out[0].arrays[0])) << c.what;
+      }
+    }
+    EXPECT_EQ(out[0].stopped, !c.bad.empty()) << c.what;
+    if (!c.bad.empty()) {
+      EXPECT_NE(out[2].screen.find(std::to_string(2 * 1400 + 1)), std::string::npos)
+          << "the first refused entry's node: " << out[2].screen;
+    }
+  }
+  // The runs changed what they should: a wall node's momentum is along its
+  // wall, a far-field node took its boundary state.
+  setup();
+  const std::vector<double> before = state;
+  run(3, tangency);
+  const double* u = &state[3 * 4];
+  EXPECT_NEAR(u[1] * normals[std::size_t(nodes + 3) * 2] + u[2] * normals[std::size_t(nodes + 3) * 2 + 1],
+              0.0, 1e-15);
+  setup();
+  run(3, far(list));
+  EXPECT_NE(state[std::size_t(2 * 2000) * 4], before[std::size_t(2 * 2000) * 4]);
+  EXPECT_EQ(state[std::size_t(2 * 2000 + 1) * 4], before[std::size_t(2 * 2000 + 1) * 4])
+      << "a partner keeps its state";
 }
 
 TEST_F(NodeThreads, SwitchSumsGatheredPerNodeAsTheElementLoopAddsThem) {

@@ -10,7 +10,10 @@
 #include <omp.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "runtime/message.hpp"
@@ -400,6 +403,114 @@ TEST_F(RgasStep, FarFieldUpdateTakesTheCharacteristicState) {
   EXPECT_EQ(S(1, 0), kept[0]);
   EXPECT_NEAR(S(1, 1), F[0] * F[1], 1e-12 * F[0] * F[1]);
   for (int k = 0; k < NS; ++k) EXPECT_NEAR(S(1, idef + k), air[k] * kept[0], 1e-14);
+}
+
+TEST_F(RgasStep, StepMeasuresOnAnyThreadCount) {
+  // reslcr on 5001 nodes (node ranges at 2 and 3 threads): equal largest
+  // values in two ranges go to the later node, as in the serial loop; the
+  // nodes of no positive pressure in two ranges are listed in node order.
+  mesh(5000);
+  const int nn = 5001, km = C.KMIDEF;
+  C.Nfar = 1;
+  C.ITLOCA = 1;
+  const UoldPos q = uold_positions();
+  for (int n = 1; n <= nn; ++n) {
+    const double x = (n - 1) / 5000.0;
+    set_node(n, 900.0 + 100.0 * std::sin(5.0 * x), 1e5 * (1.0 + 0.1 * std::cos(3.0 * x)),
+             30.0 * std::sin(7.0 * x), air);
+    dt_node[std::size_t(n - 1)] = 1e-4 * (1.0 + 0.5 * std::sin(11.0 * x));
+    for (int k = 0; k < km; ++k) res[std::size_t((n - 1) * km + k)] = 0.01 * std::sin(0.01 * n + k);
+  }
+  for (int n : {1000, 4000}) set_node(n, 900.0, 1e5, 200.0, air);
+  res[std::size_t(1999 * km)] = res[std::size_t(2999 * km)] = -0.5;
+  for (int n : {1500, 4200}) uold[std::size_t((n - 1) * RGS.LUOLD + q.p)] = -1.0;
+  const std::vector<double> start = res;
+  struct Out {
+    std::vector<double> figures, res;
+    std::string screen;
+  };
+  auto run = [&](int threads) {
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#endif
+    res = start;
+    C.NODL2 = C.NODRMX = 7;
+    const std::size_t before = screen().size();
+    reslcr(a);
+#ifdef _OPENMP
+    omp_set_num_threads(1);
+#endif
+    return Out{{C.QMAX, double(C.NODL2), C.DRMAX, double(C.NODRMX), C.RL2NRM, C.DT}, res,
+               screen().substr(before)};
+  };
+  const Out one = run(1);
+  for (int threads : {2, 3}) {
+    const Out t = run(threads);
+    EXPECT_EQ(t.figures, one.figures) << threads << " threads";
+    EXPECT_EQ(t.res, one.res) << threads << " threads";
+    EXPECT_EQ(t.screen, one.screen) << threads << " threads";
+  }
+  EXPECT_EQ(one.figures[1], 4000) << "ties go to the later node";
+  EXPECT_EQ(one.figures[3], 3000);
+  EXPECT_EQ(one.figures[2], 0.5);
+  EXPECT_EQ(one.figures[5], dt_node.back());
+  EXPECT_EQ(std::count(one.res.begin(), one.res.begin() + nn * km, 0.0), nn * km);
+  const std::size_t first = one.screen.find("PROBLEM NODE=1500");
+  EXPECT_NE(first, std::string::npos) << one.screen;
+  EXPECT_NE(one.screen.find("PROBLEM NODE=4200", first), std::string::npos) << one.screen;
+}
+
+TEST_F(RgasStep, NodeUpdateRefusedInTheLastRangeAsTheSerialLoop) {
+  // 5001 nodes at rest; residuals that heat a node beyond 10000 K at the
+  // step, in the last of three node ranges alone and in the first and the
+  // last: under the global step the cut runs on from the first such node to
+  // the end, under the local step each node cuts its own.  One thread and
+  // three leave the same states, sums, steps and lines.
+  mesh(5000);
+  const int nn = 5001, km = C.KMIDEF;
+  for (int n = 1; n <= nn; ++n) set_node(n, 600.0 + 50.0 * std::sin(0.01 * n), 1e5, 0.0, air);
+  std::fill(mass.begin(), mass.end(), 1.0);
+  const std::vector<double> before = state;
+  struct Case {
+    const char* what;
+    bool local;
+    std::vector<int> hot;
+  };
+  const std::vector<Case> cases = {{"global, the last range", false, {4900}},
+                                   {"global, the first and the last", false, {1200, 4900}},
+                                   {"local, the last range", true, {4900}},
+                                   {"local, the first and the last", true, {1200, 4900}}};
+  for (const Case& c : cases) {
+    auto run = [&](int threads) {
+#ifdef _OPENMP
+      omp_set_num_threads(threads);
+#endif
+      state = before;
+      std::fill(res.begin(), res.end(), 0.0);
+      for (int n = 1; n <= nn; ++n) {
+        res[std::size_t((n - 1) * km + 2)] = 0.01 * S(n, 2);
+        dt_node[std::size_t(n - 1)] = 1.0 + 0.1 * std::sin(0.02 * n);
+      }
+      for (int n : c.hot) res[std::size_t((n - 1) * km + 2)] = 300.0 * S(n, 2);
+      C.ITLOCA = c.local ? 1 : 0;
+      C.DT = C.DTALLOW = 1.0;
+      C.IRETRY = 0;
+      const std::size_t from = screen().size();
+      RGAS_NODUPD(a);
+#ifdef _OPENMP
+      omp_set_num_threads(1);
+#endif
+      return std::make_tuple(state, res, dt_node, C.DT, C.DTALLOW, C.IRETRY,
+                             screen().substr(from));
+    };
+    const auto one = run(1);
+    const auto three = run(3);
+    EXPECT_TRUE(one == three) << c.what;
+    EXPECT_EQ(std::get<5>(one), 1) << c.what << ": a cut";
+    if (c.local) {
+      EXPECT_LT(std::get<2>(one)[4899], 1.0) << c.what << ": the hot node's step is cut";
+    }
+  }
 }
 
 TEST_F(RgasStep, ThreadsGiveTheSerialStep) {

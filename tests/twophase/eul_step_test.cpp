@@ -3,6 +3,9 @@
 // phase ODE of the same laws, integrated here) with its conserved totals, and
 // a box without dust that stays as the gas step leaves it.
 #include <gtest/gtest.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include <array>
 #include <cmath>
@@ -10,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/message.hpp"
@@ -458,6 +462,53 @@ TEST_F(Relaxation, OxygenMovesWithTheGasAndTheRadiusWithTheParticles) {
     EXPECT_LT(r, 2 * r0 + 1e-6 * r0) << "node " << k;
     EXPECT_NEAR(C.Refu * U(k, 2) / U(k, 1), ug, 1e-6 * ug) << "node " << k;
   }
+}
+
+TEST_F(Relaxation, WallListingsInTheLastBlocksAsOnOneThread) {
+  // A channel of 96 x 48 cells between slip walls, dust carried along it;
+  // in the top row the dust also moves into the top wall, so that the last
+  // element blocks meet wall nodes whose residual keeps a normal part, and
+  // list them.  A threaded pass that meets one leaves the pass to the serial
+  // one: one thread and three give the same bits and the same lines, in
+  // element order (three threads once wrote them into each other).
+  const double rho = 1.0e5 / (287.0 * 300.0), u = 0.3 * std::sqrt(1.4 * 287.0 * 300.0);
+  gas_decks::Deck d = gas_decks::quad_deck(96, 48,
+                                           [](double x, double y) {
+                                             return std::array<double, 2>{4.0 * x, 2.0 * y};
+                                           },
+                                           {1, 0, 1, 0});
+  d.name = "dusty";
+  d.exec = {"soli = eu"};
+  d.prop = {"gam = 1.4", "visc = 1.8e-5", "tc2 = 110.4"};
+  d.flcn = gas_decks::air_flcn(2, 100000, 2.0e-5);
+  d.init = {gas_decks::init_line(1, 4753, rho, u, 0, 0, 1.0e5)};
+  std::string t = d.text();
+  char g[320];
+  std::snprintf(g, sizeof g,
+                "*part\n1 4753 1 %.10f %.10f 0.0 0.0 350.0\n4657 4753 1 %.10f %.10f %.10f 0.0 "
+                "350.0\n",
+                rho, 0.5 * u, rho, 0.5 * u, 0.2 * u);
+  const std::string deck = t.insert(t.rfind("*endd"), g);
+  auto steps = [&](int threads) {
+    fresh();
+    set_up(deck);
+    prepare_lists();
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#endif
+    const std::size_t from = screen().size();
+    run(2, [](int) {});
+#ifdef _OPENMP
+    omp_set_num_threads(1);
+#endif
+    return std::make_pair(std::vector<double>(a.state.begin(), a.state.end()),
+                          screen().substr(from));
+  };
+  const auto one = steps(1);
+  const auto three = steps(3);
+  EXPECT_NE(one.second.find(" INO=        4753  IM=        4608"), std::string::npos) << one.second;
+  EXPECT_EQ(three.second, one.second);
+  EXPECT_TRUE(three.first == one.first) << "the same bits";
 }
 
 }  // namespace

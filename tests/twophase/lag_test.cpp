@@ -4,6 +4,9 @@
 // the momentum exchange with the gas, and the files of whole runs
 // (trajectories, histories, restart).
 #include <gtest/gtest.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +17,7 @@
 
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/node_loops.hpp"
 #include "solver/compressible/family/family.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/mesh/solution_check.hpp"
@@ -778,6 +782,78 @@ TEST_F(LagRun, RestartFilesOfOtherRunsOrWritersAreReadOrRefused) {
     }
     EXPECT_THROW(run_program(b), rt::Stop) << c.what;
     EXPECT_NE(screen().find(c.says), std::string::npos) << c.what << "\n" << screen();
+  }
+}
+
+TEST_F(LagRun, ParticleLostInALateRangeStopsAsOnOneThread) {
+  // 71 x 71 nodes and a particle at each (the motion in three ranges at
+  // three threads); after a step, particles whose new position is no
+  // number, in the last range alone and in the first and the last: the move
+  // stops with the message of the first, as the serial loop, and with none
+  // lost every thread count moves them alike.
+  Box b;
+  b.nx = b.ny = 70;
+  b.exec = {"sour = off"};
+  b.flcn = {"iter = 2", "dt = 1.0e-7"};
+  b.u0 = 5.0;
+  b.part = {"1 5041 1 0.001 2.0 1.0 0.0 300.0"};
+  set_up(b);
+  prepare_lists();
+  ASSERT_EQ(C.NPART, 5041);
+  run(1, [](int) {});
+  const PartRecord R = part_record();
+  const std::vector<double> rec0(a.part_rec.begin(), a.part_rec.end());
+  const std::vector<int32_t> at0(a.part_node.begin(), a.part_node.end()),
+      by0(a.node_part.begin(), a.node_part.end());
+  const Control c0 = C;
+  struct Moved {
+    std::vector<double> rec;
+    std::vector<int32_t> at, by;
+    bool stopped = false;
+    std::string screen;
+    bool operator==(const Moved&) const = default;
+  };
+  auto move = [&](int threads, const std::vector<int>& lost) {
+    std::copy(rec0.begin(), rec0.end(), a.part_rec.begin());
+    std::copy(at0.begin(), at0.end(), a.part_node.begin());
+    std::copy(by0.begin(), by0.end(), a.node_part.begin());
+    C = c0;
+    for (int i : lost) a.part_rec[std::size_t(int64_t(i - 1) * C.NPREC + R.pos)] = std::nan("");
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+    if (threads == 3) {
+      EXPECT_EQ(node_ranges(C.NPART), 3) << "the particles in three ranges";
+    }
+#endif
+    Moved m;
+    const std::size_t from = screen().size();
+    try {
+      PART_MOVE(a);
+    } catch (const rt::Stop&) {
+      m.stopped = true;
+    }
+#ifdef _OPENMP
+    omp_set_num_threads(1);
+#endif
+    m.screen = screen().substr(from);
+    if (!m.stopped) {
+      m.rec.assign(a.part_rec.begin(), a.part_rec.end());
+      m.at.assign(a.part_node.begin(), a.part_node.end());
+      m.by.assign(a.node_part.begin(), a.node_part.end());
+    }
+    return m;
+  };
+  for (const std::vector<int>& lost : std::vector<std::vector<int>>{{}, {4900}, {4900, 1200}}) {
+    const Moved one = move(1, lost), three = move(3, lost);
+    EXPECT_TRUE(three == one) << lost.size() << " lost\n" << one.screen << "\n" << three.screen;
+    EXPECT_EQ(one.stopped, !lost.empty());
+    if (!lost.empty()) {
+      const int first = *std::min_element(lost.begin(), lost.end());
+      EXPECT_NE(one.screen.find("Particle ID = " + std::string(8 - std::to_string(first).size(), ' ') +
+                                std::to_string(first)),
+                std::string::npos)
+          << one.screen;
+    }
   }
 }
 

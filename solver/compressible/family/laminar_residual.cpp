@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -38,6 +39,7 @@
 #include "solver/compressible/viscous_terms.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/mesh/boundary_data.hpp"
+#include "solver/mesh/flow_kind.hpp"
 #include "solver/mesh/wall_sides.hpp"
 
 namespace tharsil {
@@ -184,6 +186,27 @@ ConservedWeights conserved_weights(const PgasArrays& a, int32_t p, int npe,
 
 namespace {
 
+// The rows a threaded pass started from (sized on first use).
+std::vector<double> HELD_ROWS;
+
+void hold_rows(std::span<const double> res, int64_t rows) {
+  if (int64_t(HELD_ROWS.size()) < rows) HELD_ROWS.resize(static_cast<std::size_t>(rows));
+  std::copy(res.begin(), res.begin() + rows, HELD_ROWS.begin());
+}
+void put_back_rows(std::span<double> res, int64_t rows) {
+  std::copy(HELD_ROWS.begin(), HELD_ROWS.begin() + rows, res.begin());
+}
+
+// Element e's two predicted states (n values each) into A and B, left in
+// their rows.
+void read_element_states(const PgasArrays& a, int32_t e, int n, double* A, double* B) {
+  const int64_t at = int64_t(e - 1) * C.KMIDEF;
+  for (int k = 0; k < n; ++k) {
+    A[k] = a.pred1[static_cast<std::size_t>(at + k)];
+    B[k] = a.pred2[static_cast<std::size_t>(at + k)];
+  }
+}
+
 // What a residual pass reads of the run, fixed for the pass.
 template <Assembly V>
 struct PassRun : SweepRun {
@@ -244,6 +267,7 @@ struct ElementWork {
   ElemIntegrals el;
   int32_t npe = 0, p = 0;
   bool normals_done = false, visc_done = false, w_clear = false;
+  bool in_threads = false;
 };
 
 // One node of the element in hand, as the second pass takes it.
@@ -282,11 +306,19 @@ template <Assembly V>
                                                   bool in_threads, std::atomic<bool>& redo,
                                                   ElementWork& w) {
   w.e = e;
+  w.in_threads = in_threads;
   if (r.fused) {
     if (!predicted_states(r.a, *r.fused, pass, e, true, in_threads, redo, w.h, w.el, w.EA, w.EB))
       return false;
   } else {
-    w.h = element_in_hand(r.a, pass, e, r.idef, w.EA, w.EB);
+    // in threads the states stay in their rows, for a serial pass that
+    // redoes this one (the predictor writes them afresh)
+    if (in_threads) {
+      w.h = element_record(r.a.elem_table, pass, e, true);
+      read_element_states(r.a, e, r.idef, w.EA, w.EB);
+    } else {
+      w.h = element_in_hand(r.a, pass, e, r.idef, w.EA, w.EB);
+    }
     w.el = integrals_of(EW);
   }
   w.npe = w.h.npe;
@@ -691,9 +723,11 @@ template <Assembly V>
 
 // The scatter of a boundary node's contribution d: into its row, or kept
 // for it when an earlier block owns the node; a slip-wall node whose
-// residual keeps a normal momentum is listed.
+// residual keeps a normal momentum is listed.  False in threads when a node
+// is to be listed: the serial pass redoes the sweep and writes the listing
+// in element order.
 template <Assembly V>
-[[gnu::always_inline]] inline void scatter(const PassRun<V>& r, const SweepScratch& s,
+[[gnu::always_inline]] inline bool scatter(const PassRun<V>& r, const SweepScratch& s,
                                            const ElementWork& w, BlockSink& sink,
                                            const NodeInHand& nd, const NodeFlux& f,
                                            const double* wv, const double* d, int32_t zero) {
@@ -702,6 +736,7 @@ template <Assembly V>
     for (int j = 0; j < r.idef; ++j) k->v[j] = d[j];
     k->zero = zero;
   } else if (add_to_row(r, nd.Rs, d, zero, nd.n, rn)) {
+    if (w.in_threads) return false;
     const double* m = r.a.normals.data() + r.L.wall(nd.n);
     WallCheck wc;
     wc.W1M = w.EA;
@@ -729,11 +764,13 @@ template <Assembly V>
     wc.IM = w.e;
     WALL_DUMP(wc);
   }
+  return true;
 }
 
-// The second pass at node i: the node's other terms and its sums.
+// The second pass at node i: the node's other terms and its sums; false
+// when the scatter stops a threaded sweep.
 template <Assembly V>
-[[gnu::always_inline]] inline void node_terms(const PassRun<V>& r, SweepScratch& s, ElementWork& w,
+[[gnu::always_inline]] inline bool node_terms(const PassRun<V>& r, SweepScratch& s, ElementWork& w,
                                               BlockSink& sink, int i) {
   const PgasArrays& a = r.a;
   const int32_t idim = r.idim, idef = r.idef, km = r.km;
@@ -752,7 +789,7 @@ template <Assembly V>
                       a.fixed[r.rows + n - 1]};
   viscous_terms(r, s, w);
   if constexpr (!PassRun<V>::NET)
-    if (interior_node(r, w, sink, nd)) return;
+    if (interior_node(r, w, sink, nd)) return true;
 
   double B[MAXDEF] = {}, G[MAXDEF] = {}, Cn[MAXDEF] = {};
   double Y1[MAXDEF] = {}, Y2[MAXDEF] = {};
@@ -763,7 +800,7 @@ template <Assembly V>
   node_contribution(r, nd, f, wv, B, G, Y1, Y2, Cn);
   double d[MAXDEF];
   const int32_t zero = wall_rules(r, s, nd, Cn, d);
-  scatter(r, s, w, sink, nd, f, wv, d, zero);
+  if (!scatter(r, s, w, sink, nd, f, wv, d, zero)) return false;
 
   if (r.first_step) a.mass[n - 1] += w.el.A1J[i - 1];
   if (n == r.nodopt)
@@ -780,6 +817,7 @@ template <Assembly V>
                s.lf3,
                s.lf4,
                s.sums});
+  return true;
 }
 
 // The residual pass of assemble; with `fused`, each element's predicted
@@ -806,36 +844,41 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
         fluxes_from_lanes(s, w.npe, run.idef);
       else
         take_back(w, cw, Dsum, run.idef, s);
-      for (int i = 1; i <= w.npe; ++i) node_terms(run, s, w, sink, i);
+      for (int i = 1; i <= w.npe; ++i)
+        if (!node_terms(run, s, w, sink, i)) {
+          redo = true;
+          return;
+        }
     }
   };
 
   // The contributions kept for nodes of an earlier block, in element order;
-  // those of slip-wall nodes, whose sums may be listed, in list order.
+  // those of slip-wall nodes, whose sums may be listed, on the calling thread
+  // in list order.  A sum to be listed ends the threaded pass: the serial
+  // pass redoes it and writes the listings in element order.
   auto kept = [&](ElementBlocks& blocks) {
+    bool listing = false;
     add_kept(
         blocks, [](const Kept& k) { return (k.zero & 4) != 0; },
         [&](const Kept& k) {
+          if (listing) return;
           double rn = 0;
           double* Rs = gas::node_row(a.res, k.node, run.km, run.idef, 1);
-          if (add_to_row(run, Rs, k.v, k.zero, k.node, rn)) {
-            const double* m = a.normals.data() + run.L.wall(k.node);
-            WallCheck wc;
-            wc.FD = Rs;
-            wc.FNORM = rn;
-            wc.CXX = m[0];
-            wc.CYY = m[1];
-            wc.CZZ = run.idim == 3 ? m[2] : 0.0;
-            wc.INO = k.node;
-            wc.IM = k.element;
-            WALL_DUMP(wc);
-          }
+          listing = add_to_row(run, Rs, k.v, k.zero, k.node, rn);
         });
-    return true;
+    return !listing;
   };
   // A threaded sweep stopped by its predictor leaves sums the serial sweep redoes.
+  // The residual of a two-fluid step already holds the particle pass's
+  // sources: a threaded pass keeps a copy for the serial one to start from.
+  const int64_t rows = int64_t(run.inode) * run.km;
+  const bool sums_before = run.threaded && flow_kind(C).two_fluid;
+  if (sums_before) hold_rows(a.res, rows);
   auto clear = [&] {
-    const int64_t rows = int64_t(run.inode) * run.km;
+    if (sums_before) {
+      put_back_rows(a.res, rows);
+      return;
+    }
     for (int64_t k = 0; k < rows; ++k) a.res[static_cast<std::size_t>(k)] = 0.0;
   };
   element_pass(run.threaded, redo, elements, kept, clear);
