@@ -116,8 +116,7 @@ PgasArrays eul_prepare(PgasArrays a) {
   PACK_SIDES(faces, elem);
   RENUM_ELEM(a.node_list, a.elem_table, a.node_map, st);
   if (C.IFACER != 0 && C.IVSCO == 1) NOSLIP_EU(a.state, a);
-  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals,
-          {.problem = Problem::compressible, .two_fluid = true, .keep_file = C.is_conical()});
+  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
   build_store_noted(StoreFamily::Compressible, pgas::store_of(a), false);
   BND_FLAGS(a.coord, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.fixed, flow_kind(C),
             a.node_num);

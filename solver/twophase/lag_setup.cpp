@@ -230,7 +230,7 @@ LagArrays lag_prepare(LagArrays a) {
     PART_NOSLIP(a);
     WALL_NOSLIP(a.state, faces, elem, a.node_list, flow_kind(C));
   }
-  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, {.problem = Problem::compressible, .keep_file = C.is_conical()});
+  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
   build_store_noted(StoreFamily::Compressible, pgas::store_of(a), false);
   BND_FLAGS(a.coord, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.fixed, flow_kind(C),
             a.node_num);
