@@ -24,15 +24,8 @@ const std::array<ViewDef, PARTICLE_VIEWS>& particle_volume_views() {
 }
 
 const std::array<ViewDef, PARTICLE_VIEWS>& particle_surface_views() {
-  static const std::array<ViewDef, PARTICLE_VIEWS> v = {{
-      {"surf_p_concentration_", "Particle concentration", RecordKind::Scalar, ""},
-      {"surf_p_temperature_", "Particle temperature", RecordKind::Scalar, ""},
-      {"surf_p_vmag_", "Particle velocity magnitude", RecordKind::Scalar, ""},
-      {"surf_p_vector_", "Particle velocity vector", RecordKind::Vector, ""},
-      {"surf_p_oxyg_", "Particle oxygen concentration", RecordKind::Scalar, ""},
-      {"surf_p_radius_", "Particle radius", RecordKind::Scalar, ""},
-  }};
-  return v;
+  static const SurfaceViews<PARTICLE_VIEWS> v(particle_volume_views());
+  return v.defs;
 }
 
 EulScales EulScales::from_control() {

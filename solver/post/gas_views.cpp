@@ -22,15 +22,8 @@ const std::array<ViewDef, GAS_VIEWS>& gas_volume_views() {
 }
 
 const std::array<ViewDef, GAS_VIEWS>& gas_surface_views() {
-  static const std::array<ViewDef, GAS_VIEWS> v = {{
-      {"surf_mach_number_", "Mach number", RecordKind::Scalar, "imach = "},
-      {"surf_pressure_", "Pressure", RecordKind::Scalar, "ipres = "},
-      {"surf_temperature", "Temperature", RecordKind::Scalar, "itemp = "},
-      {"surf_density_", "Density", RecordKind::Scalar, "idnst= "},
-      {"surf_vmag_", "Vmag", RecordKind::Scalar, "ivmag= "},
-      {"surf_vel_vector_", "Velocity vector", RecordKind::Vector, "ivel= "},
-  }};
-  return v;
+  static const SurfaceViews<GAS_VIEWS> v(gas_volume_views());
+  return v.defs;
 }
 
 GasScales GasScales::from_control() {
