@@ -133,15 +133,14 @@ PgasArrays eul_prepare(PgasArrays a) {
     WALL_FIX(a.state, a.fixed, a.ibn, flow_kind(C));
     PWALL_FIX(a.state, a.fixed, a.ibn);
   }
-  if (C.NSTOR != 1 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
+  pgas::drop_unstreamed_store_file();
   return a;
 }
 
 void EUL_SETUP(PgasArrays a) {
   a = eul_prepare(a);
   EUL_LOOP(a);
-  rt::say_note({"Complete numerical integration"});
-  if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
+  pgas::march_finished();
 }
 
 }  // namespace tharsil

@@ -246,7 +246,7 @@ LagArrays lag_prepare(LagArrays a) {
   if (C.IREST == 1) LAG_RESTRD(a);
   if (C.IVSCO == 1) WALL_FIX(a.state, a.fixed, a.ibn, flow_kind(C));
   if (C.NPERI != 0) PERI_COPY(a.state, a.fixed, a.peri_pairs);
-  if (C.NSTOR != 1 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
+  pgas::drop_unstreamed_store_file();
   return a;
 }
 
@@ -254,8 +254,7 @@ void LAG_SETUP(LagArrays a) {
   a = lag_prepare(a);
   LAG_LOOP(a);
   LAG_CONTINUED = false;
-  rt::say_note({"Complete numerical integration"});
-  if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
+  pgas::march_finished();
   if (C.IFACEF == 1) rt::say_note({"Integration of Lift and Drag coefficients"});
 }
 

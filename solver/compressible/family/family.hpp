@@ -49,6 +49,15 @@ inline StoreArrays store_of(const PgasArrays& a) {
 // Stops the run when the deck gives no initial values and no restart.
 void need_start_state();
 
+// The spill file of the element store (unit ISHPU(1)) is read by the steps
+// only when they stream the store (NSTOR 1), and kept when the deck saves
+// the shape functions (ISAVSH 1).  At the end of the set-up: dropped unless
+// the steps stream it.
+void drop_unstreamed_store_file();
+// After the march: the note "Complete numerical integration", and the spill
+// file of a streamed store dropped.
+void march_finished();
+
 // The arrays the card replay fills (an empty periodic-pair view replays none).
 ReplayArrays replay_arrays(const PgasArrays& a);
 

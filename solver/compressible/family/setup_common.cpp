@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/message.hpp"
+#include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/compressible/family/core.hpp"
 #include "solver/compressible/family/family.hpp"
@@ -114,6 +115,15 @@ void pgas::need_start_state() {
     rt::fatal({"The deck has no initial-value section (*init or *xini): no node of the mesh has a start.",
                "Give every node its start there (or start from a restart file, rest = 1).",
                "Program stop"});
+}
+
+void pgas::drop_unstreamed_store_file() {
+  if (C.NSTOR != 1 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
+}
+
+void pgas::march_finished() {
+  rt::say_note({"Complete numerical integration"});
+  if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
 }
 
 }  // namespace tharsil

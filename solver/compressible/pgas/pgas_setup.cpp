@@ -105,9 +105,7 @@ PgasArrays pgas_prepare(PgasArrays a, const PgasMode* mode) {
   }
   if (C.IVSCO == 1) WALL_FIX(a.state, a.fixed, a.ibn, flow_kind(C));
   if (C.NPERI != 0) PERI_COPY(a.state, a.fixed, a.peri_pairs);
-  // The spill file is read by the steps in mode 1 only (and kept when the
-  // deck saves the shape functions).
-  if (C.NSTOR != 1 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
+  pgas::drop_unstreamed_store_file();
   return a;
 }
 
@@ -122,11 +120,9 @@ void PGAS_SETUP(PgasArrays a, const PgasMode* mode) {
     TURB_MARCH(a);
   else
     PGAS_MARCH(a);
+  pgas::march_finished();
   const topo::ElemTable elem = pgas::elem_of(a);
   const BFaceList faces = pgas::faces_of(a);
-  rt::say_note({"Complete numerical integration"});
-
-  if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
   if (C.IFACEF == 1) {
     rt::say_note({"Integration of Lift and Drag coefficients"});
     SURFLOAD(a.state, a.coord, faces, a.node_list, elem, {.record = FlowRecord::compressible},
