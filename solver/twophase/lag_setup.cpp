@@ -230,12 +230,7 @@ LagArrays lag_prepare(LagArrays a) {
     PART_NOSLIP(a);
     WALL_NOSLIP(a.state, faces, elem, a.node_list, flow_kind(C));
   }
-  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
-  build_store_noted(StoreFamily::Compressible, pgas::store_of(a), false);
-  BND_FLAGS(a.coord, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.fixed, flow_kind(C),
-            a.node_num);
-  if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
-  rt::say_note({"Complete normal direction calculations"});
+  pgas::two_phase_boundary_data(a);
 
   RES_ZERO(a.state, a.res, a.mass, a.uref);
   if (C.IFACER != 0 && C.IVSCO == 0) {
