@@ -3,6 +3,7 @@
 // its elements and boundary faces.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,29 @@ class Views {
   int64_t skipped_ = 0;
 };
 
+// The units of the named views of a compressible or incompressible run, in
+// the order GMSH_INIT opens them (0 for one not opened, every one 0 in a run
+// of other columns), and the unit the node results were read on.
+enum class Handle { vel, vmag, pres, temp, dnst, mach, post };
+
+int view_unit(const Views& views, Handle h) {
+  if (h == Handle::post) return views.ipost;
+  const auto k = static_cast<std::size_t>(h);
+  const bool named = R.icomp == 1 || R.icomp == 2;
+  return named && k < views.views.size() ? views.views[k].unit : 0;
+}
+
+// One screen line per handle of `order`: " ipres  =  " and the unit in five
+// columns (`wide`), else "  ipres=" and the unit in two.
+void say_view_units(const Views& views, std::initializer_list<Handle> order, bool wide) {
+  static const char* const name[] = {"ivel", "ivmag", "ipres", "itemp", "idnst", "imach", "ipost"};
+  for (const Handle h : order) {
+    std::string label = name[static_cast<std::size_t>(h)];
+    label = wide ? " " + label + std::string(7 - label.size(), ' ') + "=  " : "  " + label + "=";
+    rt::say(label + int_field(view_unit(views, h), wide ? 5 : 2));
+  }
+}
+
 bool yes(const std::string& answer) {
   const std::size_t i = answer.find_first_not_of(' ');
   return i != std::string::npos && (answer[i] == 'y' || answer[i] == 'Y');
@@ -297,13 +321,8 @@ void GMSH_INIT(Views& views, const DeckMesh& mesh, int32_t idim) {
                                       "View \"Mach number contour\" {", mach));
     }
     rt::say("");
-    const std::size_t nv = views.views.size();
-    auto unit_of = [&](std::size_t k) { return k < nv ? views.views[k].unit : 0; };
-    const char* const label[] = {" ivel   =  ", " ivmag  =  ", " ipres  =  ", " idnst  =  ",
-                                 " itemp  =  ", " imach  =  ", " ipost  =  "};
-    const int handle[] = {unit_of(0), unit_of(1), unit_of(2), unit_of(4), unit_of(3), unit_of(5),
-                          views.ipost};
-    for (int k = 0; k < 7; ++k) rt::say(label[k] + int_field(handle[k], 5));
+    using H = Handle;
+    say_view_units(views, {H::vel, H::vmag, H::pres, H::dnst, H::temp, H::mach, H::post}, true);
   } else {
     // One view per value column, at most seven, named by the column titles.
     std::vector<std::string> taken = run_files();
@@ -395,15 +414,9 @@ void GMSH_DECK() {
   GMSH_INIT(views, mesh, idim);
   {
     // The view handles and the ten pointers of the mesh writer's arrays.
-    const std::size_t nv = views.views.size();
-    const bool named = R.icomp == 1 || R.icomp == 2;
-    auto unit_of = [&](std::size_t k) { return named && k < nv ? views.views[k].unit : 0; };
     rt::say(" In gmsh_init");
-    const char* const label[] = {" ipost=", " imach=", " ipres=", " idnst=",
-                                 " itemp=", " ivmag=", " ivel="};
-    const int handle[] = {views.ipost, unit_of(5), unit_of(2), unit_of(4),
-                          unit_of(3),  unit_of(1), unit_of(0)};
-    for (int k = 0; k < 7; ++k) rt::say(std::string(" ") + label[k] + int_field(handle[k], 2));
+    using H = Handle;
+    say_view_units(views, {H::post, H::mach, H::pres, H::dnst, H::temp, H::vmag, H::vel}, false);
     int64_t nodadr = 0;
     for (const DeckElement& e : mesh.elements) nodadr += e.count;
     const int64_t x = mesh.max_node;

@@ -42,7 +42,12 @@ bool starts(const std::string& label, const char* key) {
   return label.compare(0, std::char_traits<char>::length(key), key) == 0;
 }
 
-Effect effect_of(const std::string& label, double v, const BcRecord& record) {
+// The particle block of a compressible two-fluid record, after the ISPIE gas values.
+bool particle_block(const ConditionRecord& record) {
+  return record.flow.record == FlowRecord::compressible && record.flow.two_fluid;
+}
+
+Effect effect_of(const std::string& label, double v, const ConditionRecord& record) {
   const int t = code(record.problem);
   const bool inco = t == 1 || t == 5;
   const int64_t idef = C.IDEF;
@@ -76,8 +81,7 @@ Effect effect_of(const std::string& label, double v, const BcRecord& record) {
     }
     return e;
   }
-  if (record.two_fluid) {
-    // the particle block of the two-fluid node record, after the ISPIE gas values
+  if (particle_block(record)) {
     const int64_t sp = C.ISPIE;
     if (starts(label, "ox")) {
       if (C.IBURN == 1)
@@ -122,7 +126,8 @@ Effect effect_of(const std::string& label, double v, const BcRecord& record) {
       word(1, v / C.Repr, kValue);
   } else if (starts(label, "pr")) {
     if (inco)
-      word(idef, record.relative_pressure ? (v - C.Repr) / (C.Refu * C.Refu * C.Redn) : v / C.Repr,
+      word(idef,
+           record.flow.relative_pressure ? (v - C.Repr) / (C.Refu * C.Refu * C.Redn) : v / C.Repr,
            kValue);
   } else if (starts(label, "ux") || starts(label, "vy") || starts(label, "wz")) {
     const int k = label[0] == 'u' ? 1 : label[0] == 'v' ? 2 : 3;
@@ -188,12 +193,12 @@ std::string trim_right(const std::string& s) {
 
 void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::span<int32_t> ibn,
              std::span<int32_t> ifr, std::span<const int32_t> node_map, std::span<double> normals,
-             const BcRecord& record) {
+             const ConditionRecord& record) {
   static const rt::Format head(
       "(//1X,'Total number of boundary conditions = ',I6//1X,'Normalization of boundary conditions'/)");
   static const rt::Format two_fluid_head(
       "(1X,/,1X,'Boundary conditions for two-phase flow',/,1X,'Total number of groups of boundary conditions = ',I8,/,1X,' ',/,1X,'Normalize boundary conditions')");
-  const bool two_fluid = record.two_fluid;
+  const bool two_fluid = particle_block(record);
   rt::say(two_fluid ? two_fluid_head : head, {C.NBCREC});
 
   const int t = code(record.problem);
@@ -321,7 +326,7 @@ void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::spa
     }
   }
 
-  if (rt::units::is_open(U.IBCDU) && !record.keep_file)
+  if (rt::units::is_open(U.IBCDU) && !record.flow.conical)
     rt::units::close(U.IBCDU, rt::units::Disp::Delete);
 }
 

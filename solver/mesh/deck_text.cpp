@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <string_view>
 
+#include "runtime/format.hpp"
+#include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/section_records.hpp"
 #include "solver/meshbase/int_field.hpp"
 
 namespace tharsil {
@@ -96,6 +99,15 @@ std::string real_field(double v, int w) {
   for (char& c : s)
     if (c == 'e') c = 'E';
   return s;
+}
+
+DeckCondition deck_condition(int32_t r) {
+  DeckCondition c;
+  if (!rt::read(U.IBCDU, records::bcds_format(), {c.n1, c.n2, c.n3, c.value, rt::Ref(c.label, 16)})
+           .ok())
+    rt::fatal({"Boundary condition " + std::to_string(r) + " of \"bcds.tmp\" does not read back.",
+               "Program stop"});
+  return c;
 }
 
 }  // namespace tharsil

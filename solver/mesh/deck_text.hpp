@@ -21,4 +21,14 @@ void append_node_line(std::string& out, int32_t i, const double* x, int idim);
 // The value in exponent form with as many digits as fit w columns.
 std::string real_field(double v, int w);
 
+// The next record of the deck's boundary conditions ("bcds.tmp", unit
+// IBCDU): node range, value and label (16 characters).  Record r that does
+// not read back stops the run.
+struct DeckCondition {
+  int32_t n1 = 0, n2 = 0, n3 = 0;
+  double value = 0;
+  std::string label;
+};
+DeckCondition deck_condition(int32_t r);
+
 }  // namespace tharsil

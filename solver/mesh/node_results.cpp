@@ -110,25 +110,30 @@ void write_results_head(int unit, int32_t nval, const char* title) {
   if (title && *title) rt::units::write_line(unit, title);
 }
 
+GasRecord gas_record(const double* w, int32_t idef, double gam) {
+  GasRecord g;
+  g.rho = w[0];
+  g.u = w[1] / g.rho;
+  g.v = idef >= 4 ? w[2] / g.rho : 0.0;
+  g.w = idef >= 5 ? w[3] / g.rho : 0.0;
+  g.q2 = g.u * g.u + g.v * g.v + g.w * g.w;
+  g.p = (gam - 1) * (w[idef - 1] - 0.5 * g.rho * g.q2);
+  g.mach = std::sqrt(g.rho * g.q2 / (gam * g.p));
+  g.t = gam * g.p / g.rho;
+  return g;
+}
+
 int gas_record_values(const double* w, int32_t ndim, bool dim, double* v) {
-  const int32_t idef = C.IDEF;
   const double refu = C.Refu, redn = C.Redn, repr = C.Repr, reft = C.Reft, gam = C.GAM;
-  const double rho = w[0];
-  const double u = w[1] / rho;
-  const double vy = idef >= 4 ? w[2] / rho : 0.0;
-  const double wz = idef >= 5 ? w[3] / rho : 0.0;
-  const double q2 = u * u + vy * vy + wz * wz;
-  const double p = (gam - 1) * (w[idef - 1] - 0.5 * rho * q2);
-  const double mach = std::sqrt(q2 * rho / (gam * p));
-  const double t = gam * p / rho;
+  const GasRecord g = gas_record(w, C.IDEF, gam);
   int nv = 0;
-  v[nv++] = dim ? rho * redn : rho;
-  v[nv++] = dim ? u * refu : u;
-  if (ndim >= 2) v[nv++] = dim ? vy * refu : vy;
-  if (ndim >= 3) v[nv++] = dim ? wz * refu : wz;
-  v[nv++] = dim ? p * repr * gam : p;
-  v[nv++] = mach;
-  v[nv++] = dim ? t * reft : t;
+  v[nv++] = dim ? g.rho * redn : g.rho;
+  v[nv++] = dim ? g.u * refu : g.u;
+  if (ndim >= 2) v[nv++] = dim ? g.v * refu : g.v;
+  if (ndim >= 3) v[nv++] = dim ? g.w * refu : g.w;
+  v[nv++] = dim ? g.p * repr * gam : g.p;
+  v[nv++] = g.mach;
+  v[nv++] = dim ? g.t * reft : g.t;
   return nv;
 }
 

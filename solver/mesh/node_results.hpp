@@ -31,6 +31,15 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
 // the count line of INODE and `nval`, the format line and the column titles
 // `title` (none when null or empty).
 void write_results_head(int unit, int32_t nval, const char* title);
+// A node's conserved gas state w (idef = 3 to 5 values: ρ, ρu, [ρv], [ρw],
+// E) as it is stored: the velocity (v and w 0 where the state has none),
+// q² = u² + v² + w², p = (γ-1)(E - ½ρq²), the Mach number √(ρq²/(γp)) and
+// the temperature γp/ρ.  The node results and the gas views both read it.
+struct GasRecord {
+  double rho, u, v, w, q2, p, mach, t;
+};
+GasRecord gas_record(const double* w, int32_t idef, double gam);
+
 // The gas values of a node record from the node's conserved state w (IDEF
 // values): density, `ndim` velocity components, pressure, Mach number and
 // temperature, in the deck's units when `dim`, else as stored, into v;

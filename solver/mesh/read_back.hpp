@@ -14,6 +14,7 @@
 
 #include "solver/common/control.hpp"
 #include "solver/mesh/boundary_data.hpp"
+#include "solver/mesh/flow_kind.hpp"
 
 namespace tharsil {
 
@@ -94,20 +95,25 @@ void XINIBAK(std::span<double> node_state, std::span<const int32_t> node_map, in
 
 // The node record whose entries the labels of the boundary conditions name,
 // as the family lays it out.
-struct BcRecord {
-  Problem problem;         // the record of this problem type's unknowns
-  bool two_fluid = false;  // the Eulerian two-phase record: particle values after ISPIE gas values
-  bool keep_file = false;  // the conditions are read again (each plane of a conical sweep)
-  bool relative_pressure = false;  // an incompressible p held as (p - Repr) / (Refu^2 Redn)
+struct ConditionRecord {
+  Problem problem;  // the record of this problem type's unknowns
+  // two_fluid: a compressible record holds the Eulerian particle values after
+  // the ISPIE gas values; relative_pressure: an incompressible p held as
+  // (p - Repr) / (Refu^2 Redn); conical: each plane of the sweep reads the
+  // conditions again, so their file is kept.
+  FlowKind flow;
 };
+
+// The record of the run the execution section chose.
+inline ConditionRecord condition_record(const ExecValues& e) { return {e.ITYPE, flow_kind(e)}; }
 
 // The records of "bcds.tmp" (unit IBCDU): normalised values into NODE_STATE
 // with their flags in BC_FIXED (same size), deck normals into the normal
 // array (2·IDIM·INODE doubles, far field first) with their marks in words
 // INODE+1..2·INODE of IBN (wall) and IFR (far field).  The file is deleted
-// after, unless record.keep_file.
+// after, unless the run is a conical sweep.
 void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::span<int32_t> ibn,
              std::span<int32_t> ifr, std::span<const int32_t> node_map, std::span<double> normals,
-             const BcRecord& record);
+             const ConditionRecord& record);
 
 }  // namespace tharsil

@@ -16,8 +16,8 @@
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/section_lines.hpp"
-#include "solver/common/section_records.hpp"
 #include "solver/common/work_layout.hpp"
+#include "solver/mesh/deck_text.hpp"
 #include "solver/meshbase/int_field.hpp"
 #include "solver/meshbase/tables.hpp"
 #include "solver/meshgen/prompt.hpp"
@@ -617,12 +617,7 @@ void RevTable::boundary_cards(const UtilMesh& m, std::span<const int32_t> node_m
   static const rt::Format echo("(3I6,E12.6,A16)");
   static const rt::Format out("(3(I9,' '),A5,' ',E12.6)");
   for (int32_t r = 1; r <= C.NBCREC; ++r) {
-    int32_t n1 = 0, n2 = 0, n3 = 0;
-    double v = 0;
-    std::string label;
-    if (!rt::read(U.IBCDU, records::bcds_format(), {n1, n2, n3, v, rt::Ref(label, 16)}).ok())
-      rt::fatal({"Boundary condition " + std::to_string(r) + " of \"bcds.tmp\" does not read back.",
-                 "Program stop"});
+    const auto [n1, n2, n3, v, label] = deck_condition(r);
     rt::say(echo, {n1, n2, n3, v, label});
     const std::string name = "The boundary condition " + std::to_string(n1) + ", " +
                              std::to_string(n2) + ", " + std::to_string(n3) + ", " +

@@ -24,15 +24,8 @@ const std::array<ViewDef, PARTICLE_VIEWS>& particle_volume_views() {
 }
 
 const std::array<ViewDef, PARTICLE_VIEWS>& particle_surface_views() {
-  static const std::array<ViewDef, PARTICLE_VIEWS> v = {{
-      {"surf_p_concentration_", "Particle concentration", RecordKind::Scalar, ""},
-      {"surf_p_temperature_", "Particle temperature", RecordKind::Scalar, ""},
-      {"surf_p_vmag_", "Particle velocity magnitude", RecordKind::Scalar, ""},
-      {"surf_p_vector_", "Particle velocity vector", RecordKind::Vector, ""},
-      {"surf_p_oxyg_", "Particle oxygen concentration", RecordKind::Scalar, ""},
-      {"surf_p_radius_", "Particle radius", RecordKind::Scalar, ""},
-  }};
-  return v;
+  static const SurfaceViews<PARTICLE_VIEWS> v(particle_volume_views());
+  return v.defs;
 }
 
 EulScales EulScales::from_control() {
@@ -130,13 +123,9 @@ const rt::RunStateReset reset_particle_buffers{[] {
 // run when the records hold no node i.
 void gather_eul_node(const EulScales& s, std::span<const double> state, int32_t i, int k,
                      ParticleBuffers& part) {
-  const std::size_t km = static_cast<std::size_t>(s.kmidef);
-  if (i < 1 || km * static_cast<std::size_t>(i) > state.size())
-    rt::fatal({"Gmsh two-phase views: node " + std::to_string(i) +
-                   " has no record in the node records of " + std::to_string(state.size() / km) +
-                   " nodes.",
-               "Program stop"});
-  eul_node_values(s, state.data() + km * static_cast<std::size_t>(i - 1), k, GMSH_COMMON, part);
+  const double* row = node_row(state, static_cast<std::size_t>(s.kmidef), i, "Gmsh two-phase views",
+                               "record in the node records");
+  eul_node_values(s, row, k, GMSH_COMMON, part);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/mesh/node_results.hpp"
 
 namespace tharsil::post {
 
@@ -21,15 +22,8 @@ const std::array<ViewDef, GAS_VIEWS>& gas_volume_views() {
 }
 
 const std::array<ViewDef, GAS_VIEWS>& gas_surface_views() {
-  static const std::array<ViewDef, GAS_VIEWS> v = {{
-      {"surf_mach_number_", "Mach number", RecordKind::Scalar, "imach = "},
-      {"surf_pressure_", "Pressure", RecordKind::Scalar, "ipres = "},
-      {"surf_temperature", "Temperature", RecordKind::Scalar, "itemp = "},
-      {"surf_density_", "Density", RecordKind::Scalar, "idnst= "},
-      {"surf_vmag_", "Vmag", RecordKind::Scalar, "ivmag= "},
-      {"surf_vel_vector_", "Velocity vector", RecordKind::Vector, "ivel= "},
-  }};
-  return v;
+  static const SurfaceViews<GAS_VIEWS> v(gas_volume_views());
+  return v.defs;
 }
 
 GasScales GasScales::from_control() {
@@ -41,32 +35,33 @@ GasScales GasScales::from_control() {
 }
 
 void gas_node_values(const GasScales& g, const double* row, int k, ViewBuffers& b) {
-  const double rho = row[0];
-  const double u = row[1] / rho;
-  const double v = g.idef >= 4 ? row[2] / rho : 0.0;
-  const double w = g.idef >= 5 ? row[3] / rho : 0.0;
-  const double e = row[g.idef - 1];
-  const double q2 = u * u + v * v + w * w;
-  const double p = (g.gam - 1.0) * (e - 0.5 * rho * q2);
-  b.val(k, 1) = std::sqrt(rho * q2 / (g.gam * p));
-  b.val(k, 2) = p * g.repr * g.gam;  // the state's pressure carries 1 / GAM
-  b.val(k, 3) = rho * g.redn;
-  b.val(k, 4) = g.gam * p / rho * g.reft;
-  b.val(k, 5) = std::sqrt(q2) * g.refu;
+  const GasRecord r = gas_record(row, g.idef, g.gam);
+  b.val(k, 1) = r.mach;
+  b.val(k, 2) = r.p * g.repr * g.gam;  // the state's pressure carries 1 / GAM
+  b.val(k, 3) = r.rho * g.redn;
+  b.val(k, 4) = r.t * g.reft;
+  b.val(k, 5) = std::sqrt(r.q2) * g.refu;
   double* vec = b.vec(k);
-  vec[0] = u * g.refu;
-  vec[1] = v * g.refu;
-  vec[2] = w * g.refu;
+  vec[0] = r.u * g.refu;
+  vec[1] = r.v * g.refu;
+  vec[2] = r.w * g.refu;
+}
+
+const double* node_row(std::span<const double> records, std::size_t stride, int32_t i,
+                       const char* views, const char* missing) {
+  if (i < 1 || stride * static_cast<std::size_t>(i) > records.size())
+    rt::fatal({std::string(views) + ": node " + std::to_string(i) + " has no " + missing + " of " +
+                   std::to_string(stride > 0 ? records.size() / stride : 0) + " nodes.",
+               "Program stop"});
+  return records.data() + stride * static_cast<std::size_t>(i - 1);
 }
 
 void gather_gas_node(const GasScales& g, std::span<const double> state, int32_t i, int k,
                      ViewBuffers& b) {
-  const std::size_t end = static_cast<std::size_t>(g.idef) * static_cast<std::size_t>(i);
-  if (i < 1 || end > state.size())
-    rt::fatal({"Gmsh gas views: node " + std::to_string(i) + " has no row in the node state of " +
-                   std::to_string(state.size() / static_cast<std::size_t>(g.idef)) + " nodes.",
-               "Program stop"});
-  gas_node_values(g, state.data() + end - static_cast<std::size_t>(g.idef), k, b);
+  gas_node_values(g,
+                  node_row(state, static_cast<std::size_t>(g.idef), i, "Gmsh gas views",
+                           "row in the node state"),
+                  k, b);
 }
 
 void GasViewSet::open(const std::array<ViewDef, GAS_VIEWS>& defs, int32_t ndt, NotFinite bad) {

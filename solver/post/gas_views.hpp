@@ -42,6 +42,12 @@ struct GasScales {
 //   √q²·Refu; (u, v, w)·Refu, v and w 0 when the row does not carry them.
 void gas_node_values(const GasScales& g, const double* row, int k, ViewBuffers& b);
 
+// The row of node i in node records of `stride` values each; stops the run
+// when they hold no row i, the message led by `views` ("Gmsh gas views")
+// and naming what is missing (`missing`: "row in the node state").
+const double* node_row(std::span<const double> records, std::size_t stride, int32_t i,
+                       const char* views, const char* missing);
+
 // Node i of a state array into position k; stops the run when the state has
 // no row i.
 void gather_gas_node(const GasScales& g, std::span<const double> state, int32_t i, int k,

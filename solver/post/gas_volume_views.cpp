@@ -10,17 +10,77 @@ namespace tharsil::post {
 
 namespace {
 
-// The six volume views of one output step from either mesh adapter: one
-// record per element with the gas values of its nodes.
-template <class Mesh>
+// No views beyond the six gas views.
+struct NoMoreViews {
+  void open(int32_t) {}
+  void gather(int32_t, const double*) {}
+  void write(const RecordNodes&) {}
+  void close() {}
+};
+
+// The views of k and epsilon after the flow values of a k-epsilon node row.
+class TurbulenceViews {
+ public:
+  explicit TurbulenceViews(std::size_t idef) : idef_(idef) {}
+  void open(int32_t ndt) {
+    for (std::size_t v = 0; v < files_.size(); ++v) files_[v].open(kViews[v], ndt);
+  }
+  void gather(int32_t k, const double* row) {
+    val_[0][static_cast<std::size_t>(k - 1)] = row[idef_] / row[0] * refk_;
+    val_[1][static_cast<std::size_t>(k - 1)] = row[idef_ + 1] / row[0] * refe_;
+  }
+  void write(const RecordNodes& r) {
+    for (std::size_t v = 0; v < files_.size(); ++v) files_[v].record(r, GMSH_COMMON.XYZG, val_[v]);
+  }
+  void close() {
+    for (ViewFile& f : files_) f.close();
+  }
+
+ private:
+  static constexpr std::array<ViewDef, 2> kViews = {{
+      {"k_", "Turbulent kinetic energy", RecordKind::Scalar, "ik= "},
+      {"epsilon_", "Dissipation rate", RecordKind::Scalar, "ieps= "},
+  }};
+  static inline std::array<ViewFile, 2> files_;
+  std::size_t idef_;
+  double refk_ = C.REFK, refe_ = C.REFE;
+  std::array<std::array<double, VIEW_NODES>, 2> val_{};  // k and epsilon by buffer position
+};
+
+// Node rows of `stride` values, the gas state first; `views` leads the
+// message of a node with no row.
+struct GasRows {
+  std::span<const double> state;
+  std::size_t stride;
+  const char* views;
+};
+
+// The six volume views of one output step from either mesh adapter, and the
+// views `more` adds: one record per element with the values of its nodes.
+template <class Mesh, class More = NoMoreViews>
 void write_gas_volume_views(GasViewSet& views, const GasScales& g, const Mesh& mesh,
-                            const NodeCoords& coords, std::span<const double> state) {
+                            const NodeCoords& coords, const GasRows& rows, More&& more = {}) {
   view_step_line();
   views.open(gas_volume_views(), C.NDT);
+  more.open(C.NDT);
   volume_pass(
-      mesh, coords, [&](int32_t k, int32_t i) { gather_gas_node(g, state, i, k, GMSH_COMMON); },
-      [&](const RecordNodes& r) { views.write(r, GMSH_COMMON); });
+      mesh, coords,
+      [&](int32_t k, int32_t i) {
+        const double* row =
+            node_row(rows.state, rows.stride, i, rows.views, "row in the node state");
+        gas_node_values(g, row, k, GMSH_COMMON);
+        more.gather(k, row);
+      },
+      [&](const RecordNodes& r) {
+        views.write(r, GMSH_COMMON);
+        more.write(r);
+      });
   views.close();
+  more.close();
+}
+
+GasRows gas_rows(std::span<const double> state, const GasScales& g) {
+  return {state, static_cast<std::size_t>(g.idef), "Gmsh gas views"};
 }
 
 }  // namespace
@@ -30,51 +90,22 @@ void GMSH_VOL_PG(std::span<const int32_t> ELEM_TABLE, std::span<const double> UC
   const GasScales g = GasScales::from_control();
   const ElemTableMesh mesh(ELEM_TABLE, NODE_LIST, C.NEM, C.NEM2);
   static GasViewSet views;
-  write_gas_volume_views(views, g, mesh, NodeCoords{NODE_COORD, C.IDIM}, UCONS);
+  write_gas_volume_views(views, g, mesh, NodeCoords{NODE_COORD, C.IDIM}, gas_rows(UCONS, g));
 }
 
 void GMSH_VOL_TB(std::span<const int32_t> ELEM_TABLE, std::span<const double> UTURB,
                  std::span<const double> NODE_COORD, std::span<const int32_t> NODE_LIST) {
-  static constexpr std::array<ViewDef, 2> turb = {{
-      {"k_", "Turbulent kinetic energy", RecordKind::Scalar, "ik= "},
-      {"epsilon_", "Dissipation rate", RecordKind::Scalar, "ieps= "},
-  }};
   const GasScales g = GasScales::from_control();
-  const std::size_t km = static_cast<std::size_t>(C.KMIDEF);
   if (C.KMIDEF < C.IDEF + 2)
     rt::fatal({"Gmsh k-epsilon views: a node holds " + std::to_string(C.KMIDEF) +
                    " values, fewer than the flow's " + std::to_string(C.IDEF) +
                    " with k and epsilon.",
                "Program stop"});
   const ElemTableMesh mesh(ELEM_TABLE, NODE_LIST, C.NEM, C.NEM2);
-  const NodeCoords coords{NODE_COORD, C.IDIM};
   static GasViewSet views;
-  static std::array<ViewFile, 2> files;
-  std::array<std::array<double, VIEW_NODES>, 2> val{};  // k and epsilon by buffer position
-  const double refk = C.REFK, refe = C.REFE;
-  const std::size_t idef = static_cast<std::size_t>(C.IDEF);
-  view_step_line();
-  views.open(gas_volume_views(), C.NDT);
-  for (std::size_t v = 0; v < files.size(); ++v) files[v].open(turb[v], C.NDT);
-  volume_pass(
-      mesh, coords,
-      [&](int32_t k, int32_t i) {
-        if (i < 1 || km * static_cast<std::size_t>(i) > UTURB.size())
-          rt::fatal({"Gmsh k-epsilon views: node " + std::to_string(i) +
-                         " has no row in the node state of " + std::to_string(UTURB.size() / km) +
-                         " nodes.",
-                     "Program stop"});
-        const double* row = UTURB.data() + km * static_cast<std::size_t>(i - 1);
-        gas_node_values(g, row, k, GMSH_COMMON);
-        val[0][static_cast<std::size_t>(k - 1)] = row[idef] / row[0] * refk;
-        val[1][static_cast<std::size_t>(k - 1)] = row[idef + 1] / row[0] * refe;
-      },
-      [&](const RecordNodes& r) {
-        views.write(r, GMSH_COMMON);
-        for (std::size_t v = 0; v < files.size(); ++v) files[v].record(r, GMSH_COMMON.XYZG, val[v]);
-      });
-  views.close();
-  for (ViewFile& f : files) f.close();
+  write_gas_volume_views(views, g, mesh, NodeCoords{NODE_COORD, C.IDIM},
+                         {UTURB, static_cast<std::size_t>(C.KMIDEF), "Gmsh k-epsilon views"},
+                         TurbulenceViews(static_cast<std::size_t>(C.IDEF)));
 }
 
 // The space-marching run keeps its elements in a dense table instead of
@@ -87,7 +118,7 @@ void GMSH_VOL_SLAR(std::span<const int32_t> IELTY, std::span<const double> NTUU,
   g.redn = g.reft = g.refu = 1.0;
   const DenseElemMesh mesh(IELTY, NOD, C.NEM, C.MAXNPE);
   static GasViewSet views;
-  write_gas_volume_views(views, g, mesh, NodeCoords{XYZ, C.IDIM}, NTUU);
+  write_gas_volume_views(views, g, mesh, NodeCoords{XYZ, C.IDIM}, gas_rows(NTUU, g));
 }
 
 }  // namespace tharsil::post

@@ -18,13 +18,8 @@ void RgasRows::need(int32_t last, const char* writer) const {
 }
 
 const double* RgasRows::row(int32_t i) const {
-  const std::size_t len = static_cast<std::size_t>(luold);
-  if (i < 1 || len * static_cast<std::size_t>(i) > uold.size())
-    rt::fatal({"Gmsh reacting-gas views: node " + std::to_string(i) +
-                   " has no record in the node auxiliary records of " +
-                   std::to_string(len > 0 ? uold.size() / len : 0) + " nodes.",
-               "Program stop"});
-  return uold.data() + len * static_cast<std::size_t>(i - 1);
+  return node_row(uold, static_cast<std::size_t>(luold), i, "Gmsh reacting-gas views",
+                  "record in the node auxiliary records");
 }
 
 void rgas_node_values(const GasScales& g, const double* r, int k, ViewBuffers& b) {

@@ -66,6 +66,23 @@ struct ViewDef {
   std::string_view label;  // screen label; empty: no screen line
 };
 
+// The surface views of a set of volume views: the same views, their file
+// names led by "surf_".
+template <std::size_t N>
+struct SurfaceViews {
+  std::array<std::string, N> prefixes;
+  std::array<ViewDef, N> defs;
+
+  explicit SurfaceViews(const std::array<ViewDef, N>& volume) : defs(volume) {
+    for (std::size_t v = 0; v < N; ++v) {
+      prefixes[v] = "surf_" + std::string(volume[v].prefix);
+      defs[v].prefix = prefixes[v];
+    }
+  }
+  SurfaceViews(const SurfaceViews&) = delete;
+  SurfaceViews& operator=(const SurfaceViews&) = delete;
+};
+
 // prefix, the step in eight digits (eight asterisks when it needs more
 // places) and ".pos".
 std::string view_file_name(std::string_view prefix, int32_t ndt);

@@ -288,8 +288,7 @@ RgasArrays rgas_prepare(RgasArrays a) {
   RENUM_ELEM(a.node_list, a.elem_table, a.node_map, st);
   if (C.IFACER != 0 && C.IVSCO == 1) WALL_NOSLIP(a.state, faces, elem, a.node_list, flow_kind(C));
   if (C.NBCREC != 0)
-    BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals,
-            {.problem = Problem::compressible, .keep_file = C.is_conical()});
+    BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
   if (C.NCKBC != 0) RGAS_SPECBC(a.state, a.fixed, a.node_map);
   build_store_noted(StoreFamily::Compressible,
                     {a.coord, a.node_list, a.elem_table, a.yavg, a.store}, false);
@@ -301,15 +300,14 @@ RgasArrays rgas_prepare(RgasArrays a) {
   if (C.IFACER != 0 && C.IVSCO == 0) WALL_NOSLIP(a.state, faces, elem, a.node_list, flow_kind(C));
   prekmi(a);
   if (C.IREST == 1) RSTRD_RG(a);
-  if (C.NSTOR != 1 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
+  pgas::drop_unstreamed_store_file();
   return a;
 }
 
 void RGAS_SETUP(RgasArrays a) {
   a = rgas_prepare(a);
   RGAS_MARCH(a);
-  rt::say_note({"Complete numerical integration"});
-  if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
+  pgas::march_finished();
   if (C.IFACEF == 1) {
     rt::say_note({"Integration of Lift and Drag coefficients"});
     RGAS_FORCES(a);

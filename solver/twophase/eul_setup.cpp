@@ -116,13 +116,7 @@ PgasArrays eul_prepare(PgasArrays a) {
   PACK_SIDES(faces, elem);
   RENUM_ELEM(a.node_list, a.elem_table, a.node_map, st);
   if (C.IFACER != 0 && C.IVSCO == 1) NOSLIP_EU(a.state, a);
-  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals,
-          {.problem = Problem::compressible, .two_fluid = true, .keep_file = C.is_conical()});
-  build_store_noted(StoreFamily::Compressible, pgas::store_of(a), false);
-  BND_FLAGS(a.coord, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.fixed, flow_kind(C),
-            a.node_num);
-  if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
-  rt::say_note({"Complete normal direction calculations"});
+  pgas::two_phase_boundary_data(a);
 
   EUL_INIT(a);
   // As in the perfect-gas set-up, "wall = on" also stops the start state at
@@ -134,15 +128,14 @@ PgasArrays eul_prepare(PgasArrays a) {
     WALL_FIX(a.state, a.fixed, a.ibn, flow_kind(C));
     PWALL_FIX(a.state, a.fixed, a.ibn);
   }
-  if (C.NSTOR != 1 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
+  pgas::drop_unstreamed_store_file();
   return a;
 }
 
 void EUL_SETUP(PgasArrays a) {
   a = eul_prepare(a);
   EUL_LOOP(a);
-  rt::say_note({"Complete numerical integration"});
-  if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
+  pgas::march_finished();
 }
 
 }  // namespace tharsil

@@ -230,12 +230,7 @@ LagArrays lag_prepare(LagArrays a) {
     PART_NOSLIP(a);
     WALL_NOSLIP(a.state, faces, elem, a.node_list, flow_kind(C));
   }
-  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, {.problem = Problem::compressible, .keep_file = C.is_conical()});
-  build_store_noted(StoreFamily::Compressible, pgas::store_of(a), false);
-  BND_FLAGS(a.coord, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.fixed, flow_kind(C),
-            a.node_num);
-  if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
-  rt::say_note({"Complete normal direction calculations"});
+  pgas::two_phase_boundary_data(a);
 
   RES_ZERO(a.state, a.res, a.mass, a.uref);
   if (C.IFACER != 0 && C.IVSCO == 0) {
@@ -246,7 +241,7 @@ LagArrays lag_prepare(LagArrays a) {
   if (C.IREST == 1) LAG_RESTRD(a);
   if (C.IVSCO == 1) WALL_FIX(a.state, a.fixed, a.ibn, flow_kind(C));
   if (C.NPERI != 0) PERI_COPY(a.state, a.fixed, a.peri_pairs);
-  if (C.NSTOR != 1 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
+  pgas::drop_unstreamed_store_file();
   return a;
 }
 
@@ -254,8 +249,7 @@ void LAG_SETUP(LagArrays a) {
   a = lag_prepare(a);
   LAG_LOOP(a);
   LAG_CONTINUED = false;
-  rt::say_note({"Complete numerical integration"});
-  if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
+  pgas::march_finished();
   if (C.IFACEF == 1) rt::say_note({"Integration of Lift and Drag coefficients"});
 }
 

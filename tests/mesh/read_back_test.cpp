@@ -131,11 +131,7 @@ class ReadBack : public testing_support::RunFixture {
   // The record the deck's family lays out: the Eulerian two-phase record of
   // a two-fluid run, the file kept by a conical sweep.
   void bcdsbak() {
-    BCDSBAK(a.state, a.bc_fixed, a.ibn, a.ifr, a.node_map, a.normals,
-            {.problem = C.ITYPE,
-             .two_fluid = C.is_compressible() && C.is_two_phase() && C.ILAGR == 0,
-             .keep_file = C.is_compressible() && C.is_conical(),
-             .relative_pressure = C.relative_pressure()});
+    BCDSBAK(a.state, a.bc_fixed, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
   }
   // Runs f, which must stop the run; returns the screen.
   std::string stops(const std::function<void()>& f, const std::string& what) {

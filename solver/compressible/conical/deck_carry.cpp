@@ -14,7 +14,6 @@
 #include "solver/common/card_text.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/common/section_lines.hpp"
-#include "solver/common/section_records.hpp"
 #include "solver/compressible/conical/stacked_deck.hpp"
 #include "solver/mesh/deck_text.hpp"
 #include "solver/meshbase/int_field.hpp"
@@ -56,12 +55,7 @@ void StackedDeck::read_conditions(const PgasArrays& a) {
     rt::fatal({"The boundary conditions of the deck (\"bcds.tmp\") are not open.", "Program stop"});
   rt::units::rewind(U.IBCDU);
   for (int32_t r = 1; r <= C.NBCREC; ++r) {
-    int32_t n1 = 0, n2 = 0, n3 = 0;
-    double v = 0;
-    std::string label;
-    if (!rt::read(U.IBCDU, records::bcds_format(), {n1, n2, n3, v, rt::Ref(label, 16)}).ok())
-      rt::fatal({"Boundary condition " + std::to_string(r) + " of \"bcds.tmp\" does not read back.",
-                 "Program stop"});
+    const auto [n1, n2, n3, v, label] = deck_condition(r);
     const std::string what = "The boundary condition \"" + trim_right(label) + "\" on nodes " +
                              std::to_string(n1) + " " + std::to_string(n2) + " " +
                              std::to_string(n3);

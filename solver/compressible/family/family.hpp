@@ -50,6 +50,20 @@ inline StoreArrays store_of(const PgasArrays& a) {
 // Stops the run when the deck gives no initial values and no restart.
 void need_start_state();
 
+// The boundary data of a two-phase set-up after the read-back: the deck's
+// boundary conditions, the element store with its memory note, the boundary
+// normals and flags (and the boundary-node table when the deck asks for it).
+void two_phase_boundary_data(PgasArrays& a);
+
+// The spill file of the element store (unit ISHPU(1)) is read by the steps
+// only when they stream the store (NSTOR 1), and kept when the deck saves
+// the shape functions (ISAVSH 1).  At the end of the set-up: dropped unless
+// the steps stream it.
+void drop_unstreamed_store_file();
+// After the march: the note "Complete numerical integration", and the spill
+// file of a streamed store dropped.
+void march_finished();
+
 // The arrays the card replay fills (an empty periodic-pair view replays none).
 ReplayArrays replay_arrays(const PgasArrays& a);
 

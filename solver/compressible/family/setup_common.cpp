@@ -5,11 +5,15 @@
 #include <string>
 
 #include "runtime/message.hpp"
+#include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/compressible/family/core.hpp"
 #include "solver/compressible/family/family.hpp"
 #include "solver/compressible/viscous_terms.hpp"
+#include "solver/mesh/boundary_data.hpp"
+#include "solver/mesh/read_back.hpp"
 #include "solver/mesh/replay.hpp"
+#include "solver/mesh/restart.hpp"
 #include "solver/mesh/surface_loads.hpp"
 
 namespace tharsil {
@@ -114,6 +118,24 @@ void pgas::need_start_state() {
     rt::fatal({"The deck has no initial-value section (*init or *xini): no node of the mesh has a start.",
                "Give every node its start there (or start from a restart file, rest = 1).",
                "Program stop"});
+}
+
+void pgas::two_phase_boundary_data(PgasArrays& a) {
+  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
+  build_store_noted(StoreFamily::Compressible, store_of(a), false);
+  BND_FLAGS(a.coord, a.node_list, faces_of(a), elem_of(a), a.ibn, a.ifr, a.normals, a.fixed,
+            flow_kind(C), a.node_num);
+  if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);
+  rt::say_note({"Complete normal direction calculations"});
+}
+
+void pgas::drop_unstreamed_store_file() {
+  if (C.NSTOR != 1 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
+}
+
+void pgas::march_finished() {
+  rt::say_note({"Complete numerical integration"});
+  if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
 }
 
 }  // namespace tharsil

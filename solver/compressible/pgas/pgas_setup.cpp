@@ -56,8 +56,7 @@ PgasArrays pgas_prepare(PgasArrays a, const PgasMode* mode) {
   RENUM_ELEM(a.node_list, a.elem_table, a.node_map, st);
 
   if (C.IFACER != 0 && C.IVSCO == 1) WALL_NOSLIP(a.state, faces, elem, a.node_list, flow_kind(C));
-  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals,
-          {.problem = Problem::compressible, .keep_file = C.is_conical()});
+  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
   {
     static const rt::Format f("(A,I12,' words')");
     rt::say_note({rt::format_text(f, {"Memory used to store input data =", C.MEMINP})});
@@ -109,9 +108,7 @@ PgasArrays pgas_prepare(PgasArrays a, const PgasMode* mode) {
   }
   if (C.IVSCO == 1) WALL_FIX(a.state, a.fixed, a.ibn, flow_kind(C));
   if (C.NPERI != 0) PERI_COPY(a.state, a.fixed, a.peri_pairs);
-  // The spill file is read by the steps in mode 1 only (and kept when the
-  // deck saves the shape functions).
-  if (C.NSTOR != 1 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
+  pgas::drop_unstreamed_store_file();
   return a;
 }
 
@@ -126,11 +123,9 @@ void PGAS_SETUP(PgasArrays a, const PgasMode* mode) {
     TURB_MARCH(a);
   else
     PGAS_MARCH(a);
+  pgas::march_finished();
   const topo::ElemTable elem = pgas::elem_of(a);
   const BFaceList faces = pgas::faces_of(a);
-  rt::say_note({"Complete numerical integration"});
-
-  if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
   if (C.IFACEF == 1) {
     rt::say_note({"Integration of Lift and Drag coefficients"});
     SURFLOAD(a.state, a.coord, faces, a.node_list, elem, {.record = FlowRecord::compressible},
