@@ -203,7 +203,10 @@ FrontArrays front_stage2(FrontFamily family) {
     FR.KELCOR = FR.KEL;
     FR.IFDISK = 0;
     end = L[5] + nd * FR.KEL;
-    if (rt::units::is_open(U.IFRNT)) rt::units::close(U.IFRNT, rt::units::Disp::Delete);
+    // A store in core needs no spill file; the explicit run keeps it open
+    // for its later solves and closes it itself.
+    if (!m.explicit_run && rt::units::is_open(U.IFRNT))
+      rt::units::close(U.IFRNT, rt::units::Disp::Delete);
   }
   set_iadr(C.NLAST, lo);
   for (int k = 0; k < 6; ++k) set_iadr(C.NLAST + 1 + k, L[static_cast<std::size_t>(k)]);

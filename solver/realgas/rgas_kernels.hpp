@@ -49,8 +49,9 @@ void RGAS_NODWGT(std::span<const int32_t> elem_table, std::span<const int32_t> n
 // The stop of an element (or node) whose state stays without a density or
 // a temperature after `cuts` cuts of its step dt: the temperature report
 // when MIX.ITFAIL is 1, else the density report (value the density or the
-// temperature passed), then a framed stop naming it.  `what` is "element"
-// or "node"; `number` its number as the deck has it.
+// temperature passed), then the framed stop; for a node (whose number the
+// report prints on its element line) the frame names the node.  `what` is
+// "element" or "node"; `number` its number as the deck has it.
 [[noreturn]] void RGAS_NEGSTOP(int32_t number, int32_t cuts, double dt, double value,
                                const char* what = "element");
 

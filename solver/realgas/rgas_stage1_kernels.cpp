@@ -4,6 +4,7 @@
 // node whose state keeps no density or temperature.
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -140,6 +141,9 @@ void RGAS_NEGSTOP(int32_t number, int32_t cuts, double dt, double value, const c
   rt::say(temp ? t3 : d3, {dt});
   rt::say(temp ? t4 : d4, {value});
   rt::say(" Program will stop");
+  // The report says all of an element's stop; a node's number stands on its
+  // element line, so the frame says whose it is.
+  if (std::string_view(what) == "element") rt::fatal({"Program stop"});
   rt::fatal({std::string("The ") + what + " " + std::to_string(number) + " keeps no " +
                  (temp ? "temperature" : "positive density") + " after " + std::to_string(cuts) +
                  " cuts of its time step.",

@@ -362,6 +362,24 @@ TEST_F(FrontalTest, SpilledStoreOnALargeSystem) {
   spill_identity(*this, 200, true);
 }
 
+// A store that fits in core closes the spill file at once, except in the
+// explicit run, whose later solves (another front, the stream function) may
+// spill: there the file stays open until the run closes it.
+TEST_F(FrontalTest, StoreInCoreClosesTheSpillFileExceptInTheExplicitRun) {
+  for (const FrontFamily f : {FrontFamily::Heat, FrontFamily::Inc, FrontFamily::IncExplicit}) {
+    fresh();
+    set_card(12, "frt.case");
+    FRONT_FILE_OPEN();
+    System s = with_dofs(patch(Kind::Quad4, 4, 4), std::vector<int32_t>(25, 1));
+    Prepared p;
+    prepare(p, s, 2, f);
+    ASSERT_EQ(FR.IFDISK, 0);
+    EXPECT_EQ(rt::units::is_open(U.IFRNT), f == FrontFamily::IncExplicit) << int(f);
+    FRONT_FILE_CLOSE();
+    EXPECT_FALSE(rt::units::is_open(U.IFRNT));
+  }
+}
+
 // ---------------------------------------------------------- edge cases ---
 
 TEST_F(FrontalTest, EveryUnknownPrescribedStoresNothing) {

@@ -218,7 +218,9 @@ TEST_F(RgasStep, ElementWithoutDensityStopsAfter100Cuts) {
   EXPECT_NE(screen().find(" After 1st step, density is negative"), std::string::npos);
   EXPECT_NE(screen().find(" Elemen number            =        7"), std::string::npos) << screen();
   EXPECT_NE(screen().find(" Number iterations        =      100"), std::string::npos);
-  EXPECT_NE(screen().find("element 7 keeps no positive density"), std::string::npos);
+  // the block says it all: the frame only ends the run
+  EXPECT_EQ(screen().find("keeps no"), std::string::npos) << screen();
+  EXPECT_NE(screen().find("Program stop"), std::string::npos);
 }
 
 TEST_F(RgasStep, NodeUpdateRenormalisesTheSpecies) {
