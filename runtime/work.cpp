@@ -114,18 +114,6 @@ void zero_bytes(void* p, std::size_t n) {
   if (map >= 0) close(map);
 }
 
-void prefer_huge_pages(void* p, std::size_t n) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-  const auto at = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t b = (at + kHuge - 1) / kHuge * kHuge, e = (at + n) / kHuge * kHuge;
-  if (e > b) (void)madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);  // a hint only
-#else
-  (void)p;
-  (void)n;
-#endif
-}
-
 void WorkArray::clear() {
   if (!base_ || high_ == 0) return;
   // Dropping the pages returns them to the system; they read back as zeros.

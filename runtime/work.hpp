@@ -50,12 +50,6 @@ extern WorkArray WORK;
 // set-up only clears).
 void zero_bytes(void* p, std::size_t n);
 
-// Asks the system to back the whole 2 MB pages inside n bytes at p with huge
-// pages when they are first touched, so that a large array written once
-// takes one page fault per 2 MB instead of one per 4 kB.  Only a hint: where
-// the system has no transparent huge pages, nothing changes.
-void prefer_huge_pages(void* p, std::size_t n);
-
 // x set to v, written only when it differs bit for bit (as zero_bytes).
 template <class T>
 void set_entry(T& x, T v) {

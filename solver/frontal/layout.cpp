@@ -227,8 +227,6 @@ FrontArrays front_stage2(FrontFamily family) {
   a.front_rhs = rt::WORK.doubles(L[3], wav);
   a.front_mat = rt::WORK.doubles(L[4], wav * wav);
   a.eq_store = rt::WORK.doubles(L[5], FR.KELCOR);
-  // Every solve writes the records into the store from its start.
-  rt::prefer_huge_pages(a.eq_store.data(), a.eq_store.size_bytes());
   return a;
 }
 
