@@ -37,10 +37,51 @@ const double SOUND = sp(1e-8f);
                        std::to_string(FR.MAXWAV) + " of the layout"});
 }
 
-// row -= fac * prow over n entries (the rows never overlap).
-inline void subtract_multiple(double* __restrict row, const double* __restrict prow, double fac,
-                              int32_t n) {
-  for (int32_t c = 0; c < n; ++c) row[c] -= prow[c] * fac;
+// Four entries of a row at once: each lane does the scalar operations, so
+// the same bits.
+using Lane4 = double __attribute__((vector_size(4 * sizeof(double))));
+inline Lane4 load4(const double* p) {
+  Lane4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(double* p, Lane4 v) { std::memcpy(p, &v, sizeof v); }
+
+// x(c) -= f(t) * r(t)(c) for t = 0 .. n-1 in turn, over the entries
+// c0 .. c1-1 (no row r(t) overlaps x).  Each entry of x is read and written
+// once whatever n: 32 entries a sweep are held in eight lanes of four.
+inline void subtract_rows(double* x, const double* const* r, const double* f, int32_t n,
+                          int32_t c0, int32_t c1) {
+  constexpr int kLanes = 8;
+  int32_t c = c0;
+  for (; c + 4 * kLanes <= c1; c += 4 * kLanes) {
+    Lane4 v[kLanes];
+    for (int l = 0; l < kLanes; ++l) v[l] = load4(x + c + 4 * l);
+    for (int32_t t = 0; t < n; ++t) {
+      const Lane4 g{f[t], f[t], f[t], f[t]};
+      const double* rt = r[t] + c;
+      for (int l = 0; l < kLanes; ++l) v[l] -= load4(rt + 4 * l) * g;
+    }
+    for (int l = 0; l < kLanes; ++l) store4(x + c + 4 * l, v[l]);
+  }
+  for (; c + 4 <= c1; c += 4) {
+    Lane4 v = load4(x + c);
+    for (int32_t t = 0; t < n; ++t) v -= load4(r[t] + c) * Lane4{f[t], f[t], f[t], f[t]};
+    store4(x + c, v);
+  }
+  for (; c < c1; ++c) {
+    double v = x[c];
+    for (int32_t t = 0; t < n; ++t) v -= r[t][c] * f[t];
+    x[c] = v;
+  }
+}
+
+// row *= s over n entries.
+inline void scale_row(double* row, double s, int32_t n) {
+  const Lane4 g{s, s, s, s};
+  int32_t c = 0;
+  for (; c + 4 <= n; c += 4) store4(row + c, load4(row + c) * g);
+  for (; c < n; ++c) row[c] *= s;
 }
 
 // The front in slots: each equation of the front keeps one row and one
@@ -103,9 +144,16 @@ class SlotFront {
   // brought up to date first.
   void make_room(int32_t m) {
     if (nring_ + m <= cap_) return;
+    // A block of columns at a time, so that the ring's block stays in the
+    // nearest cache while every waiting row passes over it.
+    constexpr int32_t kBlock = 128;
+    for (int32_t c0 = 0; c0 < hi_; c0 += kBlock) {
+      const int32_t c1 = std::min(hi_, c0 + kBlock);
+      for (int32_t k = 0; k < nlist_; ++k) apply_waiting(list_[static_cast<std::size_t>(k)], c0, c1);
+    }
     for (int32_t k = 0; k < nlist_; ++k) {
       const int32_t s = list_[static_cast<std::size_t>(k)];
-      apply_waiting(s);
+      waiting_[static_cast<std::size_t>(s)] = 0;
       listed_[static_cast<std::size_t>(s)] = 0;
     }
     nlist_ = 0;
@@ -113,7 +161,11 @@ class SlotFront {
     if (m > cap_) fit_ring(m, static_cast<std::size_t>(W_));
   }
   // The row at pos with all its waiting pivots applied.
-  void bring_up(int32_t pos) { apply_waiting(slot(pos)); }
+  void bring_up(int32_t pos) {
+    const int32_t s = slot(pos);
+    apply_waiting(s, 0, hi_);
+    waiting_[static_cast<std::size_t>(s)] = 0;
+  }
   // The scaled pivot row at pos waits in the ring as record j of this element.
   void record(int32_t j, int32_t pos, double rp) {
     first_ = j == 0 ? nring_ : first_;
@@ -122,39 +174,35 @@ class SlotFront {
     rp_[static_cast<std::size_t>(j)] = rp;
     pcol_[static_cast<std::size_t>(j)] = slot(pos);
   }
-  // A row that stays takes the m pivots of this element: its factors in
-  // pivot order and its right-hand side now, the subtractions later.
-  void apply_element(int32_t pos, int32_t m) {
-    const int32_t s = slot(pos);
-    double* irow = mat_ + int64_t(s) * W_;
-    const int32_t nw = waiting_[static_cast<std::size_t>(s)];
-    const double* wf = wfac(s);
-    const int32_t* wr = wrec(s);
+  // The entries of every waiting record in the m pivot columns of this
+  // element, gathered once for the rows that stay.
+  void gather_pivot_columns(int32_t m) {
     for (int32_t j = 0; j < m; ++j) {
       const int32_t c = pcol_[static_cast<std::size_t>(j)];
-      double v = irow[c];
-      for (int32_t t = 0; t < nw; ++t) v -= ring(wr[t])[c] * wf[t];
-      fac_[static_cast<std::size_t>(j)] = v;
+      double* col = pivot_col(j);
+      for (int32_t k = 0; k < nring_; ++k) col[k] = ring(k)[c];
     }
-    double r = rhs_[s];
-    int32_t n = nw;
+  }
+  // The rows that stay (the positions keep(0..K-1) that skip(pos) does not
+  // pass over) take the m pivots of this element: their factors in pivot
+  // order and their right-hand sides now, the subtractions later.
+  template <class Skip>
+  void apply_element(const int32_t* keep, int32_t K, int32_t m, Skip&& skip) {
     for (int32_t j = 0; j < m; ++j) {
-      const double fac = fac_[static_cast<std::size_t>(j)];
-      if (fac == 0.0) continue;
-      r -= rp_[static_cast<std::size_t>(j)] * fac;
-      const double* pj = ring(first_ + j);
-      for (int32_t l = j + 1; l < m; ++l)
-        fac_[static_cast<std::size_t>(l)] -= pj[pcol_[static_cast<std::size_t>(l)]] * fac;
-      wfac(s)[n] = fac;
-      wrec(s)[n] = first_ + j;
-      ++n;
+      const int32_t c = pcol_[static_cast<std::size_t>(j)];
+      double* col = pivot_col(j);
+      for (int32_t k = 0; k < nring_; ++k) col[k] = ring(k)[c];
     }
-    rhs_[s] = r;
-    if (n > 0 && !listed_[static_cast<std::size_t>(s)]) {
-      listed_[static_cast<std::size_t>(s)] = 1;
-      list_[static_cast<std::size_t>(nlist_++)] = s;
+    for (int32_t q = 0; q < K; ++q) {
+      if (skip(keep[q])) continue;
+      const int32_t s = slot(keep[q]);
+      const int32_t n = m == 1 ? take_one(s) : take_pivots(s, m);
+      if (n > 0 && !listed_[static_cast<std::size_t>(s)]) {
+        listed_[static_cast<std::size_t>(s)] = 1;
+        list_[static_cast<std::size_t>(nlist_++)] = s;
+      }
+      waiting_[static_cast<std::size_t>(s)] = n;
     }
-    waiting_[static_cast<std::size_t>(s)] = n;
   }
   // After the element: the pivot columns cleared in every row and record,
   // the pivot rows cleared and their slots freed.
@@ -181,6 +229,49 @@ class SlotFront {
   const int32_t* slots() const { return slot_.data(); }
 
  private:
+  // The factor of the row in slot s for pivot j: its entry in the pivot
+  // column brought up to date by the records it waits for, in their order.
+  double factor(int32_t s, int32_t j) const {
+    const double* __restrict col = pcolv_.data() + int64_t(j) * cap_;
+    const double* __restrict wf = wfac_.data() + int64_t(s) * cap_;
+    const int32_t* __restrict wr = wrec_.data() + int64_t(s) * cap_;
+    const int32_t nw = waiting_[static_cast<std::size_t>(s)];
+    double v = mat_[int64_t(s) * W_ + pcol_[static_cast<std::size_t>(j)]];
+    for (int32_t t = 0; t < nw; ++t) v -= col[wr[t]] * wf[t];
+    return v;
+  }
+  // One pivot: the row's waiting count after it.
+  int32_t take_one(int32_t s) {
+    int32_t n = waiting_[static_cast<std::size_t>(s)];
+    const double f = factor(s, 0);
+    if (f != 0.0) {
+      rhs_[s] -= rp_[0] * f;
+      wfac(s)[n] = f;
+      wrec(s)[n] = first_;
+      ++n;
+    }
+    return n;
+  }
+  int32_t take_pivots(int32_t s, int32_t m) {
+    double* fac = fac_.data();
+    for (int32_t j = 0; j < m; ++j) fac[j] = factor(s, j);
+    double r = rhs_[s];
+    int32_t n = waiting_[static_cast<std::size_t>(s)];
+    double* wf = wfac(s);
+    int32_t* wr = wrec(s);
+    for (int32_t j = 0; j < m; ++j) {
+      const double f = fac[j];
+      if (f == 0.0) continue;
+      r -= rp_[static_cast<std::size_t>(j)] * f;
+      const int32_t k = first_ + j;
+      for (int32_t l = j + 1; l < m; ++l) fac[l] -= pivot_col(l)[k] * f;
+      wf[n] = f;
+      wr[n] = k;
+      ++n;
+    }
+    rhs_[s] = r;
+    return n;
+  }
   void fit_ring(int32_t cap, std::size_t w) {
     const std::size_t c = static_cast<std::size_t>(cap);
     if (ring_.size() < c * w) ring_.assign(c * w, 0.0);
@@ -192,46 +283,31 @@ class SlotFront {
       rp_.resize(c);
       fac_.resize(c);
       pcol_.resize(c);
+      rows_.resize(c);
     }
+    if (pcolv_.size() < c * c) pcolv_.resize(c * c);
     cap_ = cap;
   }
   double* ring(int32_t k) { return ring_.data() + int64_t(k) * W_; }
+  double* pivot_col(int32_t j) { return pcolv_.data() + int64_t(j) * cap_; }
   double* wfac(int32_t s) { return wfac_.data() + int64_t(s) * cap_; }
   int32_t* wrec(int32_t s) { return wrec_.data() + int64_t(s) * cap_; }
-  // row -= fac_t * record_t for the row's waiting pivots, in their order,
-  // eight (then four, then one) records a pass over the row.
-  template <int N>
-  void pass(double* __restrict x, const int32_t* k, const double* f, int32_t n) {
-    const double* __restrict r[N];
-    double g[N];
-    for (int q = 0; q < N; ++q) {
-      r[q] = ring(k[q]);
-      g[q] = f[q];
-    }
-    for (int32_t c = 0; c < n; ++c) {
-      double v = x[c];
-      for (int q = 0; q < N; ++q) v -= r[q][c] * g[q];
-      x[c] = v;
-    }
-  }
-  void apply_waiting(int32_t s) {
-    int32_t& nw = waiting_[static_cast<std::size_t>(s)];
+  // row -= fac_t * record_t over the columns c0 .. c1-1 for the row's
+  // waiting pivots, in their order.
+  void apply_waiting(int32_t s, int32_t c0, int32_t c1) {
+    const int32_t nw = waiting_[static_cast<std::size_t>(s)];
     if (nw == 0) return;
-    double* x = mat_ + int64_t(s) * W_;
-    const double* f = wfac(s);
     const int32_t* k = wrec(s);
-    int32_t t = 0;
-    for (; t + 8 <= nw; t += 8) pass<8>(x, k + t, f + t, hi_);
-    for (; t + 4 <= nw; t += 4) pass<4>(x, k + t, f + t, hi_);
-    for (; t < nw; ++t) pass<1>(x, k + t, f + t, hi_);
-    nw = 0;
+    for (int32_t t = 0; t < nw; ++t) rows_[static_cast<std::size_t>(t)] = ring(k[t]);
+    subtract_rows(mat_ + int64_t(s) * W_, rows_.data(), wfac(s), nw, c0, c1);
   }
 
   double* mat_ = nullptr;
   double* rhs_ = nullptr;
   int32_t W_ = 0, hi_ = 0, nring_ = 0, cap_ = 0, nfree_ = 0, first_ = 0, nlist_ = 0;
-  std::vector<double> ring_, wfac_, rp_, fac_;
+  std::vector<double> ring_, wfac_, rp_, fac_, pcolv_;
   std::vector<int32_t> slot_, free_, waiting_, listed_, list_, wrec_, pcol_;
+  std::vector<const double*> rows_;
 };
 
 // The dump of the equations listed for elimination, and the stop.
@@ -376,11 +452,13 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
       fr.rhs(pos[r]) += buf.elrhs[static_cast<std::size_t>(r)];
     }
 
-    // prescribed equations become unit equations
-    for (int32_t q = 1; q <= nfront; ++q) {
+    // prescribed equations become unit equations (only the element's rows
+    // changed: the others are unit equations from an earlier element, and no
+    // pivot is applied to them)
+    for (int32_t r = 0; r < neq; ++r) {
+      const int32_t q = pos[r];
       const int32_t g = khed[q - 1];
       if (f.fixed_eq[static_cast<std::size_t>(g - 1)] != 1) continue;
-      fr.bring_up(q);
       std::fill_n(fr.row(q), fr.width(), 0.0);
       fr.at(q, q) = 1.0;
       fr.rhs(q) = s.eq_sol[static_cast<std::size_t>(g - 1)];
@@ -411,7 +489,7 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
       }
       double* prow = fr.row(P);
       const double inv = 1.0 / d;
-      for (int32_t c = 0; c < hi; ++c) prow[c] *= inv;
+      scale_row(prow, inv, hi);
       fr.rhs(P) /= d;
       const double rp = fr.rhs(P);
       fr.record(j, P, rp);
@@ -423,7 +501,8 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
         const double fac = irow[sp];
         if (fac == 0.0) continue;
         fr.rhs(I) -= rp * fac;
-        subtract_multiple(irow, prow, fac, hi);
+        const double* pr = prow;
+        subtract_rows(irow, &pr, &fac, 1, 0, hi);
       }
     }
 
@@ -443,8 +522,7 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
 
     // The rows that stay take all pivots of the element, the front is
     // narrowed to the kept positions.
-    for (int32_t q = 0; q < K; ++q)
-      if (!fixed_row(keep[q])) fr.apply_element(keep[q], m);
+    fr.apply_element(keep, K, m, fixed_row);
     fr.release(negl, m, keep, K);
     fr.compact(keep, K);
     for (int32_t j = 1; j <= K; ++j) khed[j - 1] = khed[keep[j - 1] - 1];

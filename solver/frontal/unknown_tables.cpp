@@ -72,9 +72,13 @@ int32_t elimination_list(const ElementNodes& en, int32_t e, std::span<const int3
 }
 
 int32_t kept_positions(int32_t nfront, const int32_t* negl, int32_t m, int32_t* keep_pos) {
+  // every position, the listed ones struck out (marked 0), then closed up
+  for (int32_t i = 1; i <= nfront; ++i) keep_pos[i - 1] = i;
+  for (int32_t j = 0; j < m; ++j)
+    if (negl[j] >= 1 && negl[j] <= nfront) keep_pos[negl[j] - 1] = 0;
   int32_t k = 0;
-  for (int32_t i = 1; i <= nfront; ++i)
-    if (std::find(negl, negl + m, i) == negl + m) keep_pos[k++] = i;
+  for (int32_t i = 0; i < nfront; ++i)
+    if (keep_pos[i] != 0) keep_pos[k++] = keep_pos[i];
   return k;
 }
 
