@@ -65,7 +65,7 @@ struct Grid : bench_grid::SquareGrid {
   }
 
   FrontSystem system() {
-    return FrontSystem{StoreArrays{coords, node_list, elem_table, yavg, store}, node_dof, node_last,
+    return FrontSystem{StoreArrays{coords, node_list, elem_table, yavg, store, element_use(C)}, node_dof, node_last,
                        eq_sol, front};
   }
 };

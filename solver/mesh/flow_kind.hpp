@@ -4,6 +4,7 @@
 #pragma once
 
 #include "solver/common/control.hpp"
+#include "solver/element/element_use.hpp"
 
 namespace tharsil {
 
@@ -17,6 +18,7 @@ struct FlowKind {
   bool relative_pressure = false;  // incompressible p held as (p - Repr) / (Refu^2 Redn), else p / Repr
   bool conical = false;            // conical marching: the cross-flow plane of a 3-D march
   bool two_fluid = false;          // Eulerian particles: their values after the ISPIE gas values
+  ElementUse elements;             // what the element routines the services run build
 };
 
 // The kind of the run the execution section chose.
@@ -30,6 +32,7 @@ inline FlowKind flow_kind(const ExecValues& e) {
   k.relative_pressure = e.relative_pressure();
   k.conical = e.is_conical();
   k.two_fluid = e.is_two_phase() && e.ILAGR == 0;
+  k.elements = element_use(e);
   return k;
 }
 

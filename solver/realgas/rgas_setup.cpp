@@ -292,7 +292,7 @@ RgasArrays rgas_prepare(RgasArrays a) {
             {.problem = Problem::compressible, .keep_file = C.is_conical()});
   if (C.NCKBC != 0) RGAS_SPECBC(a.state, a.fixed, a.node_map);
   build_store_noted(StoreFamily::Compressible,
-                    {a.coord, a.node_list, a.elem_table, a.yavg, a.store}, false);
+                    {a.coord, a.node_list, a.elem_table, a.yavg, a.store, element_use(C)}, false);
   BND_FLAGS(a.coord, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.fixed, flow_kind(C),
             a.node_num);
   if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);

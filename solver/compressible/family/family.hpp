@@ -43,7 +43,7 @@ inline void fold_pairs(const PgasArrays& a) {
 inline topo::ElemTable elem_of(const PgasArrays& a) { return {a.elem_table, C.NEM}; }
 inline BFaceList faces_of(const PgasArrays& a) { return {a.face_elem, a.face_side, a.face_type}; }
 inline StoreArrays store_of(const PgasArrays& a) {
-  return {a.coord, a.node_list, a.elem_table, a.yavg, a.store};
+  return {a.coord, a.node_list, a.elem_table, a.yavg, a.store, element_use(C)};
 }
 
 // Stops the run when the deck gives no initial values and no restart.

@@ -104,7 +104,8 @@ template <class Field>
 void node_gradient(ArtArrays& a, std::span<double> g, const Field& f) {
   const int32_t inode = C.INODE, nem = C.NEM, d = C.IDIM, idef = C.IDEF;
   std::fill_n(g.begin(), at(int64_t{inode} * idef), 0.0);
-  StorePass pass({a.in.coord, a.in.node_list, a.in.elem_table, a.in.yavg, a.in.store});
+  StorePass pass(
+      {a.in.coord, a.in.node_list, a.in.elem_table, a.in.yavg, a.in.store, element_use(C)});
   pass.begin();
   for (int32_t e = 1; e <= nem; ++e) {
     const int32_t start = a.in.elem_table[at(2 * nem + e - 1)];
