@@ -41,7 +41,9 @@ struct FrontalMesh {
   StoreArrays store_arrays() const {
     return {coord, node_list, elem_table, yavg, store, element_use(C)};
   }
-  ReplayArrays replay_arrays() const { return mesh_replay_arrays(*this, coord, node_last, state); }
+  ReplayArrays replay_arrays() const {
+    return mesh_replay_arrays(*this, coord, node_last, state, flow_kind(C));
+  }
 };
 
 // The words a family gives the mesh arrays where they differ from the

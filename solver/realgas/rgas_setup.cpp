@@ -264,7 +264,8 @@ RgasArrays rgas_prepare(RgasArrays a) {
                    .plane_factor = a.plane_factor,
                    .plane_zloc = a.plane_zloc,
                    .peri_pairs = {},
-                   .node_state = a.state},
+                   .node_state = a.state,
+                   .kind = flow_kind(C)},
       [&](const CardBlock& b, MeshReadState& s) {
         if (b.name == "CKXI") {
           if (!s.internal_nodes)

@@ -64,7 +64,7 @@ struct Arrays {
             coord,        node_map,   node_inv,
             node_number,  node_use,   {face_elem, face_side, face_type},
             plane_factor, plane_zloc, peri,
-            state};
+            state,        flow_kind(C)};
   }
   // Internal node of slot k (1-based) of element e.
   int32_t slot(int32_t e, int k) const {

@@ -274,7 +274,7 @@ void art_loop_start(ArtArrays& a) {
   art_lists(a);
   BND_LISTS(in.ibn, in.ifr, elem, in.coord, in.node_list, in.normals, a.adj_ptr, a.adj_elems,
             a.far_list, a.wall_list, in.node_num);
-  SUMMARY_PRT();
+  SUMMARY_PRT(flow_kind(C));
   if (C.IFRAC == 1) FAR_PRESSURE_FIX(a);
   LEVEL_NODE(a);
   banner();
@@ -316,7 +316,7 @@ void ART_LOOP(ArtArrays& a) {
                        if (C.JPLOT > 0) XYPLOT(in.state, in.coord, in.node_map, flow_kind(C));
                        if (!last) {
                          RESTART_WR(in.state, in.node_num);
-                         NODRES_WRITE(in.state, in.node_num);
+                         NODRES_WRITE(in.state, in.node_num, flow_kind(C));
                        }
                      },
                  .finish = [&] { art_finish(a); }});
@@ -336,7 +336,7 @@ void art_finish(ArtArrays& a) {
     if (rt::units::is_open(U.IPLOTU)) rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
   }
   RESTART_WR(in.state, in.node_num);
-  NODRES_WRITE(in.state, in.node_num);
+  NODRES_WRITE(in.state, in.node_num, flow_kind(C));
 }
 
 }  // namespace tharsil
