@@ -181,7 +181,8 @@ PassMesh pass_mesh(int dim, int npe, const double* u, int nem) {
       m.nodes.push_back(static_cast<int32_t>(m.nodes.size()) + 1);
     }
     C.MEMTOL += record_layout(element_use(C)).length(npe);
-    C.NTOL = std::max<int32_t>(C.NTOL, static_cast<int32_t>(record_layout(element_use(C)).length(npe)));
+    C.NTOL =
+        std::max<int32_t>(C.NTOL, static_cast<int32_t>(record_layout(element_use(C)).length(npe)));
   }
   C.NEM = nem;
   C.NEM2 = 2 * nem;
@@ -219,7 +220,8 @@ void store_pass(benchmark::State& state, int mode, int dim, int npe, const doubl
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * nem);
-  state.counters["doubles/element"] = static_cast<double>(record_layout(element_use(C)).length(npe));
+  state.counters["doubles/element"] =
+      static_cast<double>(record_layout(element_use(C)).length(npe));
   rt::units::close(U.ISHPU[0], rt::units::Disp::Delete);
 }
 

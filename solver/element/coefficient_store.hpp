@@ -234,7 +234,6 @@ class StorePass {
 // filled) for the family's use: the builders' and SHPCALC's table; ten- and
 // twelve-node plane kinds only with `plane_subsets` (ELMSTRESS).  Returns
 // false, running nothing, for a node count without a routine.
-bool run_element_routine(int32_t dim, int32_t n, const ElementUse& use,
-                         bool plane_subsets = false);
+bool run_element_routine(int32_t dim, int32_t n, const ElementUse& use, bool plane_subsets = false);
 
 }  // namespace tharsil

@@ -147,8 +147,8 @@ void ELEM_PY13(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ, const El
     EW.NGU -= 1;
     GAUSS_LEG();
     frame::cube_points(ps);
-    bad |=
-        frame::second_pass(shape_pyr13, pressure_pyr13, 13, ps, XX, YY, ZZ, use.pressure, pmm.data(), 13);
+    bad |= frame::second_pass(shape_pyr13, pressure_pyr13, 13, ps, XX, YY, ZZ, use.pressure,
+                              pmm.data(), 13);
   }
   judge_element("ELEM_PY13", bad);
 }

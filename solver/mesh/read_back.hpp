@@ -48,8 +48,7 @@ struct BFaceSlots {
 // last of the NEM records is read, and checks the totals then.  The heat
 // conduction problem (kind.problem) reads a material word whatever IELMAT says.
 void ELEMBAK(std::span<int32_t> node_list, std::span<int32_t> elem_table,
-             std::span<int32_t> elem_map, int32_t records, MeshReadState& st,
-             const FlowKind& kind);
+             std::span<int32_t> elem_map, int32_t records, MeshReadState& st, const FlowKind& kind);
 
 // NODE records into NODE_COORD (IDIM doubles per node × SCALAR / Refl, then
 // the two wing blocks of a wing-body run), NODE_MAP (input node number to

@@ -134,8 +134,7 @@ void read_restart_file(const RestartCounts& counts, const RestartRecord& record,
 }
 
 void RESTART_RD(std::span<double> W, bool conserved, std::span<const int32_t> node_number,
-                int32_t width,
-                const RestartTail& tail, RestartHeader header) {
+                int32_t width, const RestartTail& tail, RestartHeader header) {
   static const rt::Format message("(1X/1X,'Reading data from previous calculation')");
   rt::say(message, {});
   const int32_t inode = C.INODE, idef = width > 0 ? width : C.IDEF;

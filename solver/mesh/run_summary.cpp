@@ -103,9 +103,10 @@ void SUMMARY_PRT(const FlowKind& kind) {
   say_reference_values();
   group({rt::list_text({" "})});
   {
-    const std::string v[] = {int_field(C.ITER, 6),   int_field(C.NPRINT, 6), int_field(code(kind.method), 6),
-                             int_field(C.Nfar, 6),   int_field(C.IDEF, 6),   int_field(C.KMIDEF, 6),
-                             int_field(C.ITLOCA, 6), int_field(C.JPLOT, 6)};
+    const std::string v[] = {
+        int_field(C.ITER, 6),   int_field(C.NPRINT, 6), int_field(code(kind.method), 6),
+        int_field(C.Nfar, 6),   int_field(C.IDEF, 6),   int_field(C.KMIDEF, 6),
+        int_field(C.ITLOCA, 6), int_field(C.JPLOT, 6)};
     rt::say(controls1, {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
   }
   {
@@ -120,8 +121,7 @@ void SUMMARY_PRT(const FlowKind& kind) {
     rt::say(turbulence, {C.CVIS, C.TURKSK, C.TURKSE, C.CE1, C.CE2, C.CF2, C.REFK, C.REFE, C.CE3,
                          C.CMT1, C.CMT2, C.TU, C.PRNDTT, prd1, prd2, sink, iwalfn});
   }
-  if (kind.conical)
-    group({"******* Conical Flow solution *********"});
+  if (kind.conical) group({"******* Conical Flow solution *********"});
 }
 
 }  // namespace tharsil

@@ -244,7 +244,8 @@ TEST(Layers, ElementAndMeshLayersTestNoFamilyCode) {
       std::ifstream in(p);
       int n = 0;
       for (std::string line; std::getline(in, line);)
-        if (++n, reads_family_code(line)) found.push_back(name + ":" + std::to_string(n) + ": " + line);
+        if (++n, reads_family_code(line))
+          found.push_back(name + ":" + std::to_string(n) + ": " + line);
     }
   }
   EXPECT_TRUE(found.empty()) << listed(found);

@@ -325,7 +325,8 @@ TEST(RecordLayout, ALoadWritesTheLayoutsEntriesAndNothingElse) {
   reset_element_work();
   for (auto& s : EW.SHPMAT) s.fill(42.0);
   EW.A1J.fill(42.0);
-  EXPECT_EQ(read_record(record_layout(element_use(C)), n, rec.data()), static_cast<int64_t>(rec.size()));
+  EXPECT_EQ(read_record(record_layout(element_use(C)), n, rec.data()),
+            static_cast<int64_t>(rec.size()));
   EXPECT_EQ(snapshot(n), rec);
   // entries beyond the 3-node block and slots outside the layout untouched
   EXPECT_EQ(EW.A1J(4), 42.0);

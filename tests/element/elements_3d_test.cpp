@@ -21,7 +21,7 @@ namespace tharsil {
 namespace {
 
 namespace sk = solid_kinds;
-using Routine = void (*)(const NodeVec&, const NodeVec&, const NodeVec&, const ElementUse&);
+using Routine = SolidRoutine*;
 
 // Puts the kind's canonical element (pyramids: the right pyramid) into the
 // workspace, mapped by x -> s x + t.

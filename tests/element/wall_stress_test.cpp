@@ -231,10 +231,9 @@ TEST_F(WallStress, TheAxisymmetricKernelGetsTheMeanRadiusAndTheWallFunctionsRati
   EXPECT_DOUBLE_EQ(seen.ratio_in, WSW.ELAVG[0] / C.VISC);
   EXPECT_DOUBLE_EQ(vf[0], ((2 + 10.0 + 200.0 - 1) * (1 + WSW.ELAVG[0] / C.VISC)));
   // without a kernel for the run's geometry the call is refused
-  EXPECT_THROW(
-      ELMSTRESS(mesh_.node_list, U_, mesh_.coords, vf, 0, bottom(), {fake_kernel, nullptr},
-                element_use(C)),
-      rt::Stop);
+  EXPECT_THROW(ELMSTRESS(mesh_.node_list, U_, mesh_.coords, vf, 0, bottom(), {fake_kernel, nullptr},
+                         element_use(C)),
+               rt::Stop);
 }
 
 }  // namespace

@@ -138,7 +138,9 @@ TEST_F(Restart, FilesThatDoNotFitTheRunStopIt) {
     C.INODE = c.inode;
     C.IDEF = c.idef;
     std::vector<double> back(64, 0.0);
-    const std::string out = stops([&] { RESTART_RD(back, C.is_compressible(), std::vector<int32_t>{1, 2, 3, 4}); });
+    const std::string out = stops([&] {
+      RESTART_RD(back, C.is_compressible(), std::vector<int32_t>{1, 2, 3, 4});
+    });
     EXPECT_NE(out.find("The restart file \"data.run\" " + std::string(c.message)),
               std::string::npos)
         << c.what << "\n"

@@ -133,7 +133,8 @@ void pgas::step_columns(double drmax, int32_t nd, double x, int32_t nx, double y
 
 SurfaceSums pgas::surface_loads(const PgasArrays& a) {
   return SURFLOAD(a.state, a.coord, faces_of(a), a.node_list, elem_of(a),
-                  {.record = FlowRecord::compressible, .elements = element_use(C)}, viscous_kernels());
+                  {.record = FlowRecord::compressible, .elements = element_use(C)},
+                  viscous_kernels());
 }
 
 void pgas::plot_outputs(const PgasArrays& a, bool plot, bool final, bool switches) {

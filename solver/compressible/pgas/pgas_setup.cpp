@@ -130,7 +130,8 @@ void PGAS_SETUP(PgasArrays a, const PgasMode* mode) {
   if (C.ISAVSH == 0 && C.NSTOR == 1) rt::units::delete_if_open(U.ISHPU[0]);
   if (C.IFACEF == 1) {
     rt::say_note({"Integration of Lift and Drag coefficients"});
-    SURFLOAD(a.state, a.coord, faces, a.node_list, elem, {.record = FlowRecord::compressible, .elements = element_use(C)},
+    SURFLOAD(a.state, a.coord, faces, a.node_list, elem,
+             {.record = FlowRecord::compressible, .elements = element_use(C)},
              pgas::viscous_kernels());
   }
   if (U.ICOMPU != 0) rt::units::delete_if_open(U.ICOMPU);
