@@ -65,11 +65,11 @@ Element element(int idim, int npe) {
   }
   EW.NPE = npe;
   if (idim == 3)
-    ELEM_HE8(EW.XX, EW.YY, EW.ZZ);
+    ELEM_HE8(EW.XX, EW.YY, EW.ZZ, element_use(C));
   else if (npe == 3)
-    ELEM_T3(EW.XX, EW.YY);
+    ELEM_T3(EW.XX, EW.YY, element_use(C));
   else
-    ELEM_Q4(EW.XX, EW.YY);
+    ELEM_Q4(EW.XX, EW.YY, element_use(C));
   return el;
 }
 
@@ -227,7 +227,7 @@ Element turbulent_element(int idim, int npe, int iaxial = 0) {
     EW.YAVG = 0;
     for (int m = 1; m <= npe; ++m) EW.YAVG += (EW.YY(m) + 1.0) / npe;
     for (int m = 1; m <= npe; ++m) EW.YY(m) += 1.0;
-    ELEM_Q4(EW.XX, EW.YY);
+    ELEM_Q4(EW.XX, EW.YY, element_use(C));
   }
   std::vector<double> rows;
   for (int m = 0; m < npe; ++m) {

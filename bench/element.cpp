@@ -60,27 +60,27 @@ void run_kind(benchmark::State& state, int npe, const double* u, int dim, int it
 }
 
 void BM_T3(benchmark::State& s) {
-  run_kind(s, 3, kT3, 2, 2, 2, [] { ELEM_T3(EW.XX, EW.YY); });
+  run_kind(s, 3, kT3, 2, 2, 2, [] { ELEM_T3(EW.XX, EW.YY, element_use(C)); });
 }
 void BM_Q4(benchmark::State& s) {
-  run_kind(s, 4, kQ4, 2, 2, 2, [] { ELEM_Q4(EW.XX, EW.YY); });
+  run_kind(s, 4, kQ4, 2, 2, 2, [] { ELEM_Q4(EW.XX, EW.YY, element_use(C)); });
 }
 void BM_Tet4(benchmark::State& s) {
-  run_kind(s, 4, kTet4, 3, 2, 2, [] { Tri4d(EW.XX, EW.YY, EW.ZZ); });
+  run_kind(s, 4, kTet4, 3, 2, 2, [] { Tri4d(EW.XX, EW.YY, EW.ZZ, element_use(C)); });
 }
 void BM_Hex8_gas(benchmark::State& s) {
-  run_kind(s, 8, kHex8, 3, 2, 2, [] { ELEM_HE8(EW.XX, EW.YY, EW.ZZ); });
+  run_kind(s, 8, kHex8, 3, 2, 2, [] { ELEM_HE8(EW.XX, EW.YY, EW.ZZ, element_use(C)); });
 }
 void BM_Hex8_incompressible(benchmark::State& s) {
-  run_kind(s, 8, kHex8, 3, 1, 3, [] { ELEM_HE8(EW.XX, EW.YY, EW.ZZ); });
+  run_kind(s, 8, kHex8, 3, 1, 3, [] { ELEM_HE8(EW.XX, EW.YY, EW.ZZ, element_use(C)); });
 }
 void BM_Hex27(benchmark::State& s) {
   make_hex27();
-  run_kind(s, 27, kHex27, 3, 2, 2, [] { ELEM_HE27(EW.XX, EW.YY, EW.ZZ); });
+  run_kind(s, 27, kHex27, 3, 2, 2, [] { ELEM_HE27(EW.XX, EW.YY, EW.ZZ, element_use(C)); });
 }
 void BM_Hex27_consistent_penalty(benchmark::State& s) {
   make_hex27();
-  run_kind(s, 27, kHex27, 3, 1, 7, [] { ELEM_HE27(EW.XX, EW.YY, EW.ZZ); });
+  run_kind(s, 27, kHex27, 3, 1, 7, [] { ELEM_HE27(EW.XX, EW.YY, EW.ZZ, element_use(C)); });
 }
 
 // 2D: axisymmetric runs (nodes moved off the axis, YAVG set as the builders do)
@@ -110,19 +110,19 @@ constexpr double kQ9[] = {-1, -1, 0, 0, -1, 0, 1, -1, 0, 1, 0, 0, 1, 1,
                           0,  0,  1, 0, -1, 1, 0, -1, 0, 0, 0, 0, 0};
 
 void BM_T3_axial_gas(benchmark::State& s) {
-  run_plane_axial(s, 3, kT3, 2, 2, [] { ELEM_T3(EW.XX, EW.YY); });
+  run_plane_axial(s, 3, kT3, 2, 2, [] { ELEM_T3(EW.XX, EW.YY, element_use(C)); });
 }
 void BM_T3_axial_penalty(benchmark::State& s) {
-  run_plane_axial(s, 3, kT3, 1, 3, [] { ELEM_T3(EW.XX, EW.YY); });
+  run_plane_axial(s, 3, kT3, 1, 3, [] { ELEM_T3(EW.XX, EW.YY, element_use(C)); });
 }
 void BM_Q4_axial_gas(benchmark::State& s) {
-  run_plane_axial(s, 4, kQ4, 2, 2, [] { ELEM_Q4(EW.XX, EW.YY); });
+  run_plane_axial(s, 4, kQ4, 2, 2, [] { ELEM_Q4(EW.XX, EW.YY, element_use(C)); });
 }
 void BM_Q4_axial_penalty(benchmark::State& s) {
-  run_plane_axial(s, 4, kQ4, 1, 3, [] { ELEM_Q4(EW.XX, EW.YY); });
+  run_plane_axial(s, 4, kQ4, 1, 3, [] { ELEM_Q4(EW.XX, EW.YY, element_use(C)); });
 }
 void BM_Q9_axial_consistent_penalty(benchmark::State& s) {
-  run_plane_axial(s, 9, kQ9, 1, 7, [] { ELEM_Q9(EW.XX, EW.YY); });
+  run_plane_axial(s, 9, kQ9, 1, 7, [] { ELEM_Q9(EW.XX, EW.YY, element_use(C)); });
 }
 
 }  // namespace
@@ -160,7 +160,7 @@ using namespace tharsil;
 struct PassMesh {
   std::vector<double> coords, store, yavg;
   std::vector<int32_t> nodes, table;
-  StoreArrays arrays() { return {coords, nodes, table, yavg, store}; }
+  StoreArrays arrays() { return {coords, nodes, table, yavg, store, element_use(C)}; }
 };
 
 // nem copies of one element kind, each on nodes of its own, mildly distorted.
@@ -180,8 +180,9 @@ PassMesh pass_mesh(int dim, int npe, const double* u, int nem) {
       if (dim >= 3) m.coords.push_back(0.05 * x + 1.2 * z - wobble);
       m.nodes.push_back(static_cast<int32_t>(m.nodes.size()) + 1);
     }
-    C.MEMTOL += record_layout().length(npe);
-    C.NTOL = std::max<int32_t>(C.NTOL, static_cast<int32_t>(record_layout().length(npe)));
+    C.MEMTOL += record_layout(element_use(C)).length(npe);
+    C.NTOL =
+        std::max<int32_t>(C.NTOL, static_cast<int32_t>(record_layout(element_use(C)).length(npe)));
   }
   C.NEM = nem;
   C.NEM2 = 2 * nem;
@@ -219,7 +220,8 @@ void store_pass(benchmark::State& state, int mode, int dim, int npe, const doubl
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * nem);
-  state.counters["doubles/element"] = static_cast<double>(record_layout().length(npe));
+  state.counters["doubles/element"] =
+      static_cast<double>(record_layout(element_use(C)).length(npe));
   rt::units::close(U.ISHPU[0], rt::units::Disp::Delete);
 }
 

@@ -65,8 +65,8 @@ struct Grid : bench_grid::SquareGrid {
   }
 
   FrontSystem system() {
-    return FrontSystem{StoreArrays{coords, node_list, elem_table, yavg, store}, node_dof, node_last,
-                       eq_sol, front};
+    return FrontSystem{StoreArrays{coords, node_list, elem_table, yavg, store, element_use(C)},
+                       node_dof, node_last, eq_sol, front};
   }
 };
 

@@ -31,7 +31,8 @@ struct HeatPlate : SquareGrid {
     BUILD_STORE(StoreFamily::Field, geometry());
   }
   tharsil::StoreArrays geometry() {
-    return tharsil::StoreArrays{coords, node_list, elem_table, yavg, store};
+    return tharsil::StoreArrays{coords, node_list, elem_table,
+                                yavg,   store,     tharsil::element_use(tharsil::C)};
   }
   tharsil::FrontSystem system() { return {geometry(), node_dof, node_last, eq_sol, front}; }
   tharsil::HeatElementArrays element_arrays(bool user) const {

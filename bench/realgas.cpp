@@ -64,10 +64,10 @@ class ReactingSquare : rgas_test::StepArrays {
     }
     // the coefficient store in memory
     C.NSTOR = 0;
-    C.MEMTOL = ne * record_layout().length(4);
+    C.MEMTOL = ne * record_layout(element_use(C)).length(4);
     store.assign(static_cast<std::size_t>(C.MEMTOL), 0.0);
     a_ = view(mech_.ints(), mech_.reals());
-    SHPST2_MEM({coord, list, table, yavg, store});
+    SHPST2_MEM({coord, list, table, yavg, store, element_use(C)});
     RGAS_STAGE1(a_);  // step 1: the lumped masses
     RGAS_STAGE2(a_);
     C.NDT = 2;

@@ -44,16 +44,16 @@ struct LayoutBuilder {
 
 }  // namespace
 
-RecordLayout record_layout(int32_t idim, int32_t itype, int32_t ivsco, int32_t mono, int32_t iaxial,
+RecordLayout record_layout(const ElementUse& use, int32_t idim, int32_t ivsco, int32_t iaxial,
                            int32_t isimpl) {
   LayoutBuilder b;
-  const bool inco = itype == 1 || itype == 5;
-  const bool mono34 = mono == 3 || mono == 4;
+  const bool inco = use.incompressible;
+  const bool averaged = ivsco == 0 && use.dissipation_slots;
   if (idim == 1) {
     b.slots({18, 3, 9, 12, 0}).volume().yavg();
   } else if (idim == 2) {
-    if (itype == 2) {
-      if (ivsco == 0 && mono34) b.slots({3, 4});
+    if (use.conserved) {
+      if (averaged) b.slots({3, 4});
       if (ivsco == 1) b.slots({3, 4, 6, 9, 10});
       b.volume().yavg();
       if (iaxial == 1 || isimpl >= 2) b.slots({18});
@@ -65,8 +65,8 @@ RecordLayout record_layout(int32_t idim, int32_t itype, int32_t ivsco, int32_t m
       if (inco) b.slots({18, 12, 13, 15});
     }
   } else {
-    if (itype == 2) {
-      if (ivsco == 0 && mono34) b.slots({3, 4, 5});
+    if (use.conserved) {
+      if (averaged) b.slots({3, 4, 5});
       if (ivsco == 1) b.slots({3, 4, 5, 6, 7, 8, 9, 10, 11});
       if (isimpl >= 2) b.slots({18});
       b.volume();
@@ -78,8 +78,8 @@ RecordLayout record_layout(int32_t idim, int32_t itype, int32_t ivsco, int32_t m
   return b.l;
 }
 
-RecordLayout record_layout(const Control& c) {
-  return record_layout(c.IDIM, code(c.ITYPE), c.IVSCO, code(c.MONO), c.IAXIAL, c.ISIMPL);
+RecordLayout record_layout(const ElementUse& use, const Control& c) {
+  return record_layout(use, c.IDIM, c.IVSCO, c.IAXIAL, c.ISIMPL);
 }
 
 int64_t write_record(const RecordLayout& lay, int32_t n, double* out) {
@@ -185,18 +185,18 @@ StorePlan plan_store(int64_t start, const StoreRules& rules) {
 
 // ---------------------------------------------------------- element routines ---
 
-bool run_element_routine(int32_t dim, int32_t n, bool plane_subsets) {
+bool run_element_routine(int32_t dim, int32_t n, const ElementUse& use, bool plane_subsets) {
   const NodeVec &X = EW.XX, &Y = EW.YY, &Z = EW.ZZ;
   if (dim == 1) {
     switch (n) {
       case 2:
-        C.icheck == 0 ? ELEM_L2(X) : LINE2_RAD(X);
+        C.icheck == 0 ? ELEM_L2(X, use) : LINE2_RAD(X, use);
         return true;
       case 3:
-        ELEM_L3(X);
+        ELEM_L3(X, use);
         return true;
       case 4:
-        ELEM_L4(X);
+        ELEM_L4(X, use);
         return true;
       default:
         return false;
@@ -205,33 +205,33 @@ bool run_element_routine(int32_t dim, int32_t n, bool plane_subsets) {
   if (dim == 2) {
     switch (n) {
       case 3:
-        ELEM_T3(X, Y);
+        ELEM_T3(X, Y, use);
         return true;
       case 4:
-        ELEM_Q4(X, Y);
+        ELEM_Q4(X, Y, use);
         return true;
       case 5:
-        ELEM_Q5(X, Y);
+        ELEM_Q5(X, Y, use);
         return true;
       case 6:
-        ELEM_T6(X, Y);
+        ELEM_T6(X, Y, use);
         return true;
       case 7:
-        ELEM_T7(X, Y);
+        ELEM_T7(X, Y, use);
         return true;
       case 8:
-        ELEM_Q8(X, Y);
+        ELEM_Q8(X, Y, use);
         return true;
       case 9:
-        ELEM_Q9(X, Y);
+        ELEM_Q9(X, Y, use);
         return true;
       case 10:
         if (!plane_subsets) return false;
-        ELEM_T10(X, Y);
+        ELEM_T10(X, Y, use);
         return true;
       case 12:
         if (!plane_subsets) return false;
-        ELEM_Q12(X, Y);
+        ELEM_Q12(X, Y, use);
         return true;
       default:
         return false;
@@ -240,34 +240,34 @@ bool run_element_routine(int32_t dim, int32_t n, bool plane_subsets) {
   if (dim == 3) {
     switch (n) {
       case 4:
-        Tri4d(X, Y, Z);
+        Tri4d(X, Y, Z, use);
         return true;
       case 5:
-        Tri5d(X, Y, Z);
+        Tri5d(X, Y, Z, use);
         return true;
       case 6:
-        tri6d(X, Y, Z);
+        tri6d(X, Y, Z, use);
         return true;
       case 8:
-        ELEM_HE8(X, Y, Z);
+        ELEM_HE8(X, Y, Z, use);
         return true;
       case 10:
-        tri10d(X, Y, Z);
+        tri10d(X, Y, Z, use);
         return true;
       case 13:
-        ELEM_PY13(X, Y, Z);
+        ELEM_PY13(X, Y, Z, use);
         return true;
       case 15:
-        Q4D15(X, Y, Z);
+        Q4D15(X, Y, Z, use);
         return true;
       case 18:
-        TRI18D(X, Y, Z);
+        TRI18D(X, Y, Z, use);
         return true;
       case 20:
-        ELEM_HE20(X, Y, Z);
+        ELEM_HE20(X, Y, Z, use);
         return true;
       case 27:
-        ELEM_HE27(X, Y, Z);
+        ELEM_HE27(X, Y, Z, use);
         return true;
       default:
         return false;

@@ -23,6 +23,7 @@
 #include <span>
 
 #include "solver/common/globals.hpp"
+#include "solver/element/element_use.hpp"
 
 namespace tharsil {
 
@@ -44,11 +45,11 @@ struct RecordLayout {
   }
 };
 
-// The layout of the run's records, by IDIM, ITYPE, IVSCO, MONO, IAXIAL and
+// The layout of the records of a family's use, by IDIM, IVSCO, IAXIAL and
 // ISIMPL.  Its length agrees with shprec_length() for every node count.
-RecordLayout record_layout(int32_t idim, int32_t itype, int32_t ivsco, int32_t mono, int32_t iaxial,
+RecordLayout record_layout(const ElementUse& use, int32_t idim, int32_t ivsco, int32_t iaxial,
                            int32_t isimpl);
-RecordLayout record_layout(const Control& c = C);
+RecordLayout record_layout(const ElementUse& use, const Control& c = C);
 
 // The element in hand (EW, n nodes) written as a record at out[0..L-1];
 // returns L.
@@ -101,6 +102,7 @@ struct StoreArrays {
   // reads it (the compressible records carry the mean themselves)
   std::span<double> elem_yavg;
   std::span<double> store;             // SHPSTORE: MEMTOL doubles (mode 0), NSHPBF (mode 1)
+  ElementUse use;                      // what the family's records hold
 };
 
 // Memory mode: records into `store`, positions into ELEM_TABLE block 3; the
@@ -160,21 +162,26 @@ void CLOSE_STORE_FILE();
 // Mode 0 (store, n = NPE, p in and out) and their mode-1 twins (store, p, n):
 // the record at store[p..] into the workspace; p advanced past it.  The
 // record must lie inside `store` (checked).
-void SHPLD1(std::span<const double> store, int32_t n, int64_t& p);  // one dimension
-void SHPLD2(std::span<const double> store, int32_t n,
-            int64_t& p);  // two dimensions, planar / ITYPE 2
-void SHPLDA(std::span<const double> store, int32_t n, int64_t& p);  // two dimensions, axisymmetric
-void SHPLD3(std::span<const double> store, int32_t n, int64_t& p);  // three dimensions
-void SHPLD1_B(std::span<const double> store, int64_t& p, int32_t n);
-void SHPLD2_B(std::span<const double> store, int64_t& p, int32_t n);
-void SHPLDA_B(std::span<const double> store, int64_t& p, int32_t n);
-void SHPLD3_B(std::span<const double> store, int64_t& p, int32_t n);
+// `use` is the family's, as in its store arrays.
+void SHPLD1(const ElementUse& use, std::span<const double> store, int32_t n,
+            int64_t& p);  // one dimension
+void SHPLD2(const ElementUse& use, std::span<const double> store, int32_t n,
+            int64_t& p);  // two dimensions, planar / conserved
+void SHPLDA(const ElementUse& use, std::span<const double> store, int32_t n,
+            int64_t& p);  // two dimensions, axisymmetric
+void SHPLD3(const ElementUse& use, std::span<const double> store, int32_t n,
+            int64_t& p);  // three dimensions
+void SHPLD1_B(const ElementUse& use, std::span<const double> store, int64_t& p, int32_t n);
+void SHPLD2_B(const ElementUse& use, std::span<const double> store, int64_t& p, int32_t n);
+void SHPLDA_B(const ElementUse& use, std::span<const double> store, int64_t& p, int32_t n);
+void SHPLD3_B(const ElementUse& use, std::span<const double> store, int64_t& p, int32_t n);
 
 // Mode 2: gathers the element with start s and runs its element routine.
 // Reads C.NPE (the caller sets it), IDIM, IAXIAL, icheck.  YAVG is left as a
 // loaded record would leave it: the mean x in one dimension, the mean y in
 // two (set before the routine), 0 in three.
-void SHPCALC(std::span<const double> coords, std::span<const int32_t> node_list, int32_t s);
+void SHPCALC(const ElementUse& use, std::span<const double> coords,
+             std::span<const int32_t> node_list, int32_t s);
 
 // One element pass of a step in the run's mode: begin() before element 1
 // (mode 1 rewinds unit 27), then load(e) for e = 1..NEM in order, each once
@@ -226,9 +233,9 @@ class StorePass {
 // ---------------------------------------------------- element routines ---
 
 // Runs the element routine of the element in hand (dim, n nodes, EW.XX..ZZ
-// filled): the builders' and SHPCALC's table; ten- and twelve-node plane
-// kinds only with `plane_subsets` (ELMSTRESS).  Returns false, running
-// nothing, for a node count without a routine.
-bool run_element_routine(int32_t dim, int32_t n, bool plane_subsets = false);
+// filled) for the family's use: the builders' and SHPCALC's table; ten- and
+// twelve-node plane kinds only with `plane_subsets` (ELMSTRESS).  Returns
+// false, running nothing, for a node count without a routine.
+bool run_element_routine(int32_t dim, int32_t n, const ElementUse& use, bool plane_subsets = false);
 
 }  // namespace tharsil

@@ -136,8 +136,6 @@ std::string coords_line(const char* label, const NodeVec& X, int npe) {
   return rt::list_text(items.span());
 }
 
-bool incompressible_type() { return C.is_incompressible(); }
-
 void cube_points(PointSet& ps) {
   const int n = EW.NGU;
   ps.n = 0;
@@ -272,7 +270,7 @@ bool reduced_pass(ShapeFn shape, int npe, const PointSet& ps, const NodeVec& X, 
 }
 
 bool second_pass(ShapeFn shape, PressureFn pressure, int npe, const PointSet& ps, const NodeVec& X,
-                 const NodeVec& Y, const NodeVec& Z, int32_t mono, double* pmm, int ldp) {
+                 const NodeVec& Y, const NodeVec& Z, PressurePass pass, double* pmm, int ldp) {
   auto& S = EW.SHPMAT;
   for (int s = 12; s <= 17; ++s) clear_slot(S[static_cast<std::size_t>(s)], npe);
   clear_slot(EW.PDX, npe);
@@ -280,7 +278,7 @@ bool second_pass(ShapeFn shape, PressureFn pressure, int npe, const PointSet& ps
   clear_slot(EW.PDZ, npe);
   for (int j = 0; j < npe; ++j)
     for (int i = 0; i < npe; ++i) pmm[i + ldp * j] = 0.0;
-  if (mono != 3 && mono != 5 && mono != 7) return false;
+  if (pass == PressurePass::none) return false;
 
   bool bad = false;
   PointEval e;
@@ -290,7 +288,7 @@ bool second_pass(ShapeFn shape, PressureFn pressure, int npe, const PointSet& ps
     eval_point(shape, npe, q.c, X, Y, Z, e);
     if (!e.ok) bad = true;
     const double w = q.w * std::fabs(e.det);
-    if (mono == 3) {
+    if (pass == PressurePass::penalty) {
       add_penalty(e, npe, w);
       continue;
     }
@@ -298,16 +296,17 @@ bool second_pass(ShapeFn shape, PressureFn pressure, int npe, const PointSet& ps
     for (int m = 0; m < npe; ++m) e.N[m] = P[m];
     for (int j = 0; j < npe; ++j) {
       const double pj = P[j] * w;
-      double* a = (mono == 5 ? S[12] : EW.PDX).data() + LD * j;
-      double* b = (mono == 5 ? S[13] : EW.PDY).data() + LD * j;
-      double* c = (mono == 5 ? S[14] : EW.PDZ).data() + LD * j;
+      const bool mixed = pass == PressurePass::mixed;
+      double* a = (mixed ? S[12] : EW.PDX).data() + LD * j;
+      double* b = (mixed ? S[13] : EW.PDY).data() + LD * j;
+      double* c = (mixed ? S[14] : EW.PDZ).data() + LD * j;
       double* mm = pmm + ldp * j;
       for (int i = 0; i < npe; ++i) {
         a[i] += e.Nx[i] * pj;
         b[i] += e.Ny[i] * pj;
         c[i] += e.Nz[i] * pj;
       }
-      if (mono == 7)
+      if (pass == PressurePass::consistent)
         for (int i = 0; i < npe; ++i) mm[i] += P[i] * pj;
     }
   }
@@ -315,7 +314,7 @@ bool second_pass(ShapeFn shape, PressureFn pressure, int npe, const PointSet& ps
     EW.DJCO = e.det;
     keep_shpfn(e, npe);
   }
-  if (mono == 7) {
+  if (pass == PressurePass::consistent) {
     ELMINV_SCALED(pmm, ldp, npe);
     consistent_products(npe, pmm, ldp);
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "solver/element/element_use.hpp"
 #include "solver/element/shape_functions.hpp"
 #include "solver/element/workspace.hpp"
 
@@ -64,17 +65,13 @@ bool main_pass(ShapeFn shape, int npe, const PointSet& ps, const NodeVec& X, con
 bool reduced_pass(ShapeFn shape, int npe, const PointSet& ps, const NodeVec& X, const NodeVec& Y,
                   const NodeVec& Z, bool write_shpfn = true);
 
-// Second pass of the quadratic kinds by MONO (3 reduced penalty over ps, 5 mixed,
-// 7 consistent penalty, other values zero), with the consistent-penalty
-// products for MONO 7.  pmm/ldp: the pressure mass matrix the kind uses.
+// Second pass of the quadratic kinds (the penalty terms over ps, the mixed
+// terms, or the consistent penalty with its products; slots 12 to 17 zero
+// without a pass).  pmm/ldp: the pressure mass matrix the kind uses.
 bool second_pass(ShapeFn shape, PressureFn pressure, int npe, const PointSet& ps, const NodeVec& X,
-                 const NodeVec& Y, const NodeVec& Z, int32_t mono, double* pmm, int ldp);
+                 const NodeVec& Y, const NodeVec& Z, PressurePass pass, double* pmm, int ldp);
 
 // A dump record in free format: the label, then the first npe coordinates.
 std::string coords_line(const char* label, const NodeVec& X, int npe);
-
-// True for the problem types whose records carry the incompressible terms of
-// slots 12..17 (incompressible flow, with or without heat transfer).
-bool incompressible_type();
 
 }  // namespace tharsil::frame

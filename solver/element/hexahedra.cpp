@@ -111,10 +111,10 @@ void pressure_hex27(const double* c, double* P) {
   corner_pressure(c, nodes, 27, P);
 }
 
-void ELEM_HE8(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
+void ELEM_HE8(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ, const ElementUse& use) {
   EW.NPE = 8;
   EW.VOLUME = 0.0;
-  const bool inco = frame::incompressible_type();
+  const bool inco = use.incompressible;
   EW.NGU = inco ? 2 : 3;
   GAUSS_LEG();
   frame::PointSet ps;
@@ -128,7 +128,7 @@ void ELEM_HE8(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
     frame::cube_points(ps);
     bad |= frame::reduced_pass(shape_hex8, 8, ps, XX, YY, ZZ, false);
   }
-  if (C.is_compressible() && C.MONO == Method::gas) {
+  if (use.nodal_scales) {
     // Gas dissipation: length scales and scaled nodal derivatives at each node.
     frame::PointEval e;
     auto& S = EW.SHPMAT;
@@ -152,7 +152,8 @@ void ELEM_HE8(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
 namespace {
 
 void quadratic_hex(const char* name, int npe, ShapeFn shape, PressureFn pressure, double* pmm,
-                   int ldp, const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
+                   int ldp, const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ,
+                   const ElementUse& use) {
   EW.NPE = npe;
   EW.VOLUME = 0.0;
   EW.NGU = 3;
@@ -160,26 +161,27 @@ void quadratic_hex(const char* name, int npe, ShapeFn shape, PressureFn pressure
   frame::PointSet ps;
   frame::cube_points(ps);
   bool bad = frame::main_pass(shape, npe, ps, XX, YY, ZZ, frame::MainPassOptions{});
-  if (frame::incompressible_type()) {
-    if (C.MONO == Method::pen) {
+  if (use.incompressible) {
+    if (use.pressure == PressurePass::penalty) {
       EW.NGU = 2;
       GAUSS_LEG();
       frame::cube_points(ps);
     }
-    bad |= frame::second_pass(shape, pressure, npe, ps, XX, YY, ZZ, code(C.MONO), pmm, ldp);
+    bad |= frame::second_pass(shape, pressure, npe, ps, XX, YY, ZZ, use.pressure, pmm, ldp);
   }
   judge_element(name, bad);
 }
 
 }  // namespace
 
-void ELEM_HE20(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
+void ELEM_HE20(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ, const ElementUse& use) {
   static std::array<double, 20 * 20> pmm{};
-  quadratic_hex("ELEM_HE20", 20, shape_hex20, pressure_hex20, pmm.data(), 20, XX, YY, ZZ);
+  quadratic_hex("ELEM_HE20", 20, shape_hex20, pressure_hex20, pmm.data(), 20, XX, YY, ZZ, use);
 }
 
-void ELEM_HE27(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
-  quadratic_hex("ELEM_HE27", 27, shape_hex27, pressure_hex27, EW.PMM.data(), MAXNPE, XX, YY, ZZ);
+void ELEM_HE27(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ, const ElementUse& use) {
+  quadratic_hex("ELEM_HE27", 27, shape_hex27, pressure_hex27, EW.PMM.data(), MAXNPE, XX, YY, ZZ,
+                use);
 }
 
 }  // namespace tharsil

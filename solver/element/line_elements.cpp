@@ -49,7 +49,8 @@ void shape_l4(const double* cc, double* N, double* d1, double*, double*) {
 
 namespace {
 
-void line_element(const char* name, int npe, int ngu, ShapeFn shape, const NodeVec& XX) {
+void line_element(const char* name, int npe, int ngu, ShapeFn shape, const NodeVec& XX,
+                  const ElementUse& use) {
   EW.NPE = npe;
   EW.NGU = ngu;
   GAUSS_LEG();
@@ -59,7 +60,7 @@ void line_element(const char* name, int npe, int ngu, ShapeFn shape, const NodeV
     for (int i = 1; i <= npe; ++i) S[18](i, j) = S[3](i, j) = S[9](i, j) = 0.0;
   }
   EW.VOLUME = 0.0;
-  const bool rweight = C.IAXIAL == 1 && !C.is_compressible();
+  const bool rweight = C.IAXIAL == 1 && !use.conserved;
   bool bad = false;
   double N[4], d[4], Nx[4], unused[4];
   for (int k = 1; k <= ngu; ++k) {
@@ -93,7 +94,7 @@ void line_element(const char* name, int npe, int ngu, ShapeFn shape, const NodeV
       EW.SHPFN[1].v[m] = d[m];
     }
   }
-  if (C.is_compressible() && C.IAXIAL == 1) {
+  if (use.conserved && C.IAXIAL == 1) {
     double rsum = 0;
     for (int m = 1; m <= npe; ++m) rsum += XX(m);
     for (int j = 1; j <= npe; ++j) EW.D1J(j) = EW.A1J(j) * npe / rsum;
@@ -103,8 +104,14 @@ void line_element(const char* name, int npe, int ngu, ShapeFn shape, const NodeV
 
 }  // namespace
 
-void ELEM_L2(const NodeVec& XX) { line_element("ELEM_L2", 2, 2, shape_l2, XX); }
-void ELEM_L3(const NodeVec& XX) { line_element("ELEM_L3", 3, 2, shape_l3, XX); }
-void ELEM_L4(const NodeVec& XX) { line_element("ELEM_L4", 4, 3, shape_l4, XX); }
+void ELEM_L2(const NodeVec& XX, const ElementUse& use) {
+  line_element("ELEM_L2", 2, 2, shape_l2, XX, use);
+}
+void ELEM_L3(const NodeVec& XX, const ElementUse& use) {
+  line_element("ELEM_L3", 3, 2, shape_l3, XX, use);
+}
+void ELEM_L4(const NodeVec& XX, const ElementUse& use) {
+  line_element("ELEM_L4", 4, 3, shape_l4, XX, use);
+}
 
 }  // namespace tharsil

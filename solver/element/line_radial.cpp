@@ -9,7 +9,7 @@
 
 namespace tharsil {
 
-void LINE2_RAD(const NodeVec& XX) {
+void LINE2_RAD(const NodeVec& XX, const ElementUse& use) {
   EW.NPE = 2;
   EW.NGU = 2;
   GAUSS_LEG();
@@ -35,7 +35,7 @@ void LINE2_RAD(const NodeVec& XX) {
       const double N[2] = {0.5 * (1.0 - xi), 0.5 * (1.0 + xi)};
       const double r = N[0] * x1 + N[1] * x2;
       double w = std::fabs(J) * EW.GLEG_W(g);
-      if (C.IAXIAL == 1) w *= !C.is_compressible() ? r : F * std::pow(r, k);
+      if (C.IAXIAL == 1) w *= !use.conserved ? r : F * std::pow(r, k);
       EW.VOLUME += w;
       for (int j = 0; j < 2; ++j) {
         EW.A1J.v[j] += w * N[j];

@@ -369,7 +369,7 @@ bool element_derivatives(const char* who, std::span<const int32_t> node_list,
 }  // namespace
 
 void NODDERIV(std::span<const int32_t> node_list, std::span<const double> U,
-              std::span<const double> X, std::span<double> G, int32_t p) {
+              std::span<const double> X, std::span<double> G, int32_t p, bool stored_temperature) {
   const int32_t npe = C.NPE, ndim = C.NDIM1;
   const int64_t kmidef = C.KMIDEF;
   auto stop = [&](const std::string& why) {
@@ -388,16 +388,16 @@ void NODDERIV(std::span<const int32_t> node_list, std::span<const double> U,
     stop("node " + std::to_string(l) + " asked for, the element has " + std::to_string(npe));
 
   const double D = (C.Redn * C.Refu * C.Refl) * (C.VISC * C.CP) / (C.VISC * C.CONDUT);
-  const double a = C.ITYPE == Problem::inco_heat ? 1.0 / D : C.CP * C.Reft / (C.Refu * C.Refu * D);
+  const double a = stored_temperature ? 1.0 / D : C.CP * C.Reft / (C.Refu * C.Refu * D);
   const int32_t idef = C.IDEF;
   const int K = idef <= 3 ? 1 : idef == 4 ? 2 : 3;
-  if (C.ITYPE == Problem::inco_heat ? ndim + 1 > kmidef : (idef > kmidef || idef < 1 + K))
+  if (stored_temperature ? ndim + 1 > kmidef : (idef > kmidef || idef < 1 + K))
     stop("the state has " + std::to_string(kmidef) + " values per node");
   double Tn[MAXNPE];
   for (int j = 0; j < npe; ++j) {
     const double* u =
         U.data() + static_cast<std::size_t>(m[j] - 1) * static_cast<std::size_t>(kmidef);
-    if (C.ITYPE == Problem::inco_heat) {
+    if (stored_temperature) {
       Tn[j] = a * u[ndim];
     } else {
       const double rho = u[0];

@@ -46,9 +46,12 @@ bool run_nodal_derivatives(int32_t ndim, int32_t npe);
 // node C.LNOD of the element whose nodes start after node_list[p - 1]
 // (C.NPE nodes): coordinates X with C.NDIM1 values per node, state U with
 // C.KMIDEF values per node; G(1..NDIM1) receives the gradient.  G is zero for
-// NPE < 1 and for a node count without a derivative routine.
+// NPE < 1 and for a node count without a derivative routine.  With
+// `stored_temperature` the state holds the velocities and then the
+// temperature (incompressible flow with heat transfer), otherwise the
+// conserved state of a compressible flow.
 void NODDERIV(std::span<const int32_t> node_list, std::span<const double> U,
-              std::span<const double> X, std::span<double> G, int32_t p);
+              std::span<const double> X, std::span<double> G, int32_t p, bool stored_temperature);
 
 // Viscous load of an incompressible flow on the side of the element whose
 // nodes start after node_list[p - 1] (C.NPE nodes): for each side node l

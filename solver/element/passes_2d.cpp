@@ -304,13 +304,13 @@ bool full_pass(ShapeFn f, int npe, const Rule& rule, const NodeVec& x, const Nod
 
 bool higher_second_pass(ShapeFn f, int npe, const NodeVec& x, const NodeVec& y, const Rule& full,
                         Rule (*reduced)(), bool reduced_radial, const Pressure& psi,
-                        bool psi_radius) {
-  switch (C.MONO) {
-    case Method::pen:
+                        bool psi_radius, PressurePass pass) {
+  switch (pass) {
+    case PressurePass::penalty:
       return reduced_penalty(f, npe, reduced(), x, y, reduced_radial);
-    case Method::mix:
-    case Method::con:
-      return mixed_terms(f, npe, full, x, y, psi, psi_radius, C.MONO == Method::con);
+    case PressurePass::mixed:
+    case PressurePass::consistent:
+      return mixed_terms(f, npe, full, x, y, psi, psi_radius, pass == PressurePass::consistent);
     default:
       for (int s : {5, 12, 13, 15, 16, 17}) clear_slot(s, npe);
       return false;

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "solver/element/element_use.hpp"
 #include "solver/element/shape_functions.hpp"
 #include "solver/element/workspace.hpp"
 
@@ -64,13 +65,13 @@ struct Pressure {
   int node[4];  // local node numbers (1-based) of the corners
 };
 
-// Second pass of the quadratic and higher kinds by MONO (ITYPE != 2).
-// reduced: the rule routine of the MONO 3 pass; reduced_radial: whether that
+// Second pass of the quadratic and higher kinds of a non-conserved record.
+// reduced: the rule routine of the penalty pass; reduced_radial: whether that
 // pass weights by the radius in axisymmetric runs; psi_radius: the mixed
 // passes take the radius from the pressure functions.  Returns det_bad.
 bool higher_second_pass(ShapeFn f, int npe, const NodeVec& x, const NodeVec& y, const Rule& full,
                         Rule (*reduced)(), bool reduced_radial, const Pressure& psi,
-                        bool psi_radius);
+                        bool psi_radius, PressurePass pass);
 
 // Linear kinds, planar: slots 12, 13, 15 at the points of a one-point rule.
 bool one_point_penalty(ShapeFn f, int npe, const Rule& rule, const NodeVec& x, const NodeVec& y);

@@ -167,7 +167,7 @@ constexpr char kHead18[] = "IN TRI18D";
 // quadratic prism.
 void quadratic_prism(const char* name, int npe, ShapeFn shape, PressureFn pressure,
                      frame::DumpFn dump, double* pmm, const NodeVec& XX, const NodeVec& YY,
-                     const NodeVec& ZZ) {
+                     const NodeVec& ZZ, const ElementUse& use) {
   EW.NPE = npe;
   U.IOUT = 6;
   EW.NTU = 3;
@@ -180,24 +180,24 @@ void quadratic_prism(const char* name, int npe, ShapeFn shape, PressureFn pressu
   opt.dump = dump;
   opt.dump_below = sp(1.0e-10f);
   bool bad = frame::main_pass(shape, npe, ps, XX, YY, ZZ, opt);
-  if (frame::incompressible_type()) {
-    if (C.MONO == Method::pen) {
+  if (use.incompressible) {
+    if (use.pressure == PressurePass::penalty) {
       EW.NTU = 1;
       EW.NGU = 1;
       TRI_RULE();
       GAUSS_LEG();
       frame::prism_points(ps);
     }
-    bad |= frame::second_pass(shape, pressure, npe, ps, XX, YY, ZZ, code(C.MONO), pmm, npe);
+    bad |= frame::second_pass(shape, pressure, npe, ps, XX, YY, ZZ, use.pressure, pmm, npe);
   }
   judge_element(name, bad);
 }
 
 }  // namespace
 
-void tri6d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
+void tri6d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ, const ElementUse& use) {
   EW.NPE = 6;
-  const bool inco = frame::incompressible_type();
+  const bool inco = use.incompressible;
   EW.NGU = inco ? 2 : 3;
   EW.NTU = 3;
   GAUSS_LEG();
@@ -219,16 +219,16 @@ void tri6d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
   judge_element("tri6d", bad);
 }
 
-void Q4D15(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
+void Q4D15(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ, const ElementUse& use) {
   static std::array<double, 15 * 15> pmm{};
   quadratic_prism("Q4D15", 15, shape_prism15, pressure_prism15, dump_quadratic<kHead15>, pmm.data(),
-                  XX, YY, ZZ);
+                  XX, YY, ZZ, use);
 }
 
-void TRI18D(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
+void TRI18D(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ, const ElementUse& use) {
   static std::array<double, 18 * 18> pmm{};
   quadratic_prism("TRI18D", 18, shape_prism18, pressure_prism18, dump_quadratic<kHead18>,
-                  pmm.data(), XX, YY, ZZ);
+                  pmm.data(), XX, YY, ZZ, use);
 }
 
 }  // namespace tharsil

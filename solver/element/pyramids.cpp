@@ -106,14 +106,14 @@ void dump_tri5d(double det, const frame::QuadPoint&, const NodeVec& X, const Nod
 
 }  // namespace
 
-void Tri5d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
+void Tri5d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ, const ElementUse& use) {
   EW.NPE = 5;
   for (int m = 1; m <= 5; ++m) {
     EW.NODE_XI(m) = kPyr5Xi[m - 1];
     EW.NODE_ETA(m) = kPyr5Eta[m - 1];
     EW.NODE_ZETA(m) = kPyr5Zeta[m - 1];
   }
-  EW.NGU = C.ITYPE == Problem::incompressible ? 2 : 3;
+  EW.NGU = use.coarse_pyramids ? 2 : 3;
   GAUSS_LEG();
   frame::PointSet ps;
   frame::cube_points(ps);
@@ -122,7 +122,7 @@ void Tri5d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
   opt.dump_below = sp(1.0e-25f);
   bool bad = frame::main_pass(shape_pyr5, 5, ps, XX, YY, ZZ, opt);
   // Incompressible records: the penalty terms of the one-point rule.
-  if (frame::incompressible_type()) {
+  if (use.incompressible) {
     EW.NGU = 1;
     GAUSS_LEG();
     frame::cube_points(ps);
@@ -131,24 +131,24 @@ void Tri5d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
   judge_element("Tri5d", bad);
 }
 
-void ELEM_PY13(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
+void ELEM_PY13(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ, const ElementUse& use) {
   static std::array<double, 13 * 13> pmm{};
   EW.NPE = 13;
   EW.VOLUME = 0.0;
-  EW.NGU = C.ITYPE == Problem::incompressible ? 2 : 3;
+  EW.NGU = use.coarse_pyramids ? 2 : 3;
   GAUSS_LEG();
   frame::PointSet ps;
   frame::cube_points(ps);
   bool bad = frame::main_pass(shape_pyr13, 13, ps, XX, YY, ZZ, frame::MainPassOptions{});
-  if (frame::incompressible_type()) {
+  if (use.incompressible) {
     // One point less per direction for every method.  With one point the
     // pressure mass matrix has rank one; its partial inverse still gives
     // the one-point penalty terms, since the later pivots are skipped.
     EW.NGU -= 1;
     GAUSS_LEG();
     frame::cube_points(ps);
-    bad |=
-        frame::second_pass(shape_pyr13, pressure_pyr13, 13, ps, XX, YY, ZZ, code(C.MONO), pmm.data(), 13);
+    bad |= frame::second_pass(shape_pyr13, pressure_pyr13, 13, ps, XX, YY, ZZ, use.pressure,
+                              pmm.data(), 13);
   }
   judge_element("ELEM_PY13", bad);
 }

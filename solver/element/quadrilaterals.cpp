@@ -74,14 +74,16 @@ bool q4_nodal_scales(const NodeVec& x, const NodeVec& y) {
 // The higher quadrilaterals: full pass with the radius at the point (off in
 // compressible runs), then the second pass of the incompressible methods.
 void higher_quad(const char* name, ShapeFn f, int npe, int ngu, Rule (*reduced)(),
-                 bool reduced_radial, const Pressure& psi, const NodeVec& x, const NodeVec& y) {
+                 bool reduced_radial, const Pressure& psi, const NodeVec& x, const NodeVec& y,
+                 const ElementUse& use) {
   EW.NPE = npe;
   const Rule rule = plane::square_rule(ngu);
   FullPass opt;
-  opt.radial = C.IAXIAL == 1 && !C.is_compressible();
+  opt.radial = C.IAXIAL == 1 && !use.conserved;
   bool bad = plane::full_pass(f, npe, rule, x, y, opt);
-  if (!C.is_compressible())
-    bad |= plane::higher_second_pass(f, npe, x, y, rule, reduced, reduced_radial, psi, true);
+  if (!use.conserved)
+    bad |= plane::higher_second_pass(f, npe, x, y, rule, reduced, reduced_radial, psi, true,
+                                     use.pressure);
   judge_element(name, bad);
 }
 
@@ -178,13 +180,13 @@ void shape_q12(const double* c, double* N, double* Nxi, double* Neta, double*) {
   }
 }
 
-void ELEM_Q4(const NodeVec& XX, const NodeVec& YY) {
+void ELEM_Q4(const NodeVec& XX, const NodeVec& YY, const ElementUse& use) {
   constexpr int npe = 4;
   EW.NPE = npe;
   const Rule rule = plane::square_rule(2);
   // Explicit incompressible methods in axisymmetric runs: plain measure for
   // the volume and vectors, radius-weighted slots 5, 7, 8 and penalty terms.
-  const bool expl = C.is_explicit_incompressible() && C.IAXIAL == 1;
+  const bool expl = use.explicit_flow && C.IAXIAL == 1;
   FullPass opt;
   opt.d1j = true;
   opt.clear_penalty = true;
@@ -192,13 +194,13 @@ void ELEM_Q4(const NodeVec& XX, const NodeVec& YY) {
     opt.radial_578 = true;
     opt.penalty = 2;
   } else {
-    opt.radial = C.IAXIAL == 1 && !C.is_compressible();
+    opt.radial = C.IAXIAL == 1 && !use.conserved;
   }
   bool bad = plane::full_pass(shape_q4, npe, rule, XX, YY, opt);
 
-  if (C.is_compressible()) {
+  if (use.conserved) {
     if (C.IAXIAL == 1) plane::d1j_mean_radius(npe, YY);
-    if (C.MONO == Method::gas) bad |= q4_nodal_scales(XX, YY);
+    if (use.nodal_scales) bad |= q4_nodal_scales(XX, YY);
   } else if (!expl) {
     if (C.IAXIAL == 0)
       bad |= plane::one_point_penalty(shape_q4, npe, plane::square_rule(1), XX, YY);
@@ -208,21 +210,21 @@ void ELEM_Q4(const NodeVec& XX, const NodeVec& YY) {
   judge_element("ELEM_Q4", bad);
 }
 
-void ELEM_Q5(const NodeVec& XX, const NodeVec& YY) {
+void ELEM_Q5(const NodeVec& XX, const NodeVec& YY, const ElementUse& use) {
   // The one-point penalty pass weighs by the plain measure also when axisymmetric.
-  higher_quad("ELEM_Q5", shape_q5, 5, 2, one_point_square, false, Q5_PRESSURE, XX, YY);
+  higher_quad("ELEM_Q5", shape_q5, 5, 2, one_point_square, false, Q5_PRESSURE, XX, YY, use);
 }
 
-void ELEM_Q8(const NodeVec& XX, const NodeVec& YY) {
-  higher_quad("ELEM_Q8", shape_q8, 8, 3, two_point_square, true, Q9_PRESSURE, XX, YY);
+void ELEM_Q8(const NodeVec& XX, const NodeVec& YY, const ElementUse& use) {
+  higher_quad("ELEM_Q8", shape_q8, 8, 3, two_point_square, true, Q9_PRESSURE, XX, YY, use);
 }
 
-void ELEM_Q9(const NodeVec& XX, const NodeVec& YY) {
-  higher_quad("ELEM_Q9", shape_q9, 9, 3, two_point_square, true, Q9_PRESSURE, XX, YY);
+void ELEM_Q9(const NodeVec& XX, const NodeVec& YY, const ElementUse& use) {
+  higher_quad("ELEM_Q9", shape_q9, 9, 3, two_point_square, true, Q9_PRESSURE, XX, YY, use);
 }
 
-void ELEM_Q12(const NodeVec& XX, const NodeVec& YY) {
-  higher_quad("ELEM_Q12", shape_q12, 12, 3, two_point_square, true, Q12_PRESSURE, XX, YY);
+void ELEM_Q12(const NodeVec& XX, const NodeVec& YY, const ElementUse& use) {
+  higher_quad("ELEM_Q12", shape_q12, 12, 3, two_point_square, true, Q12_PRESSURE, XX, YY, use);
 }
 
 }  // namespace tharsil

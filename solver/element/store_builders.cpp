@@ -193,7 +193,7 @@ void integrate_element(const StoreArrays& a, const RecordLayout& lay, int dim, i
   clear_record(lay, n);
   if (n == 0) {
     EW.VOLUME = 0.0;
-  } else if (!run_element_routine(dim, n)) {
+  } else if (!run_element_routine(dim, n, a.use)) {
     rt::fatal({"Element " + std::to_string(e) + " has " + std::to_string(n) + " nodes: no " +
                    std::to_string(dim) + "-dimensional element routine integrates that kind",
                "Program stop"});
@@ -206,7 +206,7 @@ void integrate_element(const StoreArrays& a, const RecordLayout& lay, int dim, i
 void build_memory(Member m, const StoreArrays& a) {
   const int dim = member_dim(m);
   check_arrays(a, dim, "Shape-function store");
-  const RecordLayout lay = record_layout();
+  const RecordLayout lay = record_layout(a.use);
   const int32_t nem = C.NEM;
   const int unit = U.ISHPU[0];
   if (rt::units::is_open(unit)) rt::units::rewind(unit);
@@ -257,7 +257,7 @@ void write_block(int unit, int32_t k, int64_t fill, const double* buf) {
 void build_disk(Member m, const StoreArrays& a) {
   const int dim = member_dim(m);
   check_arrays(a, dim, "Shape-function store");
-  const RecordLayout lay = record_layout();
+  const RecordLayout lay = record_layout(a.use);
   const int32_t nem = C.NEM;
   const int unit = U.ISHPU[0];
   const int64_t cap = C.NSHPBF;

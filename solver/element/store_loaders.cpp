@@ -58,19 +58,16 @@ inline void load_at(const RecordLayout& lay, std::span<const double> store, int3
   read_record(lay, n, record_at(lay, store, n, p));
 }
 
-RecordLayout layout_2d_planar() {
-  const Control& c = C;
-  return record_layout(2, code(c.ITYPE), c.IVSCO, code(c.MONO), c.is_compressible() ? c.IAXIAL : 0, c.ISIMPL);
+RecordLayout layout_2d_planar(const ElementUse& use) {
+  return record_layout(use, 2, C.IVSCO, use.conserved ? C.IAXIAL : 0, C.ISIMPL);
 }
 
-RecordLayout layout_2d_axial() {
-  const Control& c = C;
-  return record_layout(2, code(c.ITYPE), c.IVSCO, code(c.MONO), 1, c.ISIMPL);
+RecordLayout layout_2d_axial(const ElementUse& use) {
+  return record_layout(use, 2, C.IVSCO, 1, C.ISIMPL);
 }
 
-RecordLayout layout_dim(int32_t dim) {
-  const Control& c = C;
-  return record_layout(dim, code(c.ITYPE), c.IVSCO, code(c.MONO), c.IAXIAL, c.ISIMPL);
+RecordLayout layout_dim(const ElementUse& use, int32_t dim) {
+  return record_layout(use, dim, C.IVSCO, C.IAXIAL, C.ISIMPL);
 }
 
 [[noreturn]] void pass_failed(const std::string& why) {
@@ -107,34 +104,35 @@ int64_t read_record(const RecordLayout& lay, int32_t n, const double* rec) {
 
 // ------------------------------------------------------------ the loaders ---
 
-void SHPLD1(std::span<const double> store, int32_t n, int64_t& p) {
-  load_at(layout_dim(1), store, n, p);
+void SHPLD1(const ElementUse& use, std::span<const double> store, int32_t n, int64_t& p) {
+  load_at(layout_dim(use, 1), store, n, p);
 }
-void SHPLD2(std::span<const double> store, int32_t n, int64_t& p) {
-  load_at(layout_2d_planar(), store, n, p);
+void SHPLD2(const ElementUse& use, std::span<const double> store, int32_t n, int64_t& p) {
+  load_at(layout_2d_planar(use), store, n, p);
 }
-void SHPLDA(std::span<const double> store, int32_t n, int64_t& p) {
-  load_at(layout_2d_axial(), store, n, p);
+void SHPLDA(const ElementUse& use, std::span<const double> store, int32_t n, int64_t& p) {
+  load_at(layout_2d_axial(use), store, n, p);
 }
-void SHPLD3(std::span<const double> store, int32_t n, int64_t& p) {
-  load_at(layout_dim(3), store, n, p);
+void SHPLD3(const ElementUse& use, std::span<const double> store, int32_t n, int64_t& p) {
+  load_at(layout_dim(use, 3), store, n, p);
 }
-void SHPLD1_B(std::span<const double> store, int64_t& p, int32_t n) {
-  load_at(layout_dim(1), store, n, p);
+void SHPLD1_B(const ElementUse& use, std::span<const double> store, int64_t& p, int32_t n) {
+  load_at(layout_dim(use, 1), store, n, p);
 }
-void SHPLD2_B(std::span<const double> store, int64_t& p, int32_t n) {
-  load_at(layout_2d_planar(), store, n, p);
+void SHPLD2_B(const ElementUse& use, std::span<const double> store, int64_t& p, int32_t n) {
+  load_at(layout_2d_planar(use), store, n, p);
 }
-void SHPLDA_B(std::span<const double> store, int64_t& p, int32_t n) {
-  load_at(layout_2d_axial(), store, n, p);
+void SHPLDA_B(const ElementUse& use, std::span<const double> store, int64_t& p, int32_t n) {
+  load_at(layout_2d_axial(use), store, n, p);
 }
-void SHPLD3_B(std::span<const double> store, int64_t& p, int32_t n) {
-  load_at(layout_dim(3), store, n, p);
+void SHPLD3_B(const ElementUse& use, std::span<const double> store, int64_t& p, int32_t n) {
+  load_at(layout_dim(use, 3), store, n, p);
 }
 
 // ------------------------------------------------------------ recompute ---
 
-void SHPCALC(std::span<const double> coords, std::span<const int32_t> node_list, int32_t s) {
+void SHPCALC(const ElementUse& use, std::span<const double> coords,
+             std::span<const int32_t> node_list, int32_t s) {
   const int32_t dim = C.IDIM, n = C.NPE;
   EW.YAVG = 0.0;
   if (n < 0 || n > MAXNPE || s < 0 ||
@@ -160,11 +158,11 @@ void SHPCALC(std::span<const double> coords, std::span<const int32_t> node_list,
   }
   const double mean = n > 0 ? sum / n : 0.0;
   if (dim == 2) EW.YAVG = mean;
-  clear_record(record_layout(), n);
+  clear_record(record_layout(use), n);
   EW.NPE = n;
   if (n == 0) {
     EW.VOLUME = 0.0;
-  } else if (!run_element_routine(dim, n)) {
+  } else if (!run_element_routine(dim, n, use)) {
     rt::fatal({"Element " + std::to_string(EW.IM) + " has " + std::to_string(n) + " nodes: no " +
                    std::to_string(dim) + "-dimensional element routine integrates that kind",
                "Program stop"});
@@ -175,7 +173,7 @@ void SHPCALC(std::span<const double> coords, std::span<const int32_t> node_list,
 // ------------------------------------------------------------ the pass ---
 
 void StorePass::begin() {
-  lay_ = record_layout();
+  lay_ = record_layout(a_.use);
   slot_m_.fill(-1);
   vol_m_ = yavg_m_ = -1;
   whole_ = false;
@@ -259,7 +257,7 @@ double* StorePass::locate(int32_t e) {
     }
     default: {
       const int32_t s = a_.elem_table[2 * nem + i];
-      SHPCALC(a_.coords, a_.node_list, s);
+      SHPCALC(a_.use, a_.coords, a_.node_list, s);
       break;
     }
   }

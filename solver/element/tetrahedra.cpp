@@ -115,7 +115,7 @@ void dump_tri10d(double det, const frame::QuadPoint&, const NodeVec& X, const No
 
 }  // namespace
 
-void Tri4d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
+void Tri4d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ, const ElementUse& use) {
   EW.NPE = 4;
   EW.NTU = 1;
   TET_RULE();
@@ -127,11 +127,11 @@ void Tri4d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
   opt.dump_always = C.NEMOPT > 0 && EW.IM == C.NEMOPT;
   bool bad = frame::main_pass(shape_tet4, 4, ps, XX, YY, ZZ, opt);
   // Incompressible records: the penalty terms of the one-point rule.
-  if (frame::incompressible_type()) bad |= frame::reduced_pass(shape_tet4, 4, ps, XX, YY, ZZ);
+  if (use.incompressible) bad |= frame::reduced_pass(shape_tet4, 4, ps, XX, YY, ZZ);
   judge_element("Tri4d", bad);
 }
 
-void tri10d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
+void tri10d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ, const ElementUse& use) {
   EW.NPE = 10;
   EW.NTU = 4;
   TET_RULE();
@@ -141,13 +141,13 @@ void tri10d(const NodeVec& XX, const NodeVec& YY, const NodeVec& ZZ) {
   opt.dump = dump_tri10d;
   opt.dump_below = sp(1.0e-10f);
   bool bad = frame::main_pass(shape_tet10, 10, ps, XX, YY, ZZ, opt);
-  if (frame::incompressible_type()) {
-    if (C.MONO == Method::pen) {
+  if (use.incompressible) {
+    if (use.pressure == PressurePass::penalty) {
       EW.NTU = 1;
       TET_RULE();
       frame::tet_points(ps);
     }
-    bad |= frame::second_pass(shape_tet10, pressure_tet10, 10, ps, XX, YY, ZZ, code(C.MONO),
+    bad |= frame::second_pass(shape_tet10, pressure_tet10, 10, ps, XX, YY, ZZ, use.pressure,
                               EW.PMM.data(), MAXNPE);
   }
   judge_element("tri10d", bad);

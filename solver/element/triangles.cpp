@@ -41,9 +41,6 @@ using plane::FullPass;
 using plane::Pressure;
 using plane::Rule;
 
-// The explicit incompressible methods (artificial compressibility, fractional step).
-bool explicit_incompressible() { return C.is_explicit_incompressible(); }
-
 // The 3-node triangle's dump of a small Jacobian determinant; the run goes on.
 void t3_jacobian_check(double det, const NodeVec& x, const NodeVec& y) {
   if (!(std::fabs(det) < sp(1.0e-9f))) return;
@@ -61,18 +58,18 @@ constexpr Pressure TRI_PRESSURE{true, 3, {1, 3, 5, 0}};
 // The quadratic triangles: full pass, then the closing D1J of compressible
 // axisymmetric runs or the second pass of the incompressible methods.
 void quadratic_triangle(const char* name, ShapeFn f, int npe, bool radial_in_gas, const NodeVec& x,
-                        const NodeVec& y) {
+                        const NodeVec& y, const ElementUse& use) {
   EW.NPE = npe;
   const Rule rule = plane::triangle_rule(3);
   FullPass opt;
-  opt.radial = C.IAXIAL == 1 && (radial_in_gas || !C.is_compressible());
+  opt.radial = C.IAXIAL == 1 && (radial_in_gas || !use.conserved);
   opt.d1j = true;
   bool bad = plane::full_pass(f, npe, rule, x, y, opt);
-  if (C.is_compressible()) {
+  if (use.conserved) {
     if (C.IAXIAL == 1) plane::d1j_mean_radius(npe, y);
   } else {
     bad |= plane::higher_second_pass(f, npe, x, y, rule, one_point_triangle, true, TRI_PRESSURE,
-                                     false);
+                                     false, use.pressure);
   }
   judge_element(name, bad);
 }
@@ -141,13 +138,13 @@ void shape_t10(const double* c, double* N, double* Nxi, double* Neta, double*) {
   for (int n = 0; n < 10; ++n) tri_derivs(P[n][0], P[n][1], P[n][2], Nxi[n], Neta[n]);
 }
 
-void ELEM_T3(const NodeVec& XX, const NodeVec& YY) {
+void ELEM_T3(const NodeVec& XX, const NodeVec& YY, const ElementUse& use) {
   constexpr int npe = 3;
   EW.NPE = npe;
   const Rule rule = plane::triangle_rule(3);
-  const bool expl = explicit_incompressible();
+  const bool expl = use.explicit_flow;
   FullPass opt;
-  opt.radial = C.IAXIAL == 1 && !C.is_compressible() && !expl;
+  opt.radial = C.IAXIAL == 1 && !use.conserved && !expl;
   opt.d1j = true;
   opt.yavg_radius = true;
   opt.penalty = expl ? 1 : 0;
@@ -155,9 +152,9 @@ void ELEM_T3(const NodeVec& XX, const NodeVec& YY) {
   opt.check = t3_jacobian_check;
   bool bad = plane::full_pass(shape_t3, npe, rule, XX, YY, opt);
 
-  if (C.is_compressible()) {
+  if (use.conserved) {
     if (C.IAXIAL == 1) plane::d1j_mean_radius(npe, YY);
-    if (C.MONO == Method::gas) {
+    if (use.nodal_scales) {
       // Heights of the nodes above their opposite sides; constant derivatives.
       const double V = EW.VOLUME;
       const bool sound = std::isfinite(V) && V > 0.0;
@@ -185,16 +182,16 @@ void ELEM_T3(const NodeVec& XX, const NodeVec& YY) {
   judge_element("ELEM_T3", bad);
 }
 
-void ELEM_T6(const NodeVec& XX, const NodeVec& YY) {
-  quadratic_triangle("ELEM_T6", shape_t6, 6, false, XX, YY);
+void ELEM_T6(const NodeVec& XX, const NodeVec& YY, const ElementUse& use) {
+  quadratic_triangle("ELEM_T6", shape_t6, 6, false, XX, YY, use);
 }
 
-void ELEM_T7(const NodeVec& XX, const NodeVec& YY) {
-  quadratic_triangle("ELEM_T7", shape_t7, 7, true, XX, YY);
+void ELEM_T7(const NodeVec& XX, const NodeVec& YY, const ElementUse& use) {
+  quadratic_triangle("ELEM_T7", shape_t7, 7, true, XX, YY, use);
 }
 
 // The cubic triangle: the full pass only (its one caller reads nothing else).
-void ELEM_T10(const NodeVec& XX, const NodeVec& YY) {
+void ELEM_T10(const NodeVec& XX, const NodeVec& YY, const ElementUse& use) {
   constexpr int npe = 10;
   EW.NPE = npe;
   const Rule rule = plane::triangle_rule(3);
@@ -202,7 +199,7 @@ void ELEM_T10(const NodeVec& XX, const NodeVec& YY) {
   opt.radial = C.IAXIAL == 1;
   opt.d1j = true;
   const bool bad = plane::full_pass(shape_t10, npe, rule, XX, YY, opt);
-  if (C.is_compressible() && C.IAXIAL == 1) plane::d1j_mean_radius(npe, YY);
+  if (use.conserved && C.IAXIAL == 1) plane::d1j_mean_radius(npe, YY);
   judge_element("ELEM_T10", bad);
 }
 

@@ -191,7 +191,7 @@ double waldrg(std::span<const double> U, std::span<const int32_t> node_list,
 
 void ELMSTRESS(std::span<const int32_t> node_list, std::span<const double> U,
                std::span<const double> X, std::span<double> VFORCE, int32_t s, const WallFace& face,
-               const ViscousKernels& kernels) {
+               const ViscousKernels& kernels, const ElementUse& use) {
   const int32_t npe = C.NPE, ndim = C.NDIM1, idef = C.IDEF;
   if (ndim < 1 || ndim > 3 || idef < ndim + 1 || idef > MAXIDEF)
     bad_element("Boundary element stress", std::to_string(ndim) + " components with " +
@@ -219,7 +219,7 @@ void ELMSTRESS(std::span<const int32_t> node_list, std::span<const double> U,
 
   // 3. the element integrated afresh; the kind may lower NPE
   EW.NPE = npe;
-  if (npe < 1 || !run_element_routine(ndim, npe, true)) return;
+  if (npe < 1 || !run_element_routine(ndim, npe, use, true)) return;
   const int32_t n = EW.NPE;
 
   // 4. the viscous kernel; the axisymmetric one leaves the ratio alone, so it

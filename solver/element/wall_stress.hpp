@@ -13,6 +13,7 @@
 #include <span>
 
 #include "runtime/run_state.hpp"
+#include "solver/element/element_use.hpp"
 #include "solver/element/workspace.hpp"
 
 namespace tharsil {
@@ -71,9 +72,10 @@ double waldrg(std::span<const double> U, std::span<const int32_t> node_list,
 // VFORCE((i - 1) * NDIM1 + c) = (FV + GV + HV)(c + 1, i) * (1 + mu_t / mu) for
 // the element's nodes i and components c = 1..NDIM1.  The kernel sees the
 // node count the element routine leaves in NPE; entries of nodes beyond it
-// stay zero, as do all of them for a kind without an element routine.
+// stay zero, as do all of them for a kind without an element routine.  The
+// element routine runs for the family's `use`.
 void ELMSTRESS(std::span<const int32_t> node_list, std::span<const double> U,
                std::span<const double> X, std::span<double> VFORCE, int32_t s, const WallFace& face,
-               const ViscousKernels& kernels);
+               const ViscousKernels& kernels, const ElementUse& use);
 
 }  // namespace tharsil

@@ -38,8 +38,12 @@ struct FrontalMesh {
   std::span<int32_t> node_dof;  // unknown counts, then running totals
   std::span<double> store;      // the element coefficient store
 
-  StoreArrays store_arrays() const { return {coord, node_list, elem_table, yavg, store}; }
-  ReplayArrays replay_arrays() const { return mesh_replay_arrays(*this, coord, node_last, state); }
+  StoreArrays store_arrays() const {
+    return {coord, node_list, elem_table, yavg, store, element_use(C)};
+  }
+  ReplayArrays replay_arrays() const {
+    return mesh_replay_arrays(*this, coord, node_last, state, flow_kind(C));
+  }
 };
 
 // The words a family gives the mesh arrays where they differ from the

@@ -81,9 +81,10 @@ void INC_LIFT_DRAG(const IncArrays& a) {
   // prints (the stream-function pass has set the step count back to 1)
   const int32_t steps = C.NDT;
   C.NDT = std::max(C.NDT, C.ITER);
+  FlowKind kind = flow_kind(C);
+  kind.record = FlowRecord::incompressible;
   SURFLOAD(a.state, a.coord, BFaceList{a.face_elem, a.face_side, a.face_type}, a.node_list,
-           topo::ElemTable{a.elem_table, C.NEM},
-           {.record = FlowRecord::incompressible, .relative_pressure = C.relative_pressure()});
+           topo::ElemTable{a.elem_table, C.NEM}, kind);
   C.NDT = steps;
 }
 

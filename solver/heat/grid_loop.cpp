@@ -155,7 +155,7 @@ void GRID_LOOP(GridArrays a) {
                        const std::span<const double> xy =
                            a.state.first(static_cast<std::size_t>(C.NEQT));
                        RESTART_WR(xy, a.node_num);
-                       NODRES_WRITE(xy, a.node_num);
+                       NODRES_WRITE(xy, a.node_num, flow_kind(C));
                        // the new coordinates stay in "pl." + run name
                        rt::units::close(U.IRESU, rt::units::Disp::Keep);
                        FRONT_FILE_CLOSE();

@@ -39,7 +39,7 @@ void outputs(const HeatArrays& a, Conduction kind) {
   const int32_t inode = C.INODE, idef = C.IDEF;
   const bool user = kind == Conduction::User;
   const std::span<const double> T = a.state.first(static_cast<std::size_t>(inode) * idef);
-  NODRES_WRITE(T, a.node_num);
+  NODRES_WRITE(T, a.node_num, flow_kind(C));
 
   const post::ElemTableMesh mesh(a.elem_table, a.node_list, C.NEM, C.NEM2);
   const post::NodeCoords coords{a.coord, C.IDIM};

@@ -131,7 +131,7 @@ void StationResults::finish() {
   if (C.ISMODE == 1) {
     SLA_DECK(a.NOD, a.IELTY, a.XYZ);
     for (int32_t i = 1; i <= C.INODE; ++i) a.NODCH3[ix(i)] = i;
-    NODRES_WRITE(a.NTUU, a.NODCH3);
+    NODRES_WRITE(a.NTUU, a.NODCH3, flow_kind(C));
     C.NDT = 0;
     post::GMSH_VOL_SLAR(a.IELTY, a.NTUU, a.XYZ, a.NOD);
   }

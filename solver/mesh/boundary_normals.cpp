@@ -265,7 +265,7 @@ void BND_FLAGS(std::span<const double> coord, std::span<const int32_t> node_list
         for (auto& f : F) f[k] = 0.0;
       }
       C.IFACEM = 1;
-      const bool axial = C.IAXIAL == 1 && C.is_compressible();
+      const bool axial = C.IAXIAL == 1 && kind.elements.conserved;
       if (axial) C.IAXIAL = 0;
       SIDE_NORMAL(coord, node_list, std::span<const int32_t>(topo::SW.NNSIDE.data(), side.size()),
                   p, s, F[0].data(), F[1].data(), F[2].data());

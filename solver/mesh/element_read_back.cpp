@@ -56,7 +56,8 @@ int32_t& table_word(std::span<int32_t> t, int64_t w) {
 }  // namespace
 
 void ELEMBAK(std::span<int32_t> node_list, std::span<int32_t> elem_table,
-             std::span<int32_t> elem_map, int32_t records, MeshReadState& st) {
+             std::span<int32_t> elem_map, int32_t records, MeshReadState& st,
+             const FlowKind& kind) {
   static const rt::Format head("(//1X,'Reading element connectivity back from tempory unit')");
   rt::say(head, std::span<const rt::Item>{});
 
@@ -72,7 +73,7 @@ void ELEMBAK(std::span<int32_t> node_list, std::span<int32_t> elem_table,
   Arr1<int32_t> emap{elem_map};
   if (st.elems == 0) std::fill(elem_map.begin(), elem_map.end(), 0);
 
-  const bool material = C.IELMAT == 1 || C.ITYPE == Problem::heat;
+  const bool material = C.IELMAT == 1 || kind.problem == Problem::heat;
   const bool wing = wing_body();
   const bool restart = C.IRESSH == 1;
   static const char* kWhat = "the ELEM records";

@@ -30,7 +30,7 @@ std::string ints_text(std::span<const int32_t> v) {
 }  // namespace
 
 void LINTBAK(const BFaceSlots& faces, std::span<const int32_t> elem_map, int32_t records,
-             MeshReadState& st) {
+             MeshReadState& st, const FlowKind& kind) {
   static const rt::Format head(
       "(1X/1X,'Reading element face number,side,parameter'/1X,'Total number of group for face number = ',I8/)");
   rt::say(head, {records});
@@ -39,7 +39,7 @@ void LINTBAK(const BFaceSlots& faces, std::span<const int32_t> elem_map, int32_t
     rt::fatal({"The face section comes before the element section: give the elements first.",
                "Program stop"});
 
-  const bool copy = (C.is_compressible() && C.NPLANE > 1 && C.is_conical()) || C.IMESHG == 1;
+  const bool copy = (kind.conical && C.NPLANE > 1) || C.IMESHG == 1;
   if (copy && !rt::units::is_open(U.ILINTU))
     rt::units::open_unnamed(U.ILINTU, "lint.tmp");
 

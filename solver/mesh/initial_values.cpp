@@ -92,8 +92,8 @@ void require_every_node(std::span<const int32_t> node_map, const std::vector<cha
 }  // namespace
 
 void XINIBAK(std::span<double> node_state, std::span<const int32_t> node_map, int32_t records,
-             const MeshReadState& st) {
-  const int itype = code(C.ITYPE);
+             const MeshReadState& st, const FlowKind& kind) {
+  const int itype = code(kind.problem);
   const int32_t inode = C.INODE;
   const int64_t kmidef = C.KMIDEF;
   const int idef = C.IDEF;
@@ -184,7 +184,7 @@ void XINIBAK(std::span<double> node_state, std::span<const int32_t> node_map, in
     double t = 0.0, p = 0.0;
     const double praw = itype == 5 ? v[5] : v[4];
     if (itype == 1 || itype == 5)
-      p = C.relative_pressure() ? (praw - C.Repr) / (C.Refu * C.Refu * C.Redn) : praw / C.Repr;
+      p = kind.relative_pressure ? (praw - C.Repr) / (C.Refu * C.Refu * C.Redn) : praw / C.Repr;
     else if (itype == 2)
       p = praw / (C.GAM * C.Repr);
     if (itype == 5) t = v[4] / C.Reft;

@@ -151,10 +151,11 @@ NodeResultsLayout node_results_layout(int32_t itype, int32_t ndim1) {
   return l;
 }
 
-void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_number) {
+void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_number,
+                  const FlowKind& kind) {
   static const rt::Format record("(A,1X,7(E13.7,1X))");
   const int unit = U.IRESU;
-  const int32_t itype = code(C.ITYPE), ndim1 = C.NDIM1, inode = C.INODE;
+  const int32_t itype = code(kind.problem), ndim1 = C.NDIM1, inode = C.INODE;
   const int32_t idef = std::max(C.IDEF, 1);
   const NodeResultsLayout layout = node_results_layout(itype, ndim1);
 
@@ -199,7 +200,7 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
         const double u = w[0], vy = w[1], wz = ndim1 == 3 ? w[2] : 0.0;
         const double speed = std::sqrt(u * u + vy * vy + wz * wz);
         const double p = itype == 1 ? w[ndim1] : w[ndim1 + 1];
-        const double pdim = C.relative_pressure() ? refu * refu * redn * p + repr : p * repr;
+        const double pdim = kind.relative_pressure ? refu * refu * redn * p + repr : p * repr;
         const double psi =
             stream ? W[static_cast<std::size_t>(int64_t(inode) * idef + i - 1)] : 0.0;
         v[nv++] = u * refu;
@@ -280,13 +281,13 @@ void PLRES_COPY() {
   rt::units::flush(out);
 }
 
-void QTER_WRITE(std::span<const double> values, std::span<const int32_t> node_number) {
+void QTER_WRITE(std::span<const double> values, std::span<const int32_t> node_number,
+                const FlowKind& kind) {
   static const rt::Format a80("(A80)");
   static const rt::Format count("(A,A,E15.6,A,A)");
   static const rt::Format record("(A,(7E13.7))");
   const int32_t inode = C.INODE;
-  const int32_t mono = code(C.MONO);
-  const int32_t nval = (mono == 2 || mono == 4 || mono == 6) ? 1 : C.Jwave;
+  const int32_t nval = kind.one_switch ? 1 : C.Jwave;
   const bool own_numbers = C.NOMAX == inode;
   need_size(values, int64_t(inode) * std::max(nval, 0), "QTER_WRITE",
             "artificial-viscosity values");

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <span>
 
+#include "solver/mesh/flow_kind.hpp"
+
 namespace tharsil {
 
 // Values per node record and whether the file has titles and records, by
@@ -24,8 +26,10 @@ NodeResultsLayout node_results_layout(int32_t itype, int32_t ndim1);
 
 // Writes the snapshot of W (IDEF doubles per node; for ITYPE 1 and 5 with
 // NDIM1 = 2 followed by one stream-function value per node) in physical
-// units, then appends it to "pl.res".  node_number: input number of each node.
-void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_number);
+// units, then appends it to "pl.res".  node_number: input number of each node;
+// kind: the run's problem type (the file's layout) and pressure form.
+void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_number,
+                  const FlowKind& kind);
 
 // The head of a node results file on `unit`, rewound: "NODE RESULTS FILE",
 // the count line of INODE and `nval`, the format line and the column titles
@@ -52,9 +56,10 @@ int gas_record_values(const double* w, int32_t ndim, bool dim, double* v);
 // nothing.
 void PLRES_COPY();
 
-// Writes "pl.qter": NVAL values per node (1 for MONO 2, 4 and 6, else Jwave)
-// as stored, each node led by its number (the internal index when the input
-// numbers are 1..INODE).
-void QTER_WRITE(std::span<const double> values, std::span<const int32_t> node_number);
+// Writes "pl.qter": NVAL values per node (1 for the one-switch methods of
+// `kind`, else Jwave) as stored, each node led by its number (the internal
+// index when the input numbers are 1..INODE).
+void QTER_WRITE(std::span<const double> values, std::span<const int32_t> node_number,
+                const FlowKind& kind);
 
 }  // namespace tharsil

@@ -46,9 +46,10 @@ struct BFaceSlots {
 // sides, NODE_LIST start, coefficient-store start, material, wing values),
 // NODE_LIST (input node numbers; NCONN entries) and ELEM_MAP (input element
 // number to position; NEMAX entries).  Sets the element-read flag once the
-// last of the NEM records is read, and checks the totals then.
+// last of the NEM records is read, and checks the totals then.  The heat
+// conduction problem (kind.problem) reads a material word whatever IELMAT says.
 void ELEMBAK(std::span<int32_t> node_list, std::span<int32_t> elem_table,
-             std::span<int32_t> elem_map, int32_t records, MeshReadState& st);
+             std::span<int32_t> elem_map, int32_t records, MeshReadState& st, const FlowKind& kind);
 
 // NODE records into NODE_COORD (IDIM doubles per node × SCALAR / Refl, then
 // the two wing blocks of a wing-body run), NODE_MAP (input node number to
@@ -75,9 +76,9 @@ void RENUM_ELEM(std::span<int32_t> node_list, std::span<const int32_t> elem_tabl
 
 // LINT face groups expanded into BFACE_LIST through ELEM_MAP; sets IFACEF
 // and IFACER, and copies the groups to "lint.tmp" for the conical marching
-// stages and mesh-generation runs.
+// stages (kind.conical) and mesh-generation runs.
 void LINTBAK(const BFaceSlots& faces, std::span<const int32_t> elem_map, int32_t records,
-             MeshReadState& st);
+             MeshReadState& st, const FlowKind& kind);
 
 // PLAN records: PLANE_FACTOR(I) the x-y factor, PLANE_ZLOC(I) the axial
 // position × SCALAR / Refl; NPLANE entries each.
@@ -89,9 +90,10 @@ void PBCDBAK(std::span<int32_t> peri_pairs, std::span<const int32_t> node_map, i
              const MeshReadState& st);
 
 // XINI groups: default rows, then the normalised values of each group in
-// the rows of its nodes of NODE_STATE (KMIDEF doubles per node).
+// the rows of its nodes of NODE_STATE (KMIDEF doubles per node), laid out
+// for kind.problem.
 void XINIBAK(std::span<double> node_state, std::span<const int32_t> node_map, int32_t records,
-             const MeshReadState& st);
+             const MeshReadState& st, const FlowKind& kind);
 
 // The node record whose entries the labels of the boundary conditions name,
 // as the family lays it out.

@@ -24,13 +24,13 @@ bool standard_card(const CardBlock& b, const ReplayArrays& a, MeshReadState& st)
   if (n == "PLAN")
     PLANBAK(a.plane_factor, a.plane_zloc, records_of(b, C.NPLANE));
   else if (n == "ELEM")
-    ELEMBAK(a.node_list, a.elem_table, a.elem_map, records_of(b, C.NEM), st);
+    ELEMBAK(a.node_list, a.elem_table, a.elem_map, records_of(b, C.NEM), st, a.kind);
   else if (n == "NODE")
     NODEBAK(a.node_coord, a.node_map, a.node_inv, records_of(b, C.INODE), st);
   else if (n == "LINT")
-    LINTBAK(a.faces, a.elem_map, records_of(b, C.NLNREC), st);
+    LINTBAK(a.faces, a.elem_map, records_of(b, C.NLNREC), st, a.kind);
   else if (n == "XINI")
-    XINIBAK(a.node_state, a.node_map, records_of(b, C.NXINI), st);
+    XINIBAK(a.node_state, a.node_map, records_of(b, C.NXINI), st, a.kind);
   else if (n == "PBCD")
     PBCDBAK(a.peri_pairs, a.node_map, records_of(b, C.NPERG), st);
   else

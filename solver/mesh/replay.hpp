@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "solver/mesh/flow_kind.hpp"
 #include "solver/mesh/read_back.hpp"
 
 namespace tharsil {
@@ -26,6 +27,7 @@ struct ReplayArrays {
   std::span<double> plane_zloc;    // PLANE_ZLOC: NPLANE
   std::span<int32_t> peri_pairs;   // PERI_PAIRS: 2·NPERI
   std::span<double> node_state;    // NODE_STATE: KMIDEF·INODE and the words after the rows
+  FlowKind kind;                   // the family's run: what the element, face and XINI cards hold
 };
 
 // The slices every family's layout holds under the same names; the
@@ -33,8 +35,10 @@ struct ReplayArrays {
 // family its own way and given apart.
 template <class Arrays>
 ReplayArrays mesh_replay_arrays(const Arrays& a, std::span<double> coord,
-                                std::span<int32_t> node_use, std::span<double> state) {
+                                std::span<int32_t> node_use, std::span<double> state,
+                                const FlowKind& kind) {
   ReplayArrays r;
+  r.kind = kind;
   r.elem_table = a.elem_table;
   r.node_list = a.node_list;
   r.elem_map = a.elem_map;

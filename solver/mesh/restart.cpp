@@ -60,7 +60,8 @@ void bad_restart(const std::string& name, const std::string& what, const std::st
   rt::fatal({head, more, "Program stop"});
 }
 
-void check_restart_record(const std::string& name, int32_t number, const double* v, int32_t nv) {
+void check_restart_record(const std::string& name, int32_t number, const double* v, int32_t nv,
+                          bool conserved) {
   const auto fault = [&](const std::string& what) {
     bad_restart(name, "holds " + what + " at node " + std::to_string(number) + ".",
                 "No run can start from it: it is the state of a run that diverged, or damaged.");
@@ -68,7 +69,7 @@ void check_restart_record(const std::string& name, int32_t number, const double*
   for (int32_t k = 0; k < nv; ++k)
     if (!std::isfinite(v[k])) fault("a value that is not a finite number");
   const int32_t idef = C.IDEF;
-  if (!C.is_compressible() || nv < idef || idef < 3) return;
+  if (!conserved || nv < idef || idef < 3) return;
   double m2 = 0;
   for (int32_t k = 1; k < idef - 1; ++k) m2 += v[k] * v[k];
   const double p = (C.GAM - 1) * (v[idef - 1] - 0.5 * m2 / v[0]);
@@ -132,8 +133,8 @@ void read_restart_file(const RestartCounts& counts, const RestartRecord& record,
   rt::units::close(unit);
 }
 
-void RESTART_RD(std::span<double> W, std::span<const int32_t> node_number, int32_t width,
-                const RestartTail& tail, RestartHeader header) {
+void RESTART_RD(std::span<double> W, bool conserved, std::span<const int32_t> node_number,
+                int32_t width, const RestartTail& tail, RestartHeader header) {
   static const rt::Format message("(1X/1X,'Reading data from previous calculation')");
   rt::say(message, {});
   const int32_t inode = C.INODE, idef = width > 0 ? width : C.IDEF;
@@ -159,7 +160,7 @@ void RESTART_RD(std::span<double> W, std::span<const int32_t> node_number, int32
   };
   const auto put = [&](const std::string& name, int32_t i, int32_t number, const double* v,
                        int32_t nv) {
-    check_restart_record(name, number, v, nv);
+    check_restart_record(name, number, v, nv, conserved);
     if (!node_number.empty() && number != node_number[i - 1]) {
       bad_restart(name,
                   "holds node " + std::to_string(number) + " in the place of node " +

@@ -66,7 +66,7 @@ void say_reference_values(const double* total_time) {
     rt::say(gas, {C.GAM, C.DLAMDA, C.GLX, C.GLY, C.GLZ, C.GRAV, C.GBETA});
 }
 
-void SUMMARY_PRT() {
+void SUMMARY_PRT(const FlowKind& kind) {
   static const rt::Format controls1(
       "(/1X,'Total time steps ------------------  ITER   = ',A/"
       "1X,'Number of time step printout ------  NPRINT = ',A/"
@@ -96,16 +96,17 @@ void SUMMARY_PRT() {
   const std::string stars53(53, '*');
   group({rt::list_text({" "})});
   group({stars53, "************* Summary Printout *********************", std::string(52, '*')});
-  group({problem_line(code(C.ITYPE))});
+  group({problem_line(code(kind.problem))});
   group({"  " + stars53});
   group(
       {"", " " + stars53, " ************* Reference values **********************", " " + stars53});
   say_reference_values();
   group({rt::list_text({" "})});
   {
-    const std::string v[] = {int_field(C.ITER, 6),   int_field(C.NPRINT, 6), int_field(code(C.MONO), 6),
-                             int_field(C.Nfar, 6),   int_field(C.IDEF, 6),   int_field(C.KMIDEF, 6),
-                             int_field(C.ITLOCA, 6), int_field(C.JPLOT, 6)};
+    const std::string v[] = {
+        int_field(C.ITER, 6),   int_field(C.NPRINT, 6), int_field(code(kind.method), 6),
+        int_field(C.Nfar, 6),   int_field(C.IDEF, 6),   int_field(C.KMIDEF, 6),
+        int_field(C.ITLOCA, 6), int_field(C.JPLOT, 6)};
     rt::say(controls1, {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
   }
   {
@@ -120,8 +121,7 @@ void SUMMARY_PRT() {
     rt::say(turbulence, {C.CVIS, C.TURKSK, C.TURKSE, C.CE1, C.CE2, C.CF2, C.REFK, C.REFE, C.CE3,
                          C.CMT1, C.CMT2, C.TU, C.PRNDTT, prd1, prd2, sink, iwalfn});
   }
-  if (C.is_compressible() && C.is_conical())
-    group({"******* Conical Flow solution *********"});
+  if (kind.conical) group({"******* Conical Flow solution *********"});
 }
 
 }  // namespace tharsil

@@ -249,7 +249,7 @@ SurfaceSums SURFLOAD(std::span<const double> U, std::span<const double> X, const
                        std::span<const std::array<double, 3>>(share.data(), face.nodes.size()),
                        vforce);
       else
-        ELMSTRESS(node_list, U, X, vforce, s, face, kernels);
+        ELMSTRESS(node_list, U, X, vforce, s, face, kernels, kind.elements);
     };
     bool have_forces = false;
     if (friction) {
@@ -341,7 +341,7 @@ SurfaceSums SURFLOAD(std::span<const double> U, std::span<const double> X, const
           break;
         case 6:
           C.LNOD = l;
-          NODDERIV(node_list, U, X, tgrad, s);
+          NODDERIV(node_list, U, X, tgrad, s, kind.heat);
           r.TEMPX -= nx * tgrad[0];
           if (ndim >= 2) r.TEMPY -= ny * tgrad[1];
           if (ndim == 3) r.TEMPZ -= nz * tgrad[2];

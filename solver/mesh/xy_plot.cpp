@@ -185,7 +185,7 @@ int XY_LABEL(std::string_view word, std::span<const std::string> species, bool p
       for (const Prefix& p : kParticlePrefixes)
         if (two == p.text) code = p.code;
   }
-  if (code == 0 && C.ICHEM == 1) {
+  if (code == 0 && !species.empty()) {
     const std::string w = first_word(word);
     for (std::size_t k = 0; k < species.size(); ++k) {
       std::string name = first_word(species[k]);

@@ -19,7 +19,8 @@ namespace tharsil {
 // 11 temperature, 12 Mach number, 13 pressure coefficient, 14-19 particle
 // variables (with `particles`, the Eulerian gas-particle runs), 13 + k
 // species k of `species` (reacting runs), 0 for none.  The species names are
-// those of the reacting family (any case, cut at their first blank).
+// those of the reacting family (any case, cut at their first blank); a word
+// that names none of them is reported as an undefined label.
 int XY_LABEL(std::string_view word, std::span<const std::string> species = {},
              bool particles = false);
 

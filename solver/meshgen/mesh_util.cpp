@@ -286,6 +286,7 @@ void MESH_UTIL(const int64_t* starts) {
       plane_zloc(plane_factor.size());
 
   ReplayArrays r;
+  r.kind = flow_kind(C);
   r.elem_table = ints(1, words[0]);
   r.faces = {ints(2, C.NFACE), ints(3, C.NFACE), ints(4, C.NFACE)};
   r.node_state = reals(5, words[4] / C.NDOUB);

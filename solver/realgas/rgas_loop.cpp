@@ -169,7 +169,7 @@ void outputs(const RgasArrays& a, bool plots, bool final) {
   RSTWR_RG(a);
   NODRES_RG(a);
   views(a);
-  if (C.IARPL == 1) QTER_WRITE(a.sw_s, a.node_num);
+  if (C.IARPL == 1) QTER_WRITE(a.sw_s, a.node_num, flow_kind(C));
   if (C.JPLOT > 0 && rt::units::is_open(U.IPLOTU))
     rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
 }

@@ -264,7 +264,8 @@ RgasArrays rgas_prepare(RgasArrays a) {
                    .plane_factor = a.plane_factor,
                    .plane_zloc = a.plane_zloc,
                    .peri_pairs = {},
-                   .node_state = a.state},
+                   .node_state = a.state,
+                   .kind = flow_kind(C)},
       [&](const CardBlock& b, MeshReadState& s) {
         if (b.name == "CKXI") {
           if (!s.internal_nodes)
@@ -291,7 +292,7 @@ RgasArrays rgas_prepare(RgasArrays a) {
     BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
   if (C.NCKBC != 0) RGAS_SPECBC(a.state, a.fixed, a.node_map);
   build_store_noted(StoreFamily::Compressible,
-                    {a.coord, a.node_list, a.elem_table, a.yavg, a.store}, false);
+                    {a.coord, a.node_list, a.elem_table, a.yavg, a.store, element_use(C)}, false);
   BND_FLAGS(a.coord, a.node_list, faces, elem, a.ibn, a.ifr, a.normals, a.fixed, flow_kind(C),
             a.node_num);
   if (C.ISAVNM == 1) BNODE_TABLE(a.ibn, a.ifr, a.normals, a.node_num);

@@ -120,7 +120,7 @@ void RGAS_STAGE1(const RgasArrays& a) {
   }
   if (C.NDT >= 2) C.DTALLOW = C.DT;
 
-  const StoreArrays store{a.coord, a.node_list, a.elem_table, a.yavg, a.store};
+  const StoreArrays store{a.coord, a.node_list, a.elem_table, a.yavg, a.store, element_use(C)};
   // In threads, an element that would write a report (a bad volume, a
   // density below 1e-6, short weights, the last cut) stops the threaded
   // pass; the serial pass then reports it in element order.

@@ -194,7 +194,7 @@ void RGAS_STAGE2(const RgasArrays& a) {
   const int nsp = C.Kmix == 1 ? C.Nspecs : 0;
   const bool first_step = C.NDT == 1;
 
-  const StoreArrays store{a.coord, a.node_list, a.elem_table, a.yavg, a.store};
+  const StoreArrays store{a.coord, a.node_list, a.elem_table, a.yavg, a.store, element_use(C)};
   // In threads, a node that would write a report (short weights, the wall
   // listing) stops the threaded pass; the serial pass redoes the step's
   // sums from cleared ones and reports it in element order.

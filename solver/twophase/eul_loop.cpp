@@ -158,7 +158,7 @@ void EUL_LOOP(PgasArrays a) {
   PG.dt0 = C.DT;
   a = pgas::boundary_lists(a, Adrs2, eul_arrays);
   pgas::upwind_weights();
-  SUMMARY_PRT();
+  SUMMARY_PRT(flow_kind(C));
   two_phase_banner(" ---------- Eulerian Approach for solid ---------------");
   two_phase_header({});
   LOADS = SurfaceSums{};

@@ -191,7 +191,7 @@ void LAG_LOOP(LagArrays a) {
   PG.dt0 = C.DT;
   static_cast<PgasArrays&>(a) = pgas::boundary_lists(a, Adrs2_LG, gas_views);
   pgas::upwind_weights();
-  SUMMARY_PRT();
+  SUMMARY_PRT(flow_kind(C));
   two_phase_banner(" ---------- Lagrangian Approach for solid -------------");
   if (C.ITLOCA == 1) local_step_warning();
   two_phase_header(" *Time");

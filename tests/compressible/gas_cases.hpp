@@ -144,9 +144,9 @@ inline void integrate(const Patch& p, std::size_t e) {
     EW.ZZ(l) = p.idim == 3 ? p.x(n, 2) : 0.0;
   }
   EW.NPE = p.npe;
-  if (p.idim == 2 && p.npe == 3) ELEM_T3(EW.XX, EW.YY);
-  if (p.idim == 2 && p.npe == 4) ELEM_Q4(EW.XX, EW.YY);
-  if (p.idim == 3) ELEM_HE8(EW.XX, EW.YY, EW.ZZ);
+  if (p.idim == 2 && p.npe == 3) ELEM_T3(EW.XX, EW.YY, element_use(C));
+  if (p.idim == 2 && p.npe == 4) ELEM_Q4(EW.XX, EW.YY, element_use(C));
+  if (p.idim == 3) ELEM_HE8(EW.XX, EW.YY, EW.ZZ, element_use(C));
 }
 
 // An element of npe nodes listed in reverse, each node its own state (IDEF

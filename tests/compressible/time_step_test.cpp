@@ -26,7 +26,7 @@ class TimeStep : public GasFixture {
     if (viscous) viscous();
     EW.XX(1) = x0;
     EW.XX(2) = x0 + h;
-    ELEM_L2(EW.XX);
+    ELEM_L2(EW.XX, element_use(C));
     coords = {x0, x0 + h};
     ucons.assign(a.begin(), a.begin() + idef);
     ucons.insert(ucons.end(), b.begin(), b.begin() + idef);
@@ -106,7 +106,7 @@ TEST_F(TimeStep, ViscousQuadrilateralTakesEachNodesOwnDiffusion) {
       }
       const double xs[4] = {0.0, 1.1, 1.2, -0.1}, ys[4] = {0.0, 0.1, 0.9, 1.0};
       for (int l = 1; l <= 4; ++l) EW.XX(l) = xs[l - 1], EW.YY(l) = ys[l - 1];
-      ELEM_Q4(EW.XX, EW.YY);
+      ELEM_Q4(EW.XX, EW.YY, element_use(C));
       const ElemIntegrals el = integrals_of(EW);
       coords.assign({0.5, 0.5, 0.0, 0.0, 1.1, 0.1, 1.2, 0.9, -0.1, 1.0});
       list = {2, 3, 4, 5};
@@ -212,7 +212,7 @@ TEST_F(TimeStep, ElementStateFaultNamesTheElement) {
   gas_run(1);
   EW.XX(1) = 0;
   EW.XX(2) = 1;
-  ELEM_L2(EW.XX);
+  ELEM_L2(EW.XX, element_use(C));
   EW.IM = 9;
   coords = {0, 1};
   const St bad = {1.0, 0.0, -1.0};

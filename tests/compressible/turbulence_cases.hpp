@@ -70,7 +70,7 @@ inline OneElement element_at(int dim, const std::vector<store_mesh::Point>& pts)
   EW.YAVG = ysum / e.npe;
   EW.IM = 1;
   EW.NPE = e.npe;
-  run_element_routine(dim, e.npe);
+  run_element_routine(dim, e.npe, element_use(C));
   return e;
 }
 

@@ -220,7 +220,7 @@ TEST_F(ViscousTerms, OneDimensionalAxisymmetricSources) {
   C.ITYPGE = 2;
   EW.XX(1) = 1.0;
   EW.XX(2) = 1.5;
-  ELEM_L2(EW.XX);
+  ELEM_L2(EW.XX, element_use(C));
   ElemMatrices m;
   m.NPE = 2;
   m.YAVG = 1.25;

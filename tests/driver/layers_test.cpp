@@ -216,6 +216,59 @@ std::map<std::string, std::vector<std::string>> link_graph() {
 // topology tables, the result files' integer fields, the number forms of the
 // Gmsh views); never a family, the driver, the mesh read-back or the views
 // of the solver, and the shared layer takes nothing of the solver.
+// A line that tests one of the run's family codes (problem type, method,
+// flow state and the switches that choose a family) or a predicate on them;
+// comments aside.
+bool reads_family_code(const std::string& line) {
+  static const std::regex code(
+      R"(\.(ITYPE|MONO|ISTATE|ICHEM|ILAGR|IFRAC)\b|\.(is_[a-z_]+|relative_pressure)\(\))");
+  const std::string text = line.substr(0, line.find("//"));
+  return std::regex_search(text, code);
+}
+
+TEST(Layers, ElementAndMeshLayersTestNoFamilyCode) {
+  // The element library and the mesh services take what a family needs as a
+  // parameter (ElementUse, FlowKind); the two headers that translate the
+  // execution section's codes into them are the only readers.
+  const std::set<std::string> translations = {"solver/element/element_use.hpp",
+                                              "solver/mesh/flow_kind.hpp"};
+  std::vector<std::string> found;
+  for (const char* folder : {"solver/element", "solver/mesh"}) {
+    const fs::path dir = source_dir() / folder;
+    ASSERT_TRUE(fs::is_directory(dir)) << dir;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const fs::path& p = e.path();
+      if (p.extension() != ".cpp" && p.extension() != ".hpp") continue;
+      const std::string name = fs::relative(p, source_dir()).string();
+      if (translations.count(name)) continue;
+      std::ifstream in(p);
+      int n = 0;
+      for (std::string line; std::getline(in, line);)
+        if (++n, reads_family_code(line))
+          found.push_back(name + ":" + std::to_string(n) + ": " + line);
+    }
+  }
+  EXPECT_TRUE(found.empty()) << listed(found);
+}
+
+TEST(Layers, FamilyCodeSearchSeesEveryForm) {
+  const struct {
+    const char* line;
+    bool reads;
+  } cases[] = {
+      {"  if (C.MONO == Method::gas) {", true},
+      {"  const int itype = code(C.ITYPE);", true},
+      {"  const bool copy = C.is_conical() && C.NPLANE > 1;", true},
+      {"  p = c.relative_pressure() ? a : b;", true},
+      {"  if (C.ICHEM == 1 && C.ILAGR == 0) {", true},
+      {"  if (use.conserved && C.IAXIAL == 1) {", false},
+      {"  const bool copy = kind.conical && C.NPLANE > 1;", false},
+      {"  k.relative_pressure = true;", false},
+      {"  // no C.MONO test here", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reads_family_code(c.line), c.reads) << c.line;
+}
+
 TEST(Layers, TheConverterIncludesNoSolverFamilyOrDriver) {
   const std::vector<std::string> allowed = {
       "converter/",

@@ -44,10 +44,19 @@ class StoreTest : public testing_support::RunFixture {
   }
 };
 
+// The record layout of a run of these codes.
+RecordLayout layout_of(int32_t idim, int32_t itype, int32_t ivsco, int32_t mono, int32_t iaxial,
+                       int32_t isimpl) {
+  ExecValues e;
+  e.ITYPE = static_cast<Problem>(itype);
+  e.MONO = static_cast<Method>(mono);
+  return record_layout(element_use(e), idim, ivsco, iaxial, isimpl);
+}
+
 // The record the workspace holds now, by the run's layout.
 std::vector<double> snapshot(int32_t n) {
-  std::vector<double> r(static_cast<std::size_t>(record_layout().length(n)));
-  write_record(record_layout(), n, r.data());
+  std::vector<double> r(static_cast<std::size_t>(record_layout(element_use(C)).length(n)));
+  write_record(record_layout(element_use(C)), n, r.data());
   return r;
 }
 
@@ -90,7 +99,7 @@ void add_vectors(std::vector<double>& out, const double* r, int32_t n) {
 // One pass reading the matrices in place (load_vectors and slot), each
 // record as the workspace and the slots give it back.
 std::vector<std::vector<double>> in_place_records(HandMesh& h) {
-  const RecordLayout lay = record_layout();
+  const RecordLayout lay = record_layout(element_use(C));
   StorePass pass(h.arrays());
   pass.begin();
   std::vector<std::vector<double>> out;
@@ -134,7 +143,7 @@ std::vector<std::vector<double>> placed_vectors(HandMesh& h) {
 // The vectors and VOLUME of each element's record.
 std::vector<std::vector<double>> vectors_of(const HandMesh& h,
                                             const std::vector<std::vector<double>>& records) {
-  const RecordLayout lay = record_layout();
+  const RecordLayout lay = record_layout(element_use(C));
   std::vector<std::vector<double>> out;
   for (int32_t e = 1; e <= h.nem(); ++e) {
     const auto& r = records[static_cast<std::size_t>(e - 1)];
@@ -223,7 +232,7 @@ TEST(RecordLayout, LengthIsTheSharedRecordLengthRuleForEveryCase) {
         for (int mono = 1; mono <= 7; ++mono)
           for (int iaxial : {0, 1})
             for (int isimpl : {1, 2, 3}) {
-              const RecordLayout lay = record_layout(idim, itype, ivsco, mono, iaxial, isimpl);
+              const RecordLayout lay = layout_of(idim, itype, ivsco, mono, iaxial, isimpl);
               int matrices = 0, scalars = 0;
               for (int t = 0; t < lay.count; ++t)
                 (lay.item[static_cast<std::size_t>(t)] >= 0 ? matrices : scalars)++;
@@ -295,7 +304,7 @@ TEST(RecordLayout, TheWorkedCasesHaveTheirLengthsAndOrder) {
       {"1D 2-node line", 1, 2, 0, 2, 0, 1, 2, 30, {18, 3, 9, 12, 0, V, Y}},
   };
   for (const auto& c : cases) {
-    const RecordLayout lay = record_layout(c.idim, c.itype, c.ivsco, c.mono, c.iaxial, c.isimpl);
+    const RecordLayout lay = layout_of(c.idim, c.itype, c.ivsco, c.mono, c.iaxial, c.isimpl);
     EXPECT_EQ(lay.length(c.n), c.length) << c.what;
     EXPECT_EQ(std::vector<int8_t>(lay.item.begin(), lay.item.begin() + lay.count), c.items)
         << c.what;
@@ -311,12 +320,13 @@ TEST(RecordLayout, ALoadWritesTheLayoutsEntriesAndNothingElse) {
   const int n = 3;
   std::mt19937 g(7);
   std::uniform_real_distribution<double> d(-1, 1);
-  std::vector<double> rec(static_cast<std::size_t>(record_layout().length(n)));
+  std::vector<double> rec(static_cast<std::size_t>(record_layout(element_use(C)).length(n)));
   for (double& v : rec) v = d(g);
   reset_element_work();
   for (auto& s : EW.SHPMAT) s.fill(42.0);
   EW.A1J.fill(42.0);
-  EXPECT_EQ(read_record(record_layout(), n, rec.data()), static_cast<int64_t>(rec.size()));
+  EXPECT_EQ(read_record(record_layout(element_use(C)), n, rec.data()),
+            static_cast<int64_t>(rec.size()));
   EXPECT_EQ(snapshot(n), rec);
   // entries beyond the 3-node block and slots outside the layout untouched
   EXPECT_EQ(EW.A1J(4), 42.0);
@@ -330,10 +340,10 @@ TEST(RecordLayout, ALoadWritesTheLayoutsEntriesAndNothingElse) {
   C.IVSCO = 0;
   C.MONO = Method::wav;
   C.ISIMPL = 1;
-  std::vector<double> small(static_cast<std::size_t>(record_layout().length(n)), 0.5);
+  std::vector<double> small(static_cast<std::size_t>(record_layout(element_use(C)).length(n)), 0.5);
   ASSERT_EQ(small.size(), 14u);
   for (auto& s : EW.SHPMAT) s.fill(42.0);
-  read_record(record_layout(), n, small.data());
+  read_record(record_layout(element_use(C)), n, small.data());
   for (int s = 0; s < NSLOTS; ++s) EXPECT_EQ(EW.SHPMAT[static_cast<std::size_t>(s)](1, 1), 42.0);
   EXPECT_EQ(EW.VOLUME, 0.5);
   EXPECT_EQ(EW.YAVG, 0.5);
@@ -532,16 +542,16 @@ TEST_F(StoreTest, MemoryLoadersAdvanceToTheNextRecord) {
   ASSERT_TRUE(BUILD_STORE(StoreFamily::Field, h.arrays()));
   for (int32_t e = 1; e < h.nem(); ++e) {
     int64_t p = h.position(e);
-    SHPLDA(h.store, h.table[static_cast<std::size_t>(e - 1)], p);
+    SHPLDA(element_use(C), h.store, h.table[static_cast<std::size_t>(e - 1)], p);
     EXPECT_EQ(p, h.position(e + 1));
   }
   // the disk twin takes its arguments the other way round
   int64_t p = 0;
-  SHPLDA_B(h.store, p, h.table[0]);
+  SHPLDA_B(element_use(C), h.store, p, h.table[0]);
   EXPECT_EQ(p, h.position(2));
   // a record reaching past the store is refused
   int64_t q = C.MEMTOL - 1;
-  EXPECT_THROW(SHPLDA(h.store, 3, q), rt::Stop);
+  EXPECT_THROW(SHPLDA(element_use(C), h.store, 3, q), rt::Stop);
 }
 
 TEST_F(StoreTest, AStreamedPassReadsStrictlyInOrder) {

@@ -86,7 +86,7 @@ TEST_F(Element2D, UnitSquareAndTriangleA1JTables) {
       const PlaneKind& k = kind(c.kind);
       controls(itype, 3, 0);
       unit_nodes(k, 2.0);
-      k.routine(EW.XX, EW.YY);
+      k.routine(EW.XX, EW.YY, element_use(C));
       EXPECT_EQ(EW.NPE, k.npe);
       EXPECT_TRUE(near7(k.triangle ? 2.0 : 1.0, EW.VOLUME));
       for (int n = 1; n <= k.npe; ++n) {
@@ -114,7 +114,7 @@ TEST_F(Element2D, UnitSquareQ4Vectors) {
       EW.XX(n) = cx[o.at[n - 1]];
       EW.YY(n) = cy[o.at[n - 1]];
     }
-    ELEM_Q4(EW.XX, EW.YY);
+    ELEM_Q4(EW.XX, EW.YY, element_use(C));
     EXPECT_TRUE(near7(1.0, EW.VOLUME));
     for (int n = 1; n <= 4; ++n) {
       const int c = o.at[n - 1];
@@ -149,7 +149,7 @@ TEST_F(Element2D, GasLengthScales) {
       EW.YY(n) = c.y[n - 1];
     }
     set_yavg(k.npe);
-    k.routine(EW.XX, EW.YY);
+    k.routine(EW.XX, EW.YY, element_use(C));
     for (int m = 1; m <= k.npe; ++m) {
       EXPECT_TRUE(near7(c.dx[m - 1], EW.DX(m))) << "node " << m;
       EXPECT_TRUE(near7(c.dy[m - 1], EW.DY(m))) << "node " << m;
@@ -199,7 +199,7 @@ TEST_F(Element2D, RadialLineVolumes) {
     EW.XX(2) = c.x2;
     EW.C1J(1) = EW.C1J(2) = 9.0;
     EW.SHPMAT[4](1, 1) = 5.0;  // not a slot of this routine
-    LINE2_RAD(EW.XX);
+    LINE2_RAD(EW.XX, element_use(C));
     EXPECT_EQ(EW.NPE, 2);
     EXPECT_EQ(EW.NGU, 2);
     EXPECT_TRUE(near7(c.volume, EW.VOLUME));
@@ -226,11 +226,11 @@ TEST_F(Element2D, RadialLineReversedNodesSwapTheResults) {
   C.ITYPGE = 2;
   EW.XX(1) = 1.0;
   EW.XX(2) = 2.5;
-  LINE2_RAD(EW.XX);
+  LINE2_RAD(EW.XX, element_use(C));
   const ElemWork up = EW;
   EW.XX(1) = 2.5;
   EW.XX(2) = 1.0;
-  LINE2_RAD(EW.XX);
+  LINE2_RAD(EW.XX, element_use(C));
   for (int j = 1; j <= 2; ++j) {
     EXPECT_TRUE(near7(up.A1J(3 - j), EW.A1J(j)));
     EXPECT_TRUE(near7(up.B1J(3 - j), EW.B1J(j)));
@@ -243,17 +243,17 @@ TEST_F(Element2D, RadialLineReversedNodesSwapTheResults) {
   C.ITYPE = Problem::heat;
   EW.XX(1) = 1.0;
   EW.XX(2) = 2.0;
-  LINE2_RAD(EW.XX);
+  LINE2_RAD(EW.XX, element_use(C));
   EXPECT_TRUE(near7(0.5, EW.D1J(1)));
   EXPECT_TRUE(near7(0.5, EW.D1J(2)));
 }
 
 TEST_F(Element2D, RadialLineWithCoincidentNodesIsReported) {
   EW.XX(1) = EW.XX(2) = 1.25;
-  EXPECT_THROW(LINE2_RAD(EW.XX), rt::Stop);
+  EXPECT_THROW(LINE2_RAD(EW.XX, element_use(C)), rt::Stop);
   EXPECT_NE(screen().find("element 17"), std::string::npos) << screen();
   EW.STOP_ON_BAD = false;
-  LINE2_RAD(EW.XX);
+  LINE2_RAD(EW.XX, element_use(C));
   EXPECT_EQ(EW.BADEL, ELEM_BAD_JACOBIAN | ELEM_BAD_VOLUME);
   EXPECT_EQ(EW.VOLUME, 0.0);
 }
@@ -366,7 +366,7 @@ TEST_F(Element2D, CollinearTriangleDumpsAndIsReported) {
   }
   EW.YAVG = 1.0;
   EW.STOP_ON_BAD = false;
-  ELEM_T3(EW.XX, EW.YY);
+  ELEM_T3(EW.XX, EW.YY, element_use(C));
   EXPECT_EQ(EW.VOLUME, 0.0);
   EXPECT_EQ(EW.BADEL, ELEM_BAD_JACOBIAN | ELEM_BAD_VOLUME);
   for (int s = 3; s <= 18; ++s)
@@ -381,7 +381,7 @@ TEST_F(Element2D, CollinearTriangleDumpsAndIsReported) {
 
   // by default the run stops with a message naming the element
   EW.STOP_ON_BAD = true;
-  EXPECT_THROW(ELEM_T3(EW.XX, EW.YY), rt::Stop);
+  EXPECT_THROW(ELEM_T3(EW.XX, EW.YY, element_use(C)), rt::Stop);
   EXPECT_NE(screen().find("element 17"), std::string::npos);
 }
 
@@ -392,7 +392,7 @@ TEST_F(Element2D, SmallTriangleDumpsButIsSound) {
     EW.XX(n) = x[n - 1];
     EW.YY(n) = y[n - 1];
   }
-  ELEM_T3(EW.XX, EW.YY);
+  ELEM_T3(EW.XX, EW.YY, element_use(C));
   EXPECT_EQ(EW.BADEL, ELEM_SOUND);
   EXPECT_TRUE(near7(2e-10, EW.VOLUME, 0.0));
   EXPECT_NE(screen().find("DJCOB="), std::string::npos);
@@ -409,14 +409,14 @@ TEST_F(Element2D, DegenerateElementsOfEveryKindAreReported) {
     for (int itype : {2, 1}) {
       controls(itype, itype == 2 ? 2 : 7, 1);
       EW.STOP_ON_BAD = false;
-      k.routine(EW.XX, EW.YY);
+      k.routine(EW.XX, EW.YY, element_use(C));
       EXPECT_EQ(EW.BADEL, ELEM_BAD_JACOBIAN | ELEM_BAD_VOLUME);
       for (int s = 0; s <= 18; ++s)
         for (int j = 1; j <= k.npe; ++j)
           for (int i = 1; i <= k.npe; ++i)
             ASSERT_TRUE(std::isfinite(EW.SHPMAT[s](i, j))) << "slot " << s;
       EW.STOP_ON_BAD = true;
-      EXPECT_THROW(k.routine(EW.XX, EW.YY), rt::Stop);
+      EXPECT_THROW(k.routine(EW.XX, EW.YY, element_use(C)), rt::Stop);
     }
   }
   EXPECT_NE(screen().find("element 17"), std::string::npos);
@@ -452,11 +452,11 @@ TEST_F(Element2D, RadialWeightByKindAndProblem) {
     const double area = (k.triangle ? 0.5 : 1.0) * (2.0 * 1.5 - 0.5 * 0.4);
     set_yavg(k.npe);
     controls(c.itype, c.mono, 1);
-    k.routine(EW.XX, EW.YY);
+    k.routine(EW.XX, EW.YY, element_use(C));
     EXPECT_TRUE(near7(c.radial ? 2.0 * area : area, EW.VOLUME));
     // planar runs never weight
     controls(c.itype, c.mono, 0);
-    k.routine(EW.XX, EW.YY);
+    k.routine(EW.XX, EW.YY, element_use(C));
     EXPECT_TRUE(near7(area, EW.VOLUME));
   }
 }
@@ -468,13 +468,13 @@ TEST_F(Element2D, PlanarElementLeavesAxisymmetricSlotsZero) {
     plane_kinds::distorted_nodes(k, EW.XX, EW.YY);
     set_yavg(k.npe);
     controls(4, 3, 1);
-    k.routine(EW.XX, EW.YY);
+    k.routine(EW.XX, EW.YY, element_use(C));
     double filled = 0;
     for (int j = 1; j <= k.npe; ++j)
       for (int i = 1; i <= k.npe; ++i) filled += std::fabs(EW.SHPMAT[14](i, j));
     EXPECT_GT(filled, 0.0);
     controls(4, 3, 0);
-    k.routine(EW.XX, EW.YY);
+    k.routine(EW.XX, EW.YY, element_use(C));
     for (int s : {5, 7, 8, 11, 14, 16, 17})
       for (int j = 1; j <= k.npe; ++j)
         for (int i = 1; i <= k.npe; ++i) EXPECT_EQ(EW.SHPMAT[s](i, j), 0.0) << "slot " << s;
@@ -497,7 +497,7 @@ TEST_F(Element2D, MirroredNumberingGivesTheSameIntegrals) {
       reset_element_work();
       plane_kinds::distorted_nodes(k, EW.XX, EW.YY);
       set_yavg(k.npe);
-      k.routine(EW.XX, EW.YY);
+      k.routine(EW.XX, EW.YY, element_use(C));
       const ElemWork a = EW;
       reset_element_work();
       for (int n = 1; n <= k.npe; ++n) {
@@ -505,7 +505,7 @@ TEST_F(Element2D, MirroredNumberingGivesTheSameIntegrals) {
         EW.YY(n) = a.YY(k.reversed[n - 1]);
       }
       EW.YAVG = a.YAVG;
-      k.routine(EW.XX, EW.YY);
+      k.routine(EW.XX, EW.YY, element_use(C));
       EXPECT_EQ(EW.BADEL, ELEM_SOUND);
       const double tol = 1e-11;
       EXPECT_NEAR(a.VOLUME, EW.VOLUME, tol);
@@ -551,7 +551,7 @@ TEST_F(Element2D, RuleCountOnReturn) {
     set_yavg(k.npe);
     controls(c.itype, c.mono, c.iaxial);
     EW.NGU = EW.NTU = -1;
-    k.routine(EW.XX, EW.YY);
+    k.routine(EW.XX, EW.YY, element_use(C));
     if (c.ngu) {
       EXPECT_EQ(EW.NGU, c.ngu);
     }
@@ -571,7 +571,7 @@ TEST_F(Element2D, LinearKindPenaltyTerms) {
     for (int iaxial : {0, 1}) {
       SCOPED_TRACE(name + " IAXIAL " + std::to_string(iaxial));
       controls(1, 3, iaxial);
-      k.routine(EW.XX, EW.YY);
+      k.routine(EW.XX, EW.YY, element_use(C));
       const double V = EW.VOLUME;
       for (int j = 1; j <= k.npe; ++j) {
         for (int i = 1; i <= k.npe; ++i) {
@@ -605,7 +605,7 @@ TEST_F(Element2D, ExplicitAxisymmetricQ4) {
     EW.YY(n) = y[n - 1];
   }
   controls(1, 2, 1);
-  ELEM_Q4(EW.XX, EW.YY);
+  ELEM_Q4(EW.XX, EW.YY, element_use(C));
   EXPECT_TRUE(near7(2.0, EW.VOLUME));
   EXPECT_EQ(EW.NGU, 2);
   double s12 = 0, s13 = 0, s7 = 0;
@@ -620,7 +620,7 @@ TEST_F(Element2D, ExplicitAxisymmetricQ4) {
   EXPECT_TRUE(near7(26.0 / 3.0, s7));
   // the same element with the penalty method: r-weighted volume, product form
   controls(1, 3, 1);
-  ELEM_Q4(EW.XX, EW.YY);
+  ELEM_Q4(EW.XX, EW.YY, element_use(C));
   EXPECT_TRUE(near7(4.0, EW.VOLUME));
   EXPECT_NEAR(EW.SHPMAT[12](1, 2), EW.B1J(1) * EW.B1J(2) / 4.0, 1e-12);
 }
@@ -636,7 +636,7 @@ TEST_F(Element2D, CompressibleAxisymmetricD1J) {
     controls(2, 3, 1);
     EW.DX(1) = 42.0;
     EW.SHPMAT[0](1, 1) = 43.0;
-    k.routine(EW.XX, EW.YY);
+    k.routine(EW.XX, EW.YY, element_use(C));
     for (int j = 1; j <= k.npe; ++j) EXPECT_NEAR(EW.D1J(j), EW.A1J(j) / EW.YAVG, 1e-13);
     EXPECT_EQ(EW.DX(1), 42.0);
     EXPECT_EQ(EW.SHPMAT[0](1, 1), 43.0);
@@ -658,7 +658,7 @@ TEST_F(Element2D, MixedMethodUsesCornerPressureColumnsOnly) {
     for (int iaxial : {0, 1}) {
       SCOPED_TRACE(c.kind + " IAXIAL " + std::to_string(iaxial));
       controls(1, 5, iaxial);
-      k.routine(EW.XX, EW.YY);
+      k.routine(EW.XX, EW.YY, element_use(C));
       for (int j = 1; j <= k.npe; ++j) {
         const bool corner = std::find(c.corners.begin(), c.corners.end(), j) != c.corners.end();
         double col = 0;
@@ -686,7 +686,7 @@ TEST_F(Element2D, ConsistentPenaltyProducts) {
       EW.YY(n) = 1.0 + 0.2 * k.xi[n - 1] + 1.5 * k.eta[n - 1];
     }
     controls(1, 7, iaxial);
-    ELEM_T6(EW.XX, EW.YY);
+    ELEM_T6(EW.XX, EW.YY, element_use(C));
     const int corner[3] = {1, 3, 5};
     double P[3][3];
     if (iaxial == 0) {
@@ -746,10 +746,10 @@ TEST_F(Element2D, ReducedPenaltyOfTheBubbleQuadIgnoresTheRadius) {
   const PlaneKind& k = kind("Q5");
   plane_kinds::distorted_nodes(k, EW.XX, EW.YY);
   controls(1, 3, 0);
-  ELEM_Q5(EW.XX, EW.YY);
+  ELEM_Q5(EW.XX, EW.YY, element_use(C));
   const ElemWork planar = EW;
   controls(1, 3, 1);
-  ELEM_Q5(EW.XX, EW.YY);
+  ELEM_Q5(EW.XX, EW.YY, element_use(C));
   for (int j = 1; j <= 5; ++j)
     for (int i = 1; i <= 5; ++i) {
       for (int s : {12, 13, 15}) EXPECT_EQ(planar.SHPMAT[s](i, j), EW.SHPMAT[s](i, j));
@@ -767,9 +767,9 @@ TEST_F(Element2D, OtherMethodsClearTheSecondPassSlots) {
     const PlaneKind& k = kind(name);
     plane_kinds::distorted_nodes(k, EW.XX, EW.YY);
     controls(1, 7, 1);
-    k.routine(EW.XX, EW.YY);
+    k.routine(EW.XX, EW.YY, element_use(C));
     controls(1, 4, 1);
-    k.routine(EW.XX, EW.YY);
+    k.routine(EW.XX, EW.YY, element_use(C));
     for (int s : {5, 12, 13, 15, 16, 17})
       for (int j = 1; j <= k.npe; ++j)
         for (int i = 1; i <= k.npe; ++i) EXPECT_EQ(EW.SHPMAT[s](i, j), 0.0);

@@ -21,7 +21,7 @@ namespace tharsil {
 namespace {
 
 namespace sk = solid_kinds;
-using Routine = void (*)(const NodeVec&, const NodeVec&, const NodeVec&);
+using Routine = SolidRoutine*;
 
 // Puts the kind's canonical element (pyramids: the right pyramid) into the
 // workspace, mapped by x -> s x + t.
@@ -190,7 +190,7 @@ TEST_P(WorkedTest, VolumeAndA1JOfTheCanonicalElement) {
   const Worked& w = GetParam();
   fresh(w.itype, 2);
   place(w.nodes, w.pyramid, w.scale, w.shift);
-  w.run(EW.XX, EW.YY, EW.ZZ);
+  w.run(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(EW.NPE, static_cast<int>(w.nodes.size()));
   EXPECT_NEAR(EW.VOLUME, w.volume, w.tol * w.volume);
   for (int j = 1; j <= EW.NPE; ++j)
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WorkedTest, ::testing::ValuesIn(kWorked),
 TEST(Tetrahedron, UnitRightTetrahedronOnePointMass) {
   fresh(2, 2);
   place(sk::tet4(), false);
-  Tri4d(EW.XX, EW.YY, EW.ZZ);
+  Tri4d(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(EW.DJCO, 1.0);
   EXPECT_EQ(EW.NTU, 1);
   for (int i = 1; i <= 4; ++i)
@@ -216,7 +216,7 @@ TEST(Tetrahedron, UnitRightTetrahedronOnePointMass) {
   // other orientation: negative determinant, the same volume
   std::swap(EW.XX(1), EW.XX(2));
   std::swap(EW.YY(1), EW.YY(2));
-  Tri4d(EW.XX, EW.YY, EW.ZZ);
+  Tri4d(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(EW.DJCO, -1.0);
   EXPECT_EQ(EW.VOLUME, V4);
 }
@@ -226,7 +226,7 @@ TEST(Hexahedron, TwentySevenNodeMirroredCubeHasNegativeDeterminant) {
   place(sk::hex27(), false);
   for (int m = 1; m <= 27; ++m) EW.YY(m) = -EW.YY(m);  // eta reversed
   EW.NPE = 5;                                          // the routine sets its own count
-  ELEM_HE27(EW.XX, EW.YY, EW.ZZ);
+  ELEM_HE27(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(EW.NPE, 27);
   EXPECT_NEAR(EW.DJCO, -1.0, 1e-14);
   EXPECT_NEAR(EW.VOLUME, 8.0, 1e-13);
@@ -263,7 +263,7 @@ class SecondPass : public ::testing::TestWithParam<Quadratic> {
     fresh(itype, mono);
     place_distorted(q.nodes, q.pyramid);
     for (int s = 12; s <= 17; ++s) EW.SHPMAT[static_cast<std::size_t>(s)].fill(fill);
-    q.run(EW.XX, EW.YY, EW.ZZ);
+    q.run(EW.XX, EW.YY, EW.ZZ, element_use(C));
     ASSERT_EQ(EW.BADEL, ELEM_SOUND);
   }
   bool is_pressure(int j) const {
@@ -377,7 +377,7 @@ TEST_P(SecondPass, ConsistentPenaltyScalesWithTheElement) {
   const Quadratic& q = GetParam();
   fresh(1, 7);
   place(q.nodes, q.pyramid);
-  q.run(EW.XX, EW.YY, EW.ZZ);
+  q.run(EW.XX, EW.YY, EW.ZZ, element_use(C));
   const Mat27 unit = EW.SHPMAT[12];
   double big = 0;
   for (int a = 1; a <= n(); ++a)
@@ -385,7 +385,7 @@ TEST_P(SecondPass, ConsistentPenaltyScalesWithTheElement) {
   ASSERT_GT(big, 0.1);
   for (double s : {1.0e-4, 10.0}) {
     place(q.nodes, q.pyramid, s, 0.0);
-    q.run(EW.XX, EW.YY, EW.ZZ);
+    q.run(EW.XX, EW.YY, EW.ZZ, element_use(C));
     for (int a = 1; a <= n(); ++a)
       for (int b = 1; b <= n(); ++b)
         EXPECT_NEAR(EW.SHPMAT[12](a, b), s * unit(a, b), 1e-9 * s * big)
@@ -409,11 +409,11 @@ TEST(Pyramid, ConsistentPenaltyOfTheOnePointRuleIsTheReducedPenalty) {
       EW.ZZ(m) *= s;
     }
     const NodeVec X = EW.XX, Y = EW.YY, Z = EW.ZZ;
-    ELEM_PY13(X, Y, Z);
+    ELEM_PY13(X, Y, Z, element_use(C));
     const std::array<Mat27, 6> reduced = {EW.SHPMAT[12], EW.SHPMAT[13], EW.SHPMAT[14],
                                           EW.SHPMAT[15], EW.SHPMAT[16], EW.SHPMAT[17]};
     C.MONO = Method::wing_conical;
-    ELEM_PY13(X, Y, Z);
+    ELEM_PY13(X, Y, Z, element_use(C));
     EXPECT_EQ(EW.NGU, 1);
     for (int k = 0; k < 6; ++k) {
       double big = 0;
@@ -431,7 +431,7 @@ TEST(LinearKinds, IncompressibleReducedTerms) {
   // hexahedron: one point at the centre, weight 8
   fresh(1, 3);
   place(sk::hex8(), false, 0.5, 0.5);
-  ELEM_HE8(EW.XX, EW.YY, EW.ZZ);
+  ELEM_HE8(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(EW.NGU, 1);
   const auto h = sk::hex8();
   for (int i = 1; i <= 8; ++i)
@@ -440,7 +440,7 @@ TEST(LinearKinds, IncompressibleReducedTerms) {
   // prism: 2 x 3 points, then the centroid at zeta = 0 with weight 0.5 x 2
   fresh(1, 3);
   place(sk::prism6(), false);
-  tri6d(EW.XX, EW.YY, EW.ZZ);
+  tri6d(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(EW.NGU, 1);
   EXPECT_EQ(EW.NTU, 1);
   const double dxi[6] = {0.5, 0, -0.5, 0.5, 0, -0.5};
@@ -449,7 +449,7 @@ TEST(LinearKinds, IncompressibleReducedTerms) {
   // tetrahedron: its one point gives the penalty terms of slots 3 to 8
   fresh(1, 3);
   place_distorted(sk::tet4(), false);
-  Tri4d(EW.XX, EW.YY, EW.ZZ);
+  Tri4d(EW.XX, EW.YY, EW.ZZ, element_use(C));
   for (int i = 1; i <= 4; ++i)
     for (int j = 1; j <= 4; ++j)
       for (int s = 0; s < 6; ++s)
@@ -459,7 +459,7 @@ TEST(LinearKinds, IncompressibleReducedTerms) {
   fresh(1, 3);
   place(sk::pyr5(), true);
   for (auto& s : EW.SHPMAT) s.fill(7.0);
-  Tri5d(EW.XX, EW.YY, EW.ZZ);
+  Tri5d(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(EW.NGU, 1);
   double row = 0;
   for (int j = 1; j <= 5; ++j) row += EW.SHPMAT[14](1, j);
@@ -471,7 +471,7 @@ TEST(Hexahedron, GasBranchLengthScales) {
   fresh(2, 2);
   place(sk::hex8(), false, 0.5, 0.5);  // unit cube
   for (auto& s : EW.SHPMAT) s.fill(7.0);
-  ELEM_HE8(EW.XX, EW.YY, EW.ZZ);
+  ELEM_HE8(EW.XX, EW.YY, EW.ZZ, element_use(C));
   for (int j = 1; j <= 8; ++j) {
     EXPECT_DOUBLE_EQ(EW.DX(j), 0.5);
     EXPECT_DOUBLE_EQ(EW.DY(j), 0.5);
@@ -495,7 +495,7 @@ TEST(Hexahedron, GasBranchLengthScales) {
   fresh(2, 5);
   for (auto& s : EW.SHPMAT) s.fill(7.0);
   place(sk::hex8(), false, 0.5, 0.5);
-  ELEM_HE8(EW.XX, EW.YY, EW.ZZ);
+  ELEM_HE8(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(EW.SHPMAT[0](1, 1), 7.0);
 }
 
@@ -526,7 +526,7 @@ TEST_F(Dumps, FlatTetrahedronDumpsOncePerPairOnBothUnits) {
   flat(sk::tet4(), false);
   EW.IM = 31;
   EW.STOP_ON_BAD = false;
-  Tri4d(EW.XX, EW.YY, EW.ZZ);
+  Tri4d(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(count(screen(), "In Tri4d"), 16);
   EXPECT_EQ(count(log(), "In Tri4d"), 16);
   EXPECT_EQ(count(screen(), " vl3 ="), 16);
@@ -545,27 +545,27 @@ TEST_F(Dumps, ChosenElementIsDumpedWhateverItsDeterminant) {
   place(sk::tet4(), false);
   C.NEMOPT = 8;
   EW.IM = 8;
-  Tri4d(EW.XX, EW.YY, EW.ZZ);
+  Tri4d(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(count(screen(), "In Tri4d"), 16);
   EXPECT_EQ(EW.BADEL, ELEM_SOUND);
   EW.IM = 9;
-  Tri4d(EW.XX, EW.YY, EW.ZZ);
+  Tri4d(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(count(screen(), "In Tri4d"), 16);
   C.NEMOPT = 0;  // no element chosen: element 0 is not dumped either
   EW.IM = 0;
-  Tri4d(EW.XX, EW.YY, EW.ZZ);
+  Tri4d(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(count(screen(), "In Tri4d"), 16);
   C.NEMOPT = 9;
   EW.IM = 9;
   place(sk::tet10(), false);
-  tri10d(EW.XX, EW.YY, EW.ZZ);  // other kinds never do
+  tri10d(EW.XX, EW.YY, EW.ZZ, element_use(C));  // other kinds never do
   EXPECT_EQ(count(screen(), "In "), 16);
 }
 
 TEST_F(Dumps, QuadraticTetrahedronDumpsPerPointAndPair) {
   flat(sk::tet10(), false);
   EW.STOP_ON_BAD = false;
-  tri10d(EW.XX, EW.YY, EW.ZZ);
+  tri10d(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(count(screen(), "In tri10d"), 400);
   EXPECT_EQ(count(log(), "In tri10d"), 400);
   EXPECT_EQ(count(screen(), "NTU="), 400);
@@ -574,26 +574,26 @@ TEST_F(Dumps, QuadraticTetrahedronDumpsPerPointAndPair) {
 TEST_F(Dumps, QuadraticPrismsDumpOnTheScreenOnly) {
   flat(sk::prism15(), false);
   EW.STOP_ON_BAD = false;
-  Q4D15(EW.XX, EW.YY, EW.ZZ);
+  Q4D15(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(count(screen(), "IN Q4D15"), 225 * 6);
   EXPECT_EQ(count(screen(), " NGU="), 225 * 6);
   EXPECT_EQ(count(log(), "IN Q4D15"), 0);
   flat(sk::prism18(), false);
-  TRI18D(EW.XX, EW.YY, EW.ZZ);
+  TRI18D(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(count(screen(), "IN TRI18D"), 324 * 6);
 }
 
 TEST_F(Dumps, PyramidAndPrismDumpLayouts) {
   flat(sk::pyr5(), true);
   EW.STOP_ON_BAD = false;
-  Tri5d(EW.XX, EW.YY, EW.ZZ);
+  Tri5d(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(count(screen(), "In Tri5d"), 25 * 27);
   EXPECT_EQ(count(screen(), "\n NGU="), 25 * 27);
   EXPECT_EQ(count(log(), "\n  NGU="), 25 * 27);
 
   flat(sk::prism6(), false);
   EW.IM = 5;
-  tri6d(EW.XX, EW.YY, EW.ZZ);
+  tri6d(EW.XX, EW.YY, EW.ZZ, element_use(C));
   EXPECT_EQ(count(log(), "In tri6d, im="), 36 * 9);
   EXPECT_NE(screen().find("\n X=  1.00E+00   0.00E+00   0.00E+00   1.00E+00"), std::string::npos);
   // ES10.2 fields, each followed by one blank
@@ -605,7 +605,7 @@ TEST_F(Dumps, DegenerateElementStopsTheRunNamingIt) {
   place(sk::hex20(), false);
   for (int m = 1; m <= 20; ++m) EW.XX(m) = 0.0;  // no extent in x
   EW.IM = 77;
-  EXPECT_THROW(ELEM_HE20(EW.XX, EW.YY, EW.ZZ), rt::Stop);
+  EXPECT_THROW(ELEM_HE20(EW.XX, EW.YY, EW.ZZ, element_use(C)), rt::Stop);
   EXPECT_NE(screen().find("Degenerate element 77 (ELEM_HE20"), std::string::npos) << screen();
   EXPECT_NE(log().find("Degenerate element 77"), std::string::npos);
 }

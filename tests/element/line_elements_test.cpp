@@ -62,7 +62,7 @@ const LineCase kLines[] = {
      2,
      0,
      {0, 2},
-     [] { ELEM_L2(EW.XX); },
+     [] { ELEM_L2(EW.XX, element_use(C)); },
      2,
      {1, 1},
      {-1, 1},
@@ -70,13 +70,13 @@ const LineCase kLines[] = {
      {2.0 / 3, 1.0 / 3, 1.0 / 3, 2.0 / 3},
      {0.5, -0.5, -0.5, 0.5},
      {-0.5, 0.5, -0.5, 0.5}},
-    {"l2_right_to_left", 2, 0, {2, 0}, [] { ELEM_L2(EW.XX); }, 2, {1, 1}, {1, -1}, {}, {}, {}, {}},
-    {"l2_radius_weighted", 4, 1, {1, 3}, [] { ELEM_L2(EW.XX); }, 4, {}, {}, {}, {}, {}, {}},
+    {"l2_right_to_left", 2, 0, {2, 0}, [] { ELEM_L2(EW.XX, element_use(C)); }, 2, {1, 1}, {1, -1}, {}, {}, {}, {}},
+    {"l2_radius_weighted", 4, 1, {1, 3}, [] { ELEM_L2(EW.XX, element_use(C)); }, 4, {}, {}, {}, {}, {}, {}},
     {"l2_compressible_radial",
      2,
      1,
      {1, 3},
-     [] { ELEM_L2(EW.XX); },
+     [] { ELEM_L2(EW.XX, element_use(C)); },
      2,
      {1, 1},
      {},
@@ -85,12 +85,12 @@ const LineCase kLines[] = {
      {},
      {}},
     // two points only: slot 18 (2, 2) is 2 (2/3)^2 = 8/9, not the exact 16/15
-    {"l3_two_points", 2, 0, {-1, 0, 1}, [] { ELEM_L3(EW.XX); }, 2, {}, {}, {}, {}, {}, {}},
+    {"l3_two_points", 2, 0, {-1, 0, 1}, [] { ELEM_L3(EW.XX, element_use(C)); }, 2, {}, {}, {}, {}, {}, {}},
     {"l4_cubic",
      2,
      0,
      {0, 1, 2, 3},
-     [] { ELEM_L4(EW.XX); },
+     [] { ELEM_L4(EW.XX, element_use(C)); },
      3,
      {0.375, 1.125, 1.125, 0.375},
      {-1, 0, 0, 1},
@@ -109,7 +109,7 @@ TEST(LineElements, QuadraticMassWithTwoPointsAndOnlyItsSlotsTouched) {
   EW.XX(1) = -1;
   EW.XX(2) = 0;
   EW.XX(3) = 1;
-  ELEM_L3(EW.XX);
+  ELEM_L3(EW.XX, element_use(C));
   EXPECT_NEAR(EW.SHPMAT[18](2, 2), 8.0 / 9.0, 1e-14);
   EXPECT_EQ(EW.NGU, 2);
   for (int s = 0; s < NSLOTS; ++s) {
@@ -124,7 +124,7 @@ TEST(LineElements, ZeroLengthIsReportedNamingTheElement) {
   EW.XX(1) = EW.XX(2) = 1.5;
   EW.IM = 12;
   EW.STOP_ON_BAD = false;
-  ELEM_L2(EW.XX);
+  ELEM_L2(EW.XX, element_use(C));
   EXPECT_EQ(EW.BADEL, ELEM_BAD_JACOBIAN | ELEM_BAD_VOLUME);
 }
 

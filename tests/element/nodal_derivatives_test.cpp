@@ -214,7 +214,7 @@ class NodalGradient : public testing_support::RunFixture {
   std::array<double, 3> gradient(int lnod) {
     std::array<double, 3> g{9, 9, 9};
     C.LNOD = lnod;
-    NODDERIV(mesh_.node_list, U_, mesh_.coords, g, 0);
+    NODDERIV(mesh_.node_list, U_, mesh_.coords, g, 0, C.ITYPE == Problem::inco_heat);
     return g;
   }
   store_mesh::HandMesh mesh_;

@@ -10,7 +10,7 @@
 
 namespace plane_kinds {
 
-using Routine = void (*)(const tharsil::NodeVec&, const tharsil::NodeVec&);
+using Routine = tharsil::PlaneRoutine*;
 
 struct PlaneKind {
   std::string name;

@@ -64,7 +64,9 @@ struct HandMesh {
     yavg.assign(static_cast<std::size_t>(nem), 0.0);
   }
 
-  tharsil::StoreArrays arrays() { return {coords, node_list, table, yavg, store}; }
+  tharsil::StoreArrays arrays() {
+    return {coords, node_list, table, yavg, store, tharsil::element_use(tharsil::C)};
+  }
   int32_t nem() const { return static_cast<int32_t>(elems.size()); }
   int32_t position(int32_t e) const {
     return table[3 * elems.size() + static_cast<std::size_t>(e - 1)];

@@ -195,14 +195,15 @@ TEST_F(WallStress, NodalForcesAreTheKernelsMomentumRowsTimesTheWallFactor) {
   for (auto c : cases) {
     if (c.integrated < 0) {  // the ten-node triangle routine decides
       for (int m = 1; m <= 10; ++m) EW.XX(m) = c.pts[m - 1][0], EW.YY(m) = c.pts[m - 1][1];
-      ELEM_T10(EW.XX, EW.YY);
+      ELEM_T10(EW.XX, EW.YY, element_use(C));
       c.integrated = EW.NPE;
     }
     element(c.dim, c.pts, {1, 0, 0});
     const int npe = C.NPE, nd = C.NDIM1, idef = C.IDEF;
     std::vector<double> vf(static_cast<std::size_t>(npe * nd), 99.0);
     seen = Seen{};
-    ELMSTRESS(mesh_.node_list, U_, mesh_.coords, vf, 0, {c.normal, c.face}, kernels);
+    ELMSTRESS(mesh_.node_list, U_, mesh_.coords, vf, 0, {c.normal, c.face}, kernels,
+              element_use(C));
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.npe, c.integrated);
     EXPECT_GT(seen.volume, 0.0) << "the element is integrated before the kernel";
@@ -223,15 +224,16 @@ TEST_F(WallStress, TheAxisymmetricKernelGetsTheMeanRadiusAndTheWallFunctionsRati
   leave_ratio = -1;  // the axisymmetric kernel leaves the ratio alone
   element(2, {{0, 1, 0}, {1, 1, 0}, {1, 1.01, 0}, {0, 1.01, 0}}, {1, 0, 0});
   std::vector<double> vf(8, 0.0);
-  ELMSTRESS(mesh_.node_list, U_, mesh_.coords, vf, 0, bottom(), {nullptr, fake_kernel});
+  ELMSTRESS(mesh_.node_list, U_, mesh_.coords, vf, 0, bottom(), {nullptr, fake_kernel},
+            element_use(C));
   EXPECT_DOUBLE_EQ(seen.yavg, 1.005);
   EXPECT_GT(WSW.ELAVG[0], 0.0);
   EXPECT_DOUBLE_EQ(seen.ratio_in, WSW.ELAVG[0] / C.VISC);
   EXPECT_DOUBLE_EQ(vf[0], ((2 + 10.0 + 200.0 - 1) * (1 + WSW.ELAVG[0] / C.VISC)));
   // without a kernel for the run's geometry the call is refused
-  EXPECT_THROW(
-      ELMSTRESS(mesh_.node_list, U_, mesh_.coords, vf, 0, bottom(), {fake_kernel, nullptr}),
-      rt::Stop);
+  EXPECT_THROW(ELMSTRESS(mesh_.node_list, U_, mesh_.coords, vf, 0, bottom(), {fake_kernel, nullptr},
+                         element_use(C)),
+               rt::Stop);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(IncElementTest, UniformStreamLeavesTheElementSystemAtRest) {
       EW.XX(k) = 1.5 * (1 + xi[k - 1]) + 0.2 * eta[k - 1];
       EW.YY(k) = 1.0 * (1 + eta[k - 1]) + 0.1 * xi[k - 1] * xi[k - 1];
     }
-    ASSERT_TRUE(run_element_routine(2, 9));
+    ASSERT_TRUE(run_element_routine(2, 9, element_use(C)));
     std::vector<int32_t> elem_table{9, 0, 0, 0, 1}, node_list{1, 2, 3, 4, 5, 6, 7, 8, 9}, dof(18);
     DOF_INC(elem_table, node_list, dof);
     const int32_t neq = FR.NTDOF;
@@ -112,7 +112,7 @@ TEST_F(IncElementTest, UpwindingKeepsTheWholeConvection) {
     C.Iupwin = upwind;
     C.NEM = 1, C.INODE = 4, C.DT = 0.1, C.Renold = 10, C.DLAMDA = 1e3, C.Refu = C.Refl = 1;
     for (int k = 1; k <= 4; ++k) EW.XX(k) = x[k - 1], EW.YY(k) = y[k - 1];
-    ASSERT_TRUE(run_element_routine(2, 4));
+    ASSERT_TRUE(run_element_routine(2, 4, element_use(C)));
     std::vector<int32_t> elem_table{4, 0, 0, 0, 1}, node_list{1, 2, 3, 4}, dof(8);
     DOF_INC(elem_table, node_list, dof);
     const int32_t neq = FR.NTDOF;

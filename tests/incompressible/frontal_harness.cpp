@@ -158,7 +158,7 @@ System with_dofs(const Mesh& m, const std::vector<int32_t>& dof) {
 }
 
 FrontSystem Prepared::system() {
-  StoreArrays geo{coords, node_list, elem_table, yavg, store};
+  StoreArrays geo{coords, node_list, elem_table, yavg, store, element_use(C)};
   return FrontSystem{geo, node_dof, node_last, eq_sol, front};
 }
 
@@ -203,7 +203,7 @@ void prepare(Prepared& p, const System& s, int32_t nstor, FrontFamily family) {
   if (nstor == 2) p.store.assign(1, 0.0);
   if (nstor != 2 && m.idim > 1)
     BUILD_STORE(StoreFamily::Field,
-                StoreArrays{p.coords, p.node_list, p.elem_table, p.yavg, p.store});
+                StoreArrays{p.coords, p.node_list, p.elem_table, p.yavg, p.store, element_use(C)});
 
   p.node_dof.assign(2 * static_cast<std::size_t>(inode), 0);
   int32_t total = 0, most = 0;

@@ -52,7 +52,7 @@ class NodeResults : public testing_support::RunFixture {
 };
 
 TEST_F(NodeResults, ThreeOutputsGiveThreeSnapshotsInTheAccumulationFile) {
-  for (int step = 0; step < 3; ++step) NODRES_WRITE(state, numbers);
+  for (int step = 0; step < 3; ++step) NODRES_WRITE(state, numbers, flow_kind(C));
 
   const auto pl = file("pl.run");
   ASSERT_EQ(pl.size(), 6u);  // the latest snapshot only
@@ -88,7 +88,7 @@ TEST_F(NodeResults, ThreeOutputsGiveThreeSnapshotsInTheAccumulationFile) {
 
 TEST_F(NodeResults, SpaceMarchingWritesNonDimensionalValues) {
   C.ITYPE = Problem::slar;
-  NODRES_WRITE(state, numbers);
+  NODRES_WRITE(state, numbers, flow_kind(C));
   const auto pl = file("pl.run");
   ASSERT_EQ(pl.size(), 6u);
   EXPECT_EQ(pl[3], kTitle2d);
@@ -163,7 +163,7 @@ TEST_F(NodeResults, ColumnsOfEveryProblemType) {
     C.IDIM = c.ndim1;
     C.IDEF = c.idef;
     C.MONO = Method{c.mono};
-    NODRES_WRITE(c.w, numbers);
+    NODRES_WRITE(c.w, numbers, flow_kind(C));
     const auto pl = file("pl.run");
     ASSERT_EQ(pl.size(), 6u) << c.itype;
     EXPECT_EQ(pl[1].substr(39, 8), c.itype == 4 ? "       1" : "       5") << c.itype;
@@ -180,7 +180,7 @@ TEST_F(NodeResults, TypesWithoutTitlesWriteTheHeaderOnlyAndGatherNothing) {
   for (const Case c : {Case{1, 1}, Case{5, 1}, Case{9, 2}, Case{2, 4}}) {
     C.ITYPE = Problem{c.itype};
     C.NDIM1 = c.ndim1;
-    NODRES_WRITE(state, numbers);
+    NODRES_WRITE(state, numbers, flow_kind(C));
     const auto pl = file("pl.run");
     ASSERT_EQ(pl.size(), 3u) << c.itype;
     EXPECT_EQ(pl[1], "       2       0   0.000000E+00       2       5") << c.itype;
@@ -196,7 +196,7 @@ TEST_F(NodeResults, UserAndGridRecords) {
   C.Refl = 2;
   std::vector<double> w(16);
   for (std::size_t k = 0; k < w.size(); ++k) w[k] = 0.5 * static_cast<double>(k + 1);
-  NODRES_WRITE(w, numbers);
+  NODRES_WRITE(w, numbers, flow_kind(C));
   auto pl = file("pl.run");
   ASSERT_EQ(pl.size(), 8u);
   EXPECT_EQ(pl[1], "       2       0   0.000000E+00       2       8");
@@ -207,7 +207,7 @@ TEST_F(NodeResults, UserAndGridRecords) {
 
   C.ITYPE = Problem::grid;
   C.IDEF = 2;
-  NODRES_WRITE(w, numbers);
+  NODRES_WRITE(w, numbers, flow_kind(C));
   pl = file("pl.run");
   ASSERT_EQ(pl.size(), 6u);
   EXPECT_EQ(pl[1], "       2       0   0.000000E+00       2       2");
@@ -225,7 +225,7 @@ TEST_F(NodeResults, GridCountLineOfSixDigitNodeCountsKeepsItsItemsApart) {
   std::vector<double> w(2 * static_cast<std::size_t>(C.INODE), 0.5);
   std::vector<int32_t> many(static_cast<std::size_t>(C.INODE));
   for (std::size_t k = 0; k < many.size(); ++k) many[k] = static_cast<int32_t>(k + 1);
-  NODRES_WRITE(w, many);
+  NODRES_WRITE(w, many, flow_kind(C));
   const auto pl = file("pl.run");
   std::istringstream counts(pl.at(1));
   std::vector<std::string> items;
@@ -235,7 +235,7 @@ TEST_F(NodeResults, GridCountLineOfSixDigitNodeCountsKeepsItsItemsApart) {
 
 TEST_F(NodeResults, NodeNumbersTooWideForTheirFieldAreWrittenAndGatheredInFull) {
   numbers = {123456789, 2000000000};
-  NODRES_WRITE(state, numbers);
+  NODRES_WRITE(state, numbers, flow_kind(C));
   const auto pl = file("pl.run");
   ASSERT_EQ(pl.size(), 6u);
   EXPECT_EQ(pl[4].substr(0, 24), " 123456789 0.2450000E+01");
@@ -268,7 +268,7 @@ TEST_F(NodeResults, ArtificialViscosityFile) {
   std::vector<double> q(18);
   for (int k = 0; k < 18; ++k) q[k] = k + 1;
   q[8] = -9;
-  QTER_WRITE(q, numbers);
+  QTER_WRITE(q, numbers, flow_kind(C));
   auto f = raw_lines(read_file("pl.qter"));
   ASSERT_EQ(f.size(), 8u);
   EXPECT_EQ(f[0], padded("NODE RESULTS FILE"));
@@ -283,7 +283,7 @@ TEST_F(NodeResults, ArtificialViscosityFile) {
 
   C.MONO = Method::gas;   // one value per node
   C.NOMAX = 9;  // gaps in the numbering: the input numbers
-  QTER_WRITE(q, numbers);
+  QTER_WRITE(q, numbers, flow_kind(C));
   f = raw_lines(read_file("pl.qter"));
   ASSERT_EQ(f.size(), 6u);
   EXPECT_EQ(f[1], "    2    0   0.000000E+00     2     1");

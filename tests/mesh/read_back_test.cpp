@@ -60,11 +60,11 @@ struct Arrays {
     normals.assign(2 * idim * inode, -7.0);
   }
   ReplayArrays replay_arrays() {
-    return {elem_table,   node_list,  elem_map,
-            coord,        node_map,   node_inv,
-            node_number,  node_use,   {face_elem, face_side, face_type},
-            plane_factor, plane_zloc, peri,
-            state};
+    return {elem_table,   node_list,   elem_map,
+            coord,        node_map,    node_inv,
+            node_number,  node_use,    {face_elem, face_side, face_type},
+            plane_factor, plane_zloc,  peri,
+            state,        flow_kind(C)};
   }
   // Internal node of slot k (1-based) of element e.
   int32_t slot(int32_t e, int k) const {

@@ -49,6 +49,7 @@ SetupLayout lay_out_work() {
   // the rows and the two words per node the boundary conditions address after them
   const int64_t words = (C.KMIDEF + 2) * inode;
   r.node_state = a.doubles(words);
+  r.kind = tharsil::flow_kind(tharsil::C);
   w.bc_fixed = a.ints(words);
   w.ibn = a.ints(2 * inode);
   w.ifr = a.ints(2 * inode);
@@ -58,6 +59,7 @@ SetupLayout lay_out_work() {
 
 tharsil::MeshReadState run_setup(SetupLayout& w) {
   auto& r = w.arrays;
+  r.kind = tharsil::flow_kind(tharsil::C);
   tharsil::MeshReadState st = tharsil::replay_cards(r);
   tharsil::RENUM_ELEM(r.node_list, r.elem_table, r.node_map, st);
   tharsil::BCDSBAK(

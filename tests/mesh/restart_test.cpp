@@ -66,7 +66,7 @@ TEST_F(Restart, ValuesReadBackBitForBit) {
   EXPECT_EQ(text.substr(0, text.find('\n')), "           4  4");
 
   std::vector<double> back(values.size(), 42.0);
-  RESTART_RD(back, numbers);
+  RESTART_RD(back, C.is_compressible(), numbers);
   for (std::size_t k = 0; k < values.size(); ++k)
     EXPECT_EQ(std::bit_cast<uint64_t>(back[k]), std::bit_cast<uint64_t>(values[k]))
         << k << " " << values[k];
@@ -138,7 +138,9 @@ TEST_F(Restart, FilesThatDoNotFitTheRunStopIt) {
     C.INODE = c.inode;
     C.IDEF = c.idef;
     std::vector<double> back(64, 0.0);
-    const std::string out = stops([&] { RESTART_RD(back, std::vector<int32_t>{1, 2, 3, 4}); });
+    const std::string out = stops([&] {
+      RESTART_RD(back, C.is_compressible(), std::vector<int32_t>{1, 2, 3, 4});
+    });
     EXPECT_NE(out.find("The restart file \"data.run\" " + std::string(c.message)),
               std::string::npos)
         << c.what << "\n"
@@ -149,7 +151,7 @@ TEST_F(Restart, FilesThatDoNotFitTheRunStopIt) {
 TEST_F(Restart, MissingFileStopsTheRun) {
   C.INODE = 1;
   std::vector<double> back(4, 0.0);
-  const std::string out = stops([&] { RESTART_RD(back); });
+  const std::string out = stops([&] { RESTART_RD(back, C.is_compressible()); });
   EXPECT_NE(out.find("The restart file \"data.run\" cannot be opened"), std::string::npos) << out;
 }
 

@@ -108,7 +108,7 @@ const char* const kLaminar = R"(
 )";
 
 TEST_F(RunSummary, LaminarRunPrintsEveryGroupToScreenAndLog) {
-  SUMMARY_PRT();
+  SUMMARY_PRT(flow_kind(C));
   EXPECT_EQ(screen(), kLaminar);
   EXPECT_EQ(log(), kLaminar);
 }
@@ -132,7 +132,7 @@ TEST_F(RunSummary, TurbulentRunAddsTheCoefficientBlock) {
   C.PRD2 = 123456789;
   C.SINK = 1;
   C.IWALFN = 2;
-  SUMMARY_PRT();
+  SUMMARY_PRT(flow_kind(C));
   const std::string block =
       "\n"
       " ******** Turbulent flow coefficient ************\n"
@@ -174,7 +174,7 @@ TEST_F(RunSummary, ProblemTypeAndConicalLines) {
     rt::units::open_memory(6);
     C.ITYPE = Problem{c.itype};
     C.MONO = Method{c.mono};
-    SUMMARY_PRT();
+    SUMMARY_PRT(flow_kind(C));
     const auto lines = screen_lines();
     ASSERT_GT(lines.size(), 5u);
     EXPECT_EQ(lines[4], c.line) << c.itype;
@@ -185,7 +185,7 @@ TEST_F(RunSummary, ProblemTypeAndConicalLines) {
 
 TEST_F(RunSummary, ControlIntegersTooWideForTheirColumnsAreWrittenInFull) {
   C.ITER = 1234567;
-  SUMMARY_PRT();
+  SUMMARY_PRT(flow_kind(C));
   EXPECT_NE(screen().find(" Total time steps ------------------  ITER   =  1234567\n"),
             std::string::npos);
 }

@@ -136,7 +136,11 @@ class SurfaceLoads : public testing_support::RunFixture {
     C.NEM2 = 2 * C.NEM;
     C.NFACE = static_cast<int32_t>(b.faces.size());
     return SURFLOAD(U_, b.mesh.coord, BFaceList{elem_, side_, types_}, b.mesh.node_list, table,
-                    FlowKind{.record = record, .relative_pressure = C.relative_pressure()}, k);
+                    FlowKind{.record = record,
+                             .heat = C.ITYPE == Problem::inco_heat,
+                             .relative_pressure = C.relative_pressure(),
+                             .elements = element_use(C)},
+                    k);
   }
   bool printed(const std::string& text) const { return screen().find(text) != std::string::npos; }
 

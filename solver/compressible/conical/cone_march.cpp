@@ -58,7 +58,7 @@ void after_step(const PgasArrays& a) {
 }
 
 void results(const PgasArrays& a) {
-  NODRES_WRITE(a.state, a.node_num);
+  NODRES_WRITE(a.state, a.node_num, flow_kind(C));
   post::GMSH_VOL_PG(a.elem_table, a.state, a.coord, a.node_list);
 }
 
@@ -152,7 +152,7 @@ PgasArrays cone::prepare_plane(PgasArrays a) {
     rt::say(rt::list_text({"An inviscid conical wall starts along the wall, not at rest"}));
     if (!tangent) cone::PLANE_XFER(a, 2);
   }
-  if (C.IREST == 1) RESTART_RD(a.state, a.node_num);
+  if (C.IREST == 1) RESTART_RD(a.state, C.is_compressible(), a.node_num);
   if (C.IVSCO == 1) WALL_FIX(a.state, a.fixed, a.ibn, flow_kind(C));
   return pgas::boundary_lists(a, chk4d, pgas_arrays);
 }
@@ -160,7 +160,7 @@ PgasArrays cone::prepare_plane(PgasArrays a) {
 void CONE_MARCH(PgasArrays a) {
   C.NDIM1 = C.IDIM + 1;
   pgas::upwind_weights();
-  SUMMARY_PRT();
+  SUMMARY_PRT(flow_kind(C));
   cone::Kplan = 0;
   C.DRMAX = 1.0e6;
   cone::PLANE_XFER(a, 0);

@@ -44,7 +44,7 @@ inline topo::ElemTable elem_of(const PgasArrays& a) { return {a.elem_table, C.NE
 inline BFaceList faces_of(const PgasArrays& a) { return {a.face_elem, a.face_side, a.face_type}; }
 // The element means (ELEM_YAVG) are not kept: the records carry them.
 inline StoreArrays store_of(const PgasArrays& a) {
-  return {a.coord, a.node_list, a.elem_table, {}, a.store};
+  return {a.coord, a.node_list, a.elem_table, {}, a.store, element_use(C)};
 }
 
 // Stops the run when the deck gives no initial values and no restart.

@@ -105,7 +105,7 @@ void pgas::list_boundary_nodes(std::span<int32_t> ibn, std::span<int32_t> ifr,
 void pgas::start_banners(bool turbulent, std::string_view last_column,
                          std::string_view lift_header) {
   upwind_weights();
-  SUMMARY_PRT();
+  SUMMARY_PRT(flow_kind(C));
   banner(turbulent);
   column_header(last_column, lift_header);
 }
@@ -133,19 +133,20 @@ void pgas::step_columns(double drmax, int32_t nd, double x, int32_t nx, double y
 
 SurfaceSums pgas::surface_loads(const PgasArrays& a) {
   return SURFLOAD(a.state, a.coord, faces_of(a), a.node_list, elem_of(a),
-                  {.record = FlowRecord::compressible}, viscous_kernels());
+                  {.record = FlowRecord::compressible, .elements = element_use(C)},
+                  viscous_kernels());
 }
 
 void pgas::plot_outputs(const PgasArrays& a, bool plot, bool final, bool switches) {
   if (C.JPLOT > 0 && plot) XYPLOT(a.state, a.coord, a.node_map, flow_kind(C));
   if (!final) return;
-  if (switches && C.IARPL == 1) QTER_WRITE(a.sw_s, a.node_num);
+  if (switches && C.IARPL == 1) QTER_WRITE(a.sw_s, a.node_num, flow_kind(C));
   if (C.JPLOT > 0 && rt::units::is_open(U.IPLOTU))
     rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
 }
 
 void pgas::node_outputs(const PgasArrays& a, bool final) {
-  NODRES_WRITE(a.state, a.node_num);
+  NODRES_WRITE(a.state, a.node_num, flow_kind(C));
   post::GMSH_VOL_PG(a.elem_table, a.state, a.coord, a.node_list);
   if (C.IDIM == 3)
     post::GMSH_SRF_PG(a.elem_table, a.face_elem, a.face_side, a.face_type, a.state, a.coord,

@@ -39,7 +39,7 @@ static_assert(MAXVFLUX == MAXVISC, "the wall-load and viscous kernels share thei
 }  // namespace
 
 ReplayArrays replay_arrays(const PgasArrays& a) {
-  ReplayArrays r = mesh_replay_arrays(a, a.coord, a.adj_ptr, a.state);
+  ReplayArrays r = mesh_replay_arrays(a, a.coord, a.adj_ptr, a.state, flow_kind(C));
   r.plane_factor = a.plane_factor;
   r.plane_zloc = a.plane_zloc;
   r.peri_pairs = a.peri_pairs;

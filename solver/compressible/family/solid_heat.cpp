@@ -54,7 +54,7 @@ void SOLID_COND(std::span<const int32_t> node_list, std::span<const int32_t> fix
                 std::span<const double> U, double* out, const double* enorm, int32_t p) {
   const int32_t npe = C.NPE, idef = C.IDEF, km = C.KMIDEF, idim = C.IDIM, inode = C.INODE;
   const int64_t therm0 = int64_t(km) * inode;
-  const RecordLayout lay = record_layout();
+  const RecordLayout lay = record_layout(element_use(C));
   const bool s4 = carries(lay, 4), s5 = carries(lay, 5), s10 = carries(lay, 10);
   const double gam = C.GAM;
   const double ckx = C.CKX, cky = C.CKY, ckz = C.CKZ;

@@ -104,7 +104,7 @@ PgasArrays pgas_prepare(PgasArrays a, const PgasMode* mode) {
     if (turbulent)
       RSTRD_TB(a.state, a.node_map, a.fixed);
     else
-      RESTART_RD(a.state, a.node_num);
+      RESTART_RD(a.state, C.is_compressible(), a.node_num);
   }
   if (C.IVSCO == 1) WALL_FIX(a.state, a.fixed, a.ibn, flow_kind(C));
   if (C.NPERI != 0) PERI_COPY(a.state, a.fixed, a.peri_pairs);
@@ -128,7 +128,8 @@ void PGAS_SETUP(PgasArrays a, const PgasMode* mode) {
   const BFaceList faces = pgas::faces_of(a);
   if (C.IFACEF == 1) {
     rt::say_note({"Integration of Lift and Drag coefficients"});
-    SURFLOAD(a.state, a.coord, faces, a.node_list, elem, {.record = FlowRecord::compressible},
+    SURFLOAD(a.state, a.coord, faces, a.node_list, elem,
+             {.record = FlowRecord::compressible, .elements = element_use(C)},
              pgas::viscous_kernels());
   }
   if (U.ICOMPU != 0) rt::units::delete_if_open(U.ICOMPU);

@@ -36,7 +36,7 @@ void check_turbulent_run() {
     rt::fatal({"k-epsilon turbulence (turb = on) takes its model constants (C_mu, the turbulent",
                "Prandtl number) from the property section: add a *prop section to the deck",
                "(its default values will do).", "Program stop"});
-  const RecordLayout lay = record_layout(C);
+  const RecordLayout lay = record_layout(element_use(C));
   bool mass = false;
   for (int i = 0; i < lay.count; ++i) mass = mass || lay.item[static_cast<std::size_t>(i)] == 18;
   if (!mass)

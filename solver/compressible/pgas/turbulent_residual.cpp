@@ -703,7 +703,7 @@ void TURB_RESID(const PgasArrays& a) {
   pgas::free_pairs(a);
   need_size(run.vres, run.rows, "TURB_RESID", "viscous residual sums");
   need_size(run.dres, run.rows, "TURB_RESID", "dissipation residual sums");
-  const RecordSlots slots(record_layout(C));
+  const RecordSlots slots(record_layout(element_use(C)));
   // the node states' sides, which the predictor formed from the same states
   const std::span<const double> sides =
       run.axial ? std::span<const double>{}

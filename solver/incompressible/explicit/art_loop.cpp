@@ -104,7 +104,8 @@ template <class Field>
 void node_gradient(ArtArrays& a, std::span<double> g, const Field& f) {
   const int32_t inode = C.INODE, nem = C.NEM, d = C.IDIM, idef = C.IDEF;
   std::fill_n(g.begin(), at(int64_t{inode} * idef), 0.0);
-  StorePass pass({a.in.coord, a.in.node_list, a.in.elem_table, a.in.yavg, a.in.store});
+  StorePass pass(
+      {a.in.coord, a.in.node_list, a.in.elem_table, a.in.yavg, a.in.store, element_use(C)});
   pass.begin();
   for (int32_t e = 1; e <= nem; ++e) {
     const int32_t start = a.in.elem_table[at(2 * nem + e - 1)];
@@ -273,7 +274,7 @@ void art_loop_start(ArtArrays& a) {
   art_lists(a);
   BND_LISTS(in.ibn, in.ifr, elem, in.coord, in.node_list, in.normals, a.adj_ptr, a.adj_elems,
             a.far_list, a.wall_list, in.node_num);
-  SUMMARY_PRT();
+  SUMMARY_PRT(flow_kind(C));
   if (C.IFRAC == 1) FAR_PRESSURE_FIX(a);
   LEVEL_NODE(a);
   banner();
@@ -315,7 +316,7 @@ void ART_LOOP(ArtArrays& a) {
                        if (C.JPLOT > 0) XYPLOT(in.state, in.coord, in.node_map, flow_kind(C));
                        if (!last) {
                          RESTART_WR(in.state, in.node_num);
-                         NODRES_WRITE(in.state, in.node_num);
+                         NODRES_WRITE(in.state, in.node_num, flow_kind(C));
                        }
                      },
                  .finish = [&] { art_finish(a); }});
@@ -335,7 +336,7 @@ void art_finish(ArtArrays& a) {
     if (rt::units::is_open(U.IPLOTU)) rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
   }
   RESTART_WR(in.state, in.node_num);
-  NODRES_WRITE(in.state, in.node_num);
+  NODRES_WRITE(in.state, in.node_num, flow_kind(C));
 }
 
 }  // namespace tharsil

@@ -26,7 +26,7 @@ std::size_t at(int64_t k) { return static_cast<std::size_t>(k); }
 constexpr int kMaxNodes = 8, kMaxUnknowns = 5;
 
 StoreArrays geo_of(const ArtArrays& a) {
-  return {a.in.coord, a.in.node_list, a.in.elem_table, a.in.yavg, a.in.store};
+  return {a.in.coord, a.in.node_list, a.in.elem_table, a.in.yavg, a.in.store, element_use(C)};
 }
 
 // Per-node fluxes of the element in hand: the unknowns and their x, y, z

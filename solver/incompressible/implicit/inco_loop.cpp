@@ -114,7 +114,7 @@ void pen_finish(IncArrays& a) {
   step_table();
   if (C.JPLOT > 0) XYPLOT(a.state, a.coord, a.node_map, flow_kind(C));
   RESTART_WR(a.state, a.node_num);
-  NODRES_WRITE(a.state, a.node_num);
+  NODRES_WRITE(a.state, a.node_num, flow_kind(C));
   FRONT_FILE_CLOSE();
   if (C.JPLOT > 0 && rt::units::is_open(U.IPLOTU))
     rt::units::close(U.IPLOTU, rt::units::Disp::Delete);
