@@ -222,7 +222,7 @@ void conduction_setup(HeatArrays a, Conduction kind) {
   RENUM_ELEM(a.node_list, a.elem_table, a.node_map, st);
   check_face_sides(faces, elem, a.elem_map);
   PACK_SIDES(faces, elem, C.ITYPE == Problem::heat);
-  BCDSBAK(a.state, a.bc_flags, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
+  BCDSBAK(a.state, a.bc_flags, a.ibn, a.ifr, a.node_map, a.normals, flow_kind(C));
   say_input_memory();
   frontal_boundary_flags(a);
   build_store_finishing(StoreFamily::Field, a.store_arrays(), true);

@@ -43,11 +43,11 @@ bool starts(const std::string& label, const char* key) {
 }
 
 // The particle block of a compressible two-fluid record, after the ISPIE gas values.
-bool particle_block(const ConditionRecord& record) {
-  return record.flow.record == FlowRecord::compressible && record.flow.two_fluid;
+bool particle_block(const FlowKind& record) {
+  return record.record == FlowRecord::compressible && record.two_fluid;
 }
 
-Effect effect_of(const std::string& label, double v, const ConditionRecord& record) {
+Effect effect_of(const std::string& label, double v, const FlowKind& record) {
   const int t = code(record.problem);
   const bool inco = t == 1 || t == 5;
   const int64_t idef = C.IDEF;
@@ -127,7 +127,7 @@ Effect effect_of(const std::string& label, double v, const ConditionRecord& reco
   } else if (starts(label, "pr")) {
     if (inco)
       word(idef,
-           record.flow.relative_pressure ? (v - C.Repr) / (C.Refu * C.Refu * C.Redn) : v / C.Repr,
+           record.relative_pressure ? (v - C.Repr) / (C.Refu * C.Refu * C.Redn) : v / C.Repr,
            kValue);
   } else if (starts(label, "ux") || starts(label, "vy") || starts(label, "wz")) {
     const int k = label[0] == 'u' ? 1 : label[0] == 'v' ? 2 : 3;
@@ -193,7 +193,7 @@ std::string trim_right(const std::string& s) {
 
 void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::span<int32_t> ibn,
              std::span<int32_t> ifr, std::span<const int32_t> node_map, std::span<double> normals,
-             const ConditionRecord& record) {
+             const FlowKind& record) {
   static const rt::Format head(
       "(//1X,'Total number of boundary conditions = ',I6//1X,'Normalization of boundary conditions'/)");
   static const rt::Format two_fluid_head(
@@ -326,7 +326,7 @@ void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::spa
     }
   }
 
-  if (rt::units::is_open(U.IBCDU) && !record.flow.conical)
+  if (rt::units::is_open(U.IBCDU) && !record.conical)
     rt::units::close(U.IBCDU, rt::units::Disp::Delete);
 }
 

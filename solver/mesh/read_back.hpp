@@ -95,27 +95,18 @@ void PBCDBAK(std::span<int32_t> peri_pairs, std::span<const int32_t> node_map, i
 void XINIBAK(std::span<double> node_state, std::span<const int32_t> node_map, int32_t records,
              const MeshReadState& st, const FlowKind& kind);
 
-// The node record whose entries the labels of the boundary conditions name,
-// as the family lays it out.
-struct ConditionRecord {
-  Problem problem;  // the record of this problem type's unknowns
-  // two_fluid: a compressible record holds the Eulerian particle values after
-  // the ISPIE gas values; relative_pressure: an incompressible p held as
-  // (p - Repr) / (Refu^2 Redn); conical: each plane of the sweep reads the
-  // conditions again, so their file is kept.
-  FlowKind flow;
-};
-
-// The record of the run the execution section chose.
-inline ConditionRecord condition_record(const ExecValues& e) { return {e.ITYPE, flow_kind(e)}; }
 
 // The records of "bcds.tmp" (unit IBCDU): normalised values into NODE_STATE
 // with their flags in BC_FIXED (same size), deck normals into the normal
 // array (2·IDIM·INODE doubles, far field first) with their marks in words
 // INODE+1..2·INODE of IBN (wall) and IFR (far field).  The file is deleted
-// after, unless the run is a conical sweep.
+// after, unless the run is a conical sweep.  The family's kind says which
+// entries of its node record the labels name: the problem type's unknowns;
+// in a two-fluid record the particle values after the ISPIE gas values; an
+// incompressible p held as (p - Repr) / (Refu^2 Redn) when relative_pressure;
+// a conical sweep reads the conditions at every plane, so their file is kept.
 void BCDSBAK(std::span<double> node_state, std::span<int32_t> bc_fixed, std::span<int32_t> ibn,
              std::span<int32_t> ifr, std::span<const int32_t> node_map, std::span<double> normals,
-             const ConditionRecord& record);
+             const FlowKind& record);
 
 }  // namespace tharsil

@@ -289,7 +289,7 @@ RgasArrays rgas_prepare(RgasArrays a) {
   RENUM_ELEM(a.node_list, a.elem_table, a.node_map, st);
   if (C.IFACER != 0 && C.IVSCO == 1) WALL_NOSLIP(a.state, faces, elem, a.node_list, flow_kind(C));
   if (C.NBCREC != 0)
-    BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
+    BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, flow_kind(C));
   if (C.NCKBC != 0) RGAS_SPECBC(a.state, a.fixed, a.node_map);
   build_store_noted(StoreFamily::Compressible,
                     {a.coord, a.node_list, a.elem_table, a.yavg, a.store, element_use(C)}, false);

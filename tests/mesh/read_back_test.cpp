@@ -131,7 +131,7 @@ class ReadBack : public testing_support::RunFixture {
   // The record the deck's family lays out: the Eulerian two-phase record of
   // a two-fluid run, the file kept by a conical sweep.
   void bcdsbak() {
-    BCDSBAK(a.state, a.bc_fixed, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
+    BCDSBAK(a.state, a.bc_fixed, a.ibn, a.ifr, a.node_map, a.normals, flow_kind(C));
   }
   // Runs f, which must stop the run; returns the screen.
   std::string stops(const std::function<void()>& f, const std::string& what) {

@@ -62,9 +62,7 @@ tharsil::MeshReadState run_setup(SetupLayout& w) {
   r.kind = tharsil::flow_kind(tharsil::C);
   tharsil::MeshReadState st = tharsil::replay_cards(r);
   tharsil::RENUM_ELEM(r.node_list, r.elem_table, r.node_map, st);
-  tharsil::BCDSBAK(
-      r.node_state, w.bc_fixed, w.ibn, w.ifr, r.node_map, w.normals,
-      {.problem = tharsil::C.ITYPE, .flow = {.relative_pressure = tharsil::C.relative_pressure()}});
+  tharsil::BCDSBAK(r.node_state, w.bc_fixed, w.ibn, w.ifr, r.node_map, w.normals, r.kind);
   return st;
 }
 

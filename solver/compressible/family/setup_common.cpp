@@ -121,7 +121,7 @@ void pgas::need_start_state() {
 }
 
 void pgas::two_phase_boundary_data(PgasArrays& a) {
-  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
+  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, flow_kind(C));
   build_store_noted(StoreFamily::Compressible, store_of(a), false);
   BND_FLAGS(a.coord, a.node_list, faces_of(a), elem_of(a), a.ibn, a.ifr, a.normals, a.fixed,
             flow_kind(C), a.node_num);

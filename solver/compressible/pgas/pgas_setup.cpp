@@ -56,7 +56,7 @@ PgasArrays pgas_prepare(PgasArrays a, const PgasMode* mode) {
   RENUM_ELEM(a.node_list, a.elem_table, a.node_map, st);
 
   if (C.IFACER != 0 && C.IVSCO == 1) WALL_NOSLIP(a.state, faces, elem, a.node_list, flow_kind(C));
-  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
+  BCDSBAK(a.state, a.fixed, a.ibn, a.ifr, a.node_map, a.normals, flow_kind(C));
   {
     static const rt::Format f("(A,I12,' words')");
     rt::say_note({rt::format_text(f, {"Memory used to store input data =", C.MEMINP})});

@@ -263,7 +263,7 @@ void art_prepare(ArtArrays& a) {
   const BFaceList faces{in.face_elem, in.face_side, in.face_type};
   if (C.IFACER != 0 && C.IVSCO == 1)
     WALL_VEL_ZERO(in.state, in.face_elem, in.face_side, in.face_type, in.elem_table, in.node_list);
-  BCDSBAK(in.state, in.bc_flags, in.ibn, in.ifr, in.node_map, in.normals, condition_record(C));
+  BCDSBAK(in.state, in.bc_flags, in.ibn, in.ifr, in.node_map, in.normals, flow_kind(C));
   INC_INPUT_DONE();
   rt::say_note({"Finishing process of input data"});
   INC_STORE(in);

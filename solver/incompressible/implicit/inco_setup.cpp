@@ -74,7 +74,7 @@ void PEN_PREPARE(IncArrays& a) {
   INC_READ_BACK(a);
   check_mixed_kinds(a);
 
-  BCDSBAK(a.state, a.bc_flags, a.ibn, a.ifr, a.node_map, a.normals, condition_record(C));
+  BCDSBAK(a.state, a.bc_flags, a.ibn, a.ifr, a.node_map, a.normals, flow_kind(C));
   INC_INPUT_DONE();
   frontal_boundary_flags(a);
   rt::say_note({"Finishing process of input data"});
