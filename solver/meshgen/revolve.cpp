@@ -639,9 +639,9 @@ void RevTable::boundary_cards(const UtilMesh& m, std::span<const int32_t> node_m
       const int32_t c = count[static_cast<std::size_t>(i - 1)];
       if (c == 1) continue;  // on the axis
       const int32_t b = first[static_cast<std::size_t>(i - 1)];
-      const auto card = [&](const std::string& lab) {
-        rt::write(U.IGEOU, out, {b + 1, b + c, 1, lab, v});
-        rt::say(out, {b + 1, b + c, 1, lab, v});
+      const auto card = [&, value = v](const std::string& lab) {
+        rt::write(U.IGEOU, out, {b + 1, b + c, 1, lab, value});
+        rt::say(out, {b + 1, b + c, 1, lab, value});
       };
       card(label.substr(0, 5));
       // The radial velocity is zero in both directions across the axis.
