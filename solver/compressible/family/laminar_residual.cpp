@@ -857,16 +857,18 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
   // in list order.  A sum to be listed ends the threaded pass: the serial
   // pass redoes it and writes the listings in element order.
   auto kept = [&](ElementBlocks& blocks) {
-    bool listing = false;
+    // entries of other nodes are added in threads: the flag is shared
+    std::atomic<bool> listing = false;
     add_kept(
         blocks, [](const Kept& k) { return (k.zero & 4) != 0; },
         [&](const Kept& k) {
-          if (listing) return;
+          if (listing.load(std::memory_order_relaxed)) return;
           double rn = 0;
           double* Rs = gas::node_row(a.res, k.node, run.km, run.idef, 1);
-          listing = add_to_row(run, Rs, k.v, k.zero, k.node, rn);
+          if (add_to_row(run, Rs, k.v, k.zero, k.node, rn))
+            listing.store(true, std::memory_order_relaxed);
         });
-    return !listing;
+    return !listing.load();
   };
   // A threaded sweep stopped by its predictor leaves sums the serial sweep redoes.
   // The residual of a two-fluid step already holds the particle pass's
