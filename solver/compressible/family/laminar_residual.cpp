@@ -199,8 +199,8 @@ void put_back_rows(std::span<double> res, int64_t rows) {
 
 // Element e's two predicted states (n values each) into A and B, left in
 // their rows.
-void read_element_states(const PgasArrays& a, int32_t e, int n, double* A, double* B) {
-  const int64_t at = int64_t(e - 1) * C.KMIDEF;
+void read_element_states(const PgasArrays& a, int32_t e, int32_t km, int n, double* A, double* B) {
+  const int64_t at = int64_t(e - 1) * km;
   for (int k = 0; k < n; ++k) {
     A[k] = a.pred1[static_cast<std::size_t>(at + k)];
     B[k] = a.pred2[static_cast<std::size_t>(at + k)];
@@ -222,6 +222,8 @@ struct PassRun : SweepRun {
   bool threaded;
   std::span<const double> node_sides;
   bool node_steps;  // the faces read this step's node steps
+  // the residual already holds the particle pass's sources (two-fluid runs)
+  bool sums_before;
 };
 
 template <Assembly V>
@@ -241,7 +243,8 @@ PassRun<V> pass_run(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* f
                     C.MONO == Method::res,
                     threaded,
                     node_sides,
-                    run.local && !fused};
+                    run.local && !fused,
+                    threaded && flow_kind(C).two_fluid};
 }
 
 // What a block's sweep carries from element to element.
@@ -315,7 +318,7 @@ template <Assembly V>
     // redoes this one (the predictor writes them afresh)
     if (in_threads) {
       w.h = element_record(r.a.elem_table, pass, e, true);
-      read_element_states(r.a, e, r.idef, w.EA, w.EB);
+      read_element_states(r.a, e, r.km, r.idef, w.EA, w.EB);
     } else {
       w.h = element_in_hand(r.a, pass, e, r.idef, w.EA, w.EB);
     }
@@ -874,10 +877,9 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
   // The residual of a two-fluid step already holds the particle pass's
   // sources: a threaded pass keeps a copy for the serial one to start from.
   const int64_t rows = int64_t(run.inode) * run.km;
-  const bool sums_before = run.threaded && flow_kind(C).two_fluid;
-  if (sums_before) hold_rows(a.res, rows);
+  if (run.sums_before) hold_rows(a.res, rows);
   auto clear = [&] {
-    if (sums_before) {
+    if (run.sums_before) {
       put_back_rows(a.res, rows);
       return;
     }
