@@ -99,7 +99,8 @@ bool elements_readable(std::span<const int32_t> table, std::span<const int32_t> 
 template <int NV>
 void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, std::span<double> A,
                 std::span<double> B, std::span<double> S, std::span<const double> ucons,
-                std::span<const int32_t> adj_ptr, std::span<const int32_t> adj_elems) {
+                std::span<const int32_t> adj_ptr, std::span<const int32_t> adj_elems,
+                const NodeSides& sides) {
   constexpr int idef = NV + 2;
   const double gam = C.GAM;
   const int32_t nem = C.NEM, nem2 = C.NEM2, inode = C.INODE, kmidef = C.KMIDEF;
@@ -118,10 +119,22 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
                       elements_readable(table, list, nem, nem2, inode);
   const int64_t rows = int64_t(inode - 1) * kmidef + idef;
   if (gather) rt::need_entries(ucons.size(), rows, "ART_SWITCH", "the nodal state");
-  // The switch variable per node, formed once for the element loop or the
-  // gather (the element loop reads a short state array node by node).
+  // The switch variable per node, for the element loop or the gather (the
+  // element loop reads a short state array node by node): node n's at
+  // v[(n - 1) * vs], read in place where the node states hold it (the
+  // density) or their sides (the pressure), otherwise formed once.
   const double* v = nullptr;
-  if (carried && inode > 0 && (gather || int64_t(ucons.size()) >= rows)) {
+  int64_t vs = 1;
+  const bool per_node = carried && inode > 0 && (gather || int64_t(ucons.size()) >= rows);
+  const bool in_sides = nart == 6 && sides.states == ucons.data() && sides.nodes >= inode &&
+                        sides.km == kmidef;
+  if (per_node && nart == 1) {
+    v = ucons.data();
+    vs = kmidef;
+  } else if (per_node && in_sides) {
+    v = sides.rows + SideAt<NV>::p;
+    vs = SideAt<NV>::width;
+  } else if (per_node) {
     if (VALUES.size() < std::size_t(inode)) VALUES.resize(std::size_t(inode));
     double* values = VALUES.data();
     for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
@@ -155,7 +168,7 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
     // above), not through a copy: a copy of single stores read back whole
     // waits for the stores to land.
     const int32_t* at = list.data() + start;
-    auto value = [&](int i) { return v ? v[at[i] - 1] : val[i]; };
+    auto value = [&](int i) { return v ? v[(at[i] - 1) * vs] : val[i]; };
     for (int i = 0; !v && i < cnt; ++i) {
       const double* U = node_row(ucons, nodes[i], kmidef, idef, i + 1);
       variable<NV>(nart, U, gam, val[i]);
@@ -191,7 +204,7 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
           for (int i = 0; i < cnt; ++i) {
             if (at[i] != n) continue;
             for (int k = 0; k < cnt; ++k) {
-              const double d = v[n - 1] - v[at[k] - 1];
+              const double d = v[(n - 1) * vs] - v[(at[k] - 1) * vs];
               a += d;
               b += std::abs(d);
             }
@@ -232,9 +245,10 @@ void art_switch(std::span<const int32_t> table, std::span<const int32_t> list, s
 void ART_SWITCH(std::span<const int32_t> ELEM_TABLE, std::span<const int32_t> NODE_LIST,
                 std::span<double> A, std::span<double> B, std::span<double> S,
                 std::span<const double> UCONS, std::span<const int32_t> adj_ptr,
-                std::span<const int32_t> adj_elems) {
+                std::span<const int32_t> adj_elems, const gas::NodeSides& sides) {
   with_velocities(C.IDEF, [&](auto nv) {
-    art_switch<decltype(nv)::value>(ELEM_TABLE, NODE_LIST, A, B, S, UCONS, adj_ptr, adj_elems);
+    art_switch<decltype(nv)::value>(ELEM_TABLE, NODE_LIST, A, B, S, UCONS, adj_ptr, adj_elems,
+                                    sides);
   });
 }
 

@@ -8,6 +8,7 @@
 
 #include "solver/common/node_loops.hpp"
 #include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/node_sides.hpp"
 
 namespace tharsil {
 
@@ -18,11 +19,12 @@ namespace tharsil {
 // NODE_LIST (1-based positions).  A and B are added to (the caller clears
 // them); S is written for nodes 1..INODE.  Given the node-element adjacency
 // (adj_ptr, adj_elems: as NODE_DT reads them, elements ascending), the sums
-// are gathered node by node in threads, with the same additions.
+// are gathered node by node in threads, with the same additions.  Given
+// the node sides of UCONS (node_sides.hpp), the pressure is read from them.
 void ART_SWITCH(std::span<const int32_t> ELEM_TABLE, std::span<const int32_t> NODE_LIST,
                 std::span<double> A, std::span<double> B, std::span<double> S,
                 std::span<const double> UCONS, std::span<const int32_t> adj_ptr = {},
-                std::span<const int32_t> adj_elems = {});
+                std::span<const int32_t> adj_elems = {}, const gas::NodeSides& sides = {});
 
 namespace gas {
 

@@ -50,7 +50,7 @@ void nodal_vectors(int32_t start, std::span<const int32_t> list, std::span<const
 // from its state.
 template <int NV, bool PLANE, int NPE>
 void sums(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
-          std::span<const double> sides, const ElemIntegrals& el, double kt, double* m,
+          const NodeSides& sides, const ElemIntegrals& el, double kt, double* m,
           double* dv) {
   constexpr int idef = NV + 2;
   const int32_t kmidef = C.KMIDEF, idim = PLANE ? 2 : C.IDIM;
@@ -65,11 +65,11 @@ void sums(int32_t start, std::span<const int32_t> list, std::span<const double> 
     const int32_t n = node_of(list, start, i);
     const double* U = node_row(ucons, n, kmidef, idef, i);
     using At = SideAt<NV>;
-    const double* r = node_row(sides, n, At::width, At::width, i);
+    const double* r = sides.checked_row<NV>(n, i);
     // directions past the run's have zero vectors, as has the source of planar runs
     const double u[3] = {r[At::u], NV >= 2 ? r[At::u + 1] : 0.0, NV >= 3 ? r[At::u + 2] : 0.0};
     double F[3][idef], Q[idef];
-    node_vectors<NV>(r[At::rho], u, r[At::E], r[At::p], lay, F, Q);
+    node_vectors<NV>(U[0], u, U[NV + 1], r[At::p], lay, F, Q);
     const double a = el.A1J[i - 1], b = el.B1J[i - 1];
     const double c = idim >= 2 ? el.C1J[i - 1] : 0.0, e = idim == 3 ? el.D1J[i - 1] : 0.0;
     for (int k = 0; k < idef; ++k) {
@@ -97,7 +97,7 @@ void FLUX_JAC(int32_t START, std::span<const int32_t> NODE_LIST, std::span<const
 }
 
 void flux_sums(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
-               std::span<const double> sides, const ElemIntegrals& el, double kt, double* m,
+               const NodeSides& sides, const ElemIntegrals& el, double kt, double* m,
                double* dv) {
   if (el.NPE > MAXNPE) too_many_nodes(el.NPE);
   const bool plane = C.IDIM == 2 && C.NDIM1 == 2 && C.IAXIAL != 1;

@@ -8,6 +8,7 @@
 
 #include "runtime/run_state.hpp"
 #include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/node_sides.hpp"
 
 namespace tharsil {
 
@@ -44,13 +45,13 @@ void FLUX_JAC(int32_t START, std::span<const int32_t> NODE_LIST, std::span<const
               int32_t NPE);
 
 // The element's sums of the flux divergence from the nodal vectors of
-// FLUX_JAC (each node's vectors formed by gas::node_vectors from its row of
+// FLUX_JAC (each node's vectors formed by gas::node_vectors from its side in
 // `sides`, the node sides of the same states), without the table: for each
 // component i (IDEF), m[i] = sum over nodes k of U(k, i) A1J(k) and dv[i] =
 // sum of x-flux B1J + y-flux C1J + (z-flux + kt source) D1J over the
 // element's IDIM directions, in node order.
 void flux_sums(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
-               std::span<const double> sides, const ElemIntegrals& el, double kt, double* m,
+               const gas::NodeSides& sides, const ElemIntegrals& el, double kt, double* m,
                double* dv);
 
 // ----------------------------------------------------------------- inline ---

@@ -164,11 +164,13 @@ inline void set_lane(FaceLanes<NV>& R, int l, const RoeSide<NV>& r, const Prim<N
 }
 
 // What the lanes' faces take, gathered face by face: the node's side row
-// (node_sides.hpp), the central state's primitives and the state itself, the
-// face vector, the switches, the steps.
+// (node_sides.hpp) and its state row (the density and energy), the central
+// state's primitives and the state itself, the face vector, the switches,
+// the steps.
 template <int NV>
 struct LaneInputs {
   const double* side[LANES];
+  const double* U[LANES];
   const Prim<NV>* sc[LANES];
   const double* UC[LANES];
   const double* g[LANES];
@@ -197,8 +199,8 @@ template <int NV>
   auto lane = [](auto v) { return Lane{v(0), v(1), v(2), v(3)}; };
   using At = SideAt<NV>;
   auto side = [&](int at) { return lane([&](int l) { return in.side[l][at]; }); };
-  R.rho = side(At::rho);
-  R.E = side(At::E);
+  R.rho = lane([&](int l) { return in.U[l][0]; });
+  R.E = lane([&](int l) { return in.U[l][NV + 1]; });
   R.p = side(At::p);
   R.H = side(At::H);
   R.sq = side(At::sq);

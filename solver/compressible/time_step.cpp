@@ -256,7 +256,7 @@ double ELM_DT(std::span<const double> UCONS, const double* UEL, std::span<const 
   });
 }
 
-double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides,
+double elm_dt_sides(std::span<const double> UCONS, const NodeSides& sides,
                     std::span<const int32_t> NODE_LIST, int32_t start, const ElemIntegrals& el,
                     std::span<const double> NODE_COORDS, const StepGeometry* geometry,
                     std::span<const double> diffusions) {
@@ -266,7 +266,7 @@ double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides
   const StepGeometry& geo = geometry_of(el, geometry, own);
   return with_velocities(C.IDEF, [&](auto nv) {
     constexpr int NV = decltype(nv)::value;
-    auto prims = [sides](int32_t n, const double*, double& c) {
+    auto prims = [&sides](int32_t n, const double*, double& c) {
       const RoeSide<NV> r = side_of<NV>(sides, n);
       c = r.c;
       return r.s;
@@ -277,7 +277,7 @@ double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides
   });
 }
 
-bool node_diffusions(std::span<const double> UCONS, std::span<const double> sides,
+bool node_diffusions(std::span<const double> UCONS, const NodeSides& sides,
                      std::span<double> D) {
   const Diffusion diff;
   const int32_t inode = C.INODE, km = C.KMIDEF, idef = C.IDEF;
@@ -285,14 +285,15 @@ bool node_diffusions(std::span<const double> UCONS, std::span<const double> side
   const int width = diff.turbulent ? idef + 2 : idef;  // what the diffusion reads of a row
   rt::need_entries(UCONS.size(), int64_t(inode - 1) * km + width, "node_diffusions",
                    "the node states");
-  const int w = side_width(idef);  // the pressure in place idef (SideAt)
-  rt::need_entries(sides.size(), int64_t(inode) * w, "node_diffusions", "the node sides");
+  const int w = side_width(idef);  // the pressure in place idef - 2 (SideAt)
+  rt::need_entries(static_cast<std::size_t>(std::max(sides.nodes, 0)), inode, "node_diffusions", "the node sides");
   rt::need_entries(D.size(), inode, "node_diffusions", "the node diffusions");
   const double gam = C.GAM;
   // node n's density and temperature as take_speeds forms them from its side
   auto rho_T = [&](int32_t n) {
-    const double* r = sides.data() + int64_t(n - 1) * w;
-    return std::pair{r[0], gam * r[idef] / r[0]};
+    const double* r = sides.rows + int64_t(n - 1) * w;
+    const double rho = UCONS[static_cast<std::size_t>(int64_t(n - 1) * km)];
+    return std::pair{rho, gam * r[idef - 2] / rho};
   };
   for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
     int32_t n = first;

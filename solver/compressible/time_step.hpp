@@ -45,9 +45,9 @@ double ELM_DT(std::span<const double> UCONS, const double* UEL, std::span<const 
               std::span<const double> NODE_COORDS, const StepGeometry* geometry = nullptr);
 
 // MODE 1 of ELM_DT with each node's primitives and sound speed read from
-// its row of `sides` (node_sides.hpp), formed from UCONS, and in viscous runs
+// its side in `sides` (node_sides.hpp), formed from UCONS, and in viscous runs
 // its diffusion from `diffusions` (node_diffusions) when given.
-double elm_dt_sides(std::span<const double> UCONS, std::span<const double> sides,
+double elm_dt_sides(std::span<const double> UCONS, const gas::NodeSides& sides,
                     std::span<const int32_t> NODE_LIST, int32_t start, const ElemIntegrals& el,
                     std::span<const double> NODE_COORDS, const StepGeometry* geometry = nullptr,
                     std::span<const double> diffusions = {});
@@ -106,7 +106,7 @@ struct Diffusion {
 // node's state (UCONS, with its side in `sides`) into D(1..INODE), the same
 // bits as ELM_DT forms at the node; false, writing nothing, when the run is
 // not viscous.  Formed once for the elements around a node.
-bool node_diffusions(std::span<const double> UCONS, std::span<const double> sides,
+bool node_diffusions(std::span<const double> UCONS, const gas::NodeSides& sides,
                      std::span<double> D);
 
 // A run on the global time step whose DT exceeds the largest stable step

@@ -89,7 +89,7 @@ TEST_F(EulerFlux, FluxSumsAreTheNodalTableSumsBitForBit) {
     const ElemIntegrals el = x.integrals();
     double m[MAXDEF], dv[MAXDEF];
     C.INODE = x.npe;
-    const std::span<const double> sides = pgas::form_node_sides(x.ucons, false);
+    const gas::NodeSides sides = pgas::form_node_sides(x.ucons, false);
     flux_sums(0, x.list, x.ucons, sides, el, c.kt, m, dv);
     FLUX_JAC(0, x.list, x.ucons, x.npe);
     for (int i = 1; i <= C.IDEF; ++i) {

@@ -154,7 +154,7 @@ inline void integrate(const Patch& p, std::size_t e) {
 // nodes LANES at a time.
 struct LaneElement {
   int npe = 10;
-  std::vector<double> ucons, sides, A, B, Cy, D;
+  std::vector<double> ucons, side_rows, A, B, Cy, D;
   std::vector<int32_t> list;
   explicit LaneElement(int n = 10) : npe(n) {
     for (int i = 1; i <= npe; ++i) {
@@ -167,12 +167,21 @@ struct LaneElement {
       D.push_back(0.3 - 0.05 * i);
     }
     const int w = gas::side_width(C.IDEF);
-    sides.resize(static_cast<std::size_t>(npe) * w);
+    side_rows.resize(static_cast<std::size_t>(npe) * w);
     for (int n = 0; n < npe; ++n)
       gas::with_velocities(C.IDEF, [&](auto nv) {
         gas::form_side<decltype(nv)::value>(ucons.data() + n * C.IDEF, C.GAM,
-                                            sides.data() + n * w);
+                                            side_rows.data() + n * w);
       });
+  }
+  // the sides with the states they were formed of
+  gas::NodeSides sides() const {
+    gas::NodeSides s;
+    s.rows = side_rows.data();
+    s.states = ucons.data();
+    s.km = C.IDEF;
+    s.nodes = npe;
+    return s;
   }
   ElemIntegrals integrals() const {
     ElemIntegrals el;

@@ -20,6 +20,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/common/node_loops.hpp"
 #include "solver/compressible/dissipation_switch.hpp"
+#include "solver/compressible/family/node_sides.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/compressible/time_step.hpp"
@@ -380,7 +381,8 @@ TEST_F(NodeThreads, WallTangencyAndFarFieldListAsTheSerialLoop) {
 
 TEST_F(NodeThreads, SwitchSumsGatheredPerNodeAsTheElementLoopAddsThem) {
   // Lines (n, n + 1), an element without nodes, and elements that name a
-  // node twice; one switch per node from the pressure.
+  // node twice; one switch per node from the pressure, formed from the
+  // states or read from their sides, and from the density.
   rt::reset_run_state();
   C.INODE = N;
   C.IDIM = 1;
@@ -413,15 +415,15 @@ TEST_F(NodeThreads, SwitchSumsGatheredPerNodeAsTheElementLoopAddsThem) {
     U[3 * std::size_t(n) + 1] = 0.3 * std::cos(0.02 * n);
     U[3 * std::size_t(n) + 2] = 2.5 + 0.4 * std::sin(0.013 * n * n);
   }
-  auto sums = [&](int threads, bool adjacency) {
+  auto sums = [&](int threads, bool adjacency, const gas::NodeSides& sides = {}) {
 #ifdef _OPENMP
     omp_set_num_threads(threads);
 #endif
     std::vector<double> A(N, 0.0), B(N, 0.0), S(N, 0.0);
     if (adjacency)
-      ART_SWITCH(table, list, A, B, S, U, ptr, adj);
+      ART_SWITCH(table, list, A, B, S, U, ptr, adj, sides);
     else
-      ART_SWITCH(table, list, A, B, S, U);
+      ART_SWITCH(table, list, A, B, S, U, {}, {}, sides);
 #ifdef _OPENMP
     omp_set_num_threads(1);
 #endif
@@ -431,6 +433,20 @@ TEST_F(NodeThreads, SwitchSumsGatheredPerNodeAsTheElementLoopAddsThem) {
   const auto gathered = sums(3, true);
   for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(same_bits(gathered[k], serial[k])) << k;
   EXPECT_GT(serial[1][1499], serial[1][1498]) << "node 1500 takes its element twice";
+  const gas::NodeSides sides = pgas::form_node_sides(U, false);
+  for (const bool adjacency : {false, true}) {
+    const auto read = sums(adjacency ? 3 : 1, adjacency, sides);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(same_bits(read[k], serial[k])) << k;
+  }
+  // the density, read in place: node 100's signed sum over its two lines
+  C.NART = 1;
+  const auto by_density = sums(1, false);
+  const double* rho = U.data();  // node n's at rho[3 (n - 1)]
+  EXPECT_EQ(by_density[0][99], (rho[297] - rho[294]) + (rho[297] - rho[300]));
+  const auto density_gathered = sums(3, true);
+  for (std::size_t k = 0; k < 3; ++k)
+    EXPECT_TRUE(same_bits(density_gathered[k], by_density[k])) << k;
+  C.NART = 6;
 
   // An element naming a node past the mesh stops the gather as it stops the
   // element loop, with the loop's message: every element is checked first.

@@ -392,7 +392,8 @@ TEST_F(RoeFlux, LaneColumnsStoredAsNodeRows) {
 TEST_F(RoeFlux, NodeSidesFourAtATimeAreTheScalarSidesBitForBit) {
   // Seven nodes (one group of four and three after it) in rows wider than
   // the state, one of them with a negative pressure (no sound speed), planar
-  // and axisymmetric.
+  // and axisymmetric; each node's side read back (its density and energy
+  // from its own state row) is the side of its state.
   const struct {
     int idim, axial;
   } runs[] = {{1, 0}, {2, 0}, {3, 0}, {1, 1}, {2, 1}};
@@ -410,15 +411,25 @@ TEST_F(RoeFlux, NodeSidesFourAtATimeAreTheScalarSidesBitForBit) {
       rows.insert(rows.end(), U.begin(), U.begin() + C.IDEF);
       rows.insert(rows.end(), {-7.0, -8.0});
     }
-    const std::span<const double> sides = pgas::form_node_sides(rows, false);
+    const gas::NodeSides sides = pgas::form_node_sides(rows, false);
     const int w = gas::side_width(C.IDEF);
-    ASSERT_EQ(sides.size(), std::size_t(C.INODE) * w);
+    ASSERT_EQ(sides.nodes, C.INODE);
+    ASSERT_EQ(sides.states, rows.data());
     for (int n = 0; n < C.INODE; ++n) {
       double want[gas::SideAt<3>::width] = {};
       gas::with_velocities(C.IDEF, [&](auto nv) {
-        gas::form_side<decltype(nv)::value>(rows.data() + n * C.KMIDEF, C.GAM, want);
+        constexpr int NV = decltype(nv)::value;
+        const double* U = rows.data() + n * C.KMIDEF;
+        gas::form_side<NV>(U, C.GAM, want);
+        const gas::RoeSide<NV> got = gas::side_of<NV>(sides, n + 1),
+                               own = gas::roe_side_of<NV>(U, C.GAM, true);
+        const double a[] = {got.s.rho, got.s.E, got.s.p, got.s.q2, got.H, got.sq, got.c},
+                     b[] = {own.s.rho, own.s.E, own.s.p, own.s.q2, own.H, own.sq, own.c};
+        EXPECT_EQ(std::memcmp(a, b, sizeof a), 0) << "node " << n + 1;
+        EXPECT_EQ(std::memcmp(got.s.u.data(), own.s.u.data(), NV * sizeof(double)), 0)
+            << "node " << n + 1;
       });
-      EXPECT_EQ(std::memcmp(sides.data() + n * w, want, w * sizeof(double)), 0)
+      EXPECT_EQ(std::memcmp(sides.rows + n * w, want, w * sizeof(double)), 0)
           << "node " << n + 1;
     }
   }

@@ -134,8 +134,13 @@ TEST_F(TimeStep, ViscousQuadrilateralTakesEachNodesOwnDiffusion) {
       EXPECT_NEAR(own, want, 1e-12 * want);
 
       constexpr int w = gas::SideAt<2>::width;
-      std::vector<double> sides(5 * w), D(5);
-      for (int n = 0; n < 5; ++n) gas::form_side<2>(ucons.data() + n * km, g, sides.data() + n * w);
+      std::vector<double> rows(5 * w), D(5);
+      for (int n = 0; n < 5; ++n) gas::form_side<2>(ucons.data() + n * km, g, rows.data() + n * w);
+      gas::NodeSides sides;
+      sides.rows = rows.data();
+      sides.states = ucons.data();
+      sides.km = km;
+      sides.nodes = 5;
       ASSERT_TRUE(node_diffusions(ucons, sides, D));
       EXPECT_EQ(elm_dt_sides(ucons, sides, list, 0, el, coords), own);
       EXPECT_EQ(elm_dt_sides(ucons, sides, list, 0, el, coords, nullptr, D), own);
@@ -253,10 +258,10 @@ TEST_F(TimeStep, EveryNodeOfALargeElementIsACandidate) {
       for (int k = 1; k <= npe; ++k) A[k - 1] = k == decides ? 0.01 : 1.0;
       const double dt = ELM_DT(ucons, nullptr, nodes, 1, 0, el, {});
       EXPECT_NEAR(dt, candidate(decides), 1e-14 * dt);
-      EXPECT_EQ(elm_dt_sides(ucons, x.sides, nodes, 0, el, {}), dt);
+      EXPECT_EQ(elm_dt_sides(ucons, x.sides(), nodes, 0, el, {}), dt);
       // the geometry formed once serves both modes with the same bits
       const StepGeometry geo = step_geometry(el);
-      EXPECT_EQ(elm_dt_sides(ucons, x.sides, nodes, 0, el, {}, &geo), dt);
+      EXPECT_EQ(elm_dt_sides(ucons, x.sides(), nodes, 0, el, {}, &geo), dt);
       const double* U = ucons.data() + (nodes[2] - 1) * C.IDEF;
       EXPECT_EQ(ELM_DT({}, U, {}, 2, 0, el, {}, &geo), ELM_DT({}, U, {}, 2, 0, el, {}));
     }

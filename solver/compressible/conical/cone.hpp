@@ -19,6 +19,10 @@
 
 namespace tharsil {
 
+namespace gas {
+struct NodeSides;
+}
+
 struct ElemIntegrals;
 
 // The set-up's refusals of a conical deck: before the replay (method,
@@ -60,11 +64,11 @@ void CONE_NORM1D(const PgasArrays& a);
 void CONE_NORM2D(const PgasArrays& a);
 
 // The element's stable step in similarity coordinates: mode 1 from the node
-// states (read from their sides when given), otherwise from UE for every
+// states (read from their sides when not empty), otherwise from UE for every
 // node; xim, etam the element's mean coordinates, el its integrals.
 double CONE_DT(std::span<const double> U, const double* UE, std::span<const int32_t> nodes,
                int mode, int32_t p, double xim, double etam, const ElemIntegrals& el,
-               std::span<const double> sides = {});
+               const gas::NodeSides& sides);
 
 // The viscous and conduction flux vectors of the element in hand (IDEF
 // entries per element node), weighted by dN/dx (FV), dN/dy (GV) and

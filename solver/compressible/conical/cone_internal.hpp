@@ -42,7 +42,7 @@ class SectionDt {
   void form(const ElemIntegrals& el, double xim, double etam);
   // From the node states' sides (mode 1); U and nodes check the node numbers.
   double of_nodes(std::span<const double> U, std::span<const int32_t> nodes, int32_t p,
-                  std::span<const double> sides) const;
+                  const gas::NodeSides& sides) const;
   // From the state UE at every node (mode 2).
   double of_state(const double* UE) const;
 
@@ -58,8 +58,8 @@ class SectionDt {
 void predict(const PgasArrays& a);
 
 // Clears the switch sums (not in upwind runs) and, for MONO 6, builds the
-// one switch per node.
-void clear_switch(const PgasArrays& a);
+// one switch per node (its pressure from `sides`).
+void clear_switch(const PgasArrays& a, const gas::NodeSides& sides);
 // After the residual of the cross-section: the nodal steps (local
 // stepping), the largest stable step reported on step 1.
 void finish_predictor(const PgasArrays& a);
@@ -81,12 +81,12 @@ struct ElementFluxes {
   // Loads element e in the pass (NPSIDE its wall sides), takes its predicted
   // states (and clears them) and forms its nodes' fluxes: a cross-section's
   // in vector lanes from the node sides (pgas/node_sides.hpp) when given.
-  void element(const PgasArrays& a, StorePass& pass, int32_t e, std::span<const double> sides = {});
+  void element(const PgasArrays& a, StorePass& pass, int32_t e, const gas::NodeSides& sides = {});
 
  private:
   // The lanes' fluxes and dissipation sums (unit weights); false when a
   // face vector is too short for a normal.
-  bool lane_fluxes(const PgasArrays& a, std::span<const double> sides, double* Dsum);
+  bool lane_fluxes(const PgasArrays& a, const gas::NodeSides& sides, double* Dsum);
 };
 
 // Adds the part of the wall node's momentum residual r (nd entries from

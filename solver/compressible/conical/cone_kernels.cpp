@@ -43,7 +43,7 @@ NodeValues values_of(const double* U) {
 
 // The same from node n's side (its velocities, q^2 and energy those of its
 // state, so the same bits).
-NodeValues values_of(std::span<const double> sides, int32_t n) {
+NodeValues values_of(const gas::NodeSides& sides, int32_t n) {
   const gas::RoeSide<3> r = gas::with_velocities(C.IDEF, [&](auto nv) {
     constexpr int NV = decltype(nv)::value;
     const gas::RoeSide<NV> q = gas::side_of<NV>(sides, n);
@@ -90,7 +90,7 @@ double SectionDt::least(int g, gas::Lane u, gas::Lane v, gas::Lane w, gas::Lane 
 }
 
 double SectionDt::of_nodes(std::span<const double> U, std::span<const int32_t> nodes, int32_t p,
-                           std::span<const double> sides) const {
+                           const gas::NodeSides& sides) const {
   using gas::Lane;
   const int32_t idef = C.IDEF;
   const double gg = C.GAM * (C.GAM - 1.0);
@@ -102,12 +102,13 @@ double SectionDt::of_nodes(std::span<const double> U, std::span<const int32_t> n
       const int32_t n = gas::node_of(nodes, p, i);
       gas::node_row(U, n, idef, idef, i);  // checks n
       using At = gas::SideAt<3>;  // a cross-section's three velocities
-      const double* r = sides.data() + (int64_t(n) - 1) * At::width;
-      rho[l] = r[At::rho];
+      const double* r = sides.row<3>(n);
+      const double* Un = sides.state(n);
+      rho[l] = Un[0];
       u[l] = r[At::u];
       v[l] = r[At::u + 1];
       w[l] = r[At::u + 2];
-      E[l] = r[At::E];
+      E[l] = Un[4];
       q2[l] = u[l] * u[l] + v[l] * v[l] + w[l] * w[l];  // as the side formed it
     }
     dt = least(g, u, v, w, gas::lane_sqrt(gg * (E - 0.5 * rho * q2) / rho), dt);
@@ -125,7 +126,7 @@ double SectionDt::of_state(const double* UE) const {
 
 double CONE_DT(std::span<const double> U, const double* UE, std::span<const int32_t> nodes,
                int mode, int32_t p, double xim, double etam, const ElemIntegrals& el,
-               std::span<const double> sides) {
+               const gas::NodeSides& sides) {
   double dt = 1.0e6;
   const int32_t npe = C.NPE, idim = C.IDIM, idef = C.IDEF;
   if (npe <= 0 || (idim != 1 && idim != 2)) return dt;

@@ -30,7 +30,7 @@ namespace {
 // fluxes from the primitives of the node sides: those of FLUX_JAC's table.
 // Each node's terms are formed four nodes at a time in vector lanes (the
 // scalar operations in their order), then summed node by node.
-void section_sums(const PgasArrays& a, std::span<const double> sides, int32_t p, int npe,
+void section_sums(const PgasArrays& a, const gas::NodeSides& sides, int32_t p, int npe,
                   const double* A1J, const double (*g)[3], double* T, double* D) {
   using gas::Lane;
   constexpr int NV = 3, idef = NV + 2, W = gas::LANES;
@@ -42,14 +42,17 @@ void section_sums(const PgasArrays& a, std::span<const double> sides, int32_t p,
       const int i = first + l < npe ? first + l + 1 : npe;  // lanes past the last repeat it
       const int32_t n = gas::node_of(a.node_list, p, i);
       U[l] = gas::node_row(a.state, n, idef, idef, i);
-      r[l] = sides.data() + (int64_t(n) - 1) * gas::SideAt<NV>::width;  // the places of SideAt<3>
+      r[l] = sides.row<NV>(n);
       gi[l] = i;
     }
+    using At = gas::SideAt<NV>;
     auto lane = [](auto v) { return Lane{v(0), v(1), v(2), v(3)}; };
-    const Lane rho = lane([&](int l) { return r[l][0]; });
-    const Lane u[3] = {lane([&](int l) { return r[l][1]; }), lane([&](int l) { return r[l][2]; }),
-                       lane([&](int l) { return r[l][3]; })};
-    const Lane E = lane([&](int l) { return r[l][4]; }), pr = lane([&](int l) { return r[l][5]; });
+    const Lane rho = lane([&](int l) { return U[l][0]; });
+    const Lane u[3] = {lane([&](int l) { return r[l][At::u]; }),
+                       lane([&](int l) { return r[l][At::u + 1]; }),
+                       lane([&](int l) { return r[l][At::u + 2]; })};
+    const Lane E = lane([&](int l) { return U[l][idef - 1]; }),
+               pr = lane([&](int l) { return r[l][At::p]; });
     const Lane A = lane([&](int l) { return A1J[gi[l] - 1]; });
     Lane G[3];
     for (int d = 0; d < 3; ++d) G[d] = lane([&](int l) { return g[gi[l] - 1][d]; });
@@ -122,14 +125,15 @@ void predict(const PgasArrays& a) {
   const int jw = jwave < NWAVES ? jwave : NWAVES;
   const bool sums = !upwind && C.MONO == Method::wing_conical;
   const double q1 = C.Q1ST, q2 = C.Q2ND, rz = 1.0 / C.Zloc;
-  clear_switch(a);
+  // the node states' primitives, formed once for the switch, the stable
+  // steps and the residual
+  const gas::NodeSides sides = pgas::form_node_sides(a.state, pgas::threaded_nodes());
+  clear_switch(a, sides);
 
   // In threads, a bad element or a predicted density that is not positive
   // ends the threaded pass; the serial pass then stops at it in element order.
   const bool threaded = pgas::threaded_elements();
   std::atomic<bool> redo = false;
-  // the node states' primitives, formed once for the stable steps and the residual
-  const std::span<const double> sides = pgas::form_node_sides(a.state, pgas::threaded_nodes());
   // A cross-section's nodes go four at a time, its record read where it lies.
   const bool lanes = plane && idef == 5 && !sides.empty();
   const pgas::Reading how = lanes ? pgas::Reading::InPlace : pgas::Reading::Whole;
@@ -233,7 +237,7 @@ void predict(const PgasArrays& a) {
         double dt = h.dt;
         if (local) {
           dt =
-              lanes ? h.sd.of_state(P1) : CONE_DT(a.state, P1, a.node_list, 2, p, h.xm, h.ym, h.el);
+              lanes ? h.sd.of_state(P1) : CONE_DT(a.state, P1, a.node_list, 2, p, h.xm, h.ym, h.el, {});
           if (!plane && C.DTALLOW >= dt) C.DTALLOW = dt;
         }
         a.dt_elem[static_cast<std::size_t>(e - 1)] = dt;

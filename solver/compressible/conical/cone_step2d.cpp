@@ -63,7 +63,7 @@ void residual2d(const PgasArrays& a) {
   // the serial pass then stops at it with its trace.
   const bool threaded = !first_step && pgas::threaded_elements();
   std::atomic<bool> redo = false;
-  const std::span<const double> sides = pgas::kept_node_sides(a.state, pgas::threaded_nodes());
+  const gas::NodeSides sides = pgas::kept_node_sides(a.state, pgas::threaded_nodes());
 
   auto elements = [&](int32_t first, int32_t last, pgas::BlockSink& sink, bool in_threads) {
     double r[MAXDEF];

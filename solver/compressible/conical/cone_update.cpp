@@ -20,7 +20,7 @@
 
 namespace tharsil::cone {
 
-void clear_switch(const PgasArrays& a) {
+void clear_switch(const PgasArrays& a, const gas::NodeSides& sides) {
   if (C.Iupwin == 1) return;
   const int64_t w = C.MONO == Method::conical ? 1 : C.Jwave;
   for_node_ranges(C.INODE, [&](int, int32_t first, int32_t last) {
@@ -30,7 +30,8 @@ void clear_switch(const PgasArrays& a) {
     }
   });
   if (C.MONO == Method::conical)
-    ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr, a.adj_elems);
+    ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr, a.adj_elems,
+               sides);
 }
 
 void finish_predictor(const PgasArrays& a) {
@@ -73,7 +74,7 @@ void two_primitives(const double* A, const double* B, double gam, gas::Prim<3>& 
 
 }  // namespace
 
-bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sides, double* Dsum) {
+bool ElementFluxes::lane_fluxes(const PgasArrays& a, const gas::NodeSides& sides, double* Dsum) {
   constexpr int NV = 3, idef = NV + 2, W = gas::LANES;
   const double gam = C.GAM;
   const bool arith_c = C.MONO == Method::res;
@@ -91,7 +92,8 @@ bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sid
       const int32_t n = gas::node_of(a.node_list, p, i);
       gas::node_row(a.state, n, idef, idef, i);  // checks n
       sw[l].take(a, n);
-      in.side[l] = sides.data() + (int64_t(n) - 1) * gas::SideAt<NV>::width;
+      in.side[l] = sides.row<NV>(n);
+      in.U[l] = sides.state(n);
       in.sc[l] = &sc;
       in.UC[l] = W1;
       in.g[l] = N[i - 1];
@@ -122,7 +124,7 @@ bool ElementFluxes::lane_fluxes(const PgasArrays& a, std::span<const double> sid
 }
 
 void ElementFluxes::element(const PgasArrays& a, StorePass& pass, int32_t e,
-                            std::span<const double> sides) {
+                            const gas::NodeSides& sides) {
   const int32_t idef = C.IDEF, idim = C.IDIM;
   // An inviscid cross-section reads the vectors and volume where the record lies.
   const pgas::Reading how =

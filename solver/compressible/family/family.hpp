@@ -18,6 +18,7 @@
 #include "solver/compressible/conserved_upwinding.hpp"
 #include "solver/compressible/family/core.hpp"
 #include "solver/compressible/flow_state.hpp"
+#include "solver/compressible/node_sides.hpp"
 #include "solver/element/coefficient_store.hpp"
 #include "solver/element/wall_stress.hpp"
 #include "solver/mesh/boundary_data.hpp"
@@ -227,7 +228,7 @@ struct PredictorStep {
   PredictorRows extra = nullptr;
   StepReport report = StepReport::Framed;
   bool sums = false;  // the switch sums wave strengths
-  std::span<const double> node_sides;
+  gas::NodeSides node_sides;
   std::span<const double> node_diffusions;  // viscous runs
 };
 PredictorStep begin_predict(const PgasArrays& a, double bad_volume, PredictorRows extra);

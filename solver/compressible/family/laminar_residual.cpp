@@ -74,7 +74,7 @@ using LaneFluxes = gas::Lane[LANE_GROUPS][MAXDEF];
 template <int NV, int NPE, class Inputs>
 [[gnu::flatten]] bool lane_faces(const PgasArrays& a, int32_t p, int npe_given,
                                  const gas::RoeSide<NV>& left, const gas::Prim<NV>& prim_a,
-                                 const double* EA, const double* EB, std::span<const double> sides,
+                                 const double* EA, const double* EB, const NodeSides& sides,
                                  NodeFlux* nf, Inputs&& face_inputs, double* Dsum,
                                  const ConservedWeights& cw, const double* A1J, LaneFluxes& FL,
                                  bool axial) {
@@ -94,7 +94,8 @@ template <int NV, int NPE, class Inputs>
       const int32_t n = gas::node_of(a.node_list, p, i);
       const bool central_b = face_inputs(i, f, n, dt, dtel);
       f.P = central_b ? left.s.p : prim_a.p;
-      in.side[l] = sides.data() + (int64_t(n) - 1) * gas::SideAt<NV>::width;
+      in.side[l] = sides.row<NV>(n);
+      in.U[l] = sides.state(n);
       in.sc[l] = central_b ? &left.s : &prim_a;
       in.UC[l] = central_b ? EB : EA;
       in.g[l] = f.g;
@@ -104,6 +105,7 @@ template <int NV, int NPE, class Inputs>
     }
     for (int l = std::max(live, 1); l < W; ++l) {  // the rest repeat the last node
       in.side[l] = in.side[l - 1];
+      in.U[l] = in.U[l - 1];
       in.sc[l] = in.sc[l - 1];
       in.UC[l] = in.UC[l - 1];
       in.g[l] = in.g[l - 1];
@@ -220,7 +222,7 @@ struct PassRun : SweepRun {
   // Threads when the sums of the first step (the masses), the net-flux sums
   // and the node dump, which run in element order, are not asked for.
   bool threaded;
-  std::span<const double> node_sides;
+  NodeSides node_sides;
   bool node_steps;  // the faces read this step's node steps
   // the residual already holds the particle pass's sources (two-fluid runs)
   bool sums_before;
@@ -231,9 +233,9 @@ PassRun<V> pass_run(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* f
   const SweepRun run = sweep_run(a);
   const bool threaded =
       V == Assembly::Laminar && !run.first_step && run.nodopt == 0 && threaded_elements();
-  const std::span<const double> node_sides = PassRun<V>::NET ? std::span<const double>{}
-                                             : fused         ? fused->node_sides
-                                                     : kept_node_sides(a.state, threaded_nodes());
+  const NodeSides node_sides = PassRun<V>::NET ? NodeSides{}
+                               : fused         ? fused->node_sides
+                                               : kept_node_sides(a.state, threaded_nodes());
   return PassRun<V>{run,
                     ns,
                     fused,

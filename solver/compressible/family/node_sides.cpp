@@ -18,8 +18,8 @@ std::vector<double> DIFFS;     // the nodes' diffusion of a viscous step
 const double* KEPT = nullptr;  // the states whose sides SIDES holds for the residual
 const rt::RunStateReset reset_kept{[] { KEPT = nullptr; }};
 
-// The rows of SIDES from a 64-byte boundary (a planar row of 8 doubles one
-// cache line), `need` doubles of them; grown on the first step.
+// The rows of SIDES from a 64-byte boundary (four planar rows three cache
+// lines), `need` doubles of them; grown on the first step.
 constexpr std::size_t kAlign = 8;
 double* side_rows(std::size_t need) {
   if (SIDES.size() < need + kAlign) SIDES.resize(need + kAlign);
@@ -44,14 +44,21 @@ inline void form_four(const double* U, int32_t km, double gam, double* out) {
   using At = gas::SideAt<NV>;
   for (int l = 0; l < 4; ++l) {
     double* r = out + l * At::width;
-    r[At::rho] = rho[l];
     for (int k = 0; k < NV; ++k) r[At::u + k] = u[k][l];
-    r[At::E] = E[l];
     r[At::p] = p[l];
     r[At::H] = H[l];
     r[At::sq] = sq[l];
     r[At::c] = c[l];
   }
+}
+
+NodeSides sides_of(const double* rows, std::span<const double> state, int32_t inode, int32_t km) {
+  NodeSides s;
+  s.rows = rows;
+  s.states = state.data();
+  s.km = km;
+  s.nodes = inode;
+  return s;
 }
 
 template <int NV>
@@ -68,7 +75,7 @@ void form(std::span<const double> state, double* out, int32_t inode, int32_t km,
 
 }  // namespace
 
-std::span<const double> form_node_sides(std::span<const double> state, bool threaded) {
+NodeSides form_node_sides(std::span<const double> state, bool threaded) {
   const int32_t inode = C.INODE, km = C.KMIDEF, idef = C.IDEF;
   KEPT = nullptr;
   if (inode <= 0) return {};
@@ -79,11 +86,11 @@ std::span<const double> form_node_sides(std::span<const double> state, bool thre
   gas::with_velocities(idef, [&](auto nv) {
     form<decltype(nv)::value>(state, rows, inode, km, C.GAM, threaded);
   });
-  return {rows, need};
+  return sides_of(rows, state, inode, km);
 }
 
 std::span<const double> form_node_diffusions(std::span<const double> state,
-                                             std::span<const double> sides) {
+                                             const NodeSides& sides) {
   if (!step_diffusion()) return {};  // no table to grow
   const std::size_t need = static_cast<std::size_t>(std::max(C.INODE, 0));
   if (DIFFS.size() < need) DIFFS.resize(need);
@@ -93,12 +100,13 @@ std::span<const double> form_node_diffusions(std::span<const double> state,
 
 void keep_node_sides(std::span<const double> state) { KEPT = state.data(); }
 
-std::span<const double> kept_node_sides(std::span<const double> state, bool threaded) {
-  const std::size_t need = static_cast<std::size_t>(std::max(C.INODE, 0)) * gas::side_width(C.IDEF);
+NodeSides kept_node_sides(std::span<const double> state, bool threaded) {
+  const int32_t inode = std::max(C.INODE, 0);
+  const std::size_t need = static_cast<std::size_t>(inode) * gas::side_width(C.IDEF);
   if (KEPT == nullptr || KEPT != state.data() || SIDES.size() < need + kAlign)
     return form_node_sides(state, threaded);
   KEPT = nullptr;
-  return {side_rows(need), need};
+  return sides_of(side_rows(need), state, inode, C.KMIDEF);
 }
 
 }  // namespace tharsil::pgas

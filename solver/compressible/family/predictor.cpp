@@ -38,7 +38,7 @@ bool physical(const double* U, int idef, double gam) {
 // number.  False, with nothing taken, when a face vector is too short for a
 // normal.
 template <int NV, class Face, class Take>
-bool strength_lanes(std::span<const double> sides, const gas::RoeSide<NV>& left, int npe,
+bool strength_lanes(const gas::NodeSides& sides, const gas::RoeSide<NV>& left, int npe,
                     Face&& face, Take&& take) {
   constexpr int W = gas::LANES;
   if (npe < 1 || npe > MAXNPE) return false;
@@ -104,13 +104,14 @@ pgas::PredictorStep pgas::begin_predict(const PgasArrays& a, double bad_volume,
       for (int64_t i = (first - 1) * w; i < last * w; ++i) a.sw_a[i] = a.sw_b[i] = a.sw_s[i] = 0.0;
     });
   }
-  if (fast)
-    ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr, a.adj_elems);
   PredictorStep s;
+  s.node_sides = form_node_sides(a.state, threaded_nodes());
+  if (fast)  // the pressure switch from the sides
+    ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr, a.adj_elems,
+               s.node_sides);
   s.bad_volume = bad_volume;
   s.extra = extra;
   s.sums = !upwind && !fast;
-  s.node_sides = form_node_sides(a.state, threaded_nodes());
   if (C.ITLOCA == 1 || C.NDT == 1)  // the steps predicted_states forms from the node states
     s.node_diffusions = form_node_diffusions(a.state, s.node_sides);
   return s;

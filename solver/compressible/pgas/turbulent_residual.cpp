@@ -100,7 +100,7 @@ struct RecordSlots {
 // unfinished, when a face vector is too short for a normal.
 template <int NV>
 bool face_lanes(const PgasArrays& a, int32_t p, int npe, const double* UA, const double* UH,
-                std::span<const double> sides, const double (*Sw)[NWAVES], const double* dt,
+                const gas::NodeSides& sides, const double (*Sw)[NWAVES], const double* dt,
                 const double* dtel, bool ke, double (*OUT)[KMAX], double (*FN)[KMAX], double& pH) {
   constexpr int idef = NV + 2, W = gas::LANES;
   const int32_t idim = C.IDIM, km = C.KMIDEF;
@@ -120,7 +120,8 @@ bool face_lanes(const PgasArrays& a, int32_t p, int npe, const double* UA, const
       g[i][0] = EW.B1J(i + 1);
       g[i][1] = idim >= 2 ? EW.C1J(i + 1) : 0.0;
       g[i][2] = idim == 3 ? EW.D1J(i + 1) : 0.0;
-      in.side[l] = sides.data() + (int64_t(n) - 1) * gas::SideAt<NV>::width;
+      in.side[l] = sides.row<NV>(n);
+      in.U[l] = UN[l];
       in.sc[l] = &left.s;  // the central state, which the dissipation does not read
       in.UC[l] = UA;
       in.g[l] = g[i];
@@ -705,9 +706,8 @@ void TURB_RESID(const PgasArrays& a) {
   need_size(run.dres, run.rows, "TURB_RESID", "dissipation residual sums");
   const RecordSlots slots(record_layout(element_use(C)));
   // the node states' sides, which the predictor formed from the same states
-  const std::span<const double> sides =
-      run.axial ? std::span<const double>{}
-                : pgas::kept_node_sides(a.state, pgas::threaded_nodes());
+  const gas::NodeSides sides =
+      run.axial ? gas::NodeSides{} : pgas::kept_node_sides(a.state, pgas::threaded_nodes());
 
   // Threads when the sums of the first step (the masses) and the node trace,
   // which run in element order, are not asked for.
