@@ -28,6 +28,7 @@ void build_element_blocks(std::span<const int32_t> elem_table, std::span<const i
   ElementBlocks& b = BLOCKS;
   b.size = std::max(kLeastBlock, (nem + kBlocks - 1) / kBlocks);
   b.count = nem > 0 ? (nem + b.size - 1) / b.size : 0;
+  static_assert(kBlocks <= INT8_MAX);  // with size >= nem / kBlocks, count <= kBlocks
   b.first_block.assign(static_cast<std::size_t>(inode), -1);
   b.kept_at.assign(static_cast<std::size_t>(b.count) + 1, 0);
   auto nodes = [&](int32_t e, auto&& visit) {
@@ -42,8 +43,8 @@ void build_element_blocks(std::span<const int32_t> elem_table, std::span<const i
     elements_of(b, blk, first, last);
     for (int32_t e = first; e <= last; ++e)
       nodes(e, [&](int32_t n) {
-        int32_t& f = b.first_block[static_cast<std::size_t>(n - 1)];
-        if (f < 0) f = blk;
+        int8_t& f = b.first_block[static_cast<std::size_t>(n - 1)];
+        if (f < 0) f = static_cast<int8_t>(blk);
         if (f != blk) b.kept_node.push_back(n);
       });
   }
@@ -53,12 +54,11 @@ void build_element_blocks(std::span<const int32_t> elem_table, std::span<const i
   b.kept.assign(static_cast<std::size_t>(kept), Kept{});
   b.strayed.assign(static_cast<std::size_t>(b.count), 0);
   // the kept entries by node, each node's in the order of the list
-  b.node_kept_at.assign(static_cast<std::size_t>(inode) + 1, 0);
-  for (int32_t n : b.kept_node) ++b.node_kept_at[static_cast<std::size_t>(n)];
+  std::vector<int32_t> next(static_cast<std::size_t>(inode) + 1, 0);  // node n's first place
+  for (int32_t n : b.kept_node) ++next[static_cast<std::size_t>(n)];
   for (int32_t n = 1; n <= inode; ++n)
-    b.node_kept_at[static_cast<std::size_t>(n)] += b.node_kept_at[static_cast<std::size_t>(n - 1)];
+    next[static_cast<std::size_t>(n)] += next[static_cast<std::size_t>(n - 1)];
   b.by_node.assign(static_cast<std::size_t>(kept), 0);
-  std::vector<int32_t> next(b.node_kept_at.begin(), b.node_kept_at.end() - 1);
   for (int32_t q = 0; q < kept; ++q)
     b.by_node[static_cast<std::size_t>(next[static_cast<std::size_t>(b.kept_node[q] - 1)]++)] = q;
   b.deferred.assign(static_cast<std::size_t>(kept), 0);

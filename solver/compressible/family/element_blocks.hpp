@@ -41,24 +41,23 @@ extern "C" void __tsan_release(void* addr);
 
 namespace tharsil::pgas {
 
-// One kept contribution: its node, its element, its values (a residual row
-// or the wave strengths of a face) and what is zeroed after they are added
-// (bit 0 the momentum entries, bit 1 the energy).
+// One kept contribution: its node, its values (a residual row or the wave
+// strengths of a face) and what is zeroed after they are added (bit 0 the
+// momentum entries, bit 1 the energy).
 struct Kept {
-  int32_t node = 0, element = 0, zero = 0;
+  int32_t node = 0, zero = 0;
   double v[std::max(MAXDEF, NWAVES)] = {};
 };
 
 struct ElementBlocks {
-  int32_t size = 0, count = 0;       // elements per block, blocks
-  std::vector<int32_t> first_block;  // per node (0-based): first block touching it
-  std::vector<int32_t> kept_at;      // per block: its first kept entry (count + 1 words)
+  int32_t size = 0, count = 0;      // elements per block, blocks (at most 64)
+  std::vector<int8_t> first_block;  // per node (0-based): first block touching it
+  std::vector<int32_t> kept_at;     // per block: its first kept entry (count + 1 words)
   std::vector<Kept> kept;
   std::vector<double> more;  // further values per kept entry (k-epsilon: kept_more_width())
-  // The kept entries node by node: node n's (1-based) are kept[by_node[q]]
-  // for q in node_kept_at[n - 1] .. node_kept_at[n] - 1, in element order.
-  // (The kept entries are at most the entries of the node list: 32 bits.)
-  std::vector<int32_t> node_kept_at;
+  // The kept entries node by node: kept[by_node[q]] in the order of their
+  // nodes (kept_node), each node's in element order.  (The kept entries are
+  // at most the entries of the node list: 32 bits.)
   std::vector<int32_t> by_node;
   std::vector<int32_t> deferred;  // scratch of add_kept: the entries it adds last, in order
   std::vector<int32_t> kept_node;  // per kept entry: the node the build gave it
@@ -102,15 +101,15 @@ class BlockSink {
       : b_(b), block_(block), next_(b ? b->kept_at[static_cast<std::size_t>(block)] : 0) {
     if (b_) b_->strayed[static_cast<std::size_t>(block_)] = 0;
   }
-  // The slot for the contribution to node n (1-based) of element e, or
-  // nullptr when it goes straight into the node's row.
-  Kept* slot(int32_t n, int32_t e) {
+  // The slot for the contribution to node n (1-based) of element e (the
+  // elements of a block come in order), or nullptr when it goes straight
+  // into the node's row.
+  Kept* slot(int32_t n, [[maybe_unused]] int32_t e) {
     if (!b_ || b_->first_block[static_cast<std::size_t>(n - 1)] == block_) return nullptr;
     if (b_->kept_node[static_cast<std::size_t>(next_)] != n)
       b_->strayed[static_cast<std::size_t>(block_)] = 1;
     Kept* k = &b_->kept[static_cast<std::size_t>(next_++)];
     k->node = n;
-    k->element = e;
     k->zero = 0;
     return k;
   }
@@ -135,19 +134,30 @@ void add_kept(ElementBlocks& b, Defer&& defer, Apply&& apply) {
     for (Kept& k : b.kept) apply(k);
     return;
   }
-  const int32_t* at = b.node_kept_at.data();
   const int32_t* order = b.by_node.data();
+  const int32_t* node = b.kept_node.data();
+  const int32_t entries = static_cast<int32_t>(b.by_node.size());
+  // the first place in `order` of an entry of node n or after
+  auto place = [&](int32_t n) {
+    return static_cast<int32_t>(
+        std::partition_point(order, order + entries, [&](int32_t q) { return node[q] < n; }) -
+        order);
+  };
   int32_t* later = b.deferred.data();
   // per range, the count of its deferred entries, at its own place in `deferred`
   int64_t put[NODE_RANGES_MAX] = {};
   const int ranges = THARSIL_NODE_RANGES(inode);
   for_node_ranges(inode, [&](int r, int32_t first, int32_t last) {
-    int32_t* mine = later + at[first - 1];
-    for (int32_t n = first; n <= last; ++n) {
+    const int32_t from = place(first), to = place(last + 1);
+    int32_t* mine = later + from;
+    for (int32_t q0 = from, q1 = from; q0 < to; q0 = q1) {
+      // node n's entries: q0 .. q1 - 1
+      const int32_t n = node[order[q0]];
+      while (q1 < to && node[order[q1]] == n) ++q1;
       bool held = false;
-      for (int32_t q = at[n - 1]; q < at[n] && !held; ++q)
+      for (int32_t q = q0; q < q1 && !held; ++q)
         held = defer(b.kept[static_cast<std::size_t>(order[q])]);
-      for (int32_t q = at[n - 1]; q < at[n]; ++q) {
+      for (int32_t q = q0; q < q1; ++q) {
         if (held)
           mine[put[r]++] = order[q];
         else
@@ -160,7 +170,7 @@ void add_kept(ElementBlocks& b, Defer&& defer, Apply&& apply) {
     if (put[r] == 0) continue;
     int32_t first = 0, last = 0;
     node_range(inode, ranges, r, first, last);
-    const int32_t* from = later + at[first - 1];
+    const int32_t* from = later + place(first);
     for (int64_t q = 0; q < put[r]; ++q) later[held + q] = from[q];  // moves down, never past
     held += put[r];
   }
