@@ -63,12 +63,10 @@ inline void form_side(const double* U, double gam, double* r) {
   r[At::c] = s.c;
 }
 
-// Node n's side (1-based; the caller has checked n against the node rows).
+// The side of row r and the state row U it was formed of.
 template <int NV>
-inline RoeSide<NV> side_of(const NodeSides& sides, int32_t n) {
+inline RoeSide<NV> side_at(const double* r, const double* U) {
   using At = SideAt<NV>;
-  const double* r = sides.row<NV>(n);
-  const double* U = sides.state(n);
   RoeSide<NV> s;
   s.s.rho = U[0];
   for (int k = 0; k < NV; ++k) s.s.u[k] = r[At::u + k];
@@ -79,6 +77,12 @@ inline RoeSide<NV> side_of(const NodeSides& sides, int32_t n) {
   s.sq = r[At::sq];
   s.c = r[At::c];
   return s;
+}
+
+// Node n's side (1-based; the caller has checked n against the node rows).
+template <int NV>
+inline RoeSide<NV> side_of(const NodeSides& sides, int32_t n) {
+  return side_at<NV>(sides.row<NV>(n), sides.state(n));
 }
 
 }  // namespace tharsil::gas

@@ -266,8 +266,9 @@ double elm_dt_sides(std::span<const double> UCONS, const NodeSides& sides,
   const StepGeometry& geo = geometry_of(el, geometry, own);
   return with_velocities(C.IDEF, [&](auto nv) {
     constexpr int NV = decltype(nv)::value;
-    auto prims = [&sides](int32_t n, const double*, double& c) {
-      const RoeSide<NV> r = side_of<NV>(sides, n);
+    // U: node n's row of UCONS, the states of the sides
+    auto prims = [&sides](int32_t n, const double* U, double& c) {
+      const RoeSide<NV> r = side_at<NV>(sides.row<NV>(n), U);
       c = r.c;
       return r.s;
     };
