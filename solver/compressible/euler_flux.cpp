@@ -48,28 +48,27 @@ void nodal_vectors(int32_t start, std::span<const int32_t> list, std::span<const
 // The sums of a planar four-node element of two velocities, its four nodes
 // in the vector lanes: each node's terms as the scalar loop below forms
 // them (the same operations in the same order), then summed node by node.
+// The density and energy of a side are its state's own.
 void planar_sums4(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
                   std::span<const double> sides, const ElemIntegrals& el, double* m, double* dv) {
   constexpr int NV = 2, idef = NV + 2;
   using At = SideAt<NV>;
-  static_assert(At::E == 3 && At::width >= 8);
   const int32_t kmidef = C.KMIDEF;
-  Lane rows[4], state[4], p;
+  Lane rows[LANES];
+  const double* r[LANES];
   for (int l = 0; l < LANES; ++l) {
     const int32_t n = node_of(list, start, l + 1);
     rows[l] = load<Lane>(node_row(ucons, n, kmidef, idef, l + 1));
-    const double* r = node_row(sides, n, At::width, At::width, l + 1);
-    state[l] = load<Lane>(r);  // rho, u, v, E
-    p[l] = r[At::p];
+    r[l] = node_row(sides, n, At::width, At::width, l + 1);
   }
-  Lane U[4], s[4];
+  Lane U[idef];
   transpose4(rows, U);
-  transpose4(state, s);
+  const SideLanes4<NV> s = side_lanes4<NV>(r);
   FluxLayout lay;
   lay.ndir = 2;  // two directions, no source
   lay.axial = false;
   Lane F[3][idef], Q[idef];
-  node_vectors<NV, Lane>(s[0], s + 1, s[3], p, lay, F, Q);
+  node_vectors<NV, Lane>(U[0], s.u, U[idef - 1], s.p, lay, F, Q);
   const Lane a = load<Lane>(el.A1J), b = load<Lane>(el.B1J), c = load<Lane>(el.C1J);
   Lane t[idef], d[idef];
   for (int k = 0; k < idef; ++k) {

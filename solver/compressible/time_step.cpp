@@ -177,34 +177,31 @@ double nodes_dt(std::span<const double> ucons, std::span<const int32_t> list, in
 
 // The step of an inviscid four-node element of two velocities from its
 // nodes' sides, the four nodes' speeds read into the lanes straight from
-// their rows (the bits of nodes_dt); false, with no step, when a node's state
-// is not one a step can be formed from (nodes_dt then reports it).
+// their rows (the bits of nodes_dt; a side's density is its state's own);
+// false, with no step, when a node's state is not one a step can be formed
+// from (nodes_dt then reports it).
 bool planar_dt4(std::span<const double> ucons, std::span<const double> sides,
                 std::span<const int32_t> list, int32_t start, const StepGeometry& geo,
                 const Diffusion& diff, double& dt) {
   using At = SideAt<2>;
-  static_assert(At::E == 3 && At::p == 4 && At::c == 7 && At::width == 8);
   const int32_t kmidef = C.KMIDEF;
-  Lane lo[4], hi[4];
+  Lane rho;
+  const double* r[LANES];
   for (int l = 0; l < LANES; ++l) {
     const int32_t n = node_of(list, start, l + 1);
-    node_row(ucons, n, kmidef, At::E + 1, l + 1);  // checks n
-    const double* r = node_row(sides, n, At::width, At::width, l + 1);
-    lo[l] = load<Lane>(r);      // rho, u, v, E
-    hi[l] = load<Lane>(r + 4);  // p, H, sqrt(rho), c
+    rho[l] = *node_row(ucons, n, kmidef, 4, l + 1);
+    r[l] = node_row(sides, n, At::width, At::width, l + 1);
   }
-  Lane s[4], t[4];
-  transpose4(lo, s);
-  transpose4(hi, t);
-  const Lane rho = s[0], p = t[0];
+  const SideLanes4<2> s = side_lanes4<2>(r);
   const Lane most = lane_of(std::numeric_limits<double>::max());
-  const LaneBits good = (rho > 0.0) & (p > 0.0) & (lane_abs(rho) <= most) & (lane_abs(p) <= most);
+  const LaneBits good =
+      (rho > 0.0) & (s.p > 0.0) & (lane_abs(rho) <= most) & (lane_abs(s.p) <= most);
   if ((good[0] & good[1] & good[2] & good[3]) == 0) return false;
   SpeedLanes v;
-  v.u[0] = s[1];
-  v.u[1] = s[2];
+  v.u[0] = s.u[0];
+  v.u[1] = s.u[1];
   v.u[2] = Lane{};
-  v.c = t[3];
+  v.c = s.c;
   v.d = Lane{};
   dt = smallest_step<4>(geo, diff, [&](const StepGeometry::Group&) { return v; });
   return true;
