@@ -1,6 +1,7 @@
 #include "solver/compressible/euler_flux.hpp"
 
 #include "solver/compressible/node_sides.hpp"
+#include "solver/compressible/roe_lanes.hpp"
 
 namespace tharsil {
 
@@ -41,6 +42,48 @@ void nodal_vectors(int32_t start, std::span<const int32_t> list, std::span<const
       for (int d = 0; d < lay.ndir; ++d) out(i, k, 2 + d) = F[d][k - 1];
       if (lay.axial) out(i, k, 6) = Q[k - 1];
     }
+  }
+}
+
+// The sums of a planar four-node element of two velocities, its four nodes
+// in the vector lanes: each node's terms as the scalar loop below forms
+// them (the same operations in the same order), then summed node by node.
+// The density and energy of a side are its state's own.
+void planar_sums4(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
+                  std::span<const double> sides, const ElemIntegrals& el, double* m, double* dv) {
+  constexpr int NV = 2, idef = NV + 2;
+  using At = SideAt<NV>;
+  const int32_t kmidef = C.KMIDEF;
+  Lane rows[LANES];
+  const double* r[LANES];
+  for (int l = 0; l < LANES; ++l) {
+    const int32_t n = node_of(list, start, l + 1);
+    rows[l] = load<Lane>(node_row(ucons, n, kmidef, idef, l + 1));
+    r[l] = node_row(sides, n, At::width, At::width, l + 1);
+  }
+  Lane U[idef];
+  transpose4(rows, U);
+  const SideLanes4<NV> s = side_lanes4<NV>(r);
+  FluxLayout lay;
+  lay.ndir = 2;  // two directions, no source
+  lay.axial = false;
+  Lane F[3][idef], Q[idef];
+  node_vectors<NV, Lane>(U[0], s.u, U[idef - 1], s.p, lay, F, Q);
+  const Lane a = load<Lane>(el.A1J), b = load<Lane>(el.B1J), c = load<Lane>(el.C1J);
+  Lane t[idef], d[idef];
+  for (int k = 0; k < idef; ++k) {
+    t[k] = U[k] * a;
+    d[k] = F[0][k] * b + F[1][k] * c;
+  }
+  double M[idef] = {}, DV[idef] = {};
+  for (int l = 0; l < LANES; ++l)
+    for (int k = 0; k < idef; ++k) {
+      M[k] += t[k][l];
+      DV[k] += d[k][l];
+    }
+  for (int k = 0; k < idef; ++k) {
+    m[k] = M[k];
+    dv[k] = DV[k];
   }
 }
 
@@ -104,6 +147,8 @@ void flux_sums(int32_t start, std::span<const int32_t> list, std::span<const dou
   with_velocities(C.IDEF, [&](auto nv) {
     constexpr int NV = decltype(nv)::value;
     // the constant paths for planar 2-D quadrilaterals and for hexahedra alone
+    if constexpr (NV == 2)
+      if (plane && el.NPE == 4) return planar_sums4(start, list, ucons, sides, el, m, dv);
     if (plane)
       with_count<4>(el.NPE, [&]<int NPE>() {
         sums<NV, NPE == 4, NPE>(start, list, ucons, sides, el, kt, m, dv);

@@ -103,6 +103,39 @@ inline Lane vabs(Lane x) { return lane_abs(x); }
 inline double vsqrt(double x) { return std::sqrt(x); }
 inline Lane vsqrt(Lane x) { return lane_sqrt(x); }
 
+// Four nodes' sides in the lanes, one node a lane (r[l] the row of lane l's
+// node): the velocity components, the pressure and the sound speed.
+template <int NV>
+struct SideLanes4 {
+  Lane u[NV], p, c;
+};
+template <int NV>
+[[gnu::always_inline]] inline SideLanes4<NV> side_lanes4(const double* const (&r)[LANES]) {
+  using At = SideAt<NV>;
+  SideLanes4<NV> s;
+  if constexpr (NV == 2 && At::u == 1 && At::p == 4 && At::c == 7 && At::width >= 8) {
+    // the two halves of the planar rows, transposed
+    Lane lo[LANES], hi[LANES], a[LANES], b[LANES];
+    for (int l = 0; l < LANES; ++l) {
+      lo[l] = load<Lane>(r[l]);
+      hi[l] = load<Lane>(r[l] + 4);
+    }
+    transpose4(lo, a);
+    transpose4(hi, b);
+    s.u[0] = a[1];
+    s.u[1] = a[2];
+    s.p = b[0];
+    s.c = b[3];
+    return s;
+  }
+  for (int l = 0; l < LANES; ++l) {
+    for (int k = 0; k < NV; ++k) s.u[k][l] = r[l][At::u + k];
+    s.p[l] = r[l][At::p];
+    s.c[l] = r[l][At::c];
+  }
+  return s;
+}
+
 // The 4 x 4 matrix of a four-node element in lanes: col[j] = m(1..4, j + 1)
 // and row[i] = m(i + 1, 1..4), from either layout of a MatView.
 struct Lanes4x4 {

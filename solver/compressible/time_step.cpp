@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -174,6 +175,38 @@ double nodes_dt(std::span<const double> ucons, std::span<const int32_t> list, in
   return smallest_step<NPE>(v, geo, diff);
 }
 
+// The step of an inviscid four-node element of two velocities from its
+// nodes' sides, the four nodes' speeds read into the lanes straight from
+// their rows (the bits of nodes_dt; a side's density is its state's own);
+// false, with no step, when a node's state is not one a step can be formed
+// from (nodes_dt then reports it).
+bool planar_dt4(std::span<const double> ucons, std::span<const double> sides,
+                std::span<const int32_t> list, int32_t start, const StepGeometry& geo,
+                const Diffusion& diff, double& dt) {
+  using At = SideAt<2>;
+  const int32_t kmidef = C.KMIDEF;
+  Lane rho;
+  const double* r[LANES];
+  for (int l = 0; l < LANES; ++l) {
+    const int32_t n = node_of(list, start, l + 1);
+    rho[l] = *node_row(ucons, n, kmidef, 4, l + 1);
+    r[l] = node_row(sides, n, At::width, At::width, l + 1);
+  }
+  const SideLanes4<2> s = side_lanes4<2>(r);
+  const Lane most = lane_of(std::numeric_limits<double>::max());
+  const LaneBits good =
+      (rho > 0.0) & (s.p > 0.0) & (lane_abs(rho) <= most) & (lane_abs(s.p) <= most);
+  if ((good[0] & good[1] & good[2] & good[3]) == 0) return false;
+  SpeedLanes v;
+  v.u[0] = s.u[0];
+  v.u[1] = s.u[1];
+  v.u[2] = Lane{};
+  v.c = s.c;
+  v.d = Lane{};
+  dt = smallest_step<4>(geo, diff, [&](const StepGeometry::Group&) { return v; });
+  return true;
+}
+
 template <int NV>
 double element_dt(std::span<const double> ucons, const double* uel, std::span<const int32_t> list,
                   int32_t mode, int32_t start, const ElemIntegrals& el,
@@ -272,6 +305,12 @@ double elm_dt_sides(std::span<const double> UCONS, const NodeSides& sides,
       c = r.c;
       return r.s;
     };
+    if constexpr (NV == 2)
+      if (el.NPE == 4 && row_width<NV>() == NV + 2) {
+        const Diffusion diff;
+        double dt;
+        if (!diff.on && planar_dt4(UCONS, sides, NODE_LIST, start, geo, diff, dt)) return dt;
+      }
     return with_count<LANES, 2 * LANES>(el.NPE, [&]<int NPE>() {
       return nodes_dt<NV, NPE>(UCONS, NODE_LIST, start, el, NODE_COORDS, geo, prims, diffusions);
     });

@@ -137,10 +137,17 @@ bool pgas::predicted_states(const PgasArrays& a, const PredictorStep& s, StorePa
   double m[MAXDEF], dv[MAXDEF];
   flux_sums(p, a.node_list, a.state, s.node_sides, el, kt, m, dv);
   const double vol = el.VOLUME;
-  for (int i = 0; i < idef; ++i) {
-    const double h = 0.5 * dt * dv[i];
-    P1[i] = (m[i] - q1 * h) / vol;
-    P2[i] = (m[i] - q2 * h) / vol;
+  if (idef == gas::LANES) {  // the two states' divisions in two lane divisions
+    using gas::Lane;
+    const Lane h = 0.5 * dt * gas::load<Lane>(dv), mv = gas::load<Lane>(m);
+    gas::store(P1, (mv - q1 * h) / vol);
+    gas::store(P2, (mv - q2 * h) / vol);
+  } else {
+    for (int i = 0; i < idef; ++i) {
+      const double h = 0.5 * dt * dv[i];
+      P1[i] = (m[i] - q1 * h) / vol;
+      P2[i] = (m[i] - q2 * h) / vol;
+    }
   }
   if (s.extra && !s.extra(a, el, P1, P2, dt, p, npe, in_threads)) {
     redo = true;
