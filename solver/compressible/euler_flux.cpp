@@ -50,16 +50,15 @@ void nodal_vectors(int32_t start, std::span<const int32_t> list, std::span<const
 // them (the same operations in the same order), then summed node by node.
 // The density and energy of a side are its state's own.
 void planar_sums4(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
-                  std::span<const double> sides, const ElemIntegrals& el, double* m, double* dv) {
+                  const NodeSides& sides, const ElemIntegrals& el, double* m, double* dv) {
   constexpr int NV = 2, idef = NV + 2;
-  using At = SideAt<NV>;
   const int32_t kmidef = C.KMIDEF;
   Lane rows[LANES];
   const double* r[LANES];
   for (int l = 0; l < LANES; ++l) {
     const int32_t n = node_of(list, start, l + 1);
     rows[l] = load<Lane>(node_row(ucons, n, kmidef, idef, l + 1));
-    r[l] = node_row(sides, n, At::width, At::width, l + 1);
+    r[l] = sides.checked_row<2>(n, l + 1);
   }
   Lane U[idef];
   transpose4(rows, U);

@@ -113,19 +113,15 @@ template <int NV>
 [[gnu::always_inline]] inline SideLanes4<NV> side_lanes4(const double* const (&r)[LANES]) {
   using At = SideAt<NV>;
   SideLanes4<NV> s;
-  if constexpr (NV == 2 && At::u == 1 && At::p == 4 && At::c == 7 && At::width >= 8) {
-    // the two halves of the planar rows, transposed
-    Lane lo[LANES], hi[LANES], a[LANES], b[LANES];
-    for (int l = 0; l < LANES; ++l) {
-      lo[l] = load<Lane>(r[l]);
-      hi[l] = load<Lane>(r[l] + 4);
-    }
+  if constexpr (NV == 2 && At::u == 0 && At::p == 2 && At::c == 5) {
+    // the first four places of the planar rows, transposed; c lane by lane
+    Lane lo[LANES], a[LANES];
+    for (int l = 0; l < LANES; ++l) lo[l] = load<Lane>(r[l]);
     transpose4(lo, a);
-    transpose4(hi, b);
-    s.u[0] = a[1];
-    s.u[1] = a[2];
-    s.p = b[0];
-    s.c = b[3];
+    s.u[0] = a[0];
+    s.u[1] = a[1];
+    s.p = a[2];
+    for (int l = 0; l < LANES; ++l) s.c[l] = r[l][At::c];
     return s;
   }
   for (int l = 0; l < LANES; ++l) {

@@ -180,17 +180,16 @@ double nodes_dt(std::span<const double> ucons, std::span<const int32_t> list, in
 // their rows (the bits of nodes_dt; a side's density is its state's own);
 // false, with no step, when a node's state is not one a step can be formed
 // from (nodes_dt then reports it).
-bool planar_dt4(std::span<const double> ucons, std::span<const double> sides,
+bool planar_dt4(std::span<const double> ucons, const NodeSides& sides,
                 std::span<const int32_t> list, int32_t start, const StepGeometry& geo,
                 const Diffusion& diff, double& dt) {
-  using At = SideAt<2>;
   const int32_t kmidef = C.KMIDEF;
   Lane rho;
   const double* r[LANES];
   for (int l = 0; l < LANES; ++l) {
     const int32_t n = node_of(list, start, l + 1);
     rho[l] = *node_row(ucons, n, kmidef, 4, l + 1);
-    r[l] = node_row(sides, n, At::width, At::width, l + 1);
+    r[l] = sides.checked_row<2>(n, l + 1);
   }
   const SideLanes4<2> s = side_lanes4<2>(r);
   const Lane most = lane_of(std::numeric_limits<double>::max());
