@@ -3,8 +3,8 @@
 // front's growth, from an element at one end of the mesh to one at the
 // other), kept when it is clearly narrower.
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -108,18 +108,17 @@ Front measure(const OrderMesh& m, const std::vector<int32_t>& order, std::vector
 }
 
 // Breadth-first levels from the elements `from` over the elements that
-// share a node, among those not yet ordered (done[e] == 0): dist[e] the
-// level (-1 not reached); the elements reached, in level order, into
-// `reached`.
-void levels(const OrderMesh& m, std::span<const int32_t> from, const std::vector<char>& done,
-            std::vector<int32_t>& dist, std::vector<int32_t>& reached) {
+// share a node: dist[e] the level (-1 beforehand: not yet reached); the
+// elements reached, in level order, into `reached`.
+void levels(const OrderMesh& m, std::span<const int32_t> from, std::vector<int32_t>& dist,
+            std::vector<int32_t>& reached) {
   reached.assign(from.begin(), from.end());
   for (const int32_t s : from) dist[at(s - 1)] = 0;
   for (std::size_t q = 0; q < reached.size(); ++q) {
     const int32_t e = reached[q];
     for (const int32_t n : m.nodes(e))
       for (const int32_t f : m.elements(n))
-        if (!done[at(f - 1)] && dist[at(f - 1)] < 0) {
+        if (dist[at(f - 1)] < 0) {
           dist[at(f - 1)] = dist[at(e - 1)] + 1;
           reached.push_back(f);
         }
@@ -140,14 +139,17 @@ int32_t degree(OrderMesh& m, int32_t e, int32_t& mark) {
   return d;
 }
 
-// The depth of the levels from s and, in `end`, the element of the deepest
-// level that shares nodes with the fewest others (the lower number of two).
-int32_t far_end(OrderMesh& m, int32_t s, const std::vector<char>& done, std::vector<int32_t>& dist,
-                std::vector<int32_t>& reached, int32_t& mark, int32_t& end) {
-  levels(m, {&s, 1}, done, dist, reached);
-  const int32_t d = dist[at(reached.back() - 1)];
+// The elements of the deepest level from s into `deep`; returns the one
+// that shares nodes with the fewest others (the lower number of two) and
+// the depth in `depth`.  dist is left at -1.
+int32_t far_end(OrderMesh& m, int32_t s, std::vector<int32_t>& dist, std::vector<int32_t>& reached,
+                std::vector<int32_t>& deep, int32_t& mark, int32_t& depth) {
+  levels(m, {&s, 1}, dist, reached);
+  depth = dist[at(reached.back() - 1)];
+  deep.clear();
   int32_t best = 0, best_deg = 0;
-  for (auto it = reached.rbegin(); it != reached.rend() && dist[at(*it - 1)] == d; ++it) {
+  for (auto it = reached.rbegin(); it != reached.rend() && dist[at(*it - 1)] == depth; ++it) {
+    deep.push_back(*it);
     const int32_t g = degree(m, *it, mark);
     if (best == 0 || g < best_deg || (g == best_deg && *it < best)) {
       best = *it;
@@ -155,81 +157,136 @@ int32_t far_end(OrderMesh& m, int32_t s, const std::vector<char>& done, std::vec
     }
   }
   for (const int32_t e : reached) dist[at(e - 1)] = -1;
-  end = best;
-  return d;
+  return best;
 }
 
-// A renumbering of the elements: for each part of the mesh, two elements
-// far apart (each at the end of the other's levels), then from the first an
-// element at a time, the one with the highest priority among those touching
-// the front: far from the second, and adding few unknowns to the front.
-// `far_w` and `grow_w` weigh the two.
-void sweep_order(OrderMesh& m, int32_t far_w, int32_t grow_w, bool reverse,
+// The parts of the mesh (elements joined through nodes with free
+// unknowns), each from one end and from the other: two elements far apart
+// (each in the deepest level from the other), and for each of them the
+// levels from the deepest level of its own levels, the distance each
+// element of the part keeps from the far side.
+struct Parts {
+  std::vector<std::array<int32_t, 2>> start;  // the two ends of each part, in deck order of parts
+  std::array<std::vector<int32_t>, 2> far;    // per element: its level from the far side
+
+  void find(OrderMesh& m) {
+    start.clear();
+    std::vector<int32_t> dist(at(m.nem), -1), reached, deep;
+    for (auto& f : far) f.assign(at(m.nem), -1);
+    int32_t mark = 0;
+    for (int32_t first = 1; first <= m.nem; ++first) {
+      if (far[0][at(first - 1)] >= 0) continue;
+      int32_t s = first, depth = 0, d = 0;
+      int32_t t = far_end(m, s, dist, reached, deep, mark, depth);
+      for (int pass = 0; pass < 8; ++pass) {
+        const int32_t u = far_end(m, t, dist, reached, deep, mark, d);
+        if (d <= depth) break;
+        s = t;
+        t = u;
+        depth = d;
+      }
+      start.push_back({s, t});
+      for (int k = 0; k < 2; ++k) {
+        far_end(m, k == 0 ? s : t, dist, reached, deep, mark, d);
+        levels(m, deep, far[static_cast<std::size_t>(k)], reached);
+      }
+    }
+  }
+};
+
+// Elements by integer priority in lo .. hi, the highest first and of equal
+// ones the last put in: a singly linked list per priority.
+class Buckets {
+ public:
+  void reset(int64_t lo, int64_t hi) {
+    lo_ = lo;
+    head_.assign(at(hi - lo + 1), -1);
+    pool_.clear();
+    top_ = -1;
+  }
+  void push(int64_t p, int32_t e) {
+    const int64_t b = p - lo_;
+    pool_.push_back({e, head_[at(b)]});
+    head_[at(b)] = static_cast<int64_t>(pool_.size()) - 1;
+    top_ = std::max(top_, b);
+  }
+  // false when empty
+  bool pop(int64_t& p, int32_t& e) {
+    while (top_ >= 0 && head_[at(top_)] < 0) --top_;
+    if (top_ < 0) return false;
+    const Entry& x = pool_[at(head_[at(top_)])];
+    head_[at(top_)] = x.next;
+    e = x.e;
+    p = top_ + lo_;
+    return true;
+  }
+
+ private:
+  struct Entry {
+    int32_t e;
+    int64_t next;
+  };
+  int64_t lo_ = 0, top_ = -1;
+  std::vector<int64_t> head_;
+  std::vector<Entry> pool_;
+};
+
+// A renumbering of the elements: each part from one of its ends, an element
+// at a time, the one with the highest priority among those touching the
+// front: far from the other side (weight `far_w`), and adding few nodes to
+// the front less those it closes (weight `grow_w`).
+void sweep_order(const OrderMesh& m, const Parts& parts, int end, int32_t far_w, int32_t grow_w,
                  std::vector<int32_t>& order) {
   const int32_t nem = m.nem;
+  const std::vector<int32_t>& dist = parts.far[static_cast<std::size_t>(end)];
   order.clear();
-  std::vector<char> done(at(nem), 0);
-  std::vector<int32_t> dist(at(nem), -1), reached, ends, rem(at(m.inode), 0), grow(at(nem), 0);
-  std::vector<char> touched(at(m.inode), 0);
+  std::vector<char> done(at(nem), 0), touched(at(m.inode), 0);
+  std::vector<int32_t> rem(at(m.inode), 0), grow(at(nem), 0), seen(at(nem), 0), changed;
   for (int32_t n = 1; n <= m.inode; ++n) rem[at(n - 1)] = static_cast<int32_t>(m.elements(n).size());
   for (int32_t e = 1; e <= nem; ++e)
     for (const int32_t n : m.nodes(e)) grow[at(e - 1)] += rem[at(n - 1)] == 1 ? 0 : 1;
-  using Entry = std::pair<int64_t, int32_t>;  // priority, then the lower deck number first
-  std::priority_queue<Entry> heap;
-  int32_t mark = 0;
+  int32_t most_nodes = 0, deepest = 0;
+  for (int32_t e = 1; e <= nem; ++e) {
+    most_nodes = std::max(most_nodes, static_cast<int32_t>(m.nodes(e).size()));
+    deepest = std::max(deepest, dist[at(e - 1)]);
+  }
+  // each node adds one to an element's growth, less one when it joins the
+  // front and one when the element is its last
+  static Buckets queue;
+  queue.reset(-int64_t{grow_w} * most_nodes, int64_t{far_w} * deepest + int64_t{grow_w} * most_nodes);
   auto priority = [&](int32_t e) {
     return int64_t{far_w} * dist[at(e - 1)] - int64_t{grow_w} * grow[at(e - 1)];
   };
-  auto push = [&](int32_t e) { heap.push({priority(e), -e}); };
-  for (int32_t first = 1; first <= nem; ++first) {
-    if (done[at(first - 1)]) continue;
-    // the ends of this part: from the first element its deepest level's
-    // narrowest element, and from there again while the levels deepen
-    int32_t s = first, t = 0;
-    int32_t depth = far_end(m, s, done, dist, reached, mark, t);
-    for (int pass = 0; pass < 8; ++pass) {
-      int32_t u = 0;
-      const int32_t d = far_end(m, t, done, dist, reached, mark, u);
-      if (d <= depth) break;
-      s = t;
-      t = u;
-      depth = d;
+  auto change = [&](int32_t f) {
+    --grow[at(f - 1)];
+    if (seen[at(f - 1)] != static_cast<int32_t>(order.size())) {
+      seen[at(f - 1)] = static_cast<int32_t>(order.size());
+      changed.push_back(f);
     }
-    if (reverse) std::swap(s, t);
-    // distances to the far end: the whole deepest level from s
-    levels(m, {&s, 1}, done, dist, reached);
-    ends.clear();
-    for (auto it = reached.rbegin(); it != reached.rend() && dist[at(*it - 1)] == dist[at(reached.back() - 1)]; ++it)
-      ends.push_back(*it);
-    for (const int32_t e : reached) dist[at(e - 1)] = -1;
-    levels(m, ends, done, dist, reached);
-    push(s);
-    while (!heap.empty()) {
-      const auto [p, neg] = heap.top();
-      heap.pop();
-      const int32_t e = -neg;
+  };
+  for (const auto& ends : parts.start) {
+    const int32_t s = ends[static_cast<std::size_t>(end)];
+    queue.push(priority(s), s);
+    int64_t p = 0;
+    int32_t e = 0;
+    while (queue.pop(p, e)) {
       if (done[at(e - 1)] || p != priority(e)) continue;
       done[at(e - 1)] = 1;
       order.push_back(e);
+      changed.clear();
       for (const int32_t n : m.nodes(e)) {
         const int32_t r = --rem[at(n - 1)];
         if (!touched[at(n - 1)]) {
           touched[at(n - 1)] = 1;
           for (const int32_t f : m.elements(n))
-            if (!done[at(f - 1)]) {
-              --grow[at(f - 1)];
-              push(f);
-            }
+            if (!done[at(f - 1)]) change(f);
         }
         if (r == 1)
           for (const int32_t f : m.elements(n))
-            if (!done[at(f - 1)]) {
-              --grow[at(f - 1)];
-              push(f);
-            }
+            if (!done[at(f - 1)]) change(f);
       }
+      for (const int32_t f : changed) queue.push(priority(f), f);
     }
-    for (const int32_t e : reached) dist[at(e - 1)] = -1;
   }
 }
 
@@ -258,18 +315,20 @@ void choose_order(std::span<const int32_t> elem_table, std::span<const int32_t> 
   for (int32_t e = 1; e <= m.nem; ++e) deck[at(e - 1)] = e;
   const Front given = measure(m, deck, last, seen);
   Front chosen = given;
+  static Parts parts;
+  parts.find(m);
   static constexpr struct {
     int32_t far_w, grow_w;
-    bool reverse;
-  } kTrials[] = {{1, 2, false}, {1, 2, true}, {2, 1, false}, {2, 1, true}};
-  for (const auto& t : kTrials) {
-    sweep_order(m, t.far_w, t.grow_w, t.reverse, trial);
-    const Front f = measure(m, trial, last, seen);
-    if (f.width < chosen.width || (f.width == chosen.width && f.work < chosen.work)) {
-      chosen = f;
-      best.swap(trial);
+  } kWeights[] = {{1, 2}, {2, 1}};
+  for (int end = 0; end < 2; ++end)
+    for (const auto& w : kWeights) {
+      sweep_order(m, parts, end, w.far_w, w.grow_w, trial);
+      const Front f = measure(m, trial, last, seen);
+      if (f.width < chosen.width || (f.width == chosen.width && f.work < chosen.work)) {
+        chosen = f;
+        best.swap(trial);
+      }
     }
-  }
   // only a clearly narrower front (a fifth at least) that is also less work
   if (5 * int64_t{chosen.width} > 4 * int64_t{given.width} || !(chosen.work < given.work)) return;
   // NODE_LAST in steps: the last step whose element holds the node
