@@ -17,7 +17,8 @@
 // (and nodes) are numbered row by row along its length, a front of 4n where
 // n would do: with the deck's order (renumber 0) and with the pre-pass's
 // renumbering (renumber 1), beside UMFPACK on the same matrix
-// (`BM_UmfpackRectangle`).
+// (`BM_UmfpackRectangle`); `BM_FrontalPrepare` times the preparation alone
+// with and without the choice of the order.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -122,9 +123,34 @@ void BM_FrontalPoorOrder(benchmark::State& state) {
   time_grid(state, 4 * n, n, state.range(1) != 0);
 }
 
+// The preparation alone on the rectangle of BM_FrontalPoorOrder (aspect 4)
+// or the square (aspect 1, whose order is kept), with and without the
+// choice of the order: "per_element" its time per element.
+void BM_FrontalPrepare(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), aspect = static_cast<int>(state.range(2));
+  Grid g(aspect * n, n);
+  FRONT_RENUMBER = state.range(1) != 0;
+  for (auto _ : state) {
+    rt::units::open_memory(6);
+    rt::units::open_memory(10);
+    g.front = g.prepare(g.start, g.fixed);
+    benchmark::DoNotOptimize(FRONT_ORDER.elem.data());
+  }
+  FRONT_RENUMBER = true;
+  state.counters["per_element"] = benchmark::Counter(
+      double(aspect) * n * n,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["front"] = FR.MAXWAV - 1;
+  rt::units::reset();
+}
+
 BENCHMARK(BM_Frontal)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frontal)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frontal)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrontalPrepare)
+    ->ArgNames({"n", "renumber", "aspect"})
+    ->ArgsProduct({{100, 200}, {0, 1}, {1, 4}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrontalPoorOrder)
     ->ArgNames({"n", "renumber"})
     ->ArgsProduct({{50, 100}, {0, 1}})

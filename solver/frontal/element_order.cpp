@@ -171,25 +171,26 @@ struct Parts {
 
   void find(OrderMesh& m) {
     start.clear();
-    std::vector<int32_t> dist(at(m.nem), -1), reached, deep;
+    std::vector<int32_t> dist(at(m.nem), -1), reached;
     for (auto& f : far) f.assign(at(m.nem), -1);
     int32_t mark = 0;
     for (int32_t first = 1; first <= m.nem; ++first) {
       if (far[0][at(first - 1)] >= 0) continue;
+      // from the first element's deepest level its narrowest element, and
+      // from there again while the levels deepen
       int32_t s = first, depth = 0, d = 0;
-      int32_t t = far_end(m, s, dist, reached, deep, mark, depth);
-      for (int pass = 0; pass < 8; ++pass) {
-        const int32_t u = far_end(m, t, dist, reached, deep, mark, d);
-        if (d <= depth) break;
+      std::array<std::vector<int32_t>, 2> deep;  // the deepest levels from s and from t
+      int32_t t = far_end(m, s, dist, reached, deep[0], mark, depth);
+      for (int pass = 0;; ++pass) {
+        const int32_t u = far_end(m, t, dist, reached, deep[1], mark, d);
+        if (d <= depth || pass == 8) break;
         s = t;
         t = u;
         depth = d;
+        deep[0].swap(deep[1]);
       }
       start.push_back({s, t});
-      for (int k = 0; k < 2; ++k) {
-        far_end(m, k == 0 ? s : t, dist, reached, deep, mark, d);
-        levels(m, deep, far[static_cast<std::size_t>(k)], reached);
-      }
+      for (std::size_t k = 0; k < 2; ++k) levels(m, deep[k], far[k], reached);
     }
   }
 };
@@ -317,18 +318,15 @@ void choose_order(std::span<const int32_t> elem_table, std::span<const int32_t> 
   Front chosen = given;
   static Parts parts;
   parts.find(m);
-  static constexpr struct {
-    int32_t far_w, grow_w;
-  } kWeights[] = {{1, 2}, {2, 1}};
-  for (int end = 0; end < 2; ++end)
-    for (const auto& w : kWeights) {
-      sweep_order(m, parts, end, w.far_w, w.grow_w, trial);
-      const Front f = measure(m, trial, last, seen);
-      if (f.width < chosen.width || (f.width == chosen.width && f.work < chosen.work)) {
-        chosen = f;
-        best.swap(trial);
-      }
+  // from either end, the growth weighing twice the distance
+  for (int end = 0; end < 2; ++end) {
+    sweep_order(m, parts, end, 1, 2, trial);
+    const Front f = measure(m, trial, last, seen);
+    if (f.width < chosen.width || (f.width == chosen.width && f.work < chosen.work)) {
+      chosen = f;
+      best.swap(trial);
     }
+  }
   // only a clearly narrower front (a fifth at least) that is also less work
   if (5 * int64_t{chosen.width} > 4 * int64_t{given.width} || !(chosen.work < given.work)) return;
   // NODE_LAST in steps: the last step whose element holds the node
