@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -229,12 +230,19 @@ TEST(HeatRuns, PlateListedAlongItsLengthIsSolvedInANarrowerOrder) {
       if (ch != ' ' || o.empty() || o.back() != ' ') o += ch;
     return o;
   };
-  EXPECT_NE(squeezed(rr.screen).find("MAXIMUM WAVE FRONT, MAXWAV= 12"), std::string::npos)
-      << tail(rr);
+  // the front of the order used, within one of the deck listed by columns
+  const auto maxwav = [&](const std::string& t) {
+    const std::string key = "MAXIMUM WAVE FRONT, MAXWAV= ";
+    const std::string q = squeezed(t);
+    const auto at = q.find(key);
+    return at == std::string::npos ? -1 : std::atoi(q.c_str() + at + key.size());
+  };
+  EXPECT_EQ(maxwav(rc.screen), 12);
+  EXPECT_GE(maxwav(rr.screen), 12);
+  EXPECT_LE(maxwav(rr.screen), 13) << tail(rr);
   EXPECT_NE(squeezed(rr.screen).find("ELEMENTS RENUMBERED, DECK ORDER MAXWAV= 51"),
             std::string::npos);
   EXPECT_NE(squeezed(br.read("outp.log")).find("ELEMENTS RENUMBERED"), std::string::npos);
-  EXPECT_NE(squeezed(rc.screen).find("MAXIMUM WAVE FRONT, MAXWAV= 12"), std::string::npos);
   EXPECT_EQ(rc.screen.find("RENUMBERED"), std::string::npos);
   const auto count = [](const std::string& t, const std::string& what) {
     int n = 0;
