@@ -2,7 +2,9 @@
 // row, one unknown per node, zero on the boundary and a unit source.  Each
 // iteration is one solve (assembly, elimination, store, back substitution);
 // "per_unknown" is its time per unknown, "store_per_unknown" the doubles the
-// equation store holds per unknown and "front" the widest front.
+// equation store holds per unknown, "front" the widest front and
+// "prepare_ms" the preparation's time (the pre-pass with its choice of the
+// element order; the squares keep theirs).
 // `BM_FrontalCavity` solves the main system of the mixed method on the Re 100
 // lid-driven cavity (n x n nine-node squares), its element matrices kept from
 // one solve of the family's own set-up and given again at every solve.  When
@@ -11,8 +13,15 @@
 // definite Laplace ones by CHOLMOD) for comparison, with their peak memory
 // per unknown; without it the benchmark says so and times the frontal
 // solver alone.
+// `BM_FrontalPoorOrder` solves Laplace on a 4n x n rectangle whose elements
+// (and nodes) are numbered row by row along its length, a front of 4n where
+// n would do: with the deck's order (renumber 0) and with the pre-pass's
+// renumbering (renumber 1), beside UMFPACK on the same matrix
+// (`BM_UmfpackRectangle`); `BM_FrontalPrepare` times the preparation alone
+// with and without the choice of the order.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -44,13 +53,13 @@ double square_k(int i, int j) {
 }
 
 struct Grid : bench_grid::SquareGrid {
-  int n;
   std::vector<int32_t> fixed;
   std::vector<double> yavg, store, start;
   FrontArrays front;
 
-  explicit Grid(int n_) : SquareGrid(n_), n(n_) {
-    const int a = n + 1, nem = n * n, inode = a * a;
+  explicit Grid(int n) : Grid(n, n) {}
+  Grid(int nx, int ny) : SquareGrid(nx, ny) {
+    const int a = nx + 1, nem = nx * ny, inode = a * (ny + 1);
     C.IDIM = 1;  // the element matrix is known: no coefficient records
     C.NSTOR = 2;
     yavg.assign(static_cast<std::size_t>(nem), 0.0);
@@ -59,7 +68,7 @@ struct Grid : bench_grid::SquareGrid {
     fixed.assign(static_cast<std::size_t>(inode), 0);
     for (int k = 0; k < inode; ++k) {
       const int x = k % a, y = k / a;
-      if (x == 0 || y == 0 || x == n || y == n) fixed[static_cast<std::size_t>(k)] = 1;
+      if (x == 0 || y == 0 || x == nx || y == ny) fixed[static_cast<std::size_t>(k)] = 1;
     }
     front = prepare(start, fixed);
   }
@@ -78,8 +87,15 @@ void element(const ElementCall& c) {
   }
 }
 
-void BM_Frontal(benchmark::State& state) {
-  Grid g(static_cast<int>(state.range(0)));
+// The grid of nx x ny squares, its preparation timed ("prepare_ms": the
+// pre-pass and its choice of the order among it), then solved once per
+// iteration; the counters of the solve.
+void time_grid(benchmark::State& state, int nx, int ny, bool renumber) {
+  FRONT_RENUMBER = renumber;
+  const auto t0 = std::chrono::steady_clock::now();
+  Grid g(nx, ny);
+  const std::chrono::duration<double, std::milli> prepare = std::chrono::steady_clock::now() - t0;
+  FRONT_RENUMBER = true;
   const FrontSystem s = g.system();
   for (auto _ : state) {
     rt::units::open_memory(6);
@@ -93,12 +109,53 @@ void BM_Frontal(benchmark::State& state) {
   state.counters["store_per_unknown"] = static_cast<double>(FR.KEL) / unknowns;
   state.counters["front"] = FR.MAXWAV - 1;
   state.counters["peak_bytes_per_unknown"] = 4.0 * static_cast<double>(FR.MEMUSE) / unknowns;
+  state.counters["prepare_ms"] = prepare.count();
+  rt::units::reset();
+}
+
+void BM_Frontal(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  time_grid(state, n, n, true);
+}
+
+void BM_FrontalPoorOrder(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  time_grid(state, 4 * n, n, state.range(1) != 0);
+}
+
+// The preparation alone on the rectangle of BM_FrontalPoorOrder (aspect 4)
+// or the square (aspect 1, whose order is kept), with and without the
+// choice of the order: "per_element" its time per element.
+void BM_FrontalPrepare(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), aspect = static_cast<int>(state.range(2));
+  Grid g(aspect * n, n);
+  FRONT_RENUMBER = state.range(1) != 0;
+  for (auto _ : state) {
+    rt::units::open_memory(6);
+    rt::units::open_memory(10);
+    g.front = g.prepare(g.start, g.fixed);
+    benchmark::DoNotOptimize(FRONT_ORDER.elem.data());
+  }
+  FRONT_RENUMBER = true;
+  state.counters["per_element"] = benchmark::Counter(
+      double(aspect) * n * n,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["front"] = FR.MAXWAV - 1;
   rt::units::reset();
 }
 
 BENCHMARK(BM_Frontal)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frontal)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frontal)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrontalPrepare)
+    ->ArgNames({"n", "renumber", "aspect"})
+    ->ArgsProduct({{100, 200}, {0, 1}, {1, 4}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrontalPoorOrder)
+    ->ArgNames({"n", "renumber"})
+    ->ArgsProduct({{50, 100}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The mixed method's main system on the Re 100 lid-driven cavity of n x n
 // nine-node squares: the family's set-up and layout, then one frontal solve
@@ -208,17 +265,18 @@ void compress(const Triplets& t, Csc& c) {
     c.p[static_cast<std::size_t>(k + 1)] += c.p[static_cast<std::size_t>(k)];
 }
 
-Csc laplace_csc(int n) {
-  const int a = n + 1, m = n - 1;
+// Laplace on nx x ny squares, zero on the boundary.
+Csc laplace_csc(int nx, int ny) {
+  const int mx = nx - 1, my = ny - 1;
   auto id = [&](int x, int y) {
-    return (x < 1 || y < 1 || x > m || y > m) ? -1 : (x - 1) + m * (y - 1);
+    return (x < 1 || y < 1 || x > mx || y > my) ? -1 : (x - 1) + mx * (y - 1);
   };
   Triplets t;
   Csc c;
-  c.n = int64_t(m) * m;
+  c.n = int64_t(mx) * my;
   c.b.assign(static_cast<std::size_t>(c.n), 0.0);
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
       const int v[4] = {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)};
       for (int r = 0; r < 4; ++r) {
         if (v[r] < 0) continue;
@@ -227,10 +285,10 @@ Csc laplace_csc(int n) {
           if (v[k] >= 0) t[{v[k], v[r]}] += square_k(r, k);  // (column, row)
       }
     }
-  (void)a;
   compress(t, c);
   return c;
 }
+Csc laplace_csc(int n) { return laplace_csc(n, n); }
 
 // The cavity's free equations in compressed columns, the prescribed
 // unknowns' terms moved to the right-hand side.
@@ -290,6 +348,12 @@ void BM_Umfpack(benchmark::State& state) {
   time_umfpack(state, laplace_csc(static_cast<int>(state.range(0))));
 }
 
+// The rectangle of BM_FrontalPoorOrder (UMFPACK orders it itself).
+void BM_UmfpackRectangle(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  time_umfpack(state, laplace_csc(4 * n, n));
+}
+
 // CHOLMOD takes symmetric positive definite matrices: not the cavity's.
 void BM_UmfpackCavity(benchmark::State& state) {
   const Cavity cav(static_cast<int>(state.range(0)));
@@ -335,6 +399,7 @@ void BM_Cholmod(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Umfpack)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UmfpackRectangle)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cholmod)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UmfpackCavity)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,6 @@
-// The benchmark mesh of the frontal and heat programs: n x n four-node
-// squares of the unit plate, elements and nodes numbered row by row, with
-// fresh globals, the screen and log in memory and an empty work array.
+// The benchmark mesh of the frontal and heat programs: nx x ny four-node
+// squares (n x n of the unit plate), elements and nodes numbered row by row,
+// with fresh globals, the screen and log in memory and an empty work array.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -19,13 +19,14 @@ struct SquareGrid {
   std::vector<int32_t> node_dof, node_last;    // the unknown table and last elements
   std::vector<double> eq_sol;
 
-  explicit SquareGrid(int n) {
+  explicit SquareGrid(int n) : SquareGrid(n, n) {}
+  SquareGrid(int nx, int ny) {
     using tharsil::C;
     rt::units::reset();
     rt::units::open_memory(6);
     rt::units::open_memory(10);
     rt::reset_run_state();
-    const int a = n + 1, nem = n * n, inode = a * a;
+    const int a = nx + 1, nem = nx * ny, inode = a * (ny + 1);
     C.NEM = nem;
     C.NEM2 = 2 * nem;
     C.NEM3 = 3 * nem;
@@ -34,9 +35,9 @@ struct SquareGrid {
     C.IDEF = C.KMIDEF = 1;
     C.ITYPE = tharsil::Problem::heat;
     elem_table.assign(5 * static_cast<std::size_t>(nem), 0);
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) {
-        const int e = j * n + i;
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const int e = j * nx + i;
         elem_table[static_cast<std::size_t>(e)] = 4;
         elem_table[static_cast<std::size_t>(2 * nem + e)] = static_cast<int32_t>(node_list.size());
         elem_table[static_cast<std::size_t>(4 * nem + e)] = 1;
@@ -45,8 +46,8 @@ struct SquareGrid {
       }
     C.NCONN = static_cast<int32_t>(node_list.size());
     for (int k = 0; k < inode; ++k) {
-      coords.push_back(double(k % a) / n);
-      coords.push_back(double(k / a) / n);
+      coords.push_back(double(k % a) / ny);
+      coords.push_back(double(k / a) / ny);
     }
   }
 

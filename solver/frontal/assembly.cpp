@@ -405,17 +405,21 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
   int32_t k5 = 1, nfront = 0;
   static const rt::Format progress("(1X,/,1X,'processed element number = ',I8,' Time step = ',I5)");
 
-  for (int32_t e = 1; e <= nem; ++e) {
-    if ((fifth >= 1 && e == k5 * fifth) || e == nem) {
-      rt::say(progress, {e, C.NDT});
+  // the pre-pass's element order; the progress counts the elements done
+  const front::Steps order = front::steps(s.node_last);
+  for (int32_t step = 1; step <= nem; ++step) {
+    if ((fifth >= 1 && step == k5 * fifth) || step == nem) {
+      rt::say(progress, {step, C.NDT});
       ++k5;
     }
+    const int32_t e = order.element(step);
     const std::size_t i = static_cast<std::size_t>(e - 1);
     const front::ElementNodes en = front::element_nodes(et, s.geo.node_list, e, inode);
     const int32_t p = et[2 * nemz + i];
     C.NPE = en.npe;
     C.NPSIDE = et[nemz + i];
     if (long_form) {
+      if (e == 1) FR.IMATL = 0;  // element 1 reports its material in any order
       EW.IM = e;
       FR.NELUSR = materials ? et[4 * nemz + i] : 0;
     }
@@ -466,7 +470,7 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
 
     int32_t* negl = buf.negl.data();
     const int32_t m =
-        front::elimination_list(en, e, s.node_dof, s.node_last, f.fixed_eq, inode, pos, negl);
+        front::elimination_list(en, step, s.node_dof, order.last, f.fixed_eq, inode, pos, negl);
 
     // The pivots of this element, each applied to the other pivot rows
     // (which the store takes as they stand after the last of them).
@@ -515,7 +519,7 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
 
     int32_t* keep = f.keep_pos.data();
     const int32_t K = front::kept_positions(nfront, negl, m, keep);
-    if (e == nem) {
+    if (step == nem) {
       front::finish_solve(nfront - m, K > 0 ? khed[keep[0] - 1] : 0, s, cur);
       return;
     }

@@ -54,11 +54,25 @@ int32_t activate(const ElementNodes& en, std::span<const int32_t> node_dof, int3
   return r;
 }
 
-// NEGL: the positions of the unknowns of the nodes whose last element is e,
-// then those of the element's prescribed unknowns not listed by the first
-// pass.  Returns the count m.
-int32_t elimination_list(const ElementNodes& en, int32_t e, std::span<const int32_t> node_dof,
-                         std::span<const int32_t> node_last, std::span<const int32_t> fixed_eq,
+// The element order of the elimination that FRONT_SIZE chose: step k's
+// element and, per node, the last step whose element holds it (the deck's
+// order and NODE_LAST unless the pre-pass renumbered for this mesh).
+struct Steps {
+  const int32_t* elem = nullptr;
+  std::span<const int32_t> last;
+  int32_t element(int32_t k) const { return elem ? elem[k - 1] : k; }
+};
+Steps steps(std::span<const int32_t> node_last);
+
+// The pre-pass's choice of FRONT_ORDER for the system.
+void choose_order(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
+                  std::span<const int32_t> node_dof, std::span<const int32_t> fixed_eq);
+
+// NEGL: the positions of the unknowns of the nodes whose last step is this
+// element's step, then those of the element's prescribed unknowns not
+// listed by the first pass.  Returns the count m.
+int32_t elimination_list(const ElementNodes& en, int32_t step, std::span<const int32_t> node_dof,
+                         std::span<const int32_t> last_step, std::span<const int32_t> fixed_eq,
                          int32_t inode, const int32_t* elem_pos, int32_t* negl);
 
 // KEEP_POS: the positions 1..nfront not in NEGL(1..m), increasing; returns

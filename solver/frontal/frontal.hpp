@@ -17,6 +17,7 @@
 #include <span>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "solver/element/coefficient_store.hpp"
 
@@ -41,6 +42,21 @@ struct FrontFigures {
 };
 inline FrontFigures FR;
 
+// The element order of the elimination, chosen by FRONT_SIZE for the
+// system the drivers solve next: the deck's (elem empty), or a renumbering
+// whose front is clearly narrower (a fifth at least, and less work).  A
+// renumbering changes only the order of the eliminations, so the answers
+// are the same to rounding; elements keep their numbers in every message.
+// The records streamed from their file (NSTOR = 1) keep the deck's order.
+struct ElementOrder {
+  std::vector<int32_t> elem;       // the element of step k at [k-1]
+  std::vector<int32_t> step_last;  // per node: the last step whose element holds it
+  int32_t deck_width = 0;          // widest front of the deck's order, when renumbered
+};
+inline ElementOrder FRONT_ORDER;
+// Whether the pre-pass may renumber (the deck's order always when false).
+inline bool FRONT_RENUMBER = true;
+
 // ------------------------------------------------- tables and pre-pass ---
 
 // NODE_LAST(n) := the highest element whose node list holds node n (0 for
@@ -53,8 +69,9 @@ void LAST_ELEM(std::span<const int32_t> elem_table, std::span<const int32_t> nod
 void FRONT_INIT(std::span<const double> v, std::span<double> eq_sol, std::span<const int32_t> f,
                 std::span<const int32_t> node_dof, std::span<int32_t> fixed_eq);
 
-// The symbolic element loop: sets MAXWAV, KEL, KELIMI (and MAXNEQ,
-// WIDEST_STORED) and prints the figures.  KHED and KEEP_POS are the two
+// The element order (FRONT_ORDER), then the symbolic element loop in it:
+// sets MAXWAV, KEL, KELIMI (and MAXNEQ, WIDEST_STORED) and prints the
+// figures, with one line more, the deck order's MAXWAV, when renumbered.  KHED and KEEP_POS are the two
 // stage-1 scratch vectors (NTDOF entries each).
 void FRONT_SIZE(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
                 std::span<const int32_t> node_last, std::span<const int32_t> node_dof,

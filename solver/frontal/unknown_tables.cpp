@@ -44,15 +44,15 @@ int32_t element_equations(const ElementNodes& en, std::span<const int32_t> node_
   return neq;
 }
 
-int32_t elimination_list(const ElementNodes& en, int32_t e, std::span<const int32_t> node_dof,
-                         std::span<const int32_t> node_last, std::span<const int32_t> fixed_eq,
+int32_t elimination_list(const ElementNodes& en, int32_t step, std::span<const int32_t> node_dof,
+                         std::span<const int32_t> last_step, std::span<const int32_t> fixed_eq,
                          int32_t inode, const int32_t* elem_pos, int32_t* negl) {
   int32_t m = 0;
   int32_t r = 0;
   for (int32_t k = 0; k < en.npe; ++k) {
     const int32_t n = en.nodes[k];
     const int32_t nd = node_dof[static_cast<std::size_t>(n - 1)];
-    if (node_last[static_cast<std::size_t>(n - 1)] <= e)
+    if (last_step[static_cast<std::size_t>(n - 1)] <= step)
       for (int32_t u = 0; u < nd; ++u) negl[m++] = elem_pos[r + u];
     r += nd;
   }
@@ -133,7 +133,10 @@ void FRONT_SIZE(std::span<const int32_t> elem_table, std::span<const int32_t> no
   int32_t maxwav = 0, nfront = 0, left = 0, maxneq = 0, widest = 0;
   std::vector<int32_t> pos, negl;
   const int32_t cap = static_cast<int32_t>(std::min<std::size_t>(khed.size(), keep_pos.size()));
-  for (int32_t e = 1; e <= nem; ++e) {
+  front::choose_order(elem_table, node_list, node_dof, fixed_eq);
+  const front::Steps order = front::steps(node_last);
+  for (int32_t step = 1; step <= nem; ++step) {
+    const int32_t e = order.element(step);
     const front::ElementNodes en = front::element_nodes(elem_table, node_list, e, inode);
     C.NPE = en.npe;
     const int32_t neq = front::element_equations(en, node_dof);
@@ -149,7 +152,7 @@ void FRONT_SIZE(std::span<const int32_t> elem_table, std::span<const int32_t> no
                  "Program stop"});
     });
     maxwav = std::max(maxwav, nfront);
-    const int32_t m = front::elimination_list(en, e, node_dof, node_last, fixed_eq, inode,
+    const int32_t m = front::elimination_list(en, step, node_dof, order.last, fixed_eq, inode,
                                               pos.data(), negl.data());
     for (int32_t j = 0; j < m; ++j) {
       const int32_t g = khed[static_cast<std::size_t>(negl[static_cast<std::size_t>(j)] - 1)];
@@ -158,7 +161,7 @@ void FRONT_SIZE(std::span<const int32_t> elem_table, std::span<const int32_t> no
       kelimi += 1;
       widest = std::max(widest, nfront);
     }
-    if (e == nem) {
+    if (step == nem) {
       left = nfront - m;
       break;
     }
@@ -167,19 +170,23 @@ void FRONT_SIZE(std::span<const int32_t> elem_table, std::span<const int32_t> no
       khed[static_cast<std::size_t>(j)] =
           khed[static_cast<std::size_t>(keep_pos[static_cast<std::size_t>(j)] - 1)];
     nfront = k;
-    if (e == nem / 3 || e == nem / 2 || e == 2 * (nem / 3))
-      rt::say_screen(rt::list_text({"IM=", e, " NFRONT=", nfront}));
+    if (step == nem / 3 || step == nem / 2 || step == 2 * (nem / 3))
+      rt::say_screen(rt::list_text({"IM=", step, " NFRONT=", nfront}));
   }
+  if (order.elem && nem >= 1) C.NPE = elem_table[static_cast<std::size_t>(nem - 1)];
   FR.MAXWAV = maxwav + 1;
   FR.KEL = kel;
   FR.KELIMI = kelimi + 1;
   FR.MAXNEQ = maxneq;
   FR.WIDEST_STORED = widest;
-  const std::string lines[4] = {
+  std::vector<std::string> lines = {
       rt::list_text({"NUMBER OF INFORMATION STORE, KEL=", static_cast<long long>(kel)}),
       rt::list_text({"WAVE FRONT LEFT IN CORE NFRONT =", left}),
       rt::list_text({"MAXIMUM WAVE FRONT, MAXWAV=", FR.MAXWAV}),
       rt::list_text({"NUMBER OF EQUATIONS STORE, KELIMI=", static_cast<long long>(FR.KELIMI)})};
+  if (order.elem)
+    lines.insert(lines.begin() + 3, rt::list_text({"ELEMENTS RENUMBERED, DECK ORDER MAXWAV=",
+                                                   FRONT_ORDER.deck_width + 1}));
   for (const std::string& l : lines) rt::say_screen(l);
   for (const std::string& l : lines) rt::say_log(l);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -23,12 +24,13 @@ namespace {
 using e2e::RunResult;
 using e2e::Sandbox;
 
-// A slab 0 <= x <= 1 of nx x 1 four-node quadrilaterals (or eight-node ones
-// with `quadratic`), the left side at 400 K.
+// A slab 0 <= x <= 1 of nx x ny four-node quadrilaterals (or eight-node
+// ones with `quadratic`), the left side at 400 K; the elements listed row by
+// row, or column by column with `by_columns`.
 struct HeatDeck {
   std::string anal = "heat", label = "temp";  // or a user run: "user", "var1"
-  int nx = 8;
-  bool quadratic = false;
+  int nx = 8, ny = 1;
+  bool quadratic = false, by_columns = false;
   std::vector<std::string> exec, prop = {"ckx = 50.0"}, flcn = {"iter = 1", "resi = 1.0e-12"};
   std::vector<std::string> solp, faces, bcs, extra_init;
   int material = 0;    // element material number (0: none written)
@@ -36,7 +38,7 @@ struct HeatDeck {
   double start = 350;
 
   int columns() const { return quadratic ? 2 * nx + 1 : nx + 1; }
-  int rows() const { return quadratic ? 3 : 2; }
+  int rows() const { return quadratic ? 2 * ny + 1 : ny + 1; }
   int node(int i, int j) const { return j * columns() + i + 1; }
   int nodes() const { return columns() * rows(); }
   double x(int i) const { return double(i) / (columns() - 1); }
@@ -54,25 +56,26 @@ struct HeatDeck {
       for (const auto& l : solp) t << l << "\n";
     }
     t << "*elem\n";
-    for (int e = 0; e < nx; ++e) {
-      t << e + 1;
+    for (int k = 0; k < nx * ny; ++k) {
+      const int e = by_columns ? k / ny : k % nx, f = by_columns ? k % ny : k / nx;
+      t << k + 1;
       if (material) t << " " << material;
       t << "\n";
       if (quadratic) {
-        const int i = 2 * e;
-        t << node(i, 0) << " " << node(i + 1, 0) << " " << node(i + 2, 0) << " " << node(i + 2, 1)
-          << " " << node(i + 2, 2) << " " << node(i + 1, 2) << " " << node(i, 2) << " "
-          << node(i, 1) << "\n";
+        const int i = 2 * e, j = 2 * f;
+        t << node(i, j) << " " << node(i + 1, j) << " " << node(i + 2, j) << " "
+          << node(i + 2, j + 1) << " " << node(i + 2, j + 2) << " " << node(i + 1, j + 2) << " "
+          << node(i, j + 2) << " " << node(i, j + 1) << "\n";
       } else {
-        t << node(e, 0) << " " << node(e + 1, 0) << " " << node(e + 1, 1) << " " << node(e, 1)
-          << "\n";
+        t << node(e, f) << " " << node(e + 1, f) << " " << node(e + 1, f + 1) << " "
+          << node(e, f + 1) << "\n";
       }
     }
     t << "*node\n";
     char buf[96];
     for (int j = 0; j < rows(); ++j)
       for (int i = 0; i < columns(); ++i) {
-        if (quadratic && j == 1 && i % 2 == 1) continue;  // no centre nodes
+        if (quadratic && j % 2 == 1 && i % 2 == 1) continue;  // no centre nodes
         std::snprintf(buf, sizeof buf, "%d %.15f %.15f\n", node(i, j), x(i),
                       0.1 * j / (rows() - 1));
         t << buf;
@@ -113,6 +116,18 @@ std::vector<double> last_temperatures(const Sandbox& box, int nodes) {
       t[static_cast<std::size_t>(n)] = v;
   }
   return t;
+}
+
+// The values of the restart file "data.case", by node number.
+std::map<int, double> restart_values(const Sandbox& box) {
+  std::istringstream in(box.read("data.case"));
+  std::string line;
+  std::getline(in, line);
+  std::map<int, double> out;
+  int n = 0;
+  double v = 0;
+  while (in >> n >> v) out[n] = v;
+  return out;
 }
 
 std::string tail(const RunResult& r) {
@@ -188,6 +203,62 @@ TEST(HeatRuns, RestartedRunContinues) {
   for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-12 * std::abs(a[k])) << k;
 }
 
+// A plate of 48 x 8 squares cooled on its lower side, its elements listed
+// row by row along its length: a front of 50 temperatures where listed
+// column by column it is 11.  The run solves it in a renumbered element
+// order, says so beside the deck order's front, and leaves the temperatures
+// of the deck listed column by column (whose order is kept) to rounding,
+// with the material reported as often.
+TEST(HeatRuns, PlateListedAlongItsLengthIsSolvedInANarrowerOrder) {
+  HeatDeck rows;
+  rows.nx = 48;
+  rows.ny = 8;
+  rows.solp = {"1 7800.0 460.0 0.0 45.0"};
+  rows.material = 1;
+  rows.flcn = {"iter = 5", "npri = 100", "dt = 20.0", "resi = 0.0"};
+  HeatDeck cols = rows;
+  cols.by_columns = true;
+  rows.faces = {"1 48 1 1 2 0 300.0 100.0"};
+  cols.faces = {"1 " + std::to_string(47 * 8 + 1) + " 8 1 2 0 300.0 100.0"};
+  Sandbox br, bc;
+  const RunResult rr = run(br, rows), rc = run(bc, cols);
+  ASSERT_EQ(rr.status, 0) << tail(rr);
+  ASSERT_EQ(rc.status, 0) << tail(rc);
+  auto squeezed = [](const std::string& t) {
+    std::string o;
+    for (char ch : t)
+      if (ch != ' ' || o.empty() || o.back() != ' ') o += ch;
+    return o;
+  };
+  // the front of the order used, within one of the deck listed by columns
+  const auto maxwav = [&](const std::string& t) {
+    const std::string key = "MAXIMUM WAVE FRONT, MAXWAV= ";
+    const std::string q = squeezed(t);
+    const auto at = q.find(key);
+    return at == std::string::npos ? -1 : std::atoi(q.c_str() + at + key.size());
+  };
+  EXPECT_EQ(maxwav(rc.screen), 12);
+  EXPECT_GE(maxwav(rr.screen), 12);
+  EXPECT_LE(maxwav(rr.screen), 13) << tail(rr);
+  EXPECT_NE(squeezed(rr.screen).find("ELEMENTS RENUMBERED, DECK ORDER MAXWAV= 51"),
+            std::string::npos);
+  EXPECT_NE(squeezed(br.read("outp.log")).find("ELEMENTS RENUMBERED"), std::string::npos);
+  EXPECT_EQ(rc.screen.find("RENUMBERED"), std::string::npos);
+  const auto count = [](const std::string& t, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(rr.screen, "dnsty="), count(rc.screen, "dnsty="));
+  EXPECT_GE(count(rr.screen, "dnsty="), 5);
+  const auto tr = restart_values(br), tc = restart_values(bc);
+  ASSERT_EQ(tr.size(), static_cast<std::size_t>(rows.nodes()));
+  ASSERT_EQ(tc.size(), tr.size());
+  for (const auto& [n, t] : tc) EXPECT_NEAR(tr.at(n), t, 1e-12 * t) << "node " << n;
+  // the cooled side is cooler than the top, away from the ends
+  EXPECT_LT(tc.at(rows.node(24, 0)), tc.at(rows.node(24, 8)) - 0.01);
+}
+
 // A slab of 1 m in 200 elements, alpha = k / (rho c) = 1e-5 m^2/s, at 300 K
 // with its face raised to 400 K at t = 0: T = 300 + 100 erfc(x / (2
 // sqrt(alpha t))) at t = 100, 1000 and 5000 s within 0.5 K, steps of 1 s;
@@ -243,17 +314,7 @@ TEST(HeatRuns, UserRunOfOneUnknownIsTheHeatRun) {
   const RunResult rh = run(bh, h), ru = run(bu, u);
   ASSERT_EQ(rh.status, 0) << tail(rh);
   ASSERT_EQ(ru.status, 0) << tail(ru);
-  const auto values = [](const Sandbox& box) {
-    std::istringstream in(box.read("data.case"));
-    std::string line;
-    std::getline(in, line);
-    std::map<int, double> out;
-    int n = 0;
-    double v = 0;
-    while (in >> n >> v) out[n] = v;
-    return out;
-  };
-  const auto th = values(bh), tu = values(bu);
+  const auto th = restart_values(bh), tu = restart_values(bu);
   ASSERT_EQ(th.size(), static_cast<std::size_t>(h.nodes()));
   ASSERT_EQ(tu.size(), th.size());
   for (const auto& [n, t] : th) EXPECT_NEAR(tu.at(n), t, 1e-10 * t) << n;

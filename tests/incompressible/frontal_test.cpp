@@ -157,7 +157,9 @@ uint64_t fingerprint(const double* v, std::size_t n) {
 // wide enough for every path of the elimination (rows left untouched for
 // many pivots, positions freed and taken again, elements of many pivots),
 // fingerprinted bit for bit as the one-pivot-at-a-time elimination gave
-// them: how the updates are grouped may not change a bit of either.
+// them: how the updates are grouped may not change a bit of either.  The
+// elimination runs in the deck's order (the shuffled ones would be
+// renumbered), whose fronts these are.
 struct BitsCase {
   const char* what;
   Kind kind;
@@ -178,7 +180,9 @@ TEST_P(FrontalBits, SameAnswersAndRecords) {
     if (q % 11 == 4) s.fixed[q] = 1;
   }
   Prepared p;
+  FRONT_RENUMBER = false;
   prepare(p, s);
+  FRONT_RENUMBER = true;
   ASSERT_EQ(FR.IFDISK, 0);
   FRONT_HEAT(p.system(), random_element);
   const uint64_t sol = fingerprint(p.eq_sol.data(), p.eq_sol.size());
