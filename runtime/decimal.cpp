@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <limits>
 
 namespace rt::decimal {
 
@@ -55,6 +56,35 @@ constexpr std::array<Pow, kMaxS - kMinS + 1> make_powers() {
 
 constexpr auto kPowers = make_powers();
 
+// 10**k as a double rounded up (exact where 10**k is a double), +inf outside
+// the normal range, for k in [kMinEst, kMaxEst]: ax >= kAbove[k] proves
+// ax >= 10**k.
+constexpr int kMinEst = -324, kMaxEst = 309;
+
+constexpr std::array<double, kMaxEst - kMinEst + 1> make_above() {
+  std::array<double, kMaxEst - kMinEst + 1> a{};
+  for (int k = kMinEst; k <= kMaxEst; ++k) {
+    double v = std::numeric_limits<double>::infinity();
+    if (k >= kMinS && k <= kMaxS) {
+      const Pow& p = kPowers[size_t(k - kMinS)];
+      uint64_t m = p.hi >> 11;
+      int e = p.t + 75;  // 10**k ~ m * 2**e
+      const bool exact = (p.hi & 0x7ff) == 0 && p.lo == 0;
+      if (!exact && ++m == (uint64_t(1) << 53)) {
+        m >>= 1;
+        ++e;
+      }
+      const int biased = e + 52 + 1023;
+      if (biased >= 1 && biased <= 2046)
+        v = std::bit_cast<double>((uint64_t(biased) << 52) | (m & ((uint64_t(1) << 52) - 1)));
+    }
+    a[size_t(k - kMinEst)] = v;
+  }
+  return a;
+}
+
+constexpr auto kAbove = make_above();
+
 // ax = m * 2**q with m in [2**52, 2**53) for finite ax > 0.
 void split(double ax, uint64_t& m, int& q) {
   const uint64_t bits = std::bit_cast<uint64_t>(ax);
@@ -105,8 +135,10 @@ bool significant(double ax, int sig, uint64_t& n, int& exp10) {
   uint64_t m = 0;
   int q = 0;
   split(ax, m, q);
-  // floor(log10 ax) or one off: log10(2) ~ 78913 / 2**18.
+  // floor(log10 ax) or one below: log10(2) ~ 78913 / 2**18, raised by one
+  // where ax is past the next power of ten.  Never above floor(log10 ax).
   int est = ((q + 52) * 78913) >> 18;
+  if (ax >= kAbove[size_t(est + 1 - kMinEst)]) ++est;
   for (int tries = 0; tries < 3; ++tries) {
     if (!scaled(ax, sig - 1 - est, n)) return false;
     if (n >= pow10(sig)) {

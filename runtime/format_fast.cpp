@@ -233,6 +233,61 @@ void int_field(char* p, const Step& s, int64_t v) {
   pad_room(p, buf, size_t(len), s.w);
 }
 
+// The commonest exponent fields, Ew.d (k = 0) and ESw.d or 1PEw.d (k = 1)
+// with the exponent's default digits in w <= kNarrow columns, written in
+// place at p (w columns and kSlack more): the text of fast_exp, right-aligned.
+// False, with nothing to use, where the fast digits decline.
+inline bool narrow_exp(char* p, const Step& s, double x, int k) {
+  const int sig = s.d + k;
+  if (sig < 1 || sig > kMaxFastDigits) return false;
+  uint64_t n = 0;
+  int expo = 0;
+  if (x != 0) {
+    int e10 = 0;
+    if (!decimal::significant(std::fabs(x), sig, n, e10)) return false;
+    expo = e10 + 1 - k;
+  }
+  const int ae = expo < 0 ? -expo : expo;
+  if (ae > 999) {
+    std::memset(p, '*', size_t(s.w));
+    return true;
+  }
+  const bool neg = std::signbit(x);
+  // sign, the digits, the point (and the leading zero where E editing has
+  // room for it), four of exponent
+  int len = int(neg) + sig + 1 + 4;
+  const bool lead = k == 0 && len + 1 <= s.w;
+  len += int(lead);
+  std::memset(p, ' ', kNarrow);
+  if (len > s.w) {
+    std::memset(p, '*', size_t(s.w));
+    return true;
+  }
+  char* q = p + s.w - len;
+  if (neg) *q++ = '-';
+  if (k == 0) {
+    if (lead) *q++ = '0';
+    *q++ = '.';
+    decimal::put_digits(q, n, sig);
+    q += sig;
+  } else {
+    decimal::put_digits(q + 1, n, sig);
+    q[0] = q[1];
+    q[1] = '.';
+    q += sig + 1;
+  }
+  const char sign = expo < 0 ? '-' : '+';
+  if (ae <= 99) {
+    q[0] = s.letter;
+    q[1] = sign;
+    decimal::put_digits(q + 2, uint64_t(ae), 2);
+  } else {
+    q[0] = sign;
+    decimal::put_digits(q + 1, uint64_t(ae), 3);
+  }
+  return true;
+}
+
 // The field of a real under an F or E step with scale factor k (in range for
 // the step) at p (w columns and kSlack more); `core` holds the general
 // cores' text for the values the fast digits decline.
@@ -253,6 +308,9 @@ void real_field(char* p, const Step& s, double x, int scale, std::string& core) 
     }
     return;
   }
+  if (s.e < 0 && size_t(s.w) <= kNarrow && (scale == 0 || scale == 1 || s.es) &&
+      narrow_exp(p, s, x, s.es ? 1 : scale))
+    return;
   const int len = fast_exp(buf, x, s.w, s.d, s.e, scale, s.letter, s.es, false);
   if (len >= 0) {
     pad_room(p, buf, size_t(len), s.w);
