@@ -258,20 +258,31 @@ inline bool narrow_exp(char* p, const Step& s, double x, int k) {
   int len = int(neg) + sig + 1 + 4;
   const bool lead = k == 0 && len + 1 <= s.w;
   len += int(lead);
-  std::memset(p, ' ', kNarrow);
   if (len > s.w) {
     std::memset(p, '*', size_t(s.w));
     return true;
   }
+  static constexpr char kBlanks[kNarrow] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::memcpy(p, kBlanks, kNarrow);
   char* q = p + s.w - len;
   if (neg) *q++ = '-';
+  // the digits: eight at a time where they fit, the scratch after them
+  // overwritten by what follows
+  const auto digits = [&](char* at) {
+    if (sig <= 8)
+      decimal::put_digits8(at, uint32_t(n), sig);
+    else
+      decimal::put_digits(at, n, sig);
+  };
   if (k == 0) {
     if (lead) *q++ = '0';
     *q++ = '.';
-    decimal::put_digits(q, n, sig);
+    digits(q);
     q += sig;
   } else {
-    decimal::put_digits(q + 1, n, sig);
+    digits(q + 1);
     q[0] = q[1];
     q[1] = '.';
     q += sig + 1;
@@ -280,7 +291,7 @@ inline bool narrow_exp(char* p, const Step& s, double x, int k) {
   if (ae <= 99) {
     q[0] = s.letter;
     q[1] = sign;
-    decimal::put_digits(q + 2, uint64_t(ae), 2);
+    std::memcpy(q + 2, &decimal::detail::kPairs[size_t(2 * ae)], 2);
   } else {
     q[0] = sign;
     decimal::put_digits(q + 1, uint64_t(ae), 3);
