@@ -50,7 +50,16 @@ int fast_fixed(char* out, double x, int w, int d, bool plus) {
     len += int_digits;
   }
   out[len++] = '.';
-  decimal::put_digits(out + len, fp, d);
+  if (d == 0) {
+    // no decimals
+  } else if (d <= 8) {
+    decimal::put_digits8(out + len, uint32_t(fp), d);
+  } else if (d <= 16) {
+    decimal::put_digits8(out + len, uint32_t(fp / 100000000), d - 8);
+    decimal::put_digits8(out + len + d - 8, uint32_t(fp % 100000000), 8);
+  } else {
+    decimal::put_digits(out + len, fp, d);
+  }
   return len + d;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "runtime/format.hpp"
@@ -121,6 +122,16 @@ void ViewFile::open(const ViewDef& def, int32_t ndt, NumberForm values, NotFinit
   write_heading();
 }
 
+namespace {
+
+// Entry c of the node at buffer position p (from 1) of a buffer of w values
+// a node.
+double entry_at(std::span<const double> a, int w, int p, int c) {
+  return a[static_cast<std::size_t>(w * (p - 1) + c)];
+}
+
+}  // namespace
+
 void ViewFile::record(const RecordNodes& r, std::span<const double> xyz,
                       std::span<const double> values) {
   const int m = kind_ == RecordKind::Vector ? 3 : 1;
@@ -166,7 +177,28 @@ void ViewFile::record(const RecordNodes& r, std::span<const double> xyz,
       }
     }
   };
-  list(xyz, 3, 3, NumberForm::E);
+  // The views of a set write an element's records one after another: the
+  // coordinates' text is kept and used again while they are the same bits.
+  static struct {
+    std::size_t count = 0;
+    std::array<double, 3 * RECORD_NODES> x{};
+    std::string text;
+  } kept;
+  std::array<double, 3 * RECORD_NODES> x;
+  for (int j = 0; j < n; ++j)
+    for (int c = 0; c < 3; ++c)
+      x[static_cast<std::size_t>(3 * j + c)] = entry_at(xyz, 3, r.pos[static_cast<std::size_t>(j)], c);
+  const std::size_t count = static_cast<std::size_t>(3 * n);
+  if (count > 0 && count == kept.count &&
+      std::memcmp(x.data(), kept.x.data(), count * sizeof(double)) == 0) {
+    line.text(kept.text);
+  } else {
+    const std::size_t start = line.view().size();
+    list(xyz, 3, 3, NumberForm::E);
+    kept.text.assign(line.view().substr(start));
+    kept.x = x;
+    kept.count = count;
+  }
   line.text(") {");
   list(values, m, m, form_);
   line.text("};");
