@@ -42,6 +42,12 @@ inline constexpr std::array<char, 200> kPairs = [] {
 
 }  // namespace detail
 
+// 10**k as a double for 0 <= k <= 22, where it is exact.
+inline constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr int kMaxExactPow10 = 22;
+
 // 10**k for 0 <= k <= 19.
 inline uint64_t pow10(int k) { return detail::kPow10[size_t(k)]; }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "runtime/decimal.hpp"
 #include "runtime/format_internal.hpp"
 #include "runtime/message.hpp"
 
@@ -27,10 +28,7 @@ namespace {
 
 // 10**k by repeated products, as the run time forms it (exact up to 10**22).
 double pow10i(int k) {
-  static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  if (k >= 0 && k < int(std::size(kExact))) return kExact[k];
+  if (k >= 0 && k <= decimal::kMaxExactPow10) return decimal::kExactPow10[k];
   double p = 1;
   for (int j = 0; j < (k < 0 ? -k : k); ++j) p *= 10;
   return k < 0 ? 1 / p : p;

@@ -389,6 +389,22 @@ TEST(FastRead, PlainNumbersReadAsTheirNearestDouble) {
       EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << text;
     }
   }
+  // the edges of one rounded product or quotient: 2**53 and one past it,
+  // exact powers of ten to 10**22 and past them, 19 and 20 digits, the
+  // written forms of the result files
+  const char* const edges[] = {"9007199254740992",     "9007199254740993",   "9007199254740993e-22",
+                               "1e22",                 "1e23",               "4.5e-22",
+                               "4.5e-23",              "1234567890123456789", "12345678901234567890",
+                               "0.1234568E+01",        "-.1234568E+01",      "0.1000000E-99",
+                               "0.1000000E+23",        "0.1797693E+309",     "-.0000000E+00",
+                               "  0.12346E+01",        "1.7976931348623157e308", "2.2250738585072014E-308",
+                               "0.30000000000000004",  "123456.5e-3",        "5e-324"};
+  for (const char* t : edges) {
+    const double want = std::strtod(t, nullptr);
+    double got = -1;
+    ASSERT_TRUE(read_list_text(t, {got}).ok()) << t;
+    EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << t;
+  }
   // without a point the field's last d digits are decimals; the scale factor
   // divides a value without an exponent
   double v = 0;
