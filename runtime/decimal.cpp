@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <limits>
 
 namespace rt::decimal {
@@ -85,6 +86,28 @@ constexpr std::array<double, kMaxEst - kMinEst + 1> make_above() {
 
 constexpr auto kAbove = make_above();
 
+// 10**k as the nearest double, for k in [kMinDouble, kMaxDouble] (normal
+// doubles): within 2**-53 of 10**k relative (plus the table's own 2**-118).
+constexpr int kMinDouble = -307, kMaxDouble = 308;
+
+constexpr std::array<double, kMaxDouble - kMinDouble + 1> make_doubles() {
+  std::array<double, kMaxDouble - kMinDouble + 1> a{};
+  for (int k = kMinDouble; k <= kMaxDouble; ++k) {
+    const Pow& p = kPowers[size_t(k - kMinS)];
+    uint64_t m = (p.hi >> 11) + ((p.hi >> 10) & 1);
+    int e = p.t + 75;
+    if (m == (uint64_t(1) << 53)) {
+      m >>= 1;
+      ++e;
+    }
+    a[size_t(k - kMinDouble)] =
+        std::bit_cast<double>((uint64_t(e + 52 + 1023) << 52) | (m & ((uint64_t(1) << 52) - 1)));
+  }
+  return a;
+}
+
+constexpr auto kDoubles = make_doubles();
+
 // ax = m * 2**q with m in [2**52, 2**53) for finite ax > 0.
 void split(double ax, uint64_t& m, int& q) {
   const uint64_t bits = std::bit_cast<uint64_t>(ax);
@@ -139,6 +162,24 @@ bool significant(double ax, int sig, uint64_t& n, int& exp10) {
   // where ax is past the next power of ten.  Never above floor(log10 ax).
   int est = ((q + 52) * 78913) >> 18;
   if (ax >= kAbove[size_t(est + 1 - kMinEst)]) ++est;
+  // Up to 15 digits the product in doubles, off the exact one by less than
+  // 2.3e-16 of it, rounds the same way wherever it is farther than twice
+  // that from a half; the exact product decides the rest, and a carry into
+  // a new digit.
+  const int s = sig - 1 - est;
+  if (sig <= 15 && s >= kMinDouble && s <= kMaxDouble) {
+    const double y = ax * kDoubles[size_t(s - kMinDouble)];
+    const uint64_t t = uint64_t(y);  // y < 10**16: exact
+    const double frac = y - double(t);
+    if (std::fabs(frac - 0.5) > y * 4.5e-16) {
+      const uint64_t r = t + (frac > 0.5 ? 1 : 0);
+      if (r >= pow10(sig - 1) && r < pow10(sig)) {
+        n = r;
+        exp10 = est;
+        return true;
+      }
+    }
+  }
   for (int tries = 0; tries < 3; ++tries) {
     if (!scaled(ax, sig - 1 - est, n)) return false;
     if (n >= pow10(sig)) {
