@@ -13,6 +13,7 @@
 // throw std::invalid_argument, as does text in a format used for input.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -130,7 +131,10 @@ class Record {
   Record();
   ~Record();
   void clear() { len_ = 0; }
-  Record& text(std::string_view s);
+  Record& text(std::string_view s) {
+    if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
+    return *this;
+  }
   Record& put(char c) {
     *room(1) = c;
     return *this;

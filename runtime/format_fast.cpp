@@ -545,10 +545,6 @@ static_assert(Record::kSlack >= fmt::kSlack);
 
 void Record::grow(size_t n) { buf_.resize(std::max(len_ + n + kSlack, 2 * buf_.size())); }
 
-Record& Record::text(std::string_view s) {
-  if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
-  return *this;
-}
 
 namespace {
 

@@ -508,10 +508,17 @@ class ListSource {
     pos = 0;
   }
 
+  // The records read from a unit, in a buffer the thread keeps (list reads
+  // do not nest).
+  static std::string& kept_store() {
+    thread_local std::string s;
+    return s;
+  }
+
   int unit_;
   std::string_view text_;
   size_t text_off_ = 0;
-  std::string store_;
+  std::string& store_ = kept_store();
   units::Result status_ = units::Result::Ok;
 };
 
