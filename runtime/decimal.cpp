@@ -57,30 +57,33 @@ constexpr std::array<Pow, kMaxS - kMinS + 1> make_powers() {
 
 constexpr auto kPowers = make_powers();
 
-// 10**k as a double rounded up (exact where 10**k is a double), +inf outside
-// the normal range, for k in [kMinEst, kMaxEst]: ax >= kAbove[k] proves
-// ax >= 10**k.
+// 10**k (kMinS <= k <= kMaxS) as a double from its table entry: rounded up
+// (exact where 10**k is a double) or to nearest; +inf outside the normal
+// doubles.
+constexpr double power_double(int k, bool up) {
+  const Pow& p = kPowers[size_t(k - kMinS)];
+  uint64_t m = p.hi >> 11;
+  int e = p.t + 75;  // 10**k ~ m * 2**e
+  const bool exact = (p.hi & 0x7ff) == 0 && p.lo == 0;
+  m += up ? (exact ? 0 : 1) : (p.hi >> 10) & 1;
+  if (m == (uint64_t(1) << 53)) {
+    m >>= 1;
+    ++e;
+  }
+  const int biased = e + 52 + 1023;
+  if (biased < 1 || biased > 2046) return std::numeric_limits<double>::infinity();
+  return std::bit_cast<double>((uint64_t(biased) << 52) | (m & ((uint64_t(1) << 52) - 1)));
+}
+
+// For k in [kMinEst, kMaxEst], 10**k rounded up (+inf beyond the table):
+// ax >= kAbove[k] proves ax >= 10**k.
 constexpr int kMinEst = -324, kMaxEst = 309;
 
 constexpr std::array<double, kMaxEst - kMinEst + 1> make_above() {
   std::array<double, kMaxEst - kMinEst + 1> a{};
-  for (int k = kMinEst; k <= kMaxEst; ++k) {
-    double v = std::numeric_limits<double>::infinity();
-    if (k >= kMinS && k <= kMaxS) {
-      const Pow& p = kPowers[size_t(k - kMinS)];
-      uint64_t m = p.hi >> 11;
-      int e = p.t + 75;  // 10**k ~ m * 2**e
-      const bool exact = (p.hi & 0x7ff) == 0 && p.lo == 0;
-      if (!exact && ++m == (uint64_t(1) << 53)) {
-        m >>= 1;
-        ++e;
-      }
-      const int biased = e + 52 + 1023;
-      if (biased >= 1 && biased <= 2046)
-        v = std::bit_cast<double>((uint64_t(biased) << 52) | (m & ((uint64_t(1) << 52) - 1)));
-    }
-    a[size_t(k - kMinEst)] = v;
-  }
+  for (int k = kMinEst; k <= kMaxEst; ++k)
+    a[size_t(k - kMinEst)] = k >= kMinS && k <= kMaxS ? power_double(k, true)
+                                                      : std::numeric_limits<double>::infinity();
   return a;
 }
 
@@ -92,17 +95,7 @@ constexpr int kMinDouble = -307, kMaxDouble = 308;
 
 constexpr std::array<double, kMaxDouble - kMinDouble + 1> make_doubles() {
   std::array<double, kMaxDouble - kMinDouble + 1> a{};
-  for (int k = kMinDouble; k <= kMaxDouble; ++k) {
-    const Pow& p = kPowers[size_t(k - kMinS)];
-    uint64_t m = (p.hi >> 11) + ((p.hi >> 10) & 1);
-    int e = p.t + 75;
-    if (m == (uint64_t(1) << 53)) {
-      m >>= 1;
-      ++e;
-    }
-    a[size_t(k - kMinDouble)] =
-        std::bit_cast<double>((uint64_t(e + 52 + 1023) << 52) | (m & ((uint64_t(1) << 52) - 1)));
-  }
+  for (int k = kMinDouble; k <= kMaxDouble; ++k) a[size_t(k - kMinDouble)] = power_double(k, false);
   return a;
 }
 
