@@ -162,10 +162,10 @@ bool significant(double ax, int sig, uint64_t& n, int& exp10) {
   const int s = sig - 1 - est;
   if (sig <= 15 && s >= kMinDouble && s <= kMaxDouble) {
     const double y = ax * kDoubles[size_t(s - kMinDouble)];
-    const uint64_t t = uint64_t(y);  // y < 10**16: exact
+    const int64_t t = int64_t(y);  // y < 10**16: exact
     const double frac = y - double(t);
     if (std::fabs(frac - 0.5) > y * 4.5e-16) {
-      const uint64_t r = t + (frac > 0.5 ? 1 : 0);
+      const uint64_t r = uint64_t(t) + (frac > 0.5 ? 1 : 0);
       if (r >= pow10(sig - 1) && r < pow10(sig)) {
         n = r;
         exp10 = est;
