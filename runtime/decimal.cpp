@@ -2,6 +2,8 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
+#include <limits>
 
 namespace rt::decimal {
 
@@ -55,6 +57,50 @@ constexpr std::array<Pow, kMaxS - kMinS + 1> make_powers() {
 
 constexpr auto kPowers = make_powers();
 
+// 10**k (kMinS <= k <= kMaxS) as a double from its table entry: rounded up
+// (exact where 10**k is a double) or to nearest; +inf outside the normal
+// doubles.
+constexpr double power_double(int k, bool up) {
+  const Pow& p = kPowers[size_t(k - kMinS)];
+  uint64_t m = p.hi >> 11;
+  int e = p.t + 75;  // 10**k ~ m * 2**e
+  const bool exact = (p.hi & 0x7ff) == 0 && p.lo == 0;
+  m += up ? (exact ? 0 : 1) : (p.hi >> 10) & 1;
+  if (m == (uint64_t(1) << 53)) {
+    m >>= 1;
+    ++e;
+  }
+  const int biased = e + 52 + 1023;
+  if (biased < 1 || biased > 2046) return std::numeric_limits<double>::infinity();
+  return std::bit_cast<double>((uint64_t(biased) << 52) | (m & ((uint64_t(1) << 52) - 1)));
+}
+
+// For k in [kMinEst, kMaxEst], 10**k rounded up (+inf beyond the table):
+// ax >= kAbove[k] proves ax >= 10**k.
+constexpr int kMinEst = -324, kMaxEst = 309;
+
+constexpr std::array<double, kMaxEst - kMinEst + 1> make_above() {
+  std::array<double, kMaxEst - kMinEst + 1> a{};
+  for (int k = kMinEst; k <= kMaxEst; ++k)
+    a[size_t(k - kMinEst)] = k >= kMinS && k <= kMaxS ? power_double(k, true)
+                                                      : std::numeric_limits<double>::infinity();
+  return a;
+}
+
+constexpr auto kAbove = make_above();
+
+// 10**k as the nearest double, for k in [kMinDouble, kMaxDouble] (normal
+// doubles): within 2**-53 of 10**k relative (plus the table's own 2**-118).
+constexpr int kMinDouble = -307, kMaxDouble = 308;
+
+constexpr std::array<double, kMaxDouble - kMinDouble + 1> make_doubles() {
+  std::array<double, kMaxDouble - kMinDouble + 1> a{};
+  for (int k = kMinDouble; k <= kMaxDouble; ++k) a[size_t(k - kMinDouble)] = power_double(k, false);
+  return a;
+}
+
+constexpr auto kDoubles = make_doubles();
+
 // ax = m * 2**q with m in [2**52, 2**53) for finite ax > 0.
 void split(double ax, uint64_t& m, int& q) {
   const uint64_t bits = std::bit_cast<uint64_t>(ax);
@@ -105,8 +151,28 @@ bool significant(double ax, int sig, uint64_t& n, int& exp10) {
   uint64_t m = 0;
   int q = 0;
   split(ax, m, q);
-  // floor(log10 ax) or one off: log10(2) ~ 78913 / 2**18.
+  // floor(log10 ax) or one below: log10(2) ~ 78913 / 2**18, raised by one
+  // where ax is past the next power of ten.  Never above floor(log10 ax).
   int est = ((q + 52) * 78913) >> 18;
+  if (ax >= kAbove[size_t(est + 1 - kMinEst)]) ++est;
+  // Up to 15 digits the product in doubles, off the exact one by less than
+  // 2.3e-16 of it, rounds the same way wherever it is farther than twice
+  // that from a half; the exact product decides the rest, and a carry into
+  // a new digit.
+  const int s = sig - 1 - est;
+  if (sig <= 15 && s >= kMinDouble && s <= kMaxDouble) {
+    const double y = ax * kDoubles[size_t(s - kMinDouble)];
+    const int64_t t = int64_t(y);  // y < 10**16: exact
+    const double frac = y - double(t);
+    if (std::fabs(frac - 0.5) > y * 4.5e-16) {
+      const uint64_t r = uint64_t(t) + (frac > 0.5 ? 1 : 0);
+      if (r >= pow10(sig - 1) && r < pow10(sig)) {
+        n = r;
+        exp10 = est;
+        return true;
+      }
+    }
+  }
   for (int tries = 0; tries < 3; ++tries) {
     if (!scaled(ax, sig - 1 - est, n)) return false;
     if (n >= pow10(sig)) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace rt::decimal {
 
@@ -41,6 +42,12 @@ inline constexpr std::array<char, 200> kPairs = [] {
 
 }  // namespace detail
 
+// 10**k as a double for 0 <= k <= 22, where it is exact.
+inline constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr int kMaxExactPow10 = 22;
+
 // 10**k for 0 <= k <= 19.
 inline uint64_t pow10(int k) { return detail::kPow10[size_t(k)]; }
 
@@ -55,6 +62,25 @@ inline void put_digits(char* p, uint64_t v, int count) {
     p[k + 1] = detail::kPairs[pair + 1];
   }
   if (k == 1) p[0] = char('0' + v % 10);
+}
+
+// Writes v < 10**8 as eight digits (zero-padded on the left) into one
+// 64-bit word, the first digit in its lowest byte: the bytes to store.
+inline uint64_t eight_digits(uint32_t v) {
+  // four digits in each half, two in each quarter, one in each byte
+  uint64_t x = (v / 10000) | (uint64_t(v % 10000) << 32);
+  uint64_t y = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+  x = y | ((x - y * 100) << 16);
+  y = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+  x = y | ((x - y * 10) << 8);
+  return x | 0x3030303030303030ULL;
+}
+
+// Writes v < 10**count (1 <= count <= 8) as exactly `count` digits at p, and
+// up to 8 - count bytes of scratch after them.
+inline void put_digits8(char* p, uint32_t v, int count) {
+  const uint64_t w = eight_digits(v) >> (8 * (8 - count));
+  std::memcpy(p, &w, 8);
 }
 
 // The number of decimal digits of v (1 for 0).

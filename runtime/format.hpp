@@ -13,6 +13,7 @@
 // throw std::invalid_argument, as does text in a format used for input.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -103,6 +104,66 @@ class Format {
   std::unique_ptr<Impl> impl_;
   friend struct FormatAccess;
 };
+
+// One fixed field of a number, prepared once: "Iw[.m]", "Fw.d", "Ew.d[Ee]",
+// "Dw.d" or "ESw.d", with a leading kP where wanted.  A field is the text a
+// Format of the descriptor writes for the value, in exactly width() columns
+// (asterisks where it does not fit), for writers that build records of many
+// numbers themselves (Record) instead of going through Items.  Any other
+// descriptor throws std::invalid_argument.
+class Field {
+ public:
+  explicit Field(std::string_view descriptor);
+  int width() const { return w_; }
+
+ private:
+  uint8_t kind_ = 0;  // the fast path's step kind
+  char letter_ = 'E';
+  bool es_ = false;
+  int w_ = 0, d_ = 0, e_ = -1, scale_ = 0;
+  friend class Record;
+};
+
+// A record built piece by piece in a buffer it keeps (no allocation once it
+// has grown).
+class Record {
+ public:
+  Record();
+  ~Record();
+  void clear() { len_ = 0; }
+  Record& text(std::string_view s) {
+    if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
+    return *this;
+  }
+  Record& put(char c) {
+    *room(1) = c;
+    return *this;
+  }
+  // The field of x (or of v) appended; returns where it starts, valid until
+  // the next append.  An integer under a real descriptor is written as the
+  // real of the same value; a real under I throws std::invalid_argument.
+  char* put(const Field& f, double x);
+  char* put(const Field& f, int64_t v);
+  std::string_view view() const { return {buf_.data(), len_}; }
+
+  // Columns a field write may fill beyond its own with scratch.
+  static constexpr size_t kSlack = 64;
+
+ private:
+  char* room(size_t n) {
+    if (len_ + n + kSlack > buf_.size()) grow(n);
+    char* p = buf_.data() + len_;
+    len_ += n;
+    return p;
+  }
+  void grow(size_t n);
+  std::string buf_;
+  std::string core_;  // the general cores' text, for the rare values they take
+  size_t len_ = 0;
+};
+
+// Writes the record as one line of the unit.
+void write(int unit, const Record& r);
 
 // Output: the records (lines) the format makes of the items.
 std::vector<std::string> format_records(const Format& f, std::span<const Item> items);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "runtime/decimal.hpp"
 #include "runtime/format_internal.hpp"
@@ -49,7 +50,16 @@ int fast_fixed(char* out, double x, int w, int d, bool plus) {
     len += int_digits;
   }
   out[len++] = '.';
-  decimal::put_digits(out + len, fp, d);
+  if (d == 0) {
+    // no decimals
+  } else if (d <= 8) {
+    decimal::put_digits8(out + len, uint32_t(fp), d);
+  } else if (d <= 16) {
+    decimal::put_digits8(out + len, uint32_t(fp / 100000000), d - 8);
+    decimal::put_digits8(out + len + d - 8, uint32_t(fp % 100000000), 8);
+  } else {
+    decimal::put_digits(out + len, fp, d);
+  }
   return len + d;
 }
 
@@ -186,14 +196,160 @@ bool unroll(const Format::Impl& f, size_t a, size_t b, bool top, Plan& p) {
   return true;
 }
 
+// A text right-aligned in w > 0 columns at p, asterisks when it does not fit.
+void pad_field(char* p, const char* t, size_t len, int w) {
+  const size_t uw = size_t(w);
+  if (len > uw) {
+    std::memset(p, '*', uw);
+    return;
+  }
+  std::memset(p, ' ', uw - len);
+  std::memcpy(p + uw - len, t, len);
+}
+
+constexpr size_t kNarrow = 32;  // fields this wide are written in fixed-size blocks
+constexpr size_t kSlack = 2 * kNarrow;
+
+// The same for a text in a buffer of kFastRoom characters, with kSlack
+// columns after the field that it may fill with scratch.
+inline void pad_room(char* p, const char* buf, size_t len, int w) {
+  const size_t uw = size_t(w);
+  if (uw > kNarrow || len > uw) {
+    pad_field(p, buf, len, w);
+    return;
+  }
+  std::memset(p, ' ', kNarrow);
+  std::memcpy(p + uw - len, buf, kNarrow);
+}
+
+// The field of an integer under an I step at p (w columns and kSlack more).
+void int_field(char* p, const Step& s, int64_t v) {
+  char buf[kFastRoom];
+  const uint64_t u = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+  int len = 0;
+  if (v < 0) buf[len++] = '-';
+  if (!(s.d == 0 && v == 0)) {
+    char dg[24];
+    const auto r = std::to_chars(dg, dg + sizeof dg, u);
+    const int nd = int(r.ptr - dg);
+    if (s.d > nd) {
+      std::memset(buf + len, '0', size_t(s.d - nd));
+      len += s.d - nd;
+    }
+    std::memcpy(buf + len, dg, size_t(nd));
+    len += nd;
+  }
+  pad_room(p, buf, size_t(len), s.w);
+}
+
+// The commonest exponent fields, Ew.d (k = 0) and ESw.d or 1PEw.d (k = 1)
+// with the exponent's default digits in w <= kNarrow columns, written in
+// place at p (w columns and kSlack more): the text of fast_exp, right-aligned.
+// False, with nothing to use, where the fast digits decline.
+inline bool narrow_exp(char* p, const Step& s, double x, int k) {
+  const int sig = s.d + k;
+  if (sig < 1 || sig > kMaxFastDigits) return false;
+  uint64_t n = 0;
+  int expo = 0;
+  if (x != 0) {
+    int e10 = 0;
+    if (!decimal::significant(std::fabs(x), sig, n, e10)) return false;
+    expo = e10 + 1 - k;
+  }
+  const int ae = expo < 0 ? -expo : expo;
+  if (ae > 999) {
+    std::memset(p, '*', size_t(s.w));
+    return true;
+  }
+  const bool neg = std::signbit(x);
+  // sign, the digits, the point (and the leading zero where E editing has
+  // room for it), four of exponent
+  int len = int(neg) + sig + 1 + 4;
+  const bool lead = k == 0 && len + 1 <= s.w;
+  len += int(lead);
+  if (len > s.w) {
+    std::memset(p, '*', size_t(s.w));
+    return true;
+  }
+  static constexpr char kBlanks[kNarrow] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::memcpy(p, kBlanks, kNarrow);
+  char* q = p + s.w - len;
+  if (neg) *q++ = '-';
+  // the digits: eight at a time where they fit, the scratch after them
+  // overwritten by what follows
+  const auto digits = [&](char* at) {
+    if (sig <= 8)
+      decimal::put_digits8(at, uint32_t(n), sig);
+    else
+      decimal::put_digits(at, n, sig);
+  };
+  if (k == 0) {
+    if (lead) *q++ = '0';
+    *q++ = '.';
+    digits(q);
+    q += sig;
+  } else {
+    digits(q + 1);
+    q[0] = q[1];
+    q[1] = '.';
+    q += sig + 1;
+  }
+  const char sign = expo < 0 ? '-' : '+';
+  if (ae <= 99) {
+    q[0] = s.letter;
+    q[1] = sign;
+    std::memcpy(q + 2, &decimal::detail::kPairs[size_t(2 * ae)], 2);
+  } else {
+    q[0] = sign;
+    decimal::put_digits(q + 1, uint64_t(ae), 3);
+  }
+  return true;
+}
+
+// The field of a real under an F or E step with scale factor k (in range for
+// the step) at p (w columns and kSlack more); `core` holds the general
+// cores' text for the values the fast digits decline.
+void real_field(char* p, const Step& s, double x, int scale, std::string& core) {
+  char buf[kFastRoom];
+  if (!std::isfinite(x)) {
+    special_core(core, x, s.w, false);
+    pad_field(p, core.data(), core.size(), s.w);
+    return;
+  }
+  if (s.kind == Step::Fixed) {
+    const int len = scale == 0 ? fast_fixed(buf, x, s.w, s.d, false) : -1;
+    if (len >= 0) {
+      pad_room(p, buf, size_t(len), s.w);
+    } else {
+      fixed_core(core, x, s.w, s.d, scale, false);
+      pad_field(p, core.data(), core.size(), s.w);
+    }
+    return;
+  }
+  if (s.e < 0 && size_t(s.w) <= kNarrow && (scale == 0 || scale == 1 || s.es) &&
+      narrow_exp(p, s, x, s.es ? 1 : scale))
+    return;
+  const int len = fast_exp(buf, x, s.w, s.d, s.e, scale, s.letter, s.es, false);
+  if (len >= 0) {
+    pad_room(p, buf, size_t(len), s.w);
+  } else if (len == -2) {
+    std::memset(p, '*', size_t(s.w));
+  } else if (exp_core(core, x, s.w, s.d, s.e, scale, s.letter, s.es, false)) {
+    pad_field(p, core.data(), core.size(), s.w);
+  } else {
+    std::memset(p, '*', size_t(s.w));
+  }
+}
+
+bool exp_scale_ok(const Step& s, int scale) { return s.es || (scale > -s.d && scale <= s.d + 1); }
+
 // The records being written, back to back in `text`, which serves as a raw
 // buffer (grown as needed, cut to the records' length at the end); the
 // blanks of nX are owed until something follows them on the record.
 class Line {
  public:
-  static constexpr size_t kNarrow = 32;  // fields this wide are written in fixed-size blocks
-  static constexpr size_t kSlack = 2 * kNarrow;
-
   explicit Line(std::string& text) : text_(text) {
     if (text_.size() < 256) text_.resize(256);
   }
@@ -223,29 +379,7 @@ class Line {
     ends.push_back(uint32_t(len_));
     owed_ = 0;
   }
-  // The text right-aligned in w > 0 columns, asterisks when it does not fit.
-  void field(const char* core, size_t len, int w) {
-    const size_t uw = size_t(w);
-    char* p = room(uw);
-    if (len > uw) {
-      std::memset(p, '*', uw);
-      return;
-    }
-    std::memset(p, ' ', uw - len);
-    std::memcpy(p + uw - len, core, len);
-  }
-  // The same for a text in a buffer of kFastRoom characters.
-  void field_room(const char* buf, size_t len, int w) {
-    const size_t uw = size_t(w);
-    if (uw > kNarrow || len > uw) {
-      field(buf, len, w);
-      return;
-    }
-    char* p = room(uw);
-    std::memset(p, ' ', kNarrow);
-    std::memcpy(p + uw - len, buf, kNarrow);
-  }
-  void stars(int w) { std::memset(room(size_t(w)), '*', size_t(w)); }
+  void field(const char* core, size_t len, int w) { pad_field(room(size_t(w)), core, len, w); }
   void finish() { text_.resize(len_); }
 
  private:
@@ -269,64 +403,17 @@ bool real_of(const Item& it, double& x) {
 // Writes one item under a data step; false where the general interpreter
 // must take the write.
 bool put_step(Line& o, const Step& s, const Item& it, int scale, std::string& core) {
-  char buf[kFastRoom];
   switch (s.kind) {
-    case Step::Int: {
+    case Step::Int:
       if (it.kind != Item::Int) return false;
-      const int64_t v = it.i;
-      const uint64_t u = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-      int len = 0;
-      if (v < 0) buf[len++] = '-';
-      if (!(s.d == 0 && v == 0)) {
-        char dg[24];
-        const auto r = std::to_chars(dg, dg + sizeof dg, u);
-        const int nd = int(r.ptr - dg);
-        if (s.d > nd) {
-          std::memset(buf + len, '0', size_t(s.d - nd));
-          len += s.d - nd;
-        }
-        std::memcpy(buf + len, dg, size_t(nd));
-        len += nd;
-      }
-      o.field_room(buf, size_t(len), s.w);
+      int_field(o.room(size_t(s.w)), s, it.i);
       return true;
-    }
-    case Step::Fixed: {
-      double x = 0;
-      if (!real_of(it, x)) return false;
-      if (!std::isfinite(x)) {
-        special_core(core, x, s.w, false);
-        o.field(core.data(), core.size(), s.w);
-        return true;
-      }
-      const int len = scale == 0 ? fast_fixed(buf, x, s.w, s.d, false) : -1;
-      if (len >= 0) {
-        o.field_room(buf, size_t(len), s.w);
-      } else {
-        fixed_core(core, x, s.w, s.d, scale, false);
-        o.field(core.data(), core.size(), s.w);
-      }
-      return true;
-    }
+    case Step::Fixed:
     case Step::Exp: {
       double x = 0;
       if (!real_of(it, x)) return false;
-      if (!s.es && (scale <= -s.d || scale > s.d + 1)) return false;
-      if (!std::isfinite(x)) {
-        special_core(core, x, s.w, false);
-        o.field(core.data(), core.size(), s.w);
-        return true;
-      }
-      const int len = fast_exp(buf, x, s.w, s.d, s.e, scale, s.letter, s.es, false);
-      if (len >= 0) {
-        o.field_room(buf, size_t(len), s.w);
-      } else if (len == -2) {
-        o.stars(s.w);
-      } else if (exp_core(core, x, s.w, s.d, s.e, scale, s.letter, s.es, false)) {
-        o.field(core.data(), core.size(), s.w);
-      } else {
-        o.stars(s.w);
-      }
+      if (s.kind == Step::Exp && !exp_scale_ok(s, scale)) return false;
+      real_field(o.room(size_t(s.w)), s, x, scale, core);
       return true;
     }
     case Step::Text: {
@@ -418,3 +505,80 @@ bool run_plan(const Format::Impl& f, std::span<const Item> items, std::string& t
 }
 
 }  // namespace rt::fmt
+
+namespace rt {
+
+using fmt::Step;
+
+Field::Field(std::string_view descriptor) {
+  const Format f(descriptor);
+  const fmt::Plan& p = FormatAccess::impl(f).plan;
+  const Step* data = nullptr;
+  int scale = 0;
+  for (const Step& s : p.steps) {
+    if (s.kind == Step::Scale && !data) {
+      scale = s.n;
+    } else if (!data && (s.kind == Step::Int || s.kind == Step::Fixed || s.kind == Step::Exp) &&
+               s.len == 0) {
+      data = &s;
+    } else {
+      data = nullptr;
+      break;
+    }
+  }
+  if (!p.ok || !data || (data->kind == Step::Exp && !fmt::exp_scale_ok(*data, scale)))
+    throw std::invalid_argument("\"" + std::string(descriptor) +
+                                "\" is not one fixed field of a number");
+  kind_ = data->kind;
+  letter_ = data->letter;
+  es_ = data->es;
+  w_ = data->w;
+  d_ = data->d;
+  e_ = data->e;
+  scale_ = scale;
+}
+
+Record::Record() : buf_(256, ' ') {}
+Record::~Record() = default;
+
+static_assert(Record::kSlack >= fmt::kSlack);
+
+void Record::grow(size_t n) { buf_.resize(std::max(len_ + n + kSlack, 2 * buf_.size())); }
+
+
+namespace {
+
+Step step_of(uint8_t kind, char letter, bool es, int w, int d, int e) {
+  Step s{};
+  s.kind = Step::Kind(kind);
+  s.letter = letter;
+  s.es = es;
+  s.w = w;
+  s.d = d;
+  s.e = e;
+  return s;
+}
+
+}  // namespace
+
+char* Record::put(const Field& f, double x) {
+  if (f.kind_ == Step::Int)
+    throw std::invalid_argument("a real under I editing");
+  char* p = room(size_t(f.w_));
+  fmt::real_field(p, step_of(f.kind_, f.letter_, f.es_, f.w_, f.d_, f.e_), x, f.scale_, core_);
+  return p;
+}
+
+char* Record::put(const Field& f, int64_t v) {
+  char* p = room(size_t(f.w_));
+  const Step s = step_of(f.kind_, f.letter_, f.es_, f.w_, f.d_, f.e_);
+  if (f.kind_ == Step::Int)
+    fmt::int_field(p, s, v);
+  else
+    fmt::real_field(p, s, double(v), f.scale_, core_);
+  return p;
+}
+
+void write(int unit, const Record& r) { units::write_line(unit, r.view()); }
+
+}  // namespace rt

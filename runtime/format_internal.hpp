@@ -117,7 +117,8 @@ bool exp_core(std::string& core, double x, int w, int d, int e, int k, char lett
 void int_core(std::string& core, int64_t v, int m, bool plus);
 
 // The same texts as fixed_core (scale 0) and exp_core for finite x, written
-// at `out` (room for kFastRoom characters): the length, -1 where the fast
+// at `out` (room for kFastRoom characters; up to 8 bytes of scratch may
+// follow the text): the length, -1 where the fast
 // digits decline (the caller uses the core), -2 where exp_core would return
 // false (an exponent too wide: asterisks).
 constexpr int kFastRoom = 160;

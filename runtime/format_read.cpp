@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "runtime/decimal.hpp"
 #include "runtime/format_internal.hpp"
 #include "runtime/message.hpp"
 
@@ -90,23 +91,40 @@ bool parse_plain_real(std::string_view s, int d, int k, double& out) {
   if (s[0] == '+' || s[0] == '-') ++j;
   const size_t a = j;
   size_t ndig = 0;
-  while (j < n && is_digit(s[j])) ++j, ++ndig;
+  uint64_t m = 0;  // the digits as an integer (while they fit), `frac` of them decimals
+  int frac = 0;
+  while (j < n && is_digit(s[j])) m = m * 10 + uint64_t(s[j++] - '0'), ++ndig;
   const bool point = j < n && s[j] == '.';
   if (point) {
     ++j;
-    while (j < n && is_digit(s[j])) ++j, ++ndig;
+    while (j < n && is_digit(s[j])) m = m * 10 + uint64_t(s[j++] - '0'), ++ndig, ++frac;
   }
   bool exp = false;
+  int e10 = 0;
   if (ndig > 0 && j < n && (s[j] == 'E' || s[j] == 'e')) {
     size_t e = j + 1;
+    const bool eneg = e < n && s[e] == '-';
     if (e < n && (s[e] == '+' || s[e] == '-')) ++e;
     const size_t e0 = e;
-    while (e < n && is_digit(s[e])) ++e;
+    while (e < n && is_digit(s[e])) {
+      if (e10 < 100000) e10 = e10 * 10 + (s[e] - '0');
+      ++e;
+    }
     if (e == e0 || e != n) return false;
+    if (eneg) e10 = -e10;
     j = e;
     exp = true;
   }
   if (ndig == 0 || j != n || (!point && d != 0) || (!exp && k != 0)) return false;
+  // An integer of at most 53 bits times or over an exact power of ten is
+  // one correctly rounded operation; anything else goes to from_chars.
+  using decimal::kExactPow10, decimal::kMaxExactPow10;
+  const int p = e10 - frac;
+  if (ndig <= 19 && m <= (uint64_t(1) << 53) && p >= -kMaxExactPow10 && p <= kMaxExactPow10) {
+    const double v = p >= 0 ? double(m) * kExactPow10[p] : double(m) / kExactPow10[-p];
+    out = neg ? -v : v;
+    return true;
+  }
   double v = 0;
   const auto r = std::from_chars(s.data() + a, s.data() + n, v);
   if (r.ec != std::errc() || r.ptr != s.data() + n) return false;
@@ -490,10 +508,17 @@ class ListSource {
     pos = 0;
   }
 
+  // The records read from a unit, in a buffer the thread keeps (list reads
+  // do not nest).
+  static std::string& kept_store() {
+    thread_local std::string s;
+    return s;
+  }
+
   int unit_;
   std::string_view text_;
   size_t text_off_ = 0;
-  std::string store_;
+  std::string& store_ = kept_store();
   units::Result status_ = units::Result::Ok;
 };
 

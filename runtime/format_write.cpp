@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "runtime/decimal.hpp"
 #include "runtime/format_internal.hpp"
 #include "runtime/message.hpp"
 
@@ -25,7 +26,9 @@ constexpr size_t kBuf = 1536;
 
 namespace {
 
+// 10**k by repeated products, as the run time forms it (exact up to 10**22).
 double pow10i(int k) {
+  if (k >= 0 && k <= decimal::kMaxExactPow10) return decimal::kExactPow10[k];
   double p = 1;
   for (int j = 0; j < (k < 0 ? -k : k); ++j) p *= 10;
   return k < 0 ? 1 / p : p;
@@ -524,9 +527,10 @@ void say(const Format& f, std::initializer_list<Item> items) {
   say(f, std::span<const Item>(items.begin(), items.size()));
 }
 
-std::string list_text(std::span<const Item> items) {
-  std::string s;
-  std::string core;
+namespace {
+
+// The list-directed record of the items appended to s.
+void append_list(std::string& s, std::string& core, std::span<const Item> items) {
   bool prev_text = false;
   for (size_t j = 0; j < items.size(); ++j) {
     const Item& it = items[j];
@@ -554,13 +558,23 @@ std::string list_text(std::span<const Item> items) {
     }
     prev_text = text;
   }
+}
+
+}  // namespace
+
+std::string list_text(std::span<const Item> items) {
+  std::string s, core;
+  append_list(s, core, items);
   return s;
 }
 std::string list_text(std::initializer_list<Item> items) {
   return list_text(std::span<const Item>(items.begin(), items.size()));
 }
 void write_list(int unit, std::span<const Item> items) {
-  units::write_line(unit, list_text(items));
+  thread_local std::string s, core;  // kept: no allocation once grown
+  s.clear();
+  append_list(s, core, items);
+  units::write_line(unit, s);
 }
 void write_list(int unit, std::initializer_list<Item> items) {
   write_list(unit, std::span<const Item>(items.begin(), items.size()));

@@ -91,6 +91,26 @@ std::vector<std::string> split(const std::string& line) {
   return out;
 }
 
+// The records of the format (A,1X,per(E13.7,1X)) for a node's number text
+// and its nv values: the number, then the values after a blank each, `per`
+// to the first record and to each record after it.
+void write_node_record(int unit, std::string_view number, const double* v, int nv, int per) {
+  static const rt::Field e13("E13.7");
+  static rt::Record rec;
+  rec.clear();
+  rec.text(number);
+  for (int k = 0; k < nv; ++k) {
+    if (k > 0 && k % per == 0) {
+      rt::write(unit, rec);
+      rec.clear();
+    } else {
+      rec.put(' ');
+    }
+    rec.put(e13, v[k]);
+  }
+  rt::write(unit, rec);
+}
+
 [[noreturn]] void bad_results_file(int unit, const std::string& what) {
   rt::fatal(
       {"The node results file \"" + rt::units::file_name(unit) + "\" " + what, "Program stop"});
@@ -153,7 +173,6 @@ NodeResultsLayout node_results_layout(int32_t itype, int32_t ndim1) {
 
 void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_number,
                   const FlowKind& kind) {
-  static const rt::Format record("(A,1X,7(E13.7,1X))");
   const int unit = U.IRESU;
   const int32_t itype = code(kind.problem), ndim1 = C.NDIM1, inode = C.INODE;
   const int32_t idef = std::max(C.IDEF, 1);
@@ -166,14 +185,11 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
     need_size(W, int64_t(inode) * idef, "NODRES_WRITE", "node solution");
     need_size(node_number, inode, "NODRES_WRITE", "node number list");
     const double scale = itype == 8 ? C.Refl : 1.0;
-    rt::Items items;
+    std::vector<double> v(static_cast<std::size_t>(idef));
     for (int32_t i = 1; i <= inode; ++i) {
       const double* w = W.data() + int64_t(i - 1) * idef;
-      const std::string number = int_field(node_number[i - 1], 8);  // the items hold a view of it
-      items.clear();
-      items.add(number);
-      for (int32_t k = 0; k < idef; ++k) items.add(scale * w[k]);
-      rt::write(unit, record, items.span());
+      for (int32_t k = 0; k < idef; ++k) v[static_cast<std::size_t>(k)] = scale * w[k];
+      write_node_record(unit, int_field(node_number[i - 1], 8), v.data(), idef, 7);
     }
   } else if (layout.records) {
     const bool stream = (itype == 1 || itype == 5) && ndim1 == 2;
@@ -217,10 +233,7 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
       } else {
         v[nv++] = w[0] * reft;
       }
-      const std::string number = int_field(node_number[i - 1], 8);
-      rt::Items items{number};
-      for (int k = 0; k < nv; ++k) items.add(v[k]);
-      rt::write(unit, record, items.span());
+      write_node_record(unit, int_field(node_number[i - 1], 8), v.data(), nv, 7);
     }
   }
   rt::units::flush(unit);
@@ -230,7 +243,6 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
 void PLRES_COPY() {
   static const rt::Format a80("(A80)");
   static const rt::Format counts("(A,A)");
-  static const rt::Format record("(A,1X,5(E13.7,1X))");
   const int in = U.IRESU, out = U.NRESF;
 
   rt::units::rewind(in);
@@ -264,7 +276,6 @@ void PLRES_COPY() {
   int32_t number = 0;
   refs.emplace_back(number);
   for (int k = 0; k < nval; ++k) refs.emplace_back(v[static_cast<std::size_t>(k)]);
-  rt::Items line;
   for (int32_t i = 1; i <= n; ++i) {
     const rt::ReadStatus st = rt::read_list(in, refs);
     if (!st.ok()) {
@@ -272,11 +283,7 @@ void PLRES_COPY() {
                                " of " + std::to_string(n) +
                                (st.error.empty() ? "." : ": " + st.error));
     }
-    const std::string text = int_field(number, 8);
-    line.clear();
-    line.add(text);
-    for (int k = 0; k < nval; ++k) line.add(v[static_cast<std::size_t>(k)]);
-    rt::write(out, record, line.span());
+    write_node_record(out, int_field(number, 8), v.data(), nval, 5);
   }
   rt::units::flush(out);
 }

@@ -18,12 +18,16 @@ void restore_exponent_letter(char* f) {
   f[8] = 'E';
 }
 
+void put_view_number(rt::Record& rec, double x, NumberForm form) {
+  static const rt::Field e("E13.5");
+  static const rt::Field es("ES13.5");
+  restore_exponent_letter(rec.put(form == NumberForm::ES ? es : e, x));
+}
+
 std::string view_number(double x, NumberForm form) {
-  static const rt::Format e("(E13.5)");
-  static const rt::Format es("(ES13.5)");
-  std::string s = rt::format_text(form == NumberForm::ES ? es : e, {x});
-  if (s.size() == NUMBER_WIDTH) restore_exponent_letter(s.data());
-  return s;
+  rt::Record rec;
+  put_view_number(rec, x, form);
+  return std::string(rec.view());
 }
 
 }  // namespace tharsil::post

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/format.hpp"
+
 namespace tharsil::post {
 
 enum class NumberForm { E, ES };
@@ -20,6 +22,9 @@ std::string_view number_descriptor(NumberForm form);
 // leading blank (" 0.12500E+100", "-0.12500E+100").  A field that has its
 // letter, asterisks or the text of a value that is not finite is left alone.
 void restore_exponent_letter(char* field);
+
+// Appends x to the record in its field of the form, the letter restored.
+void put_view_number(rt::Record& rec, double x, NumberForm form);
 
 // One number in its field, as a record writes it.
 std::string view_number(double x, NumberForm form);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "runtime/format.hpp"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::size_t TEXT_LEN = 80;            // file name, title and View texts
 constexpr std::size_t TITLE_COLS = 40;          // header line 5 shows this much of the title
-constexpr int FIELD_STRIDE = NUMBER_WIDTH + 1;  // a number and its comma
 
 struct ShapeInfo {
   int nodes;
@@ -40,24 +40,6 @@ const std::string& header_line(int k) {
         std::string(53, '*') + "/"};
   }();
   return lines[static_cast<std::size_t>(k)];
-}
-
-// The interpreter's format of a record of n nodes with m values per node:
-// the key, the 3n coordinates, then the n·m values.
-const rt::Format& record_format(int n, int m, NumberForm form) {
-  static std::array<std::unique_ptr<rt::Format>, 28 * 2 * 2> cache;
-  const std::size_t slot =
-      (static_cast<std::size_t>(n) * 2 + (m == 3 ? 1 : 0)) * 2 + (form == NumberForm::ES ? 1 : 0);
-  auto& f = cache[slot];
-  if (!f) {
-    const std::string v(number_descriptor(form));
-    std::string text = "(A,' (',";
-    text += std::to_string(3 * n - 1) + "(E13.5,','),E13.5,') {',";
-    text += std::to_string(n * m - 1) + "(" + v + ",','),";
-    text += v + ",'};')";
-    f = std::make_unique<rt::Format>(text);
-  }
-  return *f;
 }
 
 void to_screen(const std::string& line) { rt::units::write_line(U.IOUT, line); }
@@ -140,9 +122,18 @@ void ViewFile::open(const ViewDef& def, int32_t ndt, NumberForm values, NotFinit
   write_heading();
 }
 
+namespace {
+
+// Entry c of the node at buffer position p (from 1) of a buffer of w values
+// a node.
+double entry_at(std::span<const double> a, int w, int p, int c) {
+  return a[static_cast<std::size_t>(w * (p - 1) + c)];
+}
+
+}  // namespace
+
 void ViewFile::record(const RecordNodes& r, std::span<const double> xyz,
                       std::span<const double> values) {
-  static rt::Items items;
   const int m = kind_ == RecordKind::Vector ? 3 : 1;
   const int n = r.n;
   for (int j = 0; j < n; ++j) {
@@ -172,31 +163,47 @@ void ViewFile::record(const RecordNodes& r, std::span<const double> xyz,
         ++not_finite_;
       }
   }
-  const std::string_view key = shape_key(r.shape, kind_);
-  // Entry c of record node j.
-  auto entry = [&](std::span<const double> a, int w, int j, int c) {
-    return a[static_cast<std::size_t>(w * (r.pos[static_cast<std::size_t>(j)] - 1) + c)];
+  // The key, the 3n coordinates (E13.5), then the n·m values, each number
+  // followed by a comma but the last of its list.
+  static rt::Record line;
+  line.clear();
+  line.text(shape_key(r.shape, kind_)).text(" (");
+  const auto list = [&](std::span<const double> a, int w, int per_node, NumberForm form) {
+    for (int j = 0; j < n; ++j) {
+      const double* at = a.data() + w * (r.pos[static_cast<std::size_t>(j)] - 1);
+      for (int c = 0; c < per_node; ++c) {
+        if (j > 0 || c > 0) line.put(',');
+        put_view_number(line, at[c], form);
+      }
+    }
   };
-  items.clear();
-  items.add(key);
+  // The views of a set write an element's records one after another: the
+  // coordinates' text is kept and used again while they are the same bits.
+  static struct {
+    std::size_t count = 0;
+    std::array<double, 3 * RECORD_NODES> x{};
+    std::string text;
+  } kept;
+  std::array<double, 3 * RECORD_NODES> x;
   for (int j = 0; j < n; ++j)
-    for (int c = 0; c < 3; ++c) items.add(entry(xyz, 3, j, c));
-  for (int j = 0; j < n; ++j)
-    for (int c = 0; c < m; ++c) items.add(entry(values, m, j, c));
-  std::string line = rt::format_text(record_format(n, m, form_), items.span());
-
-  const std::size_t first = key.size() + 2;
-  const std::size_t coords = static_cast<std::size_t>(3 * n),
-                    vals = static_cast<std::size_t>(m * n);
-  if (line.size() == first + FIELD_STRIDE * (coords + vals) + 3) {
-    for (std::size_t i = 0; i < coords; ++i)
-      restore_exponent_letter(line.data() + first + FIELD_STRIDE * i);
-    const std::size_t v0 = first + FIELD_STRIDE * coords + 2;
-    for (std::size_t i = 0; i < vals; ++i)
-      restore_exponent_letter(line.data() + v0 + FIELD_STRIDE * i);
+    for (int c = 0; c < 3; ++c)
+      x[static_cast<std::size_t>(3 * j + c)] = entry_at(xyz, 3, r.pos[static_cast<std::size_t>(j)], c);
+  const std::size_t count = static_cast<std::size_t>(3 * n);
+  if (count > 0 && count == kept.count &&
+      std::memcmp(x.data(), kept.x.data(), count * sizeof(double)) == 0) {
+    line.text(kept.text);
+  } else {
+    const std::size_t start = line.view().size();
+    list(xyz, 3, 3, NumberForm::E);
+    kept.text.assign(line.view().substr(start));
+    kept.x = x;
+    kept.count = count;
   }
+  line.text(") {");
+  list(values, m, m, form_);
+  line.text("};");
   rt::units::write_line(unit_, "");
-  rt::units::write_line(unit_, line);
+  rt::write(unit_, line);
 }
 
 void ViewFile::close() {

@@ -113,6 +113,16 @@ TEST(FastFormat, MatchesGfortran) {
       EXPECT_EQ(general(f, one), std::vector<std::string>{c.texts[j]}) << c.fmt << " value " << j;
     }
   }
+  // A prepared field writes the same text.
+  for (const GfortranCase& c : kGfortran) {
+    const Field field(c.fmt);
+    Record rec;
+    for (size_t j = 0; j < c.texts.size(); ++j) {
+      rec.clear();
+      rec.put(field, kValues[j]);
+      EXPECT_EQ(rec.view(), c.texts[j]) << c.fmt << " field, value " << j;
+    }
+  }
   // Integers too wide for Iw are asterisks (the result files widen theirs
   // before the write), as gfortran writes them.
   Format ints("(I1,'|',I2,'|',I5.3,'|',I8,'|',I3)");
@@ -199,6 +209,68 @@ TEST(FastFormat, SameRecordsAsTheGeneralInterpreter) {
     }
   }
   EXPECT_EQ(planned, std::size(cases) - 1);  // all but the one with ':'
+}
+
+// Records built of prepared fields are the records of the format of the
+// same fields: every descriptor kind, narrow and wide fields, scale factors,
+// exponents of three digits and of given digits, fields too narrow for the
+// value, the edge values of kValues and random values (ties among them).
+TEST(FastFormat, PreparedFieldsWriteTheFormatsText) {
+  const char* const descriptors[] = {"E13.5",   "ES13.5",  "E13.7",   "1PE13.6", "D13.6",
+                                     "E8.1",    "E7.1",    "ES7.1",   "E10.3E1", "ES12.4E3",
+                                     "E12.4E4", "2PE12.3", "-1PE12.4", "1PD14.6", "E40.17",
+                                     "ES33.17", "E5.2",    "F10.4",   "F3.1",    "F25.17",
+                                     "1PF10.3", "F33.5",   "I8",      "I5.3",    "I1"};
+  std::vector<double> values(std::begin(kValues), std::end(kValues));
+  const double more[] = {9.99995,   -9.99995,  0.999995e-99, 9.999995e99, 5e-324,
+                         -5e-324,   1e-309,    0.5,          -2.5e-5,     1.25e+100,
+                         99999.5,   -0.0,      1e22,         1e23,        123456.5};
+  values.insert(values.end(), std::begin(more), std::end(more));
+  const std::vector<double> random = random_values(3000, 13);
+  values.insert(values.end(), random.begin(), random.end());
+  for (const char* d : descriptors) {
+    const Field field(d);
+    const Format one(std::string("(") + d + ")");
+    const Format line(std::string("(A,3(") + d + ",','),'|')");
+    EXPECT_EQ(field.width(), int(format_text(one, {d[0] == 'I' ? Item(1) : Item(1.0)}).size()))
+        << d;
+    Record rec;
+    for (size_t j = 0; j + 2 < values.size(); j += 3) {
+      const bool ints = d[0] == 'I';
+      const auto item = [&](size_t at) {
+        const double x = values[at];
+        return ints ? Item(std::isfinite(x) ? int64_t(std::fmod(x, 1e12)) : int64_t(-3)) : Item(x);
+      };
+      const Item items[] = {Item("k"), item(j), item(j + 1), item(j + 2)};
+      rec.clear();
+      rec.text("k");
+      for (size_t m = 1; m < 4; ++m) {
+        if (ints)
+          rec.put(field, items[m].i);
+        else
+          rec.put(field, items[m].r);
+        rec.put(',');
+      }
+      rec.text("|");
+      ASSERT_EQ(std::vector<std::string>{std::string(rec.view())}, general(line, items))
+          << d << " values " << j;
+      // one field alone, and an integer under a real descriptor
+      rec.clear();
+      rec.put(field, items[1].kind == Item::Int ? items[1].i : int64_t(j));
+      const Item alone = items[1].kind == Item::Int ? items[1] : Item(int64_t(j));
+      ASSERT_EQ(std::vector<std::string>{std::string(rec.view())},
+                general(one, std::span<const Item>(&alone, 1)))
+          << d << " value " << j;
+    }
+  }
+}
+
+TEST(FastFormat, FieldsOfOtherDescriptorsAreRefused) {
+  for (const char* d : {"A5", "G12.4", "L2", "E13.5,E13.5", "2E13.5", "I0", "F0.3", "-5PE12.3",
+                        "E13.5,'x'", "SPE13.5", "X"})
+    EXPECT_THROW(Field{d}, std::invalid_argument) << d;
+  Record rec;
+  EXPECT_THROW(rec.put(Field("I5"), 1.5), std::invalid_argument);
 }
 
 TEST(FastFormat, ItemsThatDoNotFitStillThrow) {
@@ -316,6 +388,22 @@ TEST(FastRead, PlainNumbersReadAsTheirNearestDouble) {
       ASSERT_TRUE(read_text(text, e, {got}).ok()) << text;
       EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << text;
     }
+  }
+  // the edges of one rounded product or quotient: 2**53 and one past it,
+  // exact powers of ten to 10**22 and past them, 19 and 20 digits, the
+  // written forms of the result files
+  const char* const edges[] = {"9007199254740992",     "9007199254740993",   "9007199254740993e-22",
+                               "1e22",                 "1e23",               "4.5e-22",
+                               "4.5e-23",              "1234567890123456789", "12345678901234567890",
+                               "0.1234568E+01",        "-.1234568E+01",      "0.1000000E-99",
+                               "0.1000000E+23",        "0.1797693E+309",     "-.0000000E+00",
+                               "  0.12346E+01",        "1.7976931348623157e308", "2.2250738585072014E-308",
+                               "0.30000000000000004",  "123456.5e-3",        "5e-324"};
+  for (const char* t : edges) {
+    const double want = std::strtod(t, nullptr);
+    double got = -1;
+    ASSERT_TRUE(read_list_text(t, {got}).ok()) << t;
+    EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << t;
   }
   // without a point the field's last d digits are decimals; the scale factor
   // divides a value without an exponent
