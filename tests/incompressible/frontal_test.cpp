@@ -1,6 +1,9 @@
 // The frontal solver against a dense LU, exact Laplace solutions, the spill
 // identity and its refusals.
 #include <gtest/gtest.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -157,7 +160,9 @@ uint64_t fingerprint(const double* v, std::size_t n) {
 // wide enough for every path of the elimination (rows left untouched for
 // many pivots, positions freed and taken again, elements of many pivots),
 // fingerprinted bit for bit as the one-pivot-at-a-time elimination gave
-// them: how the updates are grouped may not change a bit of either.
+// them: how the updates are grouped may not change a bit of either, nor
+// how many threads share the sweeps of a wide front (the "Wide" fronts
+// pass 128 unknowns; each case is solved on 1, 3 and 8 threads).
 struct BitsCase {
   const char* what;
   Kind kind;
@@ -177,14 +182,25 @@ TEST_P(FrontalBits, SameAnswersAndRecords) {
     s.start[q] = 0.5 * double(q % 5) - 1.0;
     if (q % 11 == 4) s.fixed[q] = 1;
   }
-  Prepared p;
-  prepare(p, s);
-  ASSERT_EQ(FR.IFDISK, 0);
-  FRONT_HEAT(p.system(), random_element);
-  const uint64_t sol = fingerprint(p.eq_sol.data(), p.eq_sol.size());
-  const uint64_t rec = fingerprint(p.front.eq_store.data(), static_cast<std::size_t>(FR.KEL));
-  EXPECT_EQ(sol, c.solution) << c.what << std::hex << " 0x" << sol;
-  EXPECT_EQ(rec, c.records) << c.what << std::hex << " 0x" << rec;
+  for (int threads : {1, 3, 8}) {
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#endif
+    Prepared p;
+    prepare(p, s);
+    ASSERT_EQ(FR.IFDISK, 0);
+    if (std::string(c.what).find("Wide") != std::string::npos) ASSERT_GT(FR.MAXWAV, 128);
+    FRONT_HEAT(p.system(), random_element);
+#ifdef _OPENMP
+    omp_set_num_threads(1);
+#endif
+    const uint64_t sol = fingerprint(p.eq_sol.data(), p.eq_sol.size());
+    const uint64_t rec = fingerprint(p.front.eq_store.data(), static_cast<std::size_t>(FR.KEL));
+    EXPECT_EQ(sol, c.solution) << c.what << " on " << threads << " threads" << std::hex << " 0x"
+                               << sol;
+    EXPECT_EQ(rec, c.records) << c.what << " on " << threads << " threads" << std::hex << " 0x"
+                              << rec;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +216,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BitsCase{"Hex8", Kind::Hex8, 6, 5, 4, 1, 2, false, 0x91b6846c29862798ULL,
                                0xd5d8d0f8534232ceULL},
                       BitsCase{"Hex27Shuffled", Kind::Hex27, 2, 2, 2, 2, 3, true,
-                               0x3743686135e6e831ULL, 0xb48c2b7bcb7b1b79ULL}),
+                               0x3743686135e6e831ULL, 0xb48c2b7bcb7b1b79ULL},
+                      BitsCase{"Quad4Wide", Kind::Quad4, 150, 4, 1, 1, 1, false, 0x651680f0ea5a999dULL,
+                               0x9f7f837610640897ULL},
+                      BitsCase{"Quad4WideOneToThree", Kind::Quad4, 80, 4, 1, 1, 3, false,
+                               0x2da3b9353f580911ULL, 0xf88e0064903c8583ULL}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // ------------------------------------------------------ pre-pass figures ---
