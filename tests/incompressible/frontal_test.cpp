@@ -189,7 +189,9 @@ TEST_P(FrontalBits, SameAnswersAndRecords) {
     Prepared p;
     prepare(p, s);
     ASSERT_EQ(FR.IFDISK, 0);
-    if (std::string(c.what).find("Wide") != std::string::npos) ASSERT_GT(FR.MAXWAV, 128);
+    if (std::string(c.what).find("Wide") != std::string::npos) {
+      ASSERT_GT(FR.MAXWAV, 128);
+    }
     FRONT_HEAT(p.system(), random_element);
 #ifdef _OPENMP
     omp_set_num_threads(1);
