@@ -185,10 +185,27 @@ class SlotFront {
   template <class Skip>
   void apply_element(const int32_t* keep, int32_t K, int32_t m, Skip&& skip) {
     gather_pivot_columns(m);
+    if (m == 1) {
+      // the factor chains of four rows side by side
+      int32_t four[4];
+      int n = 0;
+      for (int32_t q = 0; q < K; ++q) {
+        if (skip(keep[q])) continue;
+        four[n++] = slot(keep[q]);
+        if (n < 4) continue;
+        double f[4];
+        factors4(four, f);
+        for (int l = 0; l < 4; ++l) waiting_[static_cast<std::size_t>(four[l])] = take_one(four[l], f[l]);
+        n = 0;
+      }
+      for (int l = 0; l < n; ++l)
+        waiting_[static_cast<std::size_t>(four[l])] = take_one(four[l], factor(four[l], 0));
+      return;
+    }
     for (int32_t q = 0; q < K; ++q) {
       if (skip(keep[q])) continue;
       const int32_t s = slot(keep[q]);
-      waiting_[static_cast<std::size_t>(s)] = m == 1 ? take_one(s, factor(s, 0)) : take_pivots(s, m);
+      waiting_[static_cast<std::size_t>(s)] = take_pivots(s, m);
     }
   }
   // After the element: the pivot columns cleared in every row and record,
@@ -256,6 +273,30 @@ class SlotFront {
     double v = mat_[int64_t(s) * W_ + pcol_[static_cast<std::size_t>(j)]];
     for (int32_t t = 0; t < nw; ++t) v -= col[wr[t]] * wf[t];
     return v;
+  }
+  // factor(s(l), 0) for the rows in the slots s(0..3), their chains side
+  // by side.
+  void factors4(const int32_t* s, double* f) const {
+    const double* __restrict col = pcolv_.data();
+    const int32_t c = pcol_[0];
+    double v[4];
+    const double* wf[4];
+    const int32_t* wr[4];
+    int32_t nw[4];
+    for (int l = 0; l < 4; ++l) {
+      const int64_t q = s[l];
+      v[l] = mat_[q * W_ + c];
+      wf[l] = wfac_.data() + q * cap_;
+      wr[l] = wrec_.data() + q * cap_;
+      nw[l] = waiting_[static_cast<std::size_t>(q)];
+    }
+    const int32_t n = std::min({nw[0], nw[1], nw[2], nw[3]});
+    for (int32_t t = 0; t < n; ++t)
+      for (int l = 0; l < 4; ++l) v[l] -= col[wr[l][t]] * wf[l][t];
+    for (int l = 0; l < 4; ++l) {
+      for (int32_t t = n; t < nw[l]; ++t) v[l] -= col[wr[l][t]] * wf[l][t];
+      f[l] = v[l];
+    }
   }
   // One pivot: the row's waiting count after it.
   int32_t take_one(int32_t s, double f) {
