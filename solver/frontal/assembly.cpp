@@ -104,8 +104,10 @@ class SlotFront {
   // Ring of waiting pivot rows: the records a row can wait for.
   static constexpr int32_t kRing = 16;
   // Fronts from this width sweep in threads, each thread taking at least
-  // kThreadRows rows.
-  static constexpr int32_t kThreadedWidth = 128;
+  // kThreadRows rows.  At 202 and 402 the team was slower than one thread
+  // on 2, 4 and 8 cores (bench/README.md): the serial work between sweeps
+  // then finds the rows in the other cores' caches.
+  static constexpr int32_t kThreadedWidth = 1024;
   static constexpr int32_t kThreadRows = 16;
 
   void begin(double* mat, double* rhs, int32_t W, int32_t most_pivots) {
@@ -195,7 +197,8 @@ class SlotFront {
         if (n < 4) continue;
         double f[4];
         factors4(four, f);
-        for (int l = 0; l < 4; ++l) waiting_[static_cast<std::size_t>(four[l])] = take_one(four[l], f[l]);
+        for (int l = 0; l < 4; ++l)
+          waiting_[static_cast<std::size_t>(four[l])] = take_one(four[l], f[l]);
         n = 0;
       }
       for (int l = 0; l < n; ++l)

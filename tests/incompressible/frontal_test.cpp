@@ -161,8 +161,9 @@ uint64_t fingerprint(const double* v, std::size_t n) {
 // many pivots, positions freed and taken again, elements of many pivots),
 // fingerprinted bit for bit as the one-pivot-at-a-time elimination gave
 // them: how the updates are grouped may not change a bit of either, nor
-// how many threads share the sweeps of a wide front (the "Wide" fronts
-// pass 128 unknowns; each case is solved on 1, 3 and 8 threads).
+// how many threads share the sweeps of a wide front (each case is solved
+// on 1, 3 and 8 threads; the front of "Quad4Wide" passes the 1024 unknowns
+// from which the sweeps run in threads).
 struct BitsCase {
   const char* what;
   Kind kind;
@@ -190,7 +191,7 @@ TEST_P(FrontalBits, SameAnswersAndRecords) {
     prepare(p, s);
     ASSERT_EQ(FR.IFDISK, 0);
     if (std::string(c.what).find("Wide") != std::string::npos) {
-      ASSERT_GT(FR.MAXWAV, 128);
+      ASSERT_GT(FR.MAXWAV, 1024);
     }
     FRONT_HEAT(p.system(), random_element);
 #ifdef _OPENMP
@@ -219,9 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
                                0xd5d8d0f8534232ceULL},
                       BitsCase{"Hex27Shuffled", Kind::Hex27, 2, 2, 2, 2, 3, true,
                                0x3743686135e6e831ULL, 0xb48c2b7bcb7b1b79ULL},
-                      BitsCase{"Quad4Wide", Kind::Quad4, 150, 4, 1, 1, 1, false, 0x651680f0ea5a999dULL,
-                               0x9f7f837610640897ULL},
-                      BitsCase{"Quad4WideOneToThree", Kind::Quad4, 80, 4, 1, 1, 3, false,
+                      BitsCase{"Quad4Wide", Kind::Quad4, 1150, 2, 1, 1, 1, false,
+                               0x9559bf4e6359e7a6ULL, 0xaff3ae70380caa21ULL},
+                      BitsCase{"Quad4LongOneToThree", Kind::Quad4, 80, 4, 1, 1, 3, false,
                                0x2da3b9353f580911ULL, 0xf88e0064903c8583ULL}),
     [](const auto& info) { return std::string(info.param.what); });
 
