@@ -494,6 +494,30 @@ TEST_F(FrontalTest, NotANumberFromTheElementRoutineStops) {
   EXPECT_TRUE(screen_has("element routine of element 3 gives a coefficient that is not a number"));
 }
 
+// The same stop in a front wide enough for the threads: the team ends, the
+// stop reaches the caller, and the next solve runs the team again.
+TEST_F(FrontalTest, StopInAThreadedSolveEndsItsTeam) {
+  System s = with_dofs(patch(Kind::Quad4, 1150, 2), std::vector<int32_t>(1151 * 3, 1));
+  auto routine = [](const ElementCall& c) {
+    random_element(c);
+    if (c.e == 2000) c.elmat[1] = std::numeric_limits<double>::quiet_NaN();
+  };
+  Prepared p;
+  prepare(p, s);
+  ASSERT_GT(FR.MAXWAV, 1024);
+#ifdef _OPENMP
+  omp_set_num_threads(3);
+#endif
+  EXPECT_THROW(FRONT_HEAT(p.system(), routine), rt::Stop);
+  EXPECT_TRUE(
+      screen_has("element routine of element 2000 gives a coefficient that is not a number"));
+  FRONT_HEAT(p.system(), random_element);
+#ifdef _OPENMP
+  omp_set_num_threads(1);
+#endif
+  EXPECT_TRUE(screen_has("BACK SUBSTITUTE"));
+}
+
 // ----------------------------------------------------------- refusals ---
 
 TEST_F(FrontalTest, FrontLeftAfterTheLastElementStops) {
