@@ -12,7 +12,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS = -DTHARSIL_WERROR=$(or $(THARSIL_WERROR),OFF)
 DEMO ?= examples/pgas/wedge
 
-.PHONY: all demo test same-results same-all asan tsan fuzz bench bench-peers clean
+.PHONY: all demo test same-results same-all asan tsan fuzz bench bench-peers suitesparse clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -70,7 +70,21 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS)) fuzz_seeds
 	fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-bench:
+# The frontal benchmark's peers, UMFPACK and CHOLMOD (Debian's
+# libsuitesparse-dev): installed when missing where this user installs
+# packages, else asked for (bench_frontal then times the frontal solver alone).
+SUITESPARSE_HEADER = /usr/include/suitesparse/umfpack.h
+suitesparse:
+	@if [ ! -f $(SUITESPARSE_HEADER) ]; then \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libsuitesparse-dev; \
+	  else \
+	    echo "bench_frontal compares the frontal solver with UMFPACK and CHOLMOD: install"; \
+	    echo "libsuitesparse-dev (sudo apt-get install libsuitesparse-dev) and run make bench again."; \
+	  fi; \
+	fi
+
+bench: suitesparse
 	cmake -S . -B build-bench -G Ninja -DTHARSIL_BENCH=ON -DTHARSIL_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do $$b; done

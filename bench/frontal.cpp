@@ -1,8 +1,9 @@
 // The frontal solver on 2D Laplace: n x n four-node squares numbered row by
 // row, one unknown per node, zero on the boundary and a unit source.  Each
-// iteration is one solve (assembly, elimination, store, back substitution);
-// "per_unknown" is its time per unknown, "store_per_unknown" the doubles the
-// equation store holds per unknown, "front" the widest front and
+// iteration is one solve (assembly, elimination, store, back substitution),
+// at one thread and on every core (the second argument: 0 every core);
+// "per_unknown" is its wall-clock time per unknown, "store_per_unknown" the
+// doubles the equation store holds per unknown, "front" the widest front and
 // "prepare_ms" the preparation's time (the pre-pass with its choice of the
 // element order; the squares keep theirs).
 // `BM_FrontalCavity` solves the main system of the mixed method on the Re 100
@@ -12,7 +13,8 @@
 // columns, are factorised and solved by UMFPACK (and the symmetric positive
 // definite Laplace ones by CHOLMOD) for comparison, with their peak memory
 // per unknown; without it the benchmark says so and times the frontal
-// solver alone.
+// solver alone.  The table at the end puts the Laplace figures side by side
+// with their ratios to UMFPACK.
 // `BM_FrontalPoorOrder` solves Laplace on a 4n x n rectangle whose elements
 // (and nodes) are numbered row by row along its length, a front of 4n where
 // n would do: with the deck's order (renumber 0) and with the pre-pass's
@@ -24,12 +26,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/scratch_deck.hpp"
 #include "bench/square_grid.hpp"
+#include "bench/thread_table.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/frontal/frontal.hpp"
@@ -89,8 +94,9 @@ void element(const ElementCall& c) {
 
 // The grid of nx x ny squares, its preparation timed ("prepare_ms": the
 // pre-pass and its choice of the order among it), then solved once per
-// iteration; the counters of the solve.
-void time_grid(benchmark::State& state, int nx, int ny, bool renumber) {
+// iteration on `threads` threads; the counters of the solve.
+void time_grid(benchmark::State& state, int nx, int ny, bool renumber, int threads) {
+  bench_threads::use_threads(threads);
   FRONT_RENUMBER = renumber;
   const auto t0 = std::chrono::steady_clock::now();
   Grid g(nx, ny);
@@ -103,7 +109,10 @@ void time_grid(benchmark::State& state, int nx, int ny, bool renumber) {
     FRONT_HEAT(s, element);
     benchmark::DoNotOptimize(g.eq_sol.data());
   }
+  bench_threads::use_threads(1);
   const double unknowns = FR.NTDOF;
+  state.counters["threads"] = threads;
+  state.counters["unknowns"] = unknowns;
   state.counters["per_unknown"] = benchmark::Counter(
       unknowns, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["store_per_unknown"] = static_cast<double>(FR.KEL) / unknowns;
@@ -115,12 +124,14 @@ void time_grid(benchmark::State& state, int nx, int ny, bool renumber) {
 
 void BM_Frontal(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  time_grid(state, n, n, true);
+  const int threads =
+      state.range(1) == 0 ? bench_threads::all_cores() : static_cast<int>(state.range(1));
+  time_grid(state, n, n, true, threads);
 }
 
 void BM_FrontalPoorOrder(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  time_grid(state, 4 * n, n, state.range(1) != 0);
+  time_grid(state, 4 * n, n, state.range(1) != 0, 1);
 }
 
 // The preparation alone on the rectangle of BM_FrontalPoorOrder (aspect 4)
@@ -144,9 +155,16 @@ void BM_FrontalPrepare(benchmark::State& state) {
   rt::units::reset();
 }
 
-BENCHMARK(BM_Frontal)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frontal)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frontal)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frontal)
+    ->ArgsProduct({{100}, {1, 0}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Frontal)
+    ->ArgsProduct({{200, 400}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FrontalPrepare)
     ->ArgNames({"n", "renumber", "aspect"})
     ->ArgsProduct({{100, 200}, {0, 1}, {1, 4}})
@@ -215,13 +233,18 @@ struct Cavity {
 };
 
 void BM_FrontalCavity(benchmark::State& state) {
+  const int threads =
+      state.range(1) == 0 ? bench_threads::all_cores() : static_cast<int>(state.range(1));
   const Cavity cav(static_cast<int>(state.range(0)));
   const std::vector<double> start(cav.sys.eq_sol.begin(), cav.sys.eq_sol.end());
+  bench_threads::use_threads(threads);
   for (auto _ : state) {
     std::copy(start.begin(), start.end(), cav.sys.eq_sol.begin());
     FRONT_INC(cav.sys, [&](const ElementCall& c) { cav.replay(c); });
     benchmark::DoNotOptimize(cav.sys.eq_sol.data());
   }
+  bench_threads::use_threads(1);
+  state.counters["threads"] = threads;
   const double unknowns = FR.NTDOF;
   state.counters["unknowns"] = unknowns;
   state.counters["per_unknown"] = benchmark::Counter(
@@ -229,7 +252,11 @@ void BM_FrontalCavity(benchmark::State& state) {
   state.counters["front"] = FR.MAXWAV - 1;
 }
 
-BENCHMARK(BM_FrontalCavity)->Arg(32)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrontalCavity)
+    ->ArgsProduct({{32, 64}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 #ifndef THARSIL_HAVE_SUITESPARSE
 // Said once before the runs, so that a table without the peers is not
@@ -405,4 +432,69 @@ BENCHMARK(BM_UmfpackCavity)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
 #endif
 
+// The console report, then one row per Laplace size: the frontal solver at
+// one thread (wall clock and CPU time) and on every core (wall clock), the
+// peers at one thread (CPU time), microseconds per unknown, and the ratios
+// to UMFPACK.
+class LaplaceTable : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      const std::string name = r.benchmark_name();  // BM_X/size[/threads]/...
+      const auto a = name.find('/');
+      if (a == std::string::npos || !r.counters.count("per_unknown")) continue;
+      const std::string kind = name.substr(3, a - 3);
+      const int size = std::atoi(name.c_str() + a + 1);
+      Row& row = rows_[size];
+      const double per = 1e6 * r.counters.at("per_unknown");
+      if (kind == "Frontal") {
+        const int threads = static_cast<int>(r.counters.at("threads"));
+        const double cpu =
+            1e6 * r.cpu_accumulated_time / (double(r.iterations) * r.counters.at("unknowns"));
+        if (threads == 1) {
+          row.one = per;
+          row.one_cpu = cpu;
+        } else {
+          row.all = per;
+          row.threads = threads;
+        }
+      } else if (kind == "Umfpack") {
+        row.umfpack = per;
+      } else if (kind == "Cholmod") {
+        row.cholmod = per;
+      }
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-16s %7s %12s %12s %8s %10s %10s %14s %14s\n", "us per unknown", "n",
+                "1 thread", "1 thread CPU", "threads", "all cores", "UMFPACK", "1 CPU/UMFPACK",
+                "all/UMFPACK");
+    for (const auto& [n, row] : rows_) {
+      std::printf("%-16s %7d %12.2f %12.2f %8d %10.2f %10.2f %14.2f %14.2f", "Laplace", n, row.one,
+                  row.one_cpu, row.threads, row.all, row.umfpack,
+                  row.umfpack > 0 ? row.one_cpu / row.umfpack : 0.0,
+                  row.umfpack > 0 ? row.all / row.umfpack : 0.0);
+      if (row.cholmod > 0) std::printf("   CHOLMOD %.2f", row.cholmod);
+      std::printf("\n");
+    }
+  }
+
+ private:
+  struct Row {
+    double one = 0, one_cpu = 0, all = 0, umfpack = 0, cholmod = 0;
+    int threads = 0;
+  };
+  std::map<int, Row> rows_;
+};
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  LaplaceTable table;
+  benchmark::RunSpecifiedBenchmarks(&table);
+  benchmark::Shutdown();
+  return 0;
+}

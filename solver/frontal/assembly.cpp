@@ -1,14 +1,18 @@
 // Frontal assembly and elimination: one pass over the elements per solve.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/node_loops.hpp"
 #include "solver/element/workspace.hpp"
 #include "solver/frontal/front_lists.hpp"
 #include "solver/frontal/front_store.hpp"
@@ -99,6 +103,12 @@ class SlotFront {
  public:
   // Ring of waiting pivot rows: the records a row can wait for.
   static constexpr int32_t kRing = 16;
+  // Fronts from this width sweep in threads, each thread taking at least
+  // kThreadRows rows.  At 202 and 402 the team was slower than one thread
+  // on 2, 4 and 8 cores (bench/README.md): the serial work between sweeps
+  // then finds the rows in the other cores' caches.
+  static constexpr int32_t kThreadedWidth = 1024;
+  static constexpr int32_t kThreadRows = 16;
 
   void begin(double* mat, double* rhs, int32_t W, int32_t most_pivots) {
     mat_ = mat;
@@ -113,12 +123,8 @@ class SlotFront {
       slot_.resize(w);
       free_.resize(w);
       waiting_.resize(w);
-      listed_.resize(w);
-      list_.resize(w);
     }
     std::fill_n(waiting_.begin(), w, 0);
-    std::fill_n(listed_.begin(), w, 0);
-    nlist_ = 0;
   }
   int32_t slot(int32_t pos) const { return slot_[static_cast<std::size_t>(pos - 1)]; }
   double* row(int32_t pos) { return mat_ + int64_t(slot(pos)) * W_; }
@@ -144,26 +150,18 @@ class SlotFront {
   // brought up to date first.
   void make_room(int32_t m) {
     if (nring_ + m <= cap_) return;
-    // A block of columns at a time, so that the ring's block stays in the
-    // nearest cache while every waiting row passes over it.
-    constexpr int32_t kBlock = 128;
-    for (int32_t c0 = 0; c0 < hi_; c0 += kBlock) {
-      const int32_t c1 = std::min(hi_, c0 + kBlock);
-      for (int32_t k = 0; k < nlist_; ++k) apply_waiting(list_[static_cast<std::size_t>(k)], c0, c1);
-    }
-    for (int32_t k = 0; k < nlist_; ++k) {
-      const int32_t s = list_[static_cast<std::size_t>(k)];
-      waiting_[static_cast<std::size_t>(s)] = 0;
-      listed_[static_cast<std::size_t>(s)] = 0;
-    }
-    nlist_ = 0;
+    if (team_ > 1 && hi_ >= kThreadedWidth)
+      team_sweep();
+    else
+      sweep_share(0, 1);
+    std::fill_n(waiting_.begin(), hi_, 0);
     nring_ = 0;
     if (m > cap_) fit_ring(m, static_cast<std::size_t>(W_));
   }
   // The row at pos with all its waiting pivots applied.
   void bring_up(int32_t pos) {
     const int32_t s = slot(pos);
-    apply_waiting(s, 0, hi_);
+    apply_waiting(s, 0, hi_, rows_.data());
     waiting_[static_cast<std::size_t>(s)] = 0;
   }
   // The scaled pivot row at pos waits in the ring as record j of this element.
@@ -188,20 +186,29 @@ class SlotFront {
   // order and their right-hand sides now, the subtractions later.
   template <class Skip>
   void apply_element(const int32_t* keep, int32_t K, int32_t m, Skip&& skip) {
-    for (int32_t j = 0; j < m; ++j) {
-      const int32_t c = pcol_[static_cast<std::size_t>(j)];
-      double* col = pivot_col(j);
-      for (int32_t k = 0; k < nring_; ++k) col[k] = ring(k)[c];
+    gather_pivot_columns(m);
+    if (m == 1) {
+      // the factor chains of four rows side by side
+      int32_t four[4];
+      int n = 0;
+      for (int32_t q = 0; q < K; ++q) {
+        if (skip(keep[q])) continue;
+        four[n++] = slot(keep[q]);
+        if (n < 4) continue;
+        double f[4];
+        factors4(four, f);
+        for (int l = 0; l < 4; ++l)
+          waiting_[static_cast<std::size_t>(four[l])] = take_one(four[l], f[l]);
+        n = 0;
+      }
+      for (int l = 0; l < n; ++l)
+        waiting_[static_cast<std::size_t>(four[l])] = take_one(four[l], factor(four[l], 0));
+      return;
     }
     for (int32_t q = 0; q < K; ++q) {
       if (skip(keep[q])) continue;
       const int32_t s = slot(keep[q]);
-      const int32_t n = m == 1 ? take_one(s) : take_pivots(s, m);
-      if (n > 0 && !listed_[static_cast<std::size_t>(s)]) {
-        listed_[static_cast<std::size_t>(s)] = 1;
-        list_[static_cast<std::size_t>(nlist_++)] = s;
-      }
-      waiting_[static_cast<std::size_t>(s)] = n;
+      waiting_[static_cast<std::size_t>(s)] = take_pivots(s, m);
     }
   }
   // After the element: the pivot columns cleared in every row and record,
@@ -228,6 +235,36 @@ class SlotFront {
   // The slot of each front position.
   const int32_t* slots() const { return slot_.data(); }
 
+  // Threads worth a solve whose widest front is W: each sweep share at
+  // least kThreadRows rows, none below kThreadedWidth.
+  static int team_for(int32_t W) {
+    if (W < kThreadedWidth) return 1;
+    return std::max(1, std::min({step_threads(), NODE_RANGES_MAX, W / kThreadRows}));
+  }
+  // A solve's sweeps shared by n threads (1: the calling thread alone).
+  void open_team(int n) {
+    team_ = n;
+    gen_.store(0);
+    done_.store(0);
+    stop_.store(false);
+    for (auto& c : claim_) c.store(0);
+  }
+  // Thread t (not 0) takes shares of each sweep until the team closes.
+  void serve(int t) {
+    uint32_t seen = 0;
+    for (;;) {
+      gen_.wait(seen, std::memory_order_acquire);
+      if (stop_.load(std::memory_order_acquire)) return;
+      seen = gen_.load(std::memory_order_acquire);
+      take_shares(t, seen);
+    }
+  }
+  void close_team() {
+    stop_.store(true, std::memory_order_release);
+    gen_.fetch_add(1, std::memory_order_release);
+    gen_.notify_all();
+  }
+
  private:
   // The factor of the row in slot s for pivot j: its entry in the pivot
   // column brought up to date by the records it waits for, in their order.
@@ -240,10 +277,33 @@ class SlotFront {
     for (int32_t t = 0; t < nw; ++t) v -= col[wr[t]] * wf[t];
     return v;
   }
+  // factor(s(l), 0) for the rows in the slots s(0..3), their chains side
+  // by side.
+  void factors4(const int32_t* s, double* f) const {
+    const double* __restrict col = pcolv_.data();
+    const int32_t c = pcol_[0];
+    double v[4];
+    const double* wf[4];
+    const int32_t* wr[4];
+    int32_t nw[4];
+    for (int l = 0; l < 4; ++l) {
+      const int64_t q = s[l];
+      v[l] = mat_[q * W_ + c];
+      wf[l] = wfac_.data() + q * cap_;
+      wr[l] = wrec_.data() + q * cap_;
+      nw[l] = waiting_[static_cast<std::size_t>(q)];
+    }
+    const int32_t n = std::min({nw[0], nw[1], nw[2], nw[3]});
+    for (int32_t t = 0; t < n; ++t)
+      for (int l = 0; l < 4; ++l) v[l] -= col[wr[l][t]] * wf[l][t];
+    for (int l = 0; l < 4; ++l) {
+      for (int32_t t = n; t < nw[l]; ++t) v[l] -= col[wr[l][t]] * wf[l][t];
+      f[l] = v[l];
+    }
+  }
   // One pivot: the row's waiting count after it.
-  int32_t take_one(int32_t s) {
+  int32_t take_one(int32_t s, double f) {
     int32_t n = waiting_[static_cast<std::size_t>(s)];
-    const double f = factor(s, 0);
     if (f != 0.0) {
       rhs_[s] -= rp_[0] * f;
       wfac(s)[n] = f;
@@ -283,8 +343,9 @@ class SlotFront {
       rp_.resize(c);
       fac_.resize(c);
       pcol_.resize(c);
-      rows_.resize(c);
     }
+    const std::size_t t = static_cast<std::size_t>(std::max(team_, 1));
+    if (rows_.size() < c * t) rows_.resize(c * t);
     if (pcolv_.size() < c * c) pcolv_.resize(c * c);
     cap_ = cap;
   }
@@ -294,19 +355,64 @@ class SlotFront {
   int32_t* wrec(int32_t s) { return wrec_.data() + int64_t(s) * cap_; }
   // row -= fac_t * record_t over the columns c0 .. c1-1 for the row's
   // waiting pivots, in their order.
-  void apply_waiting(int32_t s, int32_t c0, int32_t c1) {
+  void apply_waiting(int32_t s, int32_t c0, int32_t c1, const double** rows) {
     const int32_t nw = waiting_[static_cast<std::size_t>(s)];
     if (nw == 0) return;
     const int32_t* k = wrec(s);
-    for (int32_t t = 0; t < nw; ++t) rows_[static_cast<std::size_t>(t)] = ring(k[t]);
-    subtract_rows(mat_ + int64_t(s) * W_, rows_.data(), wfac(s), nw, c0, c1);
+    for (int32_t t = 0; t < nw; ++t) rows[t] = ring(k[t]);
+    subtract_rows(mat_ + int64_t(s) * W_, rows, wfac(s), nw, c0, c1);
+  }
+  // A sweep by the team; the calling thread is thread 0 and returns when
+  // every share is done.
+  void team_sweep() {
+    const uint32_t g = gen_.load(std::memory_order_relaxed) + 1;
+    done_.store(0, std::memory_order_relaxed);
+    gen_.store(g, std::memory_order_release);
+    gen_.notify_all();
+    take_shares(0, g);
+    for (int spins = 0; done_.load(std::memory_order_acquire) < team_; ++spins)
+      if (spins > 64) std::this_thread::yield();
+  }
+  // The shares of sweep g that thread t takes: its own, then the others not
+  // yet taken.  A share is taken once: its claim goes from g - 1 to g.
+  void take_shares(int t, uint32_t g) {
+    for (int k = 0; k < team_; ++k) {
+      const int i = (t + k) % team_;
+      uint32_t last = g - 1;
+      if (!claim_[i].compare_exchange_strong(last, g, std::memory_order_acq_rel)) continue;
+      sweep_share(i, team_);
+      done_.fetch_add(1, std::memory_order_release);
+    }
+  }
+  // Share t of nt of a sweep: the waiting rows in slots hi_ t / nt up to
+  // hi_ (t + 1) / nt, a block of columns at a time, so that the ring's block
+  // stays in the nearest cache while the rows pass over it.  The rows of a
+  // share are the same from sweep to sweep while the front keeps its width,
+  // and stay in the cache of the thread that takes them.
+  void sweep_share(int t, int nt) {
+    constexpr int32_t kBlock = 128;
+    const int32_t s0 = int32_t(int64_t(hi_) * t / nt), s1 = int32_t(int64_t(hi_) * (t + 1) / nt);
+    const double** rows = rows_.data() + int64_t(t) * cap_;
+    for (int32_t c0 = 0; c0 < hi_; c0 += kBlock) {
+      const int32_t c1 = std::min(hi_, c0 + kBlock);
+      for (int32_t s = s0; s < s1; ++s) apply_waiting(s, c0, c1, rows);
+    }
   }
 
   double* mat_ = nullptr;
   double* rhs_ = nullptr;
-  int32_t W_ = 0, hi_ = 0, nring_ = 0, cap_ = 0, nfree_ = 0, first_ = 0, nlist_ = 0;
+  int32_t W_ = 0, hi_ = 0, nring_ = 0, cap_ = 0, nfree_ = 0, first_ = 0;
+  // The sweep team: thread 0 runs the elements and starts each sweep by a
+  // new generation; every thread takes its own share first, then any share
+  // not yet taken, so that a thread that is slow to wake (its core busy)
+  // holds no one up.
+  int team_ = 1;
+  std::atomic<uint32_t> gen_{0};
+  std::atomic<int> done_{0};
+  std::atomic<bool> stop_{false};
+  std::atomic<uint32_t> claim_[NODE_RANGES_MAX] = {};
   std::vector<double> ring_, wfac_, rp_, fac_, pcolv_;
-  std::vector<int32_t> slot_, free_, waiting_, listed_, list_, wrec_, pcol_;
+  std::vector<int32_t> slot_, free_, waiting_, wrec_, pcol_;
   std::vector<const double*> rows_;
 };
 
@@ -534,11 +640,35 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
   }
 }
 
-// Each driver keeps its own element buffers.
+// Each driver keeps its own element buffers.  A wide front's sweeps run in
+// a team of threads: thread 0 runs the solve, the others serve its sweeps; a
+// stop in the solve ends the team before it goes on.
 template <int Member, bool LongForm>
 void drive(const FrontSystem& s, const ElementRoutine& elem) {
   static ElementBuffers buf;
-  front_solve(s, elem, LongForm, buf);
+  const int team = SlotFront::team_for(FR.MAXWAV);
+  buf.front.open_team(team);
+  if (team == 1) {
+    front_solve(s, elem, LongForm, buf);
+    return;
+  }
+#ifdef _OPENMP
+  std::exception_ptr stop;
+#pragma omp parallel num_threads(team)
+  {
+    if (omp_get_thread_num() == 0) {
+      try {
+        front_solve(s, elem, LongForm, buf);
+      } catch (...) {
+        stop = std::current_exception();
+      }
+      buf.front.close_team();
+    } else {
+      buf.front.serve(omp_get_thread_num());
+    }
+  }
+  if (stop) std::rethrow_exception(stop);
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The frontal solver against a dense LU, exact Laplace solutions, the spill
 // identity and its refusals.
 #include <gtest/gtest.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -157,9 +160,12 @@ uint64_t fingerprint(const double* v, std::size_t n) {
 // wide enough for every path of the elimination (rows left untouched for
 // many pivots, positions freed and taken again, elements of many pivots),
 // fingerprinted bit for bit as the one-pivot-at-a-time elimination gave
-// them: how the updates are grouped may not change a bit of either.  The
-// elimination runs in the deck's order (the shuffled ones would be
-// renumbered), whose fronts these are.
+// them: how the updates are grouped may not change a bit of either, nor
+// how many threads share the sweeps of a wide front (each case is solved
+// on 1, 3 and 8 threads; the front of "Quad4Wide" passes the 1024 unknowns
+// from which the sweeps run in threads).  The elimination runs in the
+// deck's order (the shuffled ones would be renumbered), whose fronts these
+// are.
 struct BitsCase {
   const char* what;
   Kind kind;
@@ -179,16 +185,29 @@ TEST_P(FrontalBits, SameAnswersAndRecords) {
     s.start[q] = 0.5 * double(q % 5) - 1.0;
     if (q % 11 == 4) s.fixed[q] = 1;
   }
-  Prepared p;
-  FRONT_RENUMBER = false;
-  prepare(p, s);
-  FRONT_RENUMBER = true;
-  ASSERT_EQ(FR.IFDISK, 0);
-  FRONT_HEAT(p.system(), random_element);
-  const uint64_t sol = fingerprint(p.eq_sol.data(), p.eq_sol.size());
-  const uint64_t rec = fingerprint(p.front.eq_store.data(), static_cast<std::size_t>(FR.KEL));
-  EXPECT_EQ(sol, c.solution) << c.what << std::hex << " 0x" << sol;
-  EXPECT_EQ(rec, c.records) << c.what << std::hex << " 0x" << rec;
+  for (int threads : {1, 3, 8}) {
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#endif
+    Prepared p;
+    FRONT_RENUMBER = false;
+    prepare(p, s);
+    FRONT_RENUMBER = true;
+    ASSERT_EQ(FR.IFDISK, 0);
+    if (std::string(c.what).find("Wide") != std::string::npos) {
+      ASSERT_GT(FR.MAXWAV, 1024);
+    }
+    FRONT_HEAT(p.system(), random_element);
+#ifdef _OPENMP
+    omp_set_num_threads(1);
+#endif
+    const uint64_t sol = fingerprint(p.eq_sol.data(), p.eq_sol.size());
+    const uint64_t rec = fingerprint(p.front.eq_store.data(), static_cast<std::size_t>(FR.KEL));
+    EXPECT_EQ(sol, c.solution) << c.what << " on " << threads << " threads" << std::hex << " 0x"
+                               << sol;
+    EXPECT_EQ(rec, c.records) << c.what << " on " << threads << " threads" << std::hex << " 0x"
+                              << rec;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,7 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BitsCase{"Hex8", Kind::Hex8, 6, 5, 4, 1, 2, false, 0x91b6846c29862798ULL,
                                0xd5d8d0f8534232ceULL},
                       BitsCase{"Hex27Shuffled", Kind::Hex27, 2, 2, 2, 2, 3, true,
-                               0x3743686135e6e831ULL, 0xb48c2b7bcb7b1b79ULL}),
+                               0x3743686135e6e831ULL, 0xb48c2b7bcb7b1b79ULL},
+                      BitsCase{"Quad4Wide", Kind::Quad4, 1150, 2, 1, 1, 1, false,
+                               0x9559bf4e6359e7a6ULL, 0xaff3ae70380caa21ULL},
+                      BitsCase{"Quad4LongOneToThree", Kind::Quad4, 80, 4, 1, 1, 3, false,
+                               0x2da3b9353f580911ULL, 0xf88e0064903c8583ULL}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // ------------------------------------------------------ pre-pass figures ---
@@ -473,6 +496,30 @@ TEST_F(FrontalTest, NotANumberFromTheElementRoutineStops) {
   prepare(p, s);
   EXPECT_THROW(FRONT_HEAT(p.system(), routine), rt::Stop);
   EXPECT_TRUE(screen_has("element routine of element 3 gives a coefficient that is not a number"));
+}
+
+// The same stop in a front wide enough for the threads: the team ends, the
+// stop reaches the caller, and the next solve runs the team again.
+TEST_F(FrontalTest, StopInAThreadedSolveEndsItsTeam) {
+  System s = with_dofs(patch(Kind::Quad4, 1150, 2), std::vector<int32_t>(1151 * 3, 1));
+  auto routine = [](const ElementCall& c) {
+    random_element(c);
+    if (c.e == 2000) c.elmat[1] = std::numeric_limits<double>::quiet_NaN();
+  };
+  Prepared p;
+  prepare(p, s);
+  ASSERT_GT(FR.MAXWAV, 1024);
+#ifdef _OPENMP
+  omp_set_num_threads(3);
+#endif
+  EXPECT_THROW(FRONT_HEAT(p.system(), routine), rt::Stop);
+  EXPECT_TRUE(
+      screen_has("element routine of element 2000 gives a coefficient that is not a number"));
+  FRONT_HEAT(p.system(), random_element);
+#ifdef _OPENMP
+  omp_set_num_threads(1);
+#endif
+  EXPECT_TRUE(screen_has("BACK SUBSTITUTE"));
 }
 
 // ----------------------------------------------------------- refusals ---
