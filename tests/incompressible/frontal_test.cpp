@@ -507,7 +507,9 @@ TEST_F(FrontalTest, StopInAThreadedSolveEndsItsTeam) {
     if (c.e == 2000) c.elmat[1] = std::numeric_limits<double>::quiet_NaN();
   };
   Prepared p;
+  FRONT_RENUMBER = false;  // the strip's long front is the point here
   prepare(p, s);
+  FRONT_RENUMBER = true;
   ASSERT_GT(FR.MAXWAV, 1024);
 #ifdef _OPENMP
   omp_set_num_threads(3);
