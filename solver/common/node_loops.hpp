@@ -55,7 +55,8 @@ void for_node_ranges(int32_t count, Body&& body) {
 #pragma omp parallel num_threads(ranges)
   {
     if (omp_get_thread_num() != 0) C = master;
-#pragma omp for schedule(static, 1)
+    // the region's end is the loop's one barrier
+#pragma omp for schedule(static, 1) nowait
     for (int r = 0; r < ranges; ++r) {
       int32_t first = 0, last = 0;
       node_range(count, ranges, r, first, last);
