@@ -17,7 +17,10 @@ int step_threads() {
 
 int node_ranges(int32_t count) {
   const int t = step_threads();
-  return t > 1 && count >= LEAST_THREADED_NODES ? std::min(t, NODE_RANGES_MAX) : 1;
+  if (t <= 1 || count < LEAST_THREADED_NODES) return 1;
+  const int64_t per_thread = std::clamp(count / (int64_t(t) * LEAST_RANGE_NODES), int64_t(1),
+                                        int64_t(NODE_RANGES_PER_THREAD));
+  return int(std::min(int64_t(NODE_RANGES_MAX), per_thread * t));
 }
 
 

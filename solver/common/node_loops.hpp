@@ -1,11 +1,16 @@
 // The node loops of a step in threads.  Nodes 1..count are cut into ranges
-// of consecutive numbers, one per thread; each node's values are its own,
+// of consecutive numbers, a few per thread: each thread runs its own in
+// order (the same nodes in every loop), then any range not yet begun by its
+// thread, so that a thread whose core another process shares holds the
+// others up for less than its share; each node's values are its own,
 // so any thread count gives the answers of the serial loop.  What a serial
 // loop carries from node to node (a first offending node, a largest value
 // and its node) is taken per range and joined in node order.  Workers start
 // from the caller's control values.  Without OpenMP, or on few nodes, the
 // loops run on the calling thread as one range.
 #pragma once
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -25,6 +30,9 @@ int step_threads();
 inline constexpr int32_t LEAST_THREADED_NODES = 4096;
 // Ranges of a threaded node loop at most.
 inline constexpr int NODE_RANGES_MAX = 64;
+// Ranges per thread, where each keeps this many nodes at least.
+inline constexpr int NODE_RANGES_PER_THREAD = 4;
+inline constexpr int32_t LEAST_RANGE_NODES = 2048;
 
 // The ranges a loop over `count` nodes is cut into.
 int node_ranges(int32_t count);
@@ -52,15 +60,22 @@ void for_node_ranges(int32_t count, Body&& body) {
   }
 #ifdef _OPENMP
   const Control master = C;
-#pragma omp parallel num_threads(ranges)
+  const int team = std::min(ranges, step_threads());
+  std::atomic<bool> taken[NODE_RANGES_MAX];
+  for (int r = 0; r < ranges; ++r) taken[r].store(false, std::memory_order_relaxed);
+  auto run = [&](int r) {
+    if (taken[r].exchange(true, std::memory_order_relaxed)) return;
+    int32_t first = 0, last = 0;
+    node_range(count, ranges, r, first, last);
+    body(r, first, last);
+  };
+  // the region's end is the loop's one barrier
+#pragma omp parallel num_threads(team)
   {
-    if (omp_get_thread_num() != 0) C = master;
-#pragma omp for schedule(static, 1)
-    for (int r = 0; r < ranges; ++r) {
-      int32_t first = 0, last = 0;
-      node_range(count, ranges, r, first, last);
-      body(r, first, last);
-    }
+    const int t = omp_get_thread_num();
+    if (t != 0) C = master;
+    for (int r = ranges * t / team; r < ranges * (t + 1) / team; ++r) run(r);
+    for (int r = ranges - 1; r >= 0; --r) run(r);
   }
 #endif
 }

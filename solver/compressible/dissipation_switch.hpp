@@ -16,15 +16,17 @@ namespace tharsil {
 // chosen by NART between each node and the other nodes of every element
 // around it, optionally weighted by the local Mach number (MACF, FMACH).
 // Element e has ELEM_TABLE(e) nodes following ELEM_TABLE(NEM2 + e) in
-// NODE_LIST (1-based positions).  A and B are added to (the caller clears
-// them); S is written for nodes 1..INODE.  Given the node-element adjacency
-// (adj_ptr, adj_elems: as NODE_DT reads them, elements ascending), the sums
-// are gathered node by node in threads, with the same additions.  Given
-// the node sides of UCONS (node_sides.hpp), the pressure is read from them.
+// NODE_LIST (1-based positions).  A and B are added to (cleared first, with
+// S, when `clear`); S is written for nodes 1..INODE.  Given the node-element
+// adjacency (adj_ptr, adj_elems: as NODE_DT reads them, elements ascending),
+// the sums are gathered node by node in threads, with the same additions.
+// Given the node sides of UCONS (node_sides.hpp), the pressure is read from
+// them.
 void ART_SWITCH(std::span<const int32_t> ELEM_TABLE, std::span<const int32_t> NODE_LIST,
                 std::span<double> A, std::span<double> B, std::span<double> S,
                 std::span<const double> UCONS, std::span<const int32_t> adj_ptr = {},
-                std::span<const int32_t> adj_elems = {}, const gas::NodeSides& sides = {});
+                std::span<const int32_t> adj_elems = {}, const gas::NodeSides& sides = {},
+                bool clear = false);
 
 namespace gas {
 

@@ -470,7 +470,12 @@ TEST_F(Relaxation, WallListingsInTheLastBlocksAsOnOneThread) {
   // element blocks meet wall nodes whose residual keeps a normal part, and
   // list them.  A threaded pass that meets one leaves the pass to the serial
   // one: one thread and three give the same bits and the same lines, in
-  // element order (three threads once wrote them into each other).
+  // element order (three threads once wrote them into each other).  The gas
+  // pass lists its wall sums; the particle pass lists a particle velocity
+  // with a normal part where a wall normal of the last block, made longer
+  // than one, keeps part of the normal flux after the projection.  That
+  // node's row is written by its own block, so the gas pass that follows
+  // the serial particle pass starts from the rows it held.
   const double rho = 1.0e5 / (287.0 * 300.0), u = 0.3 * std::sqrt(1.4 * 287.0 * 300.0);
   gas_decks::Deck d = gas_decks::quad_deck(96, 48,
                                            [](double x, double y) {
@@ -489,26 +494,40 @@ TEST_F(Relaxation, WallListingsInTheLastBlocksAsOnOneThread) {
                 "350.0\n",
                 rho, 0.5 * u, rho, 0.5 * u, 0.2 * u);
   const std::string deck = t.insert(t.rfind("*endd"), g);
-  auto steps = [&](int threads) {
-    fresh();
-    set_up(deck);
-    prepare_lists();
-#ifdef _OPENMP
-    omp_set_num_threads(threads);
-#endif
-    const std::size_t from = screen().size();
-    run(2, [](int) {});
-#ifdef _OPENMP
-    omp_set_num_threads(1);
-#endif
-    return std::make_pair(std::vector<double>(a.state.begin(), a.state.end()),
-                          screen().substr(from));
+  struct Case {
+    const char* what;
+    int32_t longer_normal;  // a top-wall node whose normal is made longer (0: none)
+    const char* line;       // a line one thread writes
   };
-  const auto one = steps(1);
-  const auto three = steps(3);
-  EXPECT_NE(one.second.find(" INO=        4753  IM=        4608"), std::string::npos) << one.second;
-  EXPECT_EQ(three.second, one.second);
-  EXPECT_TRUE(three.first == one.first) << "the same bits";
+  const Case cases[] = {
+      {"the gas pass's wall sums", 0, " INO=        4753  IM=        4608"},
+      {"the particle pass's normal velocity", 4700, "Problem! for particle velocity"}};
+  for (const Case& c : cases) {
+    auto steps = [&](int threads) {
+      fresh();
+      set_up(deck);
+      prepare_lists();
+      if (c.longer_normal != 0) {
+        const BnodeLayout L{C.INODE, C.IDIM, C.IBCD};
+        for (int q = 0; q < C.IDIM; ++q) a.normals[L.wall(c.longer_normal) + q] *= 1.5;
+      }
+#ifdef _OPENMP
+      omp_set_num_threads(threads);
+#endif
+      const std::size_t from = screen().size();
+      run(2, [](int) {});
+#ifdef _OPENMP
+      omp_set_num_threads(1);
+#endif
+      return std::make_pair(std::vector<double>(a.state.begin(), a.state.end()),
+                            screen().substr(from));
+    };
+    const auto one = steps(1);
+    const auto three = steps(3);
+    EXPECT_NE(one.second.find(c.line), std::string::npos) << c.what << "\n" << one.second;
+    EXPECT_EQ(three.second, one.second) << c.what;
+    EXPECT_TRUE(three.first == one.first) << c.what << ": the same bits";
+  }
 }
 
 }  // namespace

@@ -22,16 +22,18 @@ namespace tharsil::cone {
 
 void clear_switch(const PgasArrays& a, const gas::NodeSides& sides) {
   if (C.Iupwin == 1) return;
-  const int64_t w = C.MONO == Method::conical ? 1 : C.Jwave;
+  if (C.MONO == Method::conical) {  // the one switch per node, cleared in its own pass
+    ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr, a.adj_elems,
+               sides, true);
+    return;
+  }
+  const int64_t w = C.Jwave;
   for_node_ranges(C.INODE, [&](int, int32_t first, int32_t last) {
     for (int64_t i = (first - 1) * w; i < last * w; ++i) {
       const std::size_t k = static_cast<std::size_t>(i);
       a.sw_a[k] = a.sw_b[k] = a.sw_s[k] = 0.0;
     }
   });
-  if (C.MONO == Method::conical)
-    ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr, a.adj_elems,
-               sides);
 }
 
 void finish_predictor(const PgasArrays& a) {

@@ -13,6 +13,30 @@ ElementBlocks BLOCKS;
 // enough that most nodes lie inside one block.
 constexpr int32_t kBlocks = 64;
 constexpr int32_t kLeastBlock = 64;
+// On large meshes the blocks taper: the threads take them in order, and the
+// last ones, a quarter of the first, leave the others less to wait for.
+// Weights of the first 48 blocks, the next 8 and the last 8.
+constexpr int32_t kTaper[3][2] = {{48, 4}, {8, 2}, {8, 1}};
+constexpr int32_t kTaperUnits = 48 * 4 + 8 * 2 + 8 * 1;
+// The smallest tapered block.
+constexpr int32_t kLeastTapered = 32;
+
+// The first element of each block and the end (count + 1 entries).
+std::vector<int32_t> block_starts(int32_t nem) {
+  std::vector<int32_t> start;
+  if (nem <= 0) return {1};
+  if (nem / kTaperUnits >= kLeastTapered) {
+    int64_t units = 0;
+    for (const auto& [blocks, weight] : kTaper)
+      for (int32_t k = 0; k < blocks; ++k, units += weight)
+        start.push_back(static_cast<int32_t>(int64_t(nem) * units / kTaperUnits) + 1);
+  } else {
+    const int32_t size = std::max(kLeastBlock, (nem + kBlocks - 1) / kBlocks);
+    for (int32_t first = 1; first <= nem; first += size) start.push_back(first);
+  }
+  start.push_back(nem + 1);
+  return start;
+}
 // The master's state at the start of a threaded loop, for the workers.
 Control MASTER_C;
 ElemWork MASTER_EW;
@@ -26,9 +50,9 @@ ElementBlocks& element_blocks() { return BLOCKS; }
 void build_element_blocks(std::span<const int32_t> elem_table, std::span<const int32_t> node_list) {
   const int32_t nem = C.NEM, inode = C.INODE;
   ElementBlocks& b = BLOCKS;
-  b.size = std::max(kLeastBlock, (nem + kBlocks - 1) / kBlocks);
-  b.count = nem > 0 ? (nem + b.size - 1) / b.size : 0;
-  static_assert(kBlocks <= INT8_MAX);  // with size >= nem / kBlocks, count <= kBlocks
+  b.start = block_starts(nem);
+  b.count = static_cast<int32_t>(b.start.size()) - 1;
+  static_assert(kBlocks <= INT8_MAX);  // block_starts gives at most kBlocks
   b.first_block.assign(static_cast<std::size_t>(inode), -1);
   b.kept_at.assign(static_cast<std::size_t>(b.count) + 1, 0);
   auto nodes = [&](int32_t e, auto&& visit) {
@@ -63,6 +87,57 @@ void build_element_blocks(std::span<const int32_t> elem_table, std::span<const i
     b.by_node[static_cast<std::size_t>(next[static_cast<std::size_t>(b.kept_node[q] - 1)]++)] = q;
   b.deferred.assign(static_cast<std::size_t>(kept), 0);
   b.more.assign(C.ITURB == 1 ? static_cast<std::size_t>(kept) * kept_more_width() : 0, 0.0);
+  b.owned_at.clear();
+  b.owned.clear();
+}
+
+namespace {
+// The held rows' entries: width of every km, per node (sized on first use).
+std::vector<double> HELD;
+int32_t HELD_WIDTH = 0, HELD_KM = 0;
+}  // namespace
+
+void begin_holds(ElementBlocks& b, int32_t width, int32_t km) {
+  const auto inode = static_cast<int32_t>(b.first_block.size());
+  if (b.owned_at.empty()) {  // the nodes by their first block, ascending in each
+    b.owned_at.assign(static_cast<std::size_t>(b.count) + 1, 0);
+    for (int32_t f : b.first_block)
+      if (f >= 0) ++b.owned_at[static_cast<std::size_t>(f) + 1];
+    for (int32_t k = 0; k < b.count; ++k)
+      b.owned_at[static_cast<std::size_t>(k) + 1] += b.owned_at[static_cast<std::size_t>(k)];
+    b.owned.assign(static_cast<std::size_t>(b.owned_at.back()), 0);
+    std::vector<int32_t> next(b.owned_at.begin(), b.owned_at.end() - 1);
+    for (int32_t n = 1; n <= inode; ++n)
+      if (const int32_t f = b.first_block[static_cast<std::size_t>(n - 1)]; f >= 0)
+        b.owned[static_cast<std::size_t>(next[static_cast<std::size_t>(f)]++)] = n;
+  }
+  b.started.assign(static_cast<std::size_t>(b.count), 0);
+  const std::size_t need = static_cast<std::size_t>(inode) * static_cast<std::size_t>(width);
+  if (HELD.size() < need) HELD.resize(need);
+  HELD_WIDTH = width;
+  HELD_KM = km;
+}
+
+void hold_block(ElementBlocks& b, int32_t block, std::span<const double> rows) {
+  const auto k = static_cast<std::size_t>(block);
+  b.started[k] = 1;
+  const int64_t w = HELD_WIDTH, km = HELD_KM;
+  for (int32_t q = b.owned_at[k]; q < b.owned_at[k + 1]; ++q) {
+    const int64_t n = b.owned[static_cast<std::size_t>(q)] - 1;
+    std::copy_n(rows.data() + n * km, w, HELD.data() + n * w);
+  }
+}
+
+void put_back_held(ElementBlocks& b, std::span<double> rows) {
+  const int64_t w = HELD_WIDTH, km = HELD_KM;
+  for (int32_t k = 0; k < b.count; ++k) {
+    if (!b.started[static_cast<std::size_t>(k)]) continue;
+    for (int32_t q = b.owned_at[static_cast<std::size_t>(k)];
+         q < b.owned_at[static_cast<std::size_t>(k) + 1]; ++q) {
+      const int64_t n = b.owned[static_cast<std::size_t>(q)] - 1;
+      std::copy_n(HELD.data() + n * w, w, rows.data() + n * km);
+    }
+  }
 }
 
 std::size_t kept_more_width() { return static_cast<std::size_t>(3 * C.KMIDEF + C.IDEF + 1); }

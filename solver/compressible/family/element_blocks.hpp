@@ -50,7 +50,8 @@ struct Kept {
 };
 
 struct ElementBlocks {
-  int32_t size = 0, count = 0;      // elements per block, blocks (at most 64)
+  int32_t count = 0;                // blocks (at most 64)
+  std::vector<int32_t> start;       // per block: its first element (count + 1 entries)
   std::vector<int8_t> first_block;  // per node (0-based): first block touching it
   std::vector<int32_t> kept_at;     // per block: its first kept entry (count + 1 words)
   std::vector<Kept> kept;
@@ -62,6 +63,12 @@ struct ElementBlocks {
   std::vector<int32_t> deferred;  // scratch of add_kept: the entries it adds last, in order
   std::vector<int32_t> kept_node;  // per kept entry: the node the build gave it
   std::vector<uint8_t> strayed;    // per block: a kept entry of this pass went to another node
+  // The nodes each block touches first (the rows it writes straight into):
+  // block b's are owned[owned_at[b] .. owned_at[b + 1] - 1], ascending.
+  // Built on first use (hold_owned_rows), again after the blocks are.
+  std::vector<int32_t> owned_at;
+  std::vector<int32_t> owned;
+  std::vector<uint8_t> started;  // per block: the pass has begun it (hold_owned_rows)
 };
 
 // The further values of a kept entry of the k-epsilon residual: its three
@@ -73,8 +80,8 @@ std::size_t kept_more_width();
 ElementBlocks& element_blocks();
 void build_element_blocks(std::span<const int32_t> elem_table, std::span<const int32_t> node_list);
 inline void elements_of(const ElementBlocks& b, int32_t block, int32_t& first, int32_t& last) {
-  first = block * b.size + 1;
-  last = std::min(C.NEM, first + b.size - 1);
+  first = b.start[static_cast<std::size_t>(block)];
+  last = b.start[static_cast<std::size_t>(block) + 1] - 1;
 }
 
 // Kept entries wider than Kept::v: `width` values per entry of the kept
@@ -104,6 +111,7 @@ class BlockSink {
   // The slot for the contribution to node n (1-based) of element e (the
   // elements of a block come in order), or nullptr when it goes straight
   // into the node's row.
+  int32_t block() const { return block_; }
   Kept* slot(int32_t n, [[maybe_unused]] int32_t e) {
     if (!b_ || b_->first_block[static_cast<std::size_t>(n - 1)] == block_) return nullptr;
     if (b_->kept_node[static_cast<std::size_t>(next_)] != n)
@@ -183,6 +191,15 @@ template <class Apply>
 void add_kept(ElementBlocks& b, Apply&& apply) {
   add_kept(b, [](const Kept&) { return false; }, apply);
 }
+
+// The first `width` entries of the rows of km values that a threaded pass
+// writes straight into, held so that a serial pass can start again from
+// them: each block holds its own nodes' rows as it begins (hold_block, in
+// the block's thread), and put_back_held restores those of every block begun.
+// begin_holds readies the tables (sized on first use) before the pass.
+void begin_holds(ElementBlocks& b, int32_t width, int32_t km);
+void hold_block(ElementBlocks& b, int32_t block, std::span<const double> rows);
+void put_back_held(ElementBlocks& b, std::span<double> rows);
 
 // The master thread's state, kept before a threaded loop, and taken by each
 // worker as it starts.

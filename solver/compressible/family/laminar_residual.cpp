@@ -188,17 +188,6 @@ ConservedWeights conserved_weights(const PgasArrays& a, int32_t p, int npe,
 
 namespace {
 
-// The rows a threaded pass started from (sized on first use).
-std::vector<double> HELD_ROWS;
-
-void hold_rows(std::span<const double> res, int64_t rows) {
-  if (int64_t(HELD_ROWS.size()) < rows) HELD_ROWS.resize(static_cast<std::size_t>(rows));
-  std::copy(res.begin(), res.begin() + rows, HELD_ROWS.begin());
-}
-void put_back_rows(std::span<double> res, int64_t rows) {
-  std::copy(HELD_ROWS.begin(), HELD_ROWS.begin() + rows, res.begin());
-}
-
 // Element e's two predicted states (n values each) into A and B, left in
 // their rows.
 void read_element_states(const PgasArrays& a, int32_t e, int32_t km, int n, double* A, double* B) {
@@ -835,6 +824,7 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
   std::atomic<bool> redo = false;
 
   auto elements = [&](int32_t first, int32_t last, BlockSink& sink, bool in_threads) {
+    if (run.sums_before && in_threads) hold_block(element_blocks(), sink.block(), a.res);
     SweepScratch s;
     StorePass pass(store_of(a));
     pass.begin();
@@ -877,12 +867,13 @@ void assemble_pass(const PgasArrays& a, NetFluxSums* ns, const PredictorStep* fu
   };
   // A threaded sweep stopped by its predictor leaves sums the serial sweep redoes.
   // The residual of a two-fluid step already holds the particle pass's
-  // sources: a threaded pass keeps a copy for the serial one to start from.
+  // sources: each block of a threaded pass holds the gas entries of the rows
+  // it writes into as it begins, for the serial pass to start from.
   const int64_t rows = int64_t(run.inode) * run.km;
-  if (run.sums_before) hold_rows(a.res, rows);
+  if (run.sums_before) begin_holds(element_blocks(), run.idef, run.km);
   auto clear = [&] {
     if (run.sums_before) {
-      put_back_rows(a.res, rows);
+      put_back_held(element_blocks(), a.res);
       return;
     }
     for (int64_t k = 0; k < rows; ++k) a.res[static_cast<std::size_t>(k)] = 0.0;

@@ -98,17 +98,17 @@ pgas::PredictorStep pgas::begin_predict(const PgasArrays& a, double bad_volume,
                                         PredictorRows extra) {
   const int32_t inode = C.INODE, jwave = C.Jwave;
   const bool upwind = C.Iupwin == 1, fast = C.JFAST == 1;
-  if (!upwind) {
-    const int64_t w = fast ? 1 : jwave;
+  if (!upwind && !fast) {
+    const int64_t w = jwave;
     for_node_ranges(inode, [&](int, int32_t first, int32_t last) {
       for (int64_t i = (first - 1) * w; i < last * w; ++i) a.sw_a[i] = a.sw_b[i] = a.sw_s[i] = 0.0;
     });
   }
   PredictorStep s;
   s.node_sides = form_node_sides(a.state, threaded_nodes());
-  if (fast)  // the pressure switch from the sides
+  if (fast)  // the pressure switch from the sides, cleared in its own pass
     ART_SWITCH(a.elem_table, a.node_list, a.sw_a, a.sw_b, a.sw_s, a.state, a.adj_ptr, a.adj_elems,
-               s.node_sides);
+               s.node_sides, !upwind);
   s.bad_volume = bad_volume;
   s.extra = extra;
   s.sums = !upwind && !fast;
