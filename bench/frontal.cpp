@@ -445,6 +445,7 @@ class LaplaceTable : public benchmark::ConsoleReporter {
       const auto a = name.find('/');
       if (a == std::string::npos || !r.counters.count("per_unknown")) continue;
       const std::string kind = name.substr(3, a - 3);
+      if (kind != "Frontal" && kind != "Umfpack" && kind != "Cholmod") continue;
       const int size = std::atoi(name.c_str() + a + 1);
       Row& row = rows_[size];
       const double per = 1e6 * r.counters.at("per_unknown");
@@ -472,6 +473,7 @@ class LaplaceTable : public benchmark::ConsoleReporter {
                 "1 thread", "1 thread CPU", "threads", "all cores", "UMFPACK", "1 CPU/UMFPACK",
                 "all/UMFPACK");
     for (const auto& [n, row] : rows_) {
+      if (row.one <= 0 && row.all <= 0) continue;  // a peer run without its frontal one
       std::printf("%-16s %7d %12.2f %12.2f %8d %10.2f %10.2f %14.2f %14.2f", "Laplace", n, row.one,
                   row.one_cpu, row.threads, row.all, row.umfpack,
                   row.umfpack > 0 ? row.one_cpu / row.umfpack : 0.0,
