@@ -513,6 +513,17 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
 
   // the pre-pass's element order; the progress counts the elements done
   const front::Steps order = front::steps(s.node_last);
+  // the element's values the routines read; after a renumbered solve those
+  // of element NEM again, as the deck's order leaves them
+  auto element_values = [&](int32_t e, int32_t npe) {
+    const std::size_t i = static_cast<std::size_t>(e - 1);
+    C.NPE = npe;
+    C.NPSIDE = et[nemz + i];
+    if (long_form) {
+      EW.IM = e;
+      FR.NELUSR = materials ? et[4 * nemz + i] : 0;
+    }
+  };
   for (int32_t step = 1; step <= nem; ++step) {
     if ((fifth >= 1 && step == k5 * fifth) || step == nem) {
       rt::say(progress, {step, C.NDT});
@@ -522,13 +533,8 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
     const std::size_t i = static_cast<std::size_t>(e - 1);
     const front::ElementNodes en = front::element_nodes(et, s.geo.node_list, e, inode);
     const int32_t p = et[2 * nemz + i];
-    C.NPE = en.npe;
-    C.NPSIDE = et[nemz + i];
-    if (long_form) {
-      if (e == 1) FR.IMATL = 0;  // element 1 reports its material in any order
-      EW.IM = e;
-      FR.NELUSR = materials ? et[4 * nemz + i] : 0;
-    }
+    if (long_form && e == 1) FR.IMATL = 0;  // element 1 reports its material in any order
+    element_values(e, en.npe);
     if (records) pass.load(e);
     const int32_t need = front::element_equations(en, s.node_dof);
     if (need > static_cast<int32_t>(buf.elrhs.size()))
@@ -626,6 +632,8 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
     int32_t* keep = f.keep_pos.data();
     const int32_t K = front::kept_positions(nfront, negl, m, keep);
     if (step == nem) {
+      if (order.elem)
+        element_values(nem, front::element_nodes(et, s.geo.node_list, nem, inode).npe);
       front::finish_solve(nfront - m, K > 0 ? khed[keep[0] - 1] : 0, s, cur);
       return;
     }

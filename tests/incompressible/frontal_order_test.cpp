@@ -74,6 +74,7 @@ struct Solved {
   std::vector<double> x;
   int32_t maxwav = 0;
   std::vector<int32_t> calls;  // elements in the order the routine saw them
+  int32_t im = 0, npe = 0;     // the element values the solve leaves
 };
 
 Solved solve(const System& s, const OrderCase& c, bool renumber) {
@@ -92,6 +93,8 @@ Solved solve(const System& s, const OrderCase& c, bool renumber) {
     order_element(call, c.laplace);
   });
   out.x = p.eq_sol;
+  out.im = EW.IM;
+  out.npe = C.NPE;
   return out;
 }
 
@@ -112,8 +115,11 @@ TEST_P(PoorOrder, RenumberedToANarrowerFrontAndTheSameAnswers) {
   EXPECT_TRUE(said(line)) << line << "\n" << screen();
   EXPECT_NE(log().find(line), std::string::npos);
   EXPECT_TRUE(said(rt::list_text({"MAXIMUM WAVE FRONT, MAXWAV=", renum.maxwav})));
-  // every element once, in the renumbered order
+  // every element once, in the renumbered order, leaving element NEM's
+  // values as the deck's order does
   EXPECT_EQ(renum.calls, FRONT_ORDER.elem);
+  EXPECT_EQ(renum.im, deck.im) << c.what;
+  EXPECT_EQ(renum.npe, deck.npe) << c.what;
   std::vector<int32_t> sorted = renum.calls;
   std::sort(sorted.begin(), sorted.end());
   for (std::size_t k = 0; k < sorted.size(); ++k) ASSERT_EQ(sorted[k], int32_t(k + 1));
