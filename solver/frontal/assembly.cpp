@@ -571,13 +571,15 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
     // prescribed equations become unit equations (only the element's rows
     // changed: the others are unit equations from an earlier element, and no
     // pivot is applied to them)
+    auto fixed_row = [&](int32_t I) {
+      return f.fixed_eq[static_cast<std::size_t>(khed[I - 1] - 1)] == 1;
+    };
     for (int32_t r = 0; r < neq; ++r) {
       const int32_t q = pos[r];
-      const int32_t g = khed[q - 1];
-      if (f.fixed_eq[static_cast<std::size_t>(g - 1)] != 1) continue;
+      if (!fixed_row(q)) continue;
       std::fill_n(fr.row(q), fr.width(), 0.0);
       fr.at(q, q) = 1.0;
-      fr.rhs(q) = s.eq_sol[static_cast<std::size_t>(g - 1)];
+      fr.rhs(q) = s.eq_sol[static_cast<std::size_t>(khed[q - 1] - 1)];
     }
 
     int32_t* negl = buf.negl.data();
@@ -586,9 +588,6 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
 
     // The pivots of this element, each applied to the other pivot rows
     // (which the store takes as they stand after the last of them).
-    auto fixed_row = [&](int32_t I) {
-      return f.fixed_eq[static_cast<std::size_t>(khed[I - 1] - 1)] == 1;
-    };
     fr.make_room(m);
     const int32_t hi = fr.width();
     for (int32_t j = 0; j < m; ++j) {
@@ -654,7 +653,11 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
 template <int Member, bool LongForm>
 void drive(const FrontSystem& s, const ElementRoutine& elem) {
   static ElementBuffers buf;
+#ifdef _OPENMP
   const int team = SlotFront::team_for(FR.MAXWAV);
+#else
+  const int team = 1;  // no team without the threads
+#endif
   buf.front.open_team(team);
   if (team == 1) {
     front_solve(s, elem, LongForm, buf);

@@ -301,8 +301,10 @@ Steps steps(std::span<const int32_t> node_last) {
   return {o.elem.data(), o.step_last};
 }
 
-void choose_order(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
-                  std::span<const int32_t> node_dof, std::span<const int32_t> fixed_eq) {
+namespace {
+
+void choose_anew(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
+                 std::span<const int32_t> node_dof, std::span<const int32_t> fixed_eq) {
   ElementOrder& o = FRONT_ORDER;
   o.elem.clear();
   o.step_last.clear();
@@ -337,6 +339,53 @@ void choose_order(std::span<const int32_t> elem_table, std::span<const int32_t> 
     for (int32_t j = 0; j < en.npe; ++j) o.step_last[at(en.nodes[j] - 1)] = k;
   }
   o.deck_width = given.width;
+}
+
+// The system the last choice was made for and its order: a pre-pass run
+// again on the same system (the explicit run's solves, one a step) takes
+// that order without the sweeps.
+struct LastChoice {
+  std::vector<int32_t> table, list, dof, fixed;
+  std::array<int32_t, 4> control{-1, -1, -1, -1};  // NEM, INODE, NSTOR, IDIM
+  bool renumber = false, held = false;
+  ElementOrder order;
+
+  static bool same(const std::vector<int32_t>& kept, std::span<const int32_t> now) {
+    return std::equal(kept.begin(), kept.end(), now.begin(), now.end());
+  }
+  bool fits(std::span<const int32_t> t, std::span<const int32_t> l, std::span<const int32_t> d,
+            std::span<const int32_t> f) const {
+    return held && renumber == FRONT_RENUMBER &&
+           control == std::array<int32_t, 4>{C.NEM, C.INODE, C.NSTOR, C.IDIM} &&
+           same(table, t) && same(list, l) && same(dof, d) && same(fixed, f);
+  }
+  void keep(std::span<const int32_t> t, std::span<const int32_t> l, std::span<const int32_t> d,
+            std::span<const int32_t> f) {
+    table.assign(t.begin(), t.end());
+    list.assign(l.begin(), l.end());
+    dof.assign(d.begin(), d.end());
+    fixed.assign(f.begin(), f.end());
+    control = {C.NEM, C.INODE, C.NSTOR, C.IDIM};
+    renumber = FRONT_RENUMBER;
+    order = FRONT_ORDER;
+    held = true;
+  }
+};
+
+}  // namespace
+
+void choose_order(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
+                  std::span<const int32_t> node_dof, std::span<const int32_t> fixed_eq) {
+  static LastChoice last;
+  if (last.fits(elem_table, node_list, node_dof, fixed_eq)) {
+    ElementOrder& o = FRONT_ORDER;
+    o.elem.assign(last.order.elem.begin(), last.order.elem.end());
+    o.step_last.assign(last.order.step_last.begin(), last.order.step_last.end());
+    o.deck_width = last.order.deck_width;
+    return;
+  }
+  choose_anew(elem_table, node_list, node_dof, fixed_eq);
+  last.keep(elem_table, node_list, node_dof, fixed_eq);
 }
 
 }  // namespace tharsil::front

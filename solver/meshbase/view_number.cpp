@@ -4,10 +4,6 @@
 
 namespace tharsil::post {
 
-std::string_view number_descriptor(NumberForm form) {
-  return form == NumberForm::ES ? "ES13.5" : "E13.5";
-}
-
 void restore_exponent_letter(char* f) {
   // Both forms put the mantissa's last digit in column 9 and, with a
   // two-digit exponent, the letter in column 10.

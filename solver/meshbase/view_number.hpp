@@ -13,9 +13,6 @@ enum class NumberForm { E, ES };
 
 inline constexpr int NUMBER_WIDTH = 13;
 
-// The edit descriptor of a form: "E13.5" or "ES13.5".
-std::string_view number_descriptor(NumberForm form);
-
 // The format interpreter writes an exponent of three digits in place of the
 // letter ("  0.12500+100"), which Gmsh reads as the sum 0.125 + 100.  Puts the
 // letter back into the 13-column field that starts at `field`, giving up one

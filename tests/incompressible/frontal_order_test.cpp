@@ -142,6 +142,29 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"ShuffledChain", Kind::Line2, 40, 1, 1, 4, 2, 2, false, 2}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A pre-pass on the system of the last choice takes its order again (the
+// explicit run prepares its solve each step); a system of the same size in
+// another order, or the deck's order asked for, gets its own.
+TEST_F(FrontalOrder, ChoiceKeptForTheSameSystemOnly) {
+  const OrderCase shuffled{"Shuffled", Kind::Quad4, 12, 10, 1, 7, 1, 1, true, 2};
+  const OrderCase rows{"RowByRow", Kind::Quad4, 12, 10, 1, 0, 1, 1, true, 2};
+  const System a = order_system(shuffled), b = order_system(rows);
+  const Solved first = solve(a, shuffled, true);
+  ASSERT_FALSE(first.calls.empty());
+  ASSERT_FALSE(FRONT_ORDER.elem.empty());
+  const Solved again = solve(a, shuffled, true);
+  EXPECT_EQ(again.calls, first.calls);
+  EXPECT_EQ(again.maxwav, first.maxwav);
+  EXPECT_EQ(again.x, first.x);  // the same bits
+  const Solved other = solve(b, rows, true);
+  EXPECT_TRUE(FRONT_ORDER.elem.empty()) << "the row-by-row square keeps its own order";
+  std::vector<int32_t> deck(other.calls.size());
+  for (std::size_t k = 0; k < deck.size(); ++k) deck[k] = int32_t(k + 1);
+  EXPECT_EQ(other.calls, deck);
+  EXPECT_EQ(solve(a, shuffled, false).calls, deck) << "the deck's order when asked for";
+  EXPECT_EQ(solve(a, shuffled, true).calls, first.calls);
+}
+
 // Orders that are already good keep the deck's: the pre-pass's figures are
 // those of the deck's order and no line is added.
 TEST_F(FrontalOrder, GoodOrdersAreKept) {
