@@ -305,10 +305,10 @@ double elm_dt_sides(std::span<const double> UCONS, const NodeSides& sides,
       return r.s;
     };
     if constexpr (NV == 2)
-      if (el.NPE == 4 && row_width<NV>() == NV + 2) {
-        const Diffusion diff;
+      if (el.NPE == 4 && row_width<NV>() == NV + 2 && !step_diffusion()) {
+        const Diffusion off;  // inviscid: no constants to form
         double dt;
-        if (!diff.on && planar_dt4(UCONS, sides, NODE_LIST, start, geo, diff, dt)) return dt;
+        if (planar_dt4(UCONS, sides, NODE_LIST, start, geo, off, dt)) return dt;
       }
     return with_count<LANES, 2 * LANES>(el.NPE, [&]<int NPE>() {
       return nodes_dt<NV, NPE>(UCONS, NODE_LIST, start, el, NODE_COORDS, geo, prims, diffusions);
