@@ -65,10 +65,10 @@ struct ElementBlocks {
   std::vector<uint8_t> strayed;    // per block: a kept entry of this pass went to another node
   // The nodes each block touches first (the rows it writes straight into):
   // block b's are owned[owned_at[b] .. owned_at[b + 1] - 1], ascending.
-  // Built on first use (hold_owned_rows), again after the blocks are.
+  // Built on first use (begin_holds), again after the blocks are.
   std::vector<int32_t> owned_at;
   std::vector<int32_t> owned;
-  std::vector<uint8_t> started;  // per block: the pass has begun it (hold_owned_rows)
+  std::vector<uint8_t> started;  // per block: the pass has begun it (hold_block)
 };
 
 // The further values of a kept entry of the k-epsilon residual: its three
