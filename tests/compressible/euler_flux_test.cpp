@@ -76,16 +76,20 @@ TEST_F(EulerFlux, FluxSumsAreTheNodalTableSumsBitForBit) {
   // The predictor's sums from the nodal vectors formed from the node sides
   // against the same sums over FLUX_JAC's table, in one, two and three
   // dimensions, planar and axisymmetric (the source enters with kt in three
-  // dimensions).
+  // dimensions); ten nodes, and the four of a planar quadrilateral, whose
+  // nodes are taken in the lanes at once.
   struct Case {
     int idim, axial;
     double kt;
-  } cases[] = {{1, 0, 0.0}, {2, 0, 0.0}, {2, 1, 0.0}, {3, 0, 0.0}, {3, 1, 0.7}};
+    int npe;
+  } cases[] = {{1, 0, 0.0, 10}, {2, 0, 0.0, 10}, {2, 1, 0.0, 10},
+               {3, 0, 0.0, 10}, {3, 1, 0.7, 10}, {2, 0, 0.0, 4}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "idim " << c.idim << " axial " << c.axial);
+    SCOPED_TRACE(testing::Message() << "idim " << c.idim << " axial " << c.axial << " npe "
+                                    << c.npe);
     gas_run(c.idim);
     C.IAXIAL = c.axial;
-    const LaneElement x;
+    const LaneElement x(c.npe);
     const ElemIntegrals el = x.integrals();
     double m[MAXDEF], dv[MAXDEF];
     C.INODE = x.npe;

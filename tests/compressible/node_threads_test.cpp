@@ -8,11 +8,14 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/message.hpp"
@@ -415,15 +418,18 @@ TEST_F(NodeThreads, SwitchSumsGatheredPerNodeAsTheElementLoopAddsThem) {
     U[3 * std::size_t(n) + 1] = 0.3 * std::cos(0.02 * n);
     U[3 * std::size_t(n) + 2] = 2.5 + 0.4 * std::sin(0.013 * n * n);
   }
-  auto sums = [&](int threads, bool adjacency, const gas::NodeSides& sides = {}) {
+  // clear: the arrays start as NaN and the switch clears them first
+  auto sums = [&](int threads, bool adjacency, const gas::NodeSides& sides = {},
+                  bool clear = false) {
 #ifdef _OPENMP
     omp_set_num_threads(threads);
 #endif
-    std::vector<double> A(N, 0.0), B(N, 0.0), S(N, 0.0);
+    const double start = clear ? kNaN : 0.0;
+    std::vector<double> A(N, start), B(N, start), S(N, start);
     if (adjacency)
-      ART_SWITCH(table, list, A, B, S, U, ptr, adj, sides);
+      ART_SWITCH(table, list, A, B, S, U, ptr, adj, sides, clear);
     else
-      ART_SWITCH(table, list, A, B, S, U, {}, {}, sides);
+      ART_SWITCH(table, list, A, B, S, U, {}, {}, sides, clear);
 #ifdef _OPENMP
     omp_set_num_threads(1);
 #endif
@@ -433,6 +439,13 @@ TEST_F(NodeThreads, SwitchSumsGatheredPerNodeAsTheElementLoopAddsThem) {
   const auto gathered = sums(3, true);
   for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(same_bits(gathered[k], serial[k])) << k;
   EXPECT_GT(serial[1][1499], serial[1][1498]) << "node 1500 takes its element twice";
+  // cleared in the node ranges, then summed by the element loop or the gather
+  for (const auto& [threads, adjacency] : {std::pair{1, false}, {3, false}, {3, true}}) {
+    const auto cleared = sums(threads, adjacency, {}, true);
+    for (std::size_t k = 0; k < 3; ++k)
+      EXPECT_TRUE(same_bits(cleared[k], serial[k]))
+          << "cleared on " << threads << " threads, gathered " << adjacency << ": " << k;
+  }
   const gas::NodeSides sides = pgas::form_node_sides(U, false);
   for (const bool adjacency : {false, true}) {
     const auto read = sums(adjacency ? 3 : 1, adjacency, sides);
@@ -467,46 +480,97 @@ TEST_F(NodeThreads, SwitchSumsGatheredPerNodeAsTheElementLoopAddsThem) {
 TEST_F(NodeThreads, GuardedLoopTellsEachStepItsRange) {
   // A step that takes its range sees every node of it once, the range's first
   // node before the others (where a thread takes its own copies), on 1 and 3
-  // threads; the nodes after a refused one go to the rest.
+  // threads; the nodes after a refused one go to the rest.  On 5000 nodes
+  // each thread has one range; on `many` several, and the thread of range 0
+  // waits there until the other threads have begun its later ranges, which
+  // they take as ranges not yet begun.  Every node's value is written once,
+  // by the step or the rest, with the bits of one thread.
+  const int32_t many = 4 * 3 * LEAST_RANGE_NODES;
   rt::reset_run_state();
-  for (int threads : {1, 3}) {
+  for (const int32_t count : {int32_t(N), many}) {
+    const std::vector<int32_t> refusing_nodes =
+        count == N ? std::vector<int32_t>{4000} : std::vector<int32_t>{4000, 20000};
+    auto refuses = [&](int32_t n) {
+      return std::find(refusing_nodes.begin(), refusing_nodes.end(), n) != refusing_nodes.end();
+    };
+    std::vector<double> serial_values;
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << count << " nodes, " << threads << " threads");
 #ifdef _OPENMP
-    omp_set_num_threads(threads);
+      omp_set_num_threads(threads);
 #endif
-    std::vector<int> seen(N + 1, 0), rested(N + 1, 0);
-    std::vector<int32_t> first_seen(NODE_RANGES_MAX, 0);
-    std::vector<NodeRange> of(N + 1, NodeRange{-1, 0, 0});
-    const int ranges = THARSIL_NODE_RANGES(N);
-    const int32_t refused = guarded_node_loop(
-        N, NodeTail::OwnRange,
-        [&](int32_t n, const NodeRange& range) {
-          ++seen[std::size_t(n)];
-          of[std::size_t(n)] = range;
-          if (first_seen[std::size_t(range.r)] == 0) first_seen[std::size_t(range.r)] = n;
-          return n != 4000;
-        },
-        [&](int32_t n) { ++rested[std::size_t(n)]; });
+      const int ranges = THARSIL_NODE_RANGES(count);
+      const int own = ranges / std::max(1, std::min(ranges, threads));  // ranges per thread
+      std::vector<int> seen(count + 1, 0), rested(count + 1, 0), written(count + 1, 0);
+      std::vector<double> values(count + 1, 0.0);
+      std::vector<int32_t> first_seen(NODE_RANGES_MAX, 0);
+      std::vector<int> thread_of(NODE_RANGES_MAX, -1);
+      std::vector<NodeRange> of(count + 1, NodeRange{-1, 0, 0});
+      std::atomic<int> begun[NODE_RANGES_MAX] = {};
+      auto value = [&](int32_t n) {
+        ++written[std::size_t(n)];
+        values[std::size_t(n)] = std::sin(0.001 * n) / (1.0 + 1e-5 * n);
+      };
+      const int32_t refused = guarded_node_loop(
+          count, NodeTail::OwnRange,
+          [&](int32_t n, const NodeRange& range) {
+            ++seen[std::size_t(n)];
+            of[std::size_t(n)] = range;
+            if (first_seen[std::size_t(range.r)] == 0) {
+              first_seen[std::size_t(range.r)] = n;
 #ifdef _OPENMP
-    omp_set_num_threads(1);
+              thread_of[std::size_t(range.r)] = omp_get_thread_num();
 #endif
-    EXPECT_EQ(refused, 4000) << threads;
+              begun[range.r].store(1);
+              if (range.r == 0 && own > 1) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                auto later_begun = [&] {
+                  for (int r = 1; r < own; ++r)
+                    if (begun[r].load() == 0) return false;
+                  return true;
+                };
+                while (!later_begun() && std::chrono::steady_clock::now() < until)
+                  std::this_thread::yield();
+              }
+            }
+            if (refuses(n)) return false;
+            value(n);
+            return true;
+          },
+          [&](int32_t n) {
+            ++rested[std::size_t(n)];
+            value(n);
+          });
 #ifdef _OPENMP
-    EXPECT_EQ(ranges > 1, threads > 1);
+      omp_set_num_threads(1);
+      EXPECT_EQ(ranges > 1, threads > 1);
+      if (count == many && threads == 3) {
+        EXPECT_GT(ranges, 3) << "node_ranges: several ranges a thread";
+        for (int r = 1; r < own; ++r)
+          EXPECT_NE(thread_of[std::size_t(r)], thread_of[0]) << "range " << r << " taken";
+      }
 #endif
-    for (int r = 0; r < ranges; ++r) {
-      int32_t first = 0, last = 0;
-      node_range(N, ranges, r, first, last);
-      EXPECT_EQ(first_seen[std::size_t(r)], first) << r;
-      const bool refusing = first <= 4000 && 4000 <= last;
-      for (int32_t n = first; n <= last; ++n) {
-        const NodeRange& of_n = of[std::size_t(n)];
-        const bool stepped = !refusing || n <= 4000;
-        EXPECT_EQ(seen[std::size_t(n)], stepped ? 1 : 0) << n;
-        EXPECT_EQ(rested[std::size_t(n)], refusing && n >= 4000 ? 1 : 0) << n;
-        if (stepped) {
-          EXPECT_TRUE(of_n.r == r && of_n.first == first && of_n.last == last) << n;
+      EXPECT_EQ(refused, 4000);
+      for (int r = 0; r < ranges; ++r) {
+        int32_t first = 0, last = 0;
+        node_range(count, ranges, r, first, last);
+        EXPECT_EQ(first_seen[std::size_t(r)], first) << r;
+        int32_t stop = 0;  // the range's first refused node
+        for (int32_t n : refusing_nodes)
+          if (first <= n && n <= last && (stop == 0 || n < stop)) stop = n;
+        for (int32_t n = first; n <= last; ++n) {
+          const NodeRange& of_n = of[std::size_t(n)];
+          const bool stepped = stop == 0 || n <= stop;
+          EXPECT_EQ(seen[std::size_t(n)], stepped ? 1 : 0) << n;
+          EXPECT_EQ(rested[std::size_t(n)], stop != 0 && n >= stop ? 1 : 0) << n;
+          if (stepped) {
+            EXPECT_TRUE(of_n.r == r && of_n.first == first && of_n.last == last) << n;
+          }
         }
       }
+      EXPECT_EQ(std::count(written.begin() + 1, written.end(), 1), count) << "each node once";
+      if (threads == 1) serial_values = values;
+      EXPECT_TRUE(same_bits(values, serial_values));
     }
   }
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
@@ -229,11 +231,12 @@ TEST_F(TimeStep, EveryNodeOfALargeElementIsACandidate) {
   // Ten nodes, each its own state and integrals: whichever node holds the
   // smallest step decides, in two and three dimensions; the node sides give
   // the same bits as the node states, and a bad state at the last node is
-  // named.
-  for (int idim : {2, 3}) {
+  // named.  A planar inviscid quadrilateral takes its four nodes' sides in
+  // the lanes at once; a node there of no positive density or pressure
+  // leaves its step to the node-by-node loop, which names the node.
+  for (const auto& [idim, npe] : {std::pair{2, 10}, {3, 10}, {2, 4}}) {
     gas_run(idim);
-    LaneElement x;
-    const int npe = x.npe;
+    LaneElement x(npe);
     std::vector<double>&ucons = x.ucons, &A = x.A;
     const std::vector<double>&B = x.B, &Cy = x.Cy, &D = x.D;
     const std::vector<int32_t>& nodes = x.list;
@@ -253,7 +256,8 @@ TEST_F(TimeStep, EveryNodeOfALargeElementIsACandidate) {
       const double p = (C.GAM - 1) * (U[C.IDEF - 1] - 0.5 * U[0] * q2);
       return sp(0.95f) * A[k - 1] / ((std::abs(un) / ag + sound(U[0], p)) * ag);
     };
-    for (int decides : {1, 4, 5, 8, 10}) {
+    for (int decides : {1, 2, 3, 4, 5, 8, 10}) {
+      if (decides > npe) continue;
       SCOPED_TRACE(testing::Message() << "idim " << idim << " node " << decides);
       for (int k = 1; k <= npe; ++k) A[k - 1] = k == decides ? 0.01 : 1.0;
       const double dt = ELM_DT(ucons, nullptr, nodes, 1, 0, el, {});
@@ -265,10 +269,28 @@ TEST_F(TimeStep, EveryNodeOfALargeElementIsACandidate) {
       const double* U = ucons.data() + (nodes[2] - 1) * C.IDEF;
       EXPECT_EQ(ELM_DT({}, U, {}, 2, 0, el, {}, &geo), ELM_DT({}, U, {}, 2, 0, el, {}));
     }
-    ucons[0] = -1.0;  // node 1 is element node 10
     rt::units::open_memory(6);
     rt::units::open_memory(10);
     const std::vector<double> at(npe * idim, 0.0);
+    if (npe == 4) {
+      // node 3's density, then node 2's pressure (in its side), not positive
+      for (const auto& [node, place] : {std::pair{3, 0}, {2, -1}}) {
+        SCOPED_TRACE(testing::Message() << "bad node " << node);
+        LaneElement y(npe);
+        if (place == 0)
+          y.ucons[std::size_t(node - 1) * C.IDEF] = 0.0;
+        else
+          y.side_rows[std::size_t(node - 1) * gas::SideAt<2>::width + gas::SideAt<2>::p] = -0.5;
+        const std::size_t before = screen().size();
+        EXPECT_THROW(elm_dt_sides(y.ucons, y.sides(), nodes, 0, el, at), rt::Stop);
+        EXPECT_NE(screen().find("Non-physical state at node " + std::to_string(node) +
+                                    " of element",
+                                before),
+                  std::string::npos)
+            << screen().substr(before);
+      }
+    }
+    ucons[0] = -1.0;  // node 1 is the last element node
     EXPECT_THROW(ELM_DT(ucons, nullptr, nodes, 1, 0, el, at), rt::Stop);
     EXPECT_NE(screen().find("Non-physical state at node 1 of element"), std::string::npos);
   }
