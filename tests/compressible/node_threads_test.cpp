@@ -546,8 +546,12 @@ TEST_F(NodeThreads, GuardedLoopTellsEachStepItsRange) {
       EXPECT_EQ(ranges > 1, threads > 1);
       if (count == many && threads == 3) {
         EXPECT_GT(ranges, 3) << "node_ranges: several ranges a thread";
-        for (int r = 1; r < own; ++r)
-          EXPECT_NE(thread_of[std::size_t(r)], thread_of[0]) << "range " << r << " taken";
+        // when range 0's own thread began it (on fewer cores than threads
+        // another may take it first), its later ranges went to the others
+        if (thread_of[0] == 0) {
+          for (int r = 1; r < own; ++r)
+            EXPECT_NE(thread_of[std::size_t(r)], 0) << "range " << r << " taken";
+        }
       }
 #endif
       EXPECT_EQ(refused, 4000);
