@@ -195,7 +195,7 @@ void RGAS_STAGE1(const RgasArrays& a) {
           return;
         }
         RGAS_BNDNORM(rec, rec1, W, N, S, EW.A1J(i), B, Cw, D, 1);
-        if (pgas::Kept* k = sink.slot(n, e)) {
+        if (pgas::Kept* k = sink.slot(n)) {
           for (int w = 0; w < jw; ++w) k->v[w] = S[w];
           continue;
         }

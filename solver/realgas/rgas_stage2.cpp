@@ -368,7 +368,7 @@ void RGAS_STAGE2(const RgasArrays& a) {
         }
         if (viscous && wall && !far) q.zero |= ZERO_MOMENTUM;
         if (viscous && therm == 1) q.zero |= ZERO_ENERGY;
-        if (pgas::Kept* k = sink.slot(n, e)) {
+        if (pgas::Kept* k = sink.slot(n)) {
           keep(blocks, k, q);
           continue;
         }

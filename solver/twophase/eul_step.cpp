@@ -312,7 +312,7 @@ void particle_pass(const PgasArrays& a) {
         const int32_t v = a.ibn[L.ibvis(n)];
         const int32_t therm = a.fixed[therm0 + n - 1];
         if (ifr == 1 && !far_flux) {  // a far-field node held at its state
-          if (pgas::Kept* k = sink.slot(n, e)) k->zero = NOTHING_ADDED;
+          if (pgas::Kept* k = sink.slot(n)) k->zero = NOTHING_ADDED;
           continue;
         }
         const double g[3] = {EW.B1J(i), idim >= 2 ? EW.C1J(i) : 0.0, idim == 3 ? EW.D1J(i) : 0.0};
@@ -376,7 +376,7 @@ void particle_pass(const PgasArrays& a) {
           c[sp + idef - 1] = 0.0;
           after |= ZERO_PARTICLE_HEAT;
         }
-        if (pgas::Kept* k = sink.slot(n, e)) {
+        if (pgas::Kept* k = sink.slot(n)) {
           double* kept = pgas::more_of(blocks, k, width);
           for (int j = 0; j < km; ++j) kept[j] = c[j];
           k->zero = after;

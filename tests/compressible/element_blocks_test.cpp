@@ -48,7 +48,7 @@ struct Grid {
         for (int k = 0; k < 4; ++k) {
           const int i = reversed ? 3 - k : k;
           const int32_t n = list[static_cast<std::size_t>(table[2 * C.NEM + e - 1] + i)];
-          if (Kept* kept = sink.slot(n, e)) kept->v[0] = e + i / 8.0;
+          if (Kept* kept = sink.slot(n)) kept->v[0] = e + i / 8.0;
         }
     }
   }

@@ -248,7 +248,7 @@ void predict(const PgasArrays& a) {
             double s[NWAVES] = {0, 0, 0, 0, 0};
             ROE_FLUX(P1, P2, gas::node_row(a.state, n, idef, idef, i), nullptr, s, h.g[i - 1][0],
                      h.g[i - 1][1], h.g[i - 1][2], 1, i);
-            if (pgas::Kept* k = sink.slot(n, e)) {
+            if (pgas::Kept* k = sink.slot(n)) {
               for (int w = 0; w < jw; ++w) k->v[w] = s[w];
               continue;
             }

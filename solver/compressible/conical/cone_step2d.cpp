@@ -90,7 +90,7 @@ void residual2d(const PgasArrays& a) {
           const int32_t* f = a.fixed.data() + int64_t(ni) * idef;
           auto value = [&](int j) { return f[j] == 1 ? 0.0 : 0.0 + (Phi[j] + 0.0); };
           if (first_step) a.mass[ni] += ef.el.A1J[i - 1];
-          if (pgas::Kept* k = sink.slot(n, e)) {
+          if (pgas::Kept* k = sink.slot(n)) {
             for (int j = 0; j < idef; ++j) k->v[j] = value(j);
             continue;
           }
@@ -125,7 +125,7 @@ void residual2d(const PgasArrays& a) {
           r[j] = f[j] == 1 ? 0.0 : V + (Phi[j] + P);
         }
         if (first_step) a.mass[ni] += ef.el.A1J[i - 1];
-        if (pgas::Kept* k = sink.slot(n, e)) {
+        if (pgas::Kept* k = sink.slot(n)) {
           for (int j = 0; j < idef; ++j) k->v[j] = r[j];
           continue;
         }

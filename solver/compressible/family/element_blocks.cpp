@@ -91,12 +91,6 @@ void build_element_blocks(std::span<const int32_t> elem_table, std::span<const i
   b.owned.clear();
 }
 
-namespace {
-// The held rows' entries: width of every km, per node (sized on first use).
-std::vector<double> HELD;
-int32_t HELD_WIDTH = 0, HELD_KM = 0;
-}  // namespace
-
 void begin_holds(ElementBlocks& b, int32_t width, int32_t km) {
   const auto inode = static_cast<int32_t>(b.first_block.size());
   if (b.owned_at.empty()) {  // the nodes by their first block, ascending in each
@@ -113,29 +107,29 @@ void begin_holds(ElementBlocks& b, int32_t width, int32_t km) {
   }
   b.started.assign(static_cast<std::size_t>(b.count), 0);
   const std::size_t need = static_cast<std::size_t>(inode) * static_cast<std::size_t>(width);
-  if (HELD.size() < need) HELD.resize(need);
-  HELD_WIDTH = width;
-  HELD_KM = km;
+  if (b.held.size() < need) b.held.resize(need);
+  b.held_width = width;
+  b.held_km = km;
 }
 
 void hold_block(ElementBlocks& b, int32_t block, std::span<const double> rows) {
   const auto k = static_cast<std::size_t>(block);
   b.started[k] = 1;
-  const int64_t w = HELD_WIDTH, km = HELD_KM;
+  const int64_t w = b.held_width, km = b.held_km;
   for (int32_t q = b.owned_at[k]; q < b.owned_at[k + 1]; ++q) {
     const int64_t n = b.owned[static_cast<std::size_t>(q)] - 1;
-    std::copy_n(rows.data() + n * km, w, HELD.data() + n * w);
+    std::copy_n(rows.data() + n * km, w, b.held.data() + n * w);
   }
 }
 
 void put_back_held(ElementBlocks& b, std::span<double> rows) {
-  const int64_t w = HELD_WIDTH, km = HELD_KM;
+  const int64_t w = b.held_width, km = b.held_km;
   for (int32_t k = 0; k < b.count; ++k) {
     if (!b.started[static_cast<std::size_t>(k)]) continue;
     for (int32_t q = b.owned_at[static_cast<std::size_t>(k)];
          q < b.owned_at[static_cast<std::size_t>(k) + 1]; ++q) {
       const int64_t n = b.owned[static_cast<std::size_t>(q)] - 1;
-      std::copy_n(HELD.data() + n * w, w, rows.data() + n * km);
+      std::copy_n(b.held.data() + n * w, w, rows.data() + n * km);
     }
   }
 }

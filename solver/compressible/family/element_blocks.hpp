@@ -69,6 +69,10 @@ struct ElementBlocks {
   std::vector<int32_t> owned_at;
   std::vector<int32_t> owned;
   std::vector<uint8_t> started;  // per block: the pass has begun it (hold_block)
+  // The held rows: held_width entries of every held_km, per node (sized on
+  // first use, begin_holds).
+  std::vector<double> held;
+  int32_t held_width = 0, held_km = 0;
 };
 
 // The further values of a kept entry of the k-epsilon residual: its three
@@ -108,11 +112,11 @@ class BlockSink {
       : b_(b), block_(block), next_(b ? b->kept_at[static_cast<std::size_t>(block)] : 0) {
     if (b_) b_->strayed[static_cast<std::size_t>(block_)] = 0;
   }
-  // The slot for the contribution to node n (1-based) of element e (the
-  // elements of a block come in order), or nullptr when it goes straight
-  // into the node's row.
   int32_t block() const { return block_; }
-  Kept* slot(int32_t n, [[maybe_unused]] int32_t e) {
+  // The slot for the next contribution to node n (1-based), the block's
+  // elements taken in order, or nullptr when it goes straight into the
+  // node's row.
+  Kept* slot(int32_t n) {
     if (!b_ || b_->first_block[static_cast<std::size_t>(n - 1)] == block_) return nullptr;
     if (b_->kept_node[static_cast<std::size_t>(next_)] != n)
       b_->strayed[static_cast<std::size_t>(block_)] = 1;

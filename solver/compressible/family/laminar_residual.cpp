@@ -574,7 +574,7 @@ template <Assembly V>
       return fix[k] == 1 ? 0.0 : (G[k] + F[k]) + q;
     };
     const int32_t zero = nd.v == 1 && nd.therm == 1 ? 2 : 0;
-    if (Kept* k = sink.slot(n, w.e)) {
+    if (Kept* k = sink.slot(n)) {
       for (int j = 0; j < ND; ++j) k->v[j] = d(j);
       k->zero = zero;
     } else {
@@ -726,7 +726,7 @@ template <Assembly V>
                                            const NodeInHand& nd, const NodeFlux& f,
                                            const double* wv, const double* d, int32_t zero) {
   double rn = 0;
-  if (Kept* k = sink.slot(nd.n, w.e)) {
+  if (Kept* k = sink.slot(nd.n)) {
     for (int j = 0; j < r.idef; ++j) k->v[j] = d[j];
     k->zero = zero;
   } else if (add_to_row(r, nd.Rs, d, zero, nd.n, rn)) {

@@ -210,7 +210,7 @@ void pgas::predict(const PgasArrays& a, double bad_volume, PredictorRows extra,
           const gas::RoeSide<NV> left = gas::roe_side_of<NV>(P2, gam, arith_c);
           // node k's wave strengths s into its sums
           auto take = [&](int, int32_t n, const double* w) {
-            if (pgas::Kept* kept = sink.slot(n, e)) {
+            if (pgas::Kept* kept = sink.slot(n)) {
               for (int j = 0; j < jw; ++j) kept->v[j] = w[j];
               return;
             }

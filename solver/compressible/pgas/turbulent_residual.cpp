@@ -388,7 +388,7 @@ template <class KW, class DW, class Value>
   const int K = kw, D = dw;
   const double aj = EW.A1J(i);
   const double cwi = w.cw.w[i - 1];
-  w.kept[i - 1] = sink.slot(n, w.e);
+  w.kept[i - 1] = sink.slot(n);
   if (w.kept[i - 1]) {
     double* m = more.of(w.kept[i - 1]);
     for (int j = 0; j < K; ++j) {
