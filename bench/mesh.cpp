@@ -104,6 +104,10 @@ void BM_FAR_CHAR(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * f.nfrnod);
 }
-BENCHMARK(BM_FAR_CHAR)->Args({400, 2, 1})->Args({400, 3, 1})->Args({400, 2, 0});
+BENCHMARK(BM_FAR_CHAR)
+    ->Args({400, 2, 1})
+    ->Args({400, 3, 1})
+    ->Args({1200, 2, 1})  // 4796 entries: in threads when the run has them
+    ->Args({1200, 2, 0});
 
 }  // namespace
