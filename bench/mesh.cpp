@@ -88,15 +88,26 @@ void BM_RESL(benchmark::State& state) {
 }
 BENCHMARK(BM_RESL)->Arg(100)->Arg(400);
 
+// Args: grid side, Nfar, whether the list is kept as a run keeps it (else
+// FAR_CHAR searches it at each call).
 void BM_FAR_CHAR(benchmark::State& state) {
   Field f(int32_t(state.range(0)));
   C.Nfar = int32_t(state.range(1));
+  if (state.range(2) == 1) {
+    keep_far_list(f.far_list, f.nfrnod);
+  } else {
+    keep_far_list({}, 0);
+  }
   for (auto _ : state) {
     FAR_CHAR(f.U, f.normals, f.fixed, f.ustart, f.far_list, f.nfrnod, flow_kind(C));
     benchmark::DoNotOptimize(f.U.data());
   }
   state.SetItemsProcessed(state.iterations() * f.nfrnod);
 }
-BENCHMARK(BM_FAR_CHAR)->Args({400, 2})->Args({400, 3});
+BENCHMARK(BM_FAR_CHAR)
+    ->Args({400, 2, 1})
+    ->Args({400, 3, 1})
+    ->Args({1200, 2, 1})  // 4796 entries: in threads when the run has them
+    ->Args({1200, 2, 0});
 
 }  // namespace

@@ -120,7 +120,7 @@ void GRID_SETUP(GridArrays a) {
       {"Finish finite element integration", "", "Handling boundary elements for normal direction"});
   if (C.IREST == 1) {
     rt::say(rt::list_text({" READING DATA FROM PREVIOUS CALCULATION"}));
-    RESTART_RD(a.state.first(static_cast<std::size_t>(C.NEQT)), C.is_compressible(), a.node_num);
+    RESTART_RD(a.state.first(static_cast<std::size_t>(C.NEQT)), FlowRecord::none, a.node_num);
     rt::say(rt::list_text({"MEMORY OCCUPIED BY PREVIOUS  RESULTS =", 2 * C.NEQT, "WORDS"}));
   }
   if (C.NSTOR == 0 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);

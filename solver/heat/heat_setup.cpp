@@ -233,7 +233,7 @@ void conduction_setup(HeatArrays a, Conduction kind) {
     } else {
       rt::say(rt::list_text({"READING DATA FROM PREVIOUS CALCULATION"}));
     }
-    RESTART_RD(a.state.first(static_cast<std::size_t>(C.NEQT)), C.is_compressible(), a.node_num);
+    RESTART_RD(a.state.first(static_cast<std::size_t>(C.NEQT)), FlowRecord::none, a.node_num);
     if (!user)
       rt::say(rt::list_text({"MEMORY USED TO READ PREVIOUS  RESULTS =",
                              9 * static_cast<int64_t>(C.INODE) + 1, " WORDS"}));

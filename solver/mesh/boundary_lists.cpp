@@ -7,6 +7,7 @@
 #include "solver/common/globals.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "solver/mesh/boundary_lists.hpp"
+#include "solver/mesh/far_field.hpp"
 #include "solver/mesh/mesh_checks.hpp"
 
 namespace tharsil {
@@ -171,6 +172,7 @@ void FAR_PARTNER(std::span<const int32_t> IFR, const topo::ElemTable& elem,
   rt::need_entries(far_list.size(), 2LL * C.NFRNOD, "Partner search", "the far-field node list");
   make_search(Kind::Far, IFR, elem, coord, node_list, normals, ptr, elems, node_number)
       .run(far_list, C.NFRNOD);
+  keep_far_list(far_list, C.NFRNOD);
 }
 
 void WALL_PARTNER(std::span<const int32_t> IBN, const topo::ElemTable& elem,

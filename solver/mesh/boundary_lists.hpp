@@ -29,6 +29,7 @@ void BND_LISTS(std::span<const int32_t> IBN, std::span<const int32_t> IFR,
 // list (wall normal block).  A node for which no neighbour qualifies gets a
 // message naming it; it then takes the neighbour most nearly along its normal
 // whatever that neighbour's flags, or itself when it has no distinct neighbour.
+// FAR_PARTNER keeps the list it has made for FAR_CHAR (keep_far_list).
 void FAR_PARTNER(std::span<const int32_t> IFR, const topo::ElemTable& elem,
                  std::span<const double> coord, std::span<const int32_t> node_list,
                  std::span<const double> normals, std::span<const int32_t> ptr,

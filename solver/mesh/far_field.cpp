@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -112,6 +113,14 @@ bool independent_entries(std::span<const int32_t> list, int32_t nfrnod) {
   return true;
 }
 
+// The list FAR_PARTNER made last, with whether its entries are independent.
+struct KeptList {
+  std::vector<int32_t> entries;
+  int32_t nfrnod = -1;
+  bool independent = false;
+};
+KeptList kept;
+
 // The first entry of a loop whose update is refused (0: none), joined in
 // list order.
 struct FirstRefused {
@@ -122,6 +131,21 @@ struct FirstRefused {
 };
 
 }  // namespace
+
+void keep_far_list(std::span<const int32_t> far_list, int32_t nfrnod) {
+  const int32_t n = std::max(nfrnod, 0);
+  need_size(far_list, 2 * int64_t(n), "keep_far_list", "far-field list");
+  kept.entries.assign(far_list.begin(), far_list.begin() + 2 * std::ptrdiff_t(n));
+  kept.nfrnod = n;
+  kept.independent = independent_entries(far_list, n);
+}
+
+bool far_entries_independent(std::span<const int32_t> far_list, int32_t nfrnod) {
+  if (nfrnod == kept.nfrnod && far_list.size() >= kept.entries.size() &&
+      std::equal(kept.entries.begin(), kept.entries.end(), far_list.begin()))
+    return kept.independent;
+  return independent_entries(far_list, nfrnod);
+}
 
 void FAR_CHAR(std::span<double> U, std::span<const double> normals, std::span<const int32_t> fixed,
               std::span<const double> ustart, std::span<const int32_t> far_list, int32_t nfrnod,
@@ -252,7 +276,7 @@ void FAR_CHAR(std::span<double> U, std::span<const double> normals, std::span<co
   // The entries in threads where each writes its own node and reads no
   // node another writes; otherwise in list order.
   // A refused entry stops the run: that of the first, as the serial loop.
-  if (node_ranges(nfrnod) > 1 && independent_entries(far_list, nfrnod)) {
+  if (node_ranges(nfrnod) > 1 && far_entries_independent(far_list, nfrnod)) {
     const FirstRefused f = join_node_ranges(nfrnod, FirstRefused{}, [&](int32_t first, int32_t last) {
       for (int32_t i = first; i <= last; ++i)
         if (!entry.operator()<false>(i)) return FirstRefused{i};

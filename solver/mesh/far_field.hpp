@@ -18,7 +18,9 @@
 // Both routines run every step: they allocate nothing and write only when
 // they stop the run.  FAR_CHAR takes a long list in threads when its nodes
 // rise and no partner is a node of the list (the serial loop's bits, and its
-// stop at the first entry that cannot be updated).
+// stop at the first entry that cannot be updated).  That answer is found when
+// the list is made (keep_far_list) and taken again while the list is
+// unchanged; any other list is searched at each call.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -30,6 +32,15 @@ namespace tharsil {
 void FAR_CHAR(std::span<double> U, std::span<const double> normals, std::span<const int32_t> fixed,
               std::span<const double> ustart, std::span<const int32_t> far_list, int32_t nfrnod,
               const FlowKind& kind);
+
+// Keeps a copy of a far-field list (FAR_PARTNER calls it on the list it has
+// made) and whether its entries may run in any order: its nodes rise
+// strictly and no partner is another entry's node.  Allocates.
+void keep_far_list(std::span<const int32_t> far_list, int32_t nfrnod);
+
+// Whether the entries of far_list may run in any order: the kept answer when
+// far_list holds the kept list, else found by a search of the list.
+bool far_entries_independent(std::span<const int32_t> far_list, int32_t nfrnod);
 
 // The particle phase of the Eulerian gas-particle model at far-field nodes:
 // the ISPIE particle unknowns that follow the first ISPIE unknowns of a node

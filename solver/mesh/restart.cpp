@@ -61,7 +61,7 @@ void bad_restart(const std::string& name, const std::string& what, const std::st
 }
 
 void check_restart_record(const std::string& name, int32_t number, const double* v, int32_t nv,
-                          bool conserved) {
+                          FlowRecord records) {
   const auto fault = [&](const std::string& what) {
     bad_restart(name, "holds " + what + " at node " + std::to_string(number) + ".",
                 "No run can start from it: it is the state of a run that diverged, or damaged.");
@@ -69,7 +69,7 @@ void check_restart_record(const std::string& name, int32_t number, const double*
   for (int32_t k = 0; k < nv; ++k)
     if (!std::isfinite(v[k])) fault("a value that is not a finite number");
   const int32_t idef = C.IDEF;
-  if (!conserved || nv < idef || idef < 3) return;
+  if (records != FlowRecord::compressible || nv < idef || idef < 3) return;
   double m2 = 0;
   for (int32_t k = 1; k < idef - 1; ++k) m2 += v[k] * v[k];
   const double p = (C.GAM - 1) * (v[idef - 1] - 0.5 * m2 / v[0]);
@@ -133,7 +133,7 @@ void read_restart_file(const RestartCounts& counts, const RestartRecord& record,
   rt::units::close(unit);
 }
 
-void RESTART_RD(std::span<double> W, bool conserved, std::span<const int32_t> node_number,
+void RESTART_RD(std::span<double> W, FlowRecord records, std::span<const int32_t> node_number,
                 int32_t width, const RestartTail& tail, RestartHeader header) {
   static const rt::Format message("(1X/1X,'Reading data from previous calculation')");
   rt::say(message, {});
@@ -160,7 +160,7 @@ void RESTART_RD(std::span<double> W, bool conserved, std::span<const int32_t> no
   };
   const auto put = [&](const std::string& name, int32_t i, int32_t number, const double* v,
                        int32_t nv) {
-    check_restart_record(name, number, v, nv, conserved);
+    check_restart_record(name, number, v, nv, records);
     if (!node_number.empty() && number != node_number[i - 1]) {
       bad_restart(name,
                   "holds node " + std::to_string(number) + " in the place of node " +

@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include "solver/mesh/flow_kind.hpp"
+
 namespace tharsil {
 
 // What a family writes after the node records or reads after them (unit,
@@ -38,9 +40,10 @@ void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number,
 // stops the run with a message naming the file.
 // `width`, when given, is the count of values per node in place of IDEF;
 // with a header mark the file's second number must be that mark (or, in
-// files of earlier builds, the count of values per node).  `conserved`: the
-// records are a compressible flow's conserved state (check_restart_record).
-void RESTART_RD(std::span<double> W, bool conserved, std::span<const int32_t> node_number = {},
+// files of earlier builds, the count of values per node).  `records`: what
+// the family's node records hold, said by the family itself (the records of
+// a compressible flow are checked as a conserved state, check_restart_record).
+void RESTART_RD(std::span<double> W, FlowRecord records, std::span<const int32_t> node_number = {},
                 int32_t width = 0, const RestartTail& tail = {}, RestartHeader header = {});
 
 // The reading every restart reader shares: the file opened,
@@ -68,10 +71,10 @@ std::string restart_file();
                               const std::string& more = {});
 // Stops the run when the record of node `number` (nv values, the IDEF flow
 // values first) is no state to start from: a value that is not finite, or,
-// when the records are a compressible flow's conserved state (`conserved`),
-// a density or pressure that is not positive.
+// when the records are a compressible flow's conserved state (`records`
+// FlowRecord::compressible), a density or pressure that is not positive.
 void check_restart_record(const std::string& name, int32_t number, const double* v, int32_t nv,
-                          bool conserved);
+                          FlowRecord records);
 
 // Writes the table of boundary flags and normals of every node, and sets
 // MEMBC, the words of the boundary-condition tables.  ibn and ifr: the wall

@@ -46,14 +46,19 @@ struct MeasureRange {
   }
 };
 
-// Node n's pressure (from the node record), density and velocity.
+// Node n's pressure, velocity and sound speed (from the node record) and
+// density; the squared speed v2 sums the idim components in order.
 struct NodeFlow {
-  double p, rho, u[3];
+  double p, rho, u[3], c, v2;
 };
 NodeFlow node_flow(const RgasArrays& a, const UoldPos& q, int32_t n) {
   const double* r = a.uold.data() + int64_t(n - 1) * RGS.LUOLD;
-  NodeFlow f{r[q.p], a.state[static_cast<std::size_t>(int64_t(n - 1) * C.KMIDEF)], {0, 0, 0}};
-  for (int d = 0; d < C.IDIM && d < 3; ++d) f.u[d] = r[q.u + d];
+  NodeFlow f{r[q.p], a.state[static_cast<std::size_t>(int64_t(n - 1) * C.KMIDEF)], {0, 0, 0},
+             r[q.c], 0.0};
+  for (int d = 0; d < C.IDIM && d < 3; ++d) {
+    f.u[d] = r[q.u + d];
+    f.v2 += f.u[d] * f.u[d];
+  }
   return f;
 }
 
@@ -76,19 +81,16 @@ void odd_node_lines(const RgasArrays& a, int32_t n, const NodeFlow& f) {
 void step_figures(const RgasArrays& a) {
   const UoldPos q = uold_positions();
   const int64_t km = C.KMIDEF;
-  const int32_t inode = C.INODE, idim = C.IDIM;
+  const int32_t inode = C.INODE;
   MeasureRange start;
   start.mach.node = C.NODL2;
   start.drho.node = C.NODRMX;
   const MeasureRange f = join_node_ranges(inode, start, [&](int32_t first, int32_t last) {
     MeasureRange part;
     for (int32_t n = first; n <= last; ++n) {
-      const double* r = a.uold.data() + (n - 1) * RGS.LUOLD;
-      const double p = r[q.p], rho = a.state[static_cast<std::size_t>((n - 1) * km)];
-      double v2 = 0.0;
-      for (int d = 0; d < idim; ++d) v2 += r[q.u + d] * r[q.u + d];
-      if (p * rho <= 0.0 && part.odd == 0) part.odd = n;
-      part.mach.add(n, std::sqrt(v2) / r[q.c]);
+      const NodeFlow nf = node_flow(a, q, n);
+      if (nf.p * nf.rho <= 0.0 && part.odd == 0) part.odd = n;
+      part.mach.add(n, std::sqrt(nf.v2) / nf.c);
       double* dr = a.res.data() + (n - 1) * km;
       part.drho.add(n, std::fabs(dr[0]));
       for (int64_t k = 1; k < km; ++k) dr[k] = 0.0;

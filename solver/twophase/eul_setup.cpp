@@ -69,7 +69,7 @@ void EUL_INIT(const PgasArrays& a) {
 RestartHeader eul_restart_header() { return {6, C.IDIM == 3 ? 6 : 5}; }
 
 void EUL_RESTRD(std::span<double> state, std::span<const int32_t> node_num) {
-  RESTART_RD(state, C.is_compressible(), node_num, C.KMIDEF, {}, eul_restart_header());
+  RESTART_RD(state, FlowRecord::compressible, node_num, C.KMIDEF, {}, eul_restart_header());
 }
 
 void PWALL_FIX(std::span<double> state, std::span<int32_t> fixed, std::span<const int32_t> ibn) {

@@ -193,7 +193,7 @@ void LAG_RESTWR(const LagArrays& a) {
 
 void LAG_RESTRD(const LagArrays& a) {
   RESTART_RD(
-      a.state, C.is_compressible(), a.node_num, 0,
+      a.state, FlowRecord::compressible, a.node_num, 0,
       [&](int unit, const std::string& name) { read_particles(a, unit, name); },
       lag_restart_header());
 }

@@ -290,7 +290,8 @@ TEST_F(NodeThreads, WallTangencyAndFarFieldListAsTheSerialLoop) {
   // 2D records (rho, two momenta, E) on 2 x 5000 nodes; every third node a
   // wall node, some momenta fixed.  The far-field list: node 2i - 1, its
   // partner node 2i (or itself, or 0), for 4500 entries; one list whose
-  // partner is an earlier entry's node runs in list order.
+  // partner is an earlier entry's node runs in list order, also when a list
+  // without one was kept.
   const int32_t nodes = 2 * N, entries = 4500;
   auto setup = [&] {
     rt::reset_run_state();
@@ -344,6 +345,18 @@ TEST_F(NodeThreads, WallTangencyAndFarFieldListAsTheSerialLoop) {
   const std::vector<Case> cases = {
       {"wall tangency", tangency, {}},
       {"far field", far(list), {}},
+      {"far field, the list kept as made",
+       [&] {
+         keep_far_list(list, entries);
+         far(list)();
+       },
+       {}},
+      {"far field, a partner in the list after another list kept",
+       [&] {
+         keep_far_list(list, entries);
+         far(chained)();
+       },
+       {}},
       {"far field, a partner in the list", far(chained), {}},
       {"far field, refused in two ranges", far(list), {2 * 3900 + 1, 2 * 1400 + 1}},
   };

@@ -180,6 +180,34 @@ TEST_F(PrintSection, ExistingFilesAreOverwritten) {
   EXPECT_EQ(read_file("pres.case1"), "");
 }
 
+// At the end of a run: a print file the run made and never wrote to goes;
+// one it wrote to stays, and so does one an earlier run left, though this
+// run wrote nothing to it (its open emptied it).
+TEST_F(PrintSection, UnwrittenPrintFilesGoAtTheEndButAnEarlierRunsStay) {
+  write_file("pres.case1", "old points\n");
+  run("1 9 1 pres mach cp\n");
+  units::write_line(U.IUCPP, "a point");
+  DROP_UNWRITTEN_PRINT_FILES();
+  EXPECT_TRUE(exists("pres.case1")) << "left by an earlier run";
+  EXPECT_FALSE(exists("mach.case1")) << "made and never written";
+  EXPECT_TRUE(exists("cp.case1")) << "written";
+  EXPECT_TRUE(units::is_open(U.IUCPP));
+}
+
+// A fixed print unit that now holds another file, the run's own and never
+// written, keeps it: it is not a print file.
+TEST_F(PrintSection, AFixedUnitReusedForAnotherFileKeepsIt) {
+  run("1 9 1 pres\n");
+  units::close(U.IUPRE);
+  ASSERT_FALSE(exists("other.case1"));
+  units::open(U.IUPRE, "other.case1", units::Form::Formatted, units::Status::Replace);
+  ASSERT_TRUE(units::made_by_run(U.IUPRE));
+  DROP_UNWRITTEN_PRINT_FILES();
+  EXPECT_TRUE(units::is_open(U.IUPRE));
+  EXPECT_TRUE(exists("other.case1"));
+  EXPECT_TRUE(exists("pres.case1")) << "closed before the end";
+}
+
 TEST_F(PrintSection, TraceRecords) {
   C.ITRACE = 10;
   run("1 9 1 pres\n");

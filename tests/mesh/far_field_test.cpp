@@ -273,6 +273,42 @@ TEST_F(FarField, BadStatesStopTheRunWithTheirMessages) {
       << screen();
 }
 
+TEST(FarList, IndependenceKeptForTheListMadeAndFoundAgainForAnyOther) {
+  // Nodes first, then their partners (0: none).
+  struct Case {
+    const char* what;
+    std::vector<int32_t> list;
+    bool independent;
+  };
+  const std::vector<Case> cases = {
+      {"rising nodes, partners outside the list", {2, 5, 9, 3, 6, 1}, true},
+      {"no partner, or a node its own partner", {2, 5, 9, 0, 5, 10}, true},
+      {"nodes not rising", {5, 2, 9, 3, 6, 1}, false},
+      {"a node listed twice", {2, 5, 5, 3, 6, 1}, false},
+      {"a partner that is a later entry's node", {2, 5, 9, 9, 6, 1}, false},
+      {"a partner that is an earlier entry's node", {2, 5, 9, 3, 6, 2}, false},
+  };
+  for (const Case& c : cases) {
+    keep_far_list(c.list, 3);
+    EXPECT_EQ(far_entries_independent(c.list, 3), c.independent) << c.what << ", kept";
+    for (const Case& other : cases) {
+      EXPECT_EQ(far_entries_independent(other.list, 3), other.independent)
+          << other.what << ", with \"" << c.what << "\" kept";
+    }
+  }
+  // The kept list changed in place is found again; the first entries of a
+  // longer list are not the kept list.
+  std::vector<int32_t> list = {2, 5, 9, 3, 6, 1};
+  keep_far_list(list, 3);
+  list[5] = 5;
+  EXPECT_FALSE(far_entries_independent(list, 3));
+  list = {2, 5, 9, 3, 6, 1};
+  keep_far_list(list, 3);
+  const std::vector<int32_t> longer = {2, 5, 9, 3, 6, 1, 9, 2};
+  EXPECT_FALSE(far_entries_independent(longer, 4));
+  EXPECT_TRUE(far_entries_independent(std::span<const int32_t>(longer).first(6), 3));
+}
+
 class ParticlePhase : public testing_support::RunFixture {
  protected:
   void SetUp() override {

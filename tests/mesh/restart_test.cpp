@@ -58,7 +58,6 @@ TEST_F(Restart, ValuesReadBackBitForBit) {
       1.7976931348623157e308,
   };
   C.INODE = 4;
-  C.ITYPE = Problem::incompressible;  // values of any kind: no compressible state to check
   const std::vector<int32_t> numbers = {10, 20, 30, 123456789};
   RESTART_WR(values, numbers);
 
@@ -66,7 +65,9 @@ TEST_F(Restart, ValuesReadBackBitForBit) {
   EXPECT_EQ(text.substr(0, text.find('\n')), "           4  4");
 
   std::vector<double> back(values.size(), 42.0);
-  RESTART_RD(back, C.is_compressible(), numbers);
+  // values of any kind: records that are no compressible state (in a run
+  // whose problem words are still the compressible defaults)
+  RESTART_RD(back, FlowRecord::incompressible, numbers);
   for (std::size_t k = 0; k < values.size(); ++k)
     EXPECT_EQ(std::bit_cast<uint64_t>(back[k]), std::bit_cast<uint64_t>(values[k]))
         << k << " " << values[k];
@@ -80,7 +81,6 @@ TEST_F(Restart, ValuesReadBackBitForBit) {
 TEST_F(Restart, FilesThatDoNotFitTheRunStopIt) {
   // A compressible state: density, two momenta, energy at each node.
   C.INODE = 3;
-  C.ITYPE = Problem::compressible;
   C.GAM = 1.4;
   const std::vector<double> values = {1.0, 0.5, 0.0, 3.0, 1.5, 0.0, 0.5, 3.0, 2.0, 0.0, 0.0, 4.0};
   RESTART_WR(values, std::vector<int32_t>{1, 2, 3});
@@ -139,19 +139,44 @@ TEST_F(Restart, FilesThatDoNotFitTheRunStopIt) {
     C.IDEF = c.idef;
     std::vector<double> back(64, 0.0);
     const std::string out = stops([&] {
-      RESTART_RD(back, C.is_compressible(), std::vector<int32_t>{1, 2, 3, 4});
+      RESTART_RD(back, FlowRecord::compressible, std::vector<int32_t>{1, 2, 3, 4});
     });
     EXPECT_NE(out.find("The restart file \"data.run\" " + std::string(c.message)),
               std::string::npos)
         << c.what << "\n"
         << out;
   }
+
+  // The records of a family that holds no conserved state have no density
+  // or pressure to refuse; a value that is no number stops every family.
+  C.INODE = 3;
+  C.IDEF = 4;
+  for (FlowRecord records : {FlowRecord::incompressible, FlowRecord::none}) {
+    // the negative density of node 2, the energy of node 1 below its kinetic
+    const struct {
+      std::string file;
+      std::size_t at;
+      double value;
+    } reads[] = {{with_value(2, 0, "-1.5"), 4, -1.5}, {with_value(1, 3, "0.1"), 3, 0.1}};
+    for (const auto& r : reads) {
+      write_file("data.run", r.file);
+      std::vector<double> back(12, 0.0);
+      EXPECT_NO_THROW(RESTART_RD(back, records, std::vector<int32_t>{1, 2, 3})) << r.file;
+      EXPECT_EQ(back[r.at], r.value) << r.file;
+    }
+    rt::units::open_memory(6);
+    write_file("data.run", with_value(2, 1, "NaN"));
+    std::vector<double> back(12, 0.0);
+    EXPECT_NE(stops([&] { RESTART_RD(back, records); })
+                  .find("holds a value that is not a finite number at node 2."),
+              std::string::npos);
+  }
 }
 
 TEST_F(Restart, MissingFileStopsTheRun) {
   C.INODE = 1;
   std::vector<double> back(4, 0.0);
-  const std::string out = stops([&] { RESTART_RD(back, C.is_compressible()); });
+  const std::string out = stops([&] { RESTART_RD(back, FlowRecord::none); });
   EXPECT_NE(out.find("The restart file \"data.run\" cannot be opened"), std::string::npos) << out;
 }
 

@@ -179,6 +179,59 @@ TEST_F(WallPeriodic, PermanentWallCondition) {
   }
 }
 
+TEST_F(WallPeriodic, WallTangencyAndTheWallNodesOnTheFarField) {
+  // One node a case, each with the momentum (6, 8): its wall and far-field
+  // flags, its far-field and wall normals, its prescribed momentum, and the
+  // momentum it keeps.  On the far field the flow leaves where the momentum
+  // has a part along the far-field normal; the wall normals point the other
+  // way there, so a rule read from them would err.
+  struct Case {
+    const char* what;
+    int32_t ibn, ifr;
+    double far[2], wall[2];
+    int32_t fixed[2];
+    double after[2];
+  };
+  const Case cases[] = {
+      {"wall node: the normal momentum goes", 1, 0, {0, 0}, {0, 1}, {0, 0}, {6, 0}},
+      {"a prescribed component stays and takes no part", 1, 0, {0, 0}, {0.6, 0.8}, {1, 0}, {6, 0}},
+      {"wall and far field, the flow leaving: the wall holds", 1, 1, {1, 0}, {0, -1}, {0, 0}, {6, 0}},
+      {"wall and far field, the flow coming in: the far field's state stays",
+       1,
+       1,
+       {-1, 0},
+       {0, 1},
+       {0, 0},
+       {6, 8}},
+      {"far-field node alone", 0, 1, {1, 0}, {0, 1}, {0, 0}, {6, 8}},
+      {"interior node", 0, 0, {0, 0}, {0, 1}, {0, 0}, {6, 8}},
+  };
+  const int32_t inode = int32_t(std::size(cases));
+  C.INODE = inode;
+  std::vector<double> u, normals(4 * std::size_t(inode));
+  std::vector<int32_t> fixed, ibn, ifr;
+  for (int32_t n = 0; n < inode; ++n) {
+    const Case& c = cases[n];
+    u.insert(u.end(), {2.0, 6.0, 8.0, 50.0});
+    fixed.insert(fixed.end(), {0, c.fixed[0], c.fixed[1], 0});
+    ibn.push_back(c.ibn);
+    ifr.push_back(c.ifr);
+    for (int k = 0; k < 2; ++k) {
+      normals[std::size_t(2 * n + k)] = c.far[k];
+      normals[std::size_t(2 * (inode + n) + k)] = c.wall[k];
+    }
+  }
+  WALL_TANGENT(u, fixed, ibn, ifr, normals, 2);
+  for (int32_t n = 0; n < inode; ++n) {
+    const Case& c = cases[n];
+    const double* r = &u[std::size_t(4 * n)];
+    EXPECT_EQ(r[0], 2.0) << c.what;
+    EXPECT_NEAR(r[1], c.after[0], 1e-14) << c.what;
+    EXPECT_NEAR(r[2], c.after[1], 1e-14) << c.what;
+    EXPECT_EQ(r[3], 50.0) << c.what << ": the energy stays";
+  }
+}
+
 TEST_F(WallPeriodic, NoSlipFlagIsReadFromTheLastBlockWithDeckNormals) {
   C.ITYPE = Problem::compressible;
   C.INODE = 2;

@@ -152,7 +152,7 @@ PgasArrays cone::prepare_plane(PgasArrays a) {
     rt::say(rt::list_text({"An inviscid conical wall starts along the wall, not at rest"}));
     if (!tangent) cone::PLANE_XFER(a, 2);
   }
-  if (C.IREST == 1) RESTART_RD(a.state, C.is_compressible(), a.node_num);
+  if (C.IREST == 1) RESTART_RD(a.state, FlowRecord::compressible, a.node_num);
   if (C.IVSCO == 1) WALL_FIX(a.state, a.fixed, a.ibn, flow_kind(C));
   return pgas::boundary_lists(a, chk4d, pgas_arrays);
 }

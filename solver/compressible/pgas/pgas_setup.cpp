@@ -104,7 +104,7 @@ PgasArrays pgas_prepare(PgasArrays a, const PgasMode* mode) {
     if (turbulent)
       RSTRD_TB(a.state, a.node_map, a.fixed);
     else
-      RESTART_RD(a.state, C.is_compressible(), a.node_num);
+      RESTART_RD(a.state, FlowRecord::compressible, a.node_num);
   }
   if (C.IVSCO == 1) WALL_FIX(a.state, a.fixed, a.ibn, flow_kind(C));
   if (C.NPERI != 0) PERI_COPY(a.state, a.fixed, a.peri_pairs);

@@ -72,7 +72,7 @@ void RSTRD_TB(std::span<double> U, std::span<const int32_t> node_map,
                   "holds node " + std::to_string(number) + " (record " + std::to_string(i + 1) +
                       "), which this mesh does not have.",
                   "It was not written for this mesh.");
-    check_restart_record(name, number, v, nv, C.is_compressible());
+    check_restart_record(name, number, v, nv, FlowRecord::compressible);
     double* row = U.data() + int64_t(at - 1) * km;
     const int32_t* held = fixed.data() + int64_t(at - 1) * km;
     for (int32_t k = 0; k < nv; ++k)

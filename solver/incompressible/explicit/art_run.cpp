@@ -274,7 +274,7 @@ void art_prepare(ArtArrays& a) {
   RES_ZERO(in.state, in.eq_sol, a.mlump, a.ufar);
   if (C.IFACER != 0 && C.IVSCO == 0)
     WALL_VEL_ZERO(in.state, in.face_elem, in.face_side, in.face_type, in.elem_table, in.node_list);
-  if (C.IREST == 1) RESTART_RD(in.state, C.is_compressible(), in.node_num);
+  if (C.IREST == 1) RESTART_RD(in.state, FlowRecord::incompressible, in.node_num);
   if (C.IVSCO == 1) WALL_FIX(in.state, in.bc_flags, in.ibn, flow_kind(C));
   if (C.NPERI != 0) PERI_COPY(in.state, in.bc_flags, a.peri);
   if (C.NSTOR == 0 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);

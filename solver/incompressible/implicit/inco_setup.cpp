@@ -79,7 +79,7 @@ void PEN_PREPARE(IncArrays& a) {
   frontal_boundary_flags(a);
   rt::say_note({"Finishing process of input data"});
   INC_STORE(a);
-  if (C.IREST == 1) RESTART_RD(a.state, C.is_compressible(), a.node_num);
+  if (C.IREST == 1) RESTART_RD(a.state, FlowRecord::incompressible, a.node_num);
   WALL_FIX(a.state, a.bc_flags, a.ibn, flow_kind(C));
   if (C.NSTOR == 0 && C.ISAVSH == 0) rt::units::delete_if_open(U.ISHPU[0]);
 }
