@@ -17,6 +17,7 @@
 #include "solver/frontal/front_lists.hpp"
 #include "solver/frontal/front_store.hpp"
 #include "solver/frontal/frontal.hpp"
+#include "solver/frontal/sweep.hpp"
 
 namespace tharsil {
 
@@ -41,44 +42,10 @@ const double SOUND = sp(1e-8f);
                        std::to_string(FR.MAXWAV) + " of the layout"});
 }
 
-// Four entries of a row at once: each lane does the scalar operations, so
-// the same bits.
-using Lane4 = double __attribute__((vector_size(4 * sizeof(double))));
-inline Lane4 load4(const double* p) {
-  Lane4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store4(double* p, Lane4 v) { std::memcpy(p, &v, sizeof v); }
-
-// x(c) -= f(t) * r(t)(c) for t = 0 .. n-1 in turn, over the entries
-// c0 .. c1-1 (no row r(t) overlaps x).  Each entry of x is read and written
-// once whatever n: 32 entries a sweep are held in eight lanes of four.
-inline void subtract_rows(double* x, const double* const* r, const double* f, int32_t n,
-                          int32_t c0, int32_t c1) {
-  constexpr int kLanes = 8;
-  int32_t c = c0;
-  for (; c + 4 * kLanes <= c1; c += 4 * kLanes) {
-    Lane4 v[kLanes];
-    for (int l = 0; l < kLanes; ++l) v[l] = load4(x + c + 4 * l);
-    for (int32_t t = 0; t < n; ++t) {
-      const Lane4 g{f[t], f[t], f[t], f[t]};
-      const double* rt = r[t] + c;
-      for (int l = 0; l < kLanes; ++l) v[l] -= load4(rt + 4 * l) * g;
-    }
-    for (int l = 0; l < kLanes; ++l) store4(x + c + 4 * l, v[l]);
-  }
-  for (; c + 4 <= c1; c += 4) {
-    Lane4 v = load4(x + c);
-    for (int32_t t = 0; t < n; ++t) v -= load4(r[t] + c) * Lane4{f[t], f[t], f[t], f[t]};
-    store4(x + c, v);
-  }
-  for (; c < c1; ++c) {
-    double v = x[c];
-    for (int32_t t = 0; t < n; ++t) v -= r[t][c] * f[t];
-    x[c] = v;
-  }
-}
+using front::Lane4;
+using front::load4;
+using front::store4;
+using front::subtract_rows;
 
 // row *= s over n entries.
 inline void scale_row(double* row, double s, int32_t n) {
