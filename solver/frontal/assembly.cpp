@@ -17,6 +17,7 @@
 #include "solver/frontal/front_lists.hpp"
 #include "solver/frontal/front_store.hpp"
 #include "solver/frontal/frontal.hpp"
+#include "solver/frontal/sweep.hpp"
 
 namespace tharsil {
 
@@ -41,44 +42,10 @@ const double SOUND = sp(1e-8f);
                        std::to_string(FR.MAXWAV) + " of the layout"});
 }
 
-// Four entries of a row at once: each lane does the scalar operations, so
-// the same bits.
-using Lane4 = double __attribute__((vector_size(4 * sizeof(double))));
-inline Lane4 load4(const double* p) {
-  Lane4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store4(double* p, Lane4 v) { std::memcpy(p, &v, sizeof v); }
-
-// x(c) -= f(t) * r(t)(c) for t = 0 .. n-1 in turn, over the entries
-// c0 .. c1-1 (no row r(t) overlaps x).  Each entry of x is read and written
-// once whatever n: 32 entries a sweep are held in eight lanes of four.
-inline void subtract_rows(double* x, const double* const* r, const double* f, int32_t n,
-                          int32_t c0, int32_t c1) {
-  constexpr int kLanes = 8;
-  int32_t c = c0;
-  for (; c + 4 * kLanes <= c1; c += 4 * kLanes) {
-    Lane4 v[kLanes];
-    for (int l = 0; l < kLanes; ++l) v[l] = load4(x + c + 4 * l);
-    for (int32_t t = 0; t < n; ++t) {
-      const Lane4 g{f[t], f[t], f[t], f[t]};
-      const double* rt = r[t] + c;
-      for (int l = 0; l < kLanes; ++l) v[l] -= load4(rt + 4 * l) * g;
-    }
-    for (int l = 0; l < kLanes; ++l) store4(x + c + 4 * l, v[l]);
-  }
-  for (; c + 4 <= c1; c += 4) {
-    Lane4 v = load4(x + c);
-    for (int32_t t = 0; t < n; ++t) v -= load4(r[t] + c) * Lane4{f[t], f[t], f[t], f[t]};
-    store4(x + c, v);
-  }
-  for (; c < c1; ++c) {
-    double v = x[c];
-    for (int32_t t = 0; t < n; ++t) v -= r[t][c] * f[t];
-    x[c] = v;
-  }
-}
+using front::Lane4;
+using front::load4;
+using front::store4;
+using front::subtract_rows;
 
 // row *= s over n entries.
 inline void scale_row(double* row, double s, int32_t n) {
@@ -109,6 +76,8 @@ class SlotFront {
   // then finds the rows in the other cores' caches.
   static constexpr int32_t kThreadedWidth = 1024;
   static constexpr int32_t kThreadRows = 16;
+  // Rows whose factor chains run side by side in one-pivot elements.
+  static constexpr int kSide = 8;
 
   void begin(double* mat, double* rhs, int32_t W, int32_t most_pivots) {
     mat_ = mat;
@@ -188,21 +157,21 @@ class SlotFront {
   void apply_element(const int32_t* keep, int32_t K, int32_t m, Skip&& skip) {
     gather_pivot_columns(m);
     if (m == 1) {
-      // the factor chains of four rows side by side
-      int32_t four[4];
+      // the factor chains of kSide rows side by side
+      int32_t side[kSide];
       int n = 0;
       for (int32_t q = 0; q < K; ++q) {
         if (skip(keep[q])) continue;
-        four[n++] = slot(keep[q]);
-        if (n < 4) continue;
-        double f[4];
-        factors4(four, f);
-        for (int l = 0; l < 4; ++l)
-          waiting_[static_cast<std::size_t>(four[l])] = take_one(four[l], f[l]);
+        side[n++] = slot(keep[q]);
+        if (n < kSide) continue;
+        double f[kSide];
+        factors_side(side, f);
+        for (int l = 0; l < kSide; ++l)
+          waiting_[static_cast<std::size_t>(side[l])] = take_one(side[l], f[l]);
         n = 0;
       }
       for (int l = 0; l < n; ++l)
-        waiting_[static_cast<std::size_t>(four[l])] = take_one(four[l], factor(four[l], 0));
+        waiting_[static_cast<std::size_t>(side[l])] = take_one(side[l], factor(side[l], 0));
       return;
     }
     for (int32_t q = 0; q < K; ++q) {
@@ -277,26 +246,40 @@ class SlotFront {
     for (int32_t t = 0; t < nw; ++t) v -= col[wr[t]] * wf[t];
     return v;
   }
-  // factor(s(l), 0) for the rows in the slots s(0..3), their chains side
-  // by side.
-  void factors4(const int32_t* s, double* f) const {
+  // factor(s(l), 0) for the rows in the slots s(0..kSide-1), their chains
+  // side by side.
+  void factors_side(const int32_t* s, double* f) const {
     const double* __restrict col = pcolv_.data();
     const int32_t c = pcol_[0];
-    double v[4];
-    const double* wf[4];
-    const int32_t* wr[4];
-    int32_t nw[4];
-    for (int l = 0; l < 4; ++l) {
+    double v[kSide];
+    const double* wf[kSide];
+    const int32_t* wr[kSide];
+    int32_t nw[kSide];
+    int32_t n = cap_;
+    for (int l = 0; l < kSide; ++l) {
       const int64_t q = s[l];
       v[l] = mat_[q * W_ + c];
       wf[l] = wfac_.data() + q * cap_;
       wr[l] = wrec_.data() + q * cap_;
       nw[l] = waiting_[static_cast<std::size_t>(q)];
+      n = std::min(n, nw[l]);
     }
-    const int32_t n = std::min({nw[0], nw[1], nw[2], nw[3]});
-    for (int32_t t = 0; t < n; ++t)
-      for (int l = 0; l < 4; ++l) v[l] -= col[wr[l][t]] * wf[l][t];
-    for (int l = 0; l < 4; ++l) {
+    // Records rise along each list: when the first n of every row are the
+    // same run k0 .. k0+n-1, the chains read one entry per record.
+    bool run = n > 0;
+    const int32_t k0 = n > 0 ? wr[0][0] : 0;
+    for (int l = 0; l < kSide && run; ++l) run = wr[l][0] == k0 && wr[l][n - 1] == k0 + n - 1;
+    if (run) {
+      const double* __restrict ck = col + k0;
+      for (int32_t t = 0; t < n; ++t) {
+        const double ct = ck[t];
+        for (int l = 0; l < kSide; ++l) v[l] -= ct * wf[l][t];
+      }
+    } else {
+      for (int32_t t = 0; t < n; ++t)
+        for (int l = 0; l < kSide; ++l) v[l] -= col[wr[l][t]] * wf[l][t];
+    }
+    for (int l = 0; l < kSide; ++l) {
       for (int32_t t = n; t < nw[l]; ++t) v[l] -= col[wr[l][t]] * wf[l][t];
       f[l] = v[l];
     }
