@@ -145,7 +145,7 @@ void BM_FrontalPrepare(benchmark::State& state) {
     rt::units::open_memory(6);
     rt::units::open_memory(10);
     g.front = g.prepare(g.start, g.fixed);
-    benchmark::DoNotOptimize(FRONT_ORDER.elem.data());
+    benchmark::DoNotOptimize(g.front.order.get());
   }
   FRONT_RENUMBER = true;
   state.counters["per_element"] = benchmark::Counter(
