@@ -145,7 +145,7 @@ void BM_FrontalPrepare(benchmark::State& state) {
     rt::units::open_memory(6);
     rt::units::open_memory(10);
     g.front = g.prepare(g.start, g.fixed);
-    benchmark::DoNotOptimize(FRONT_ORDER.elem.data());
+    benchmark::DoNotOptimize(g.front.order.get());
   }
   FRONT_RENUMBER = true;
   state.counters["per_element"] = benchmark::Counter(
@@ -436,67 +436,45 @@ BENCHMARK(BM_UmfpackCavity)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 // one thread (wall clock and CPU time) and on every core (wall clock), the
 // peers at one thread (CPU time), microseconds per unknown, and the ratios
 // to UMFPACK.
-class LaplaceTable : public benchmark::ConsoleReporter {
+class LaplaceTable : public bench_threads::TableReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const std::string name = r.benchmark_name();  // BM_X/size[/threads]/...
-      const auto a = name.find('/');
-      if (a == std::string::npos || !r.counters.count("per_unknown")) continue;
-      const std::string kind = name.substr(3, a - 3);
-      if (kind != "Frontal" && kind != "Umfpack" && kind != "Cholmod") continue;
-      const int size = std::atoi(name.c_str() + a + 1);
-      Row& row = rows_[size];
-      const double per = 1e6 * r.counters.at("per_unknown");
-      if (kind == "Frontal") {
-        const int threads = static_cast<int>(r.counters.at("threads"));
-        const double cpu =
-            1e6 * r.cpu_accumulated_time / (double(r.iterations) * r.counters.at("unknowns"));
-        if (threads == 1) {
-          row.one = per;
-          row.one_cpu = cpu;
-        } else {
-          row.all = per;
-          row.threads = threads;
-        }
-      } else if (kind == "Umfpack") {
-        row.umfpack = per;
-      } else if (kind == "Cholmod") {
-        row.cholmod = per;
-      }
-    }
+  LaplaceTable() : TableReporter("unknowns", "per_unknown") {}
+
+ protected:
+  bool take(const Run& r) override {
+    bench_threads::RunName n;
+    if (!bench_threads::run_name(r.benchmark_name(), n)) return false;
+    if (n.kind == "Frontal") return TableReporter::take(r);
+    if ((n.kind != "Umfpack" && n.kind != "Cholmod") || !r.counters.count("per_unknown"))
+      return false;
+    Peers& p = peers_[n.size];
+    (n.kind == "Umfpack" ? p.umfpack : p.cholmod) = 1e6 * r.counters.at("per_unknown");
+    return true;
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
+  void print() const override {
     std::printf("\n%-16s %7s %12s %12s %8s %10s %10s %14s %14s\n", "us per unknown", "n",
                 "1 thread", "1 thread CPU", "threads", "all cores", "UMFPACK", "1 CPU/UMFPACK",
                 "all/UMFPACK");
-    for (const auto& [n, row] : rows_) {
-      if (row.one <= 0 && row.all <= 0) continue;  // a peer run without its frontal one
-      std::printf("%-16s %7d %12.2f %12.2f %8d %10.2f %10.2f %14.2f %14.2f", "Laplace", n, row.one,
-                  row.one_cpu, row.threads, row.all, row.umfpack,
-                  row.umfpack > 0 ? row.one_cpu / row.umfpack : 0.0,
-                  row.umfpack > 0 ? row.all / row.umfpack : 0.0);
-      if (row.cholmod > 0) std::printf("   CHOLMOD %.2f", row.cholmod);
+    for (const auto& [key, row] : rows()) {
+      if (key.first != "Frontal") continue;
+      const auto at = peers_.find(key.second);
+      const Peers p = at == peers_.end() ? Peers{} : at->second;
+      std::printf("%-16s %7d %12.2f %12.2f %8d %10.2f %10.2f %14.2f %14.2f", "Laplace", key.second,
+                  row.one, row.one_cpu, row.threads, row.all, p.umfpack,
+                  p.umfpack > 0 ? row.one_cpu / p.umfpack : 0.0,
+                  p.umfpack > 0 ? row.all / p.umfpack : 0.0);
+      if (p.cholmod > 0) std::printf("   CHOLMOD %.2f", p.cholmod);
       std::printf("\n");
     }
   }
 
  private:
-  struct Row {
-    double one = 0, one_cpu = 0, all = 0, umfpack = 0, cholmod = 0;
-    int threads = 0;
+  struct Peers {
+    double umfpack = 0, cholmod = 0;
   };
-  std::map<int, Row> rows_;
+  std::map<int, Peers> peers_;
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  LaplaceTable table;
-  benchmark::RunSpecifiedBenchmarks(&table);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench_threads::run_with_table<LaplaceTable>(argc, argv); }

@@ -495,7 +495,7 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
   static const rt::Format progress("(1X,/,1X,'processed element number = ',I8,' Time step = ',I5)");
 
   // the pre-pass's element order; the progress counts the elements done
-  const front::Steps order = front::steps(s.node_last);
+  const front::Steps order = front::steps(s);
   // the element's values the routines read; after a renumbered solve those
   // of element NEM again, as the deck's order leaves them
   auto element_values = [&](int32_t e, int32_t npe) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -83,9 +84,9 @@ struct Front {
 
 Front measure(const OrderMesh& m, const std::vector<int32_t>& order, std::vector<int32_t>& last,
               std::vector<int32_t>& seen) {
-  last.assign(at(m.inode), 0);
-  for (int32_t k = 1; k <= m.nem; ++k)
-    for (const int32_t n : m.nodes(order[at(k - 1)])) last[at(n - 1)] = k;
+  last.resize(at(m.inode));
+  last_steps(
+      m.nem, order.data(), [&m](int32_t e) { return m.nodes(e); }, last);
   seen.assign(at(m.inode), 0);
   Front f;
   int64_t active = 0;
@@ -293,24 +294,19 @@ void sweep_order(const OrderMesh& m, const Parts& parts, int end, int32_t far_w,
 
 }  // namespace
 
-Steps steps(std::span<const int32_t> node_last) {
-  const ElementOrder& o = FRONT_ORDER;
-  if (o.elem.empty() || o.elem.size() != static_cast<std::size_t>(C.NEM) ||
-      o.step_last.size() != static_cast<std::size_t>(C.INODE))
+Steps steps(const ElementOrder* order, std::span<const int32_t> node_last) {
+  if (!order || order->elem.size() != static_cast<std::size_t>(C.NEM) ||
+      order->step_last.size() != static_cast<std::size_t>(C.INODE))
     return {nullptr, node_last};
-  return {o.elem.data(), o.step_last};
+  return {order->elem.data(), order->step_last};
 }
 
 namespace {
 
-void choose_anew(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
-                 std::span<const int32_t> node_dof, std::span<const int32_t> fixed_eq) {
-  ElementOrder& o = FRONT_ORDER;
-  o.elem.clear();
-  o.step_last.clear();
-  o.deck_width = 0;
+ElementOrderRef choose_anew(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
+                            std::span<const int32_t> node_dof, std::span<const int32_t> fixed_eq) {
   // the coefficient records streamed from their file come in the deck's order only
-  if (!FRONT_RENUMBER || C.NEM < 2 || (C.NSTOR == 1 && C.IDIM != 1)) return;
+  if (!FRONT_RENUMBER || C.NEM < 2 || (C.NSTOR == 1 && C.IDIM != 1)) return nullptr;
   static OrderMesh m;
   static std::vector<int32_t> deck, trial, best, last, seen;
   m.build(elem_table, node_list, node_dof, fixed_eq);
@@ -330,15 +326,14 @@ void choose_anew(std::span<const int32_t> elem_table, std::span<const int32_t> n
     }
   }
   // only a clearly narrower front (a fifth at least) that is also less work
-  if (5 * int64_t{chosen.width} > 4 * int64_t{given.width} || !(chosen.work < given.work)) return;
-  // NODE_LAST in steps: the last step whose element holds the node
-  o.elem.assign(best.begin(), best.end());
-  o.step_last.assign(at(m.inode), 0);
-  for (int32_t k = 1; k <= m.nem; ++k) {
-    const ElementNodes en = element_nodes(elem_table, node_list, best[at(k - 1)], m.inode);
-    for (int32_t j = 0; j < en.npe; ++j) o.step_last[at(en.nodes[j] - 1)] = k;
-  }
-  o.deck_width = given.width;
+  if (5 * int64_t{chosen.width} > 4 * int64_t{given.width} || !(chosen.work < given.work))
+    return nullptr;
+  auto o = std::make_shared<ElementOrder>();
+  o->elem.assign(best.begin(), best.end());
+  o->step_last.resize(at(m.inode));
+  last_steps(elem_table, node_list, o->elem.data(), o->step_last);
+  o->deck_width = given.width;
+  return o;
 }
 
 // The system the last choice was made for and its order: a pre-pass run
@@ -348,7 +343,7 @@ struct LastChoice {
   std::vector<int32_t> table, list, dof, fixed;
   std::array<int32_t, 4> control{-1, -1, -1, -1};  // NEM, INODE, NSTOR, IDIM
   bool renumber = false, held = false;
-  ElementOrder order;
+  ElementOrderRef order;
 
   static bool same(const std::vector<int32_t>& kept, std::span<const int32_t> now) {
     return std::equal(kept.begin(), kept.end(), now.begin(), now.end());
@@ -360,32 +355,28 @@ struct LastChoice {
            same(table, t) && same(list, l) && same(dof, d) && same(fixed, f);
   }
   void keep(std::span<const int32_t> t, std::span<const int32_t> l, std::span<const int32_t> d,
-            std::span<const int32_t> f) {
+            std::span<const int32_t> f, ElementOrderRef o) {
     table.assign(t.begin(), t.end());
     list.assign(l.begin(), l.end());
     dof.assign(d.begin(), d.end());
     fixed.assign(f.begin(), f.end());
     control = {C.NEM, C.INODE, C.NSTOR, C.IDIM};
     renumber = FRONT_RENUMBER;
-    order = FRONT_ORDER;
+    order = std::move(o);
     held = true;
   }
 };
 
 }  // namespace
 
-void choose_order(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
-                  std::span<const int32_t> node_dof, std::span<const int32_t> fixed_eq) {
+ElementOrderRef choose_order(std::span<const int32_t> elem_table,
+                             std::span<const int32_t> node_list, std::span<const int32_t> node_dof,
+                             std::span<const int32_t> fixed_eq) {
   static LastChoice last;
-  if (last.fits(elem_table, node_list, node_dof, fixed_eq)) {
-    ElementOrder& o = FRONT_ORDER;
-    o.elem.assign(last.order.elem.begin(), last.order.elem.end());
-    o.step_last.assign(last.order.step_last.begin(), last.order.step_last.end());
-    o.deck_width = last.order.deck_width;
-    return;
-  }
-  choose_anew(elem_table, node_list, node_dof, fixed_eq);
-  last.keep(elem_table, node_list, node_dof, fixed_eq);
+  if (!last.fits(elem_table, node_list, node_dof, fixed_eq))
+    last.keep(elem_table, node_list, node_dof, fixed_eq,
+              choose_anew(elem_table, node_list, node_dof, fixed_eq));
+  return last.order;
 }
 
 }  // namespace tharsil::front

@@ -2,8 +2,11 @@
 // the same fronts: activation of an element's equations, its elimination
 // list and the kept positions after it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <span>
+
+#include "solver/frontal/frontal.hpp"
 
 namespace tharsil::front {
 
@@ -11,6 +14,8 @@ namespace tharsil::front {
 struct ElementNodes {
   const int32_t* nodes;
   int32_t npe;
+  const int32_t* begin() const { return nodes; }
+  const int32_t* end() const { return nodes + npe; }
 };
 ElementNodes element_nodes(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
                            int32_t e, int32_t inode);
@@ -54,19 +59,37 @@ int32_t activate(const ElementNodes& en, std::span<const int32_t> node_dof, int3
   return r;
 }
 
-// The element order of the elimination that FRONT_SIZE chose: step k's
-// element and, per node, the last step whose element holds it (the deck's
-// order and NODE_LAST unless the pre-pass renumbered for this mesh).
+// Per node, the last step whose element holds it (0 for none): step k
+// eliminates element order[k-1], or element k when order is null, whose
+// nodes nodes_of(e) gives.
+template <class NodesOf>
+void last_steps(int32_t nem, const int32_t* order, NodesOf&& nodes_of, std::span<int32_t> last) {
+  std::fill(last.begin(), last.end(), 0);
+  for (int32_t k = 1; k <= nem; ++k)
+    for (const int32_t n : nodes_of(order ? order[k - 1] : k))
+      last[static_cast<std::size_t>(n - 1)] = k;
+}
+// The same over the element table's node lists (C.NEM elements, each node
+// checked to be one of the last.size() nodes).
+void last_steps(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
+                const int32_t* order, std::span<int32_t> last);
+
+// The element order of a system's elimination: step k's element and, per
+// node, the last step whose element holds it (the deck's order and
+// NODE_LAST unless its pre-pass renumbered).
 struct Steps {
   const int32_t* elem = nullptr;
   std::span<const int32_t> last;
   int32_t element(int32_t k) const { return elem ? elem[k - 1] : k; }
 };
-Steps steps(std::span<const int32_t> node_last);
+Steps steps(const ElementOrder* order, std::span<const int32_t> node_last);
+inline Steps steps(const FrontSystem& s) { return steps(s.front.order.get(), s.node_last); }
 
-// The pre-pass's choice of FRONT_ORDER for the system.
-void choose_order(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
-                  std::span<const int32_t> node_dof, std::span<const int32_t> fixed_eq);
+// The pre-pass's choice of the order for the system (null: the deck's); a
+// pre-pass again on the system of the last choice takes that one.
+ElementOrderRef choose_order(std::span<const int32_t> elem_table,
+                             std::span<const int32_t> node_list, std::span<const int32_t> node_dof,
+                             std::span<const int32_t> fixed_eq);
 
 // NEGL: the positions of the unknowns of the nodes whose last step is this
 // element's step, then those of the element's prescribed unknowns not

@@ -14,6 +14,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -24,7 +25,8 @@
 namespace tharsil {
 
 // Figures of the system being solved (set by the family and the pre-pass,
-// read by the layout and the drivers).
+// read by the layout and the drivers).  They are those of the last system
+// prepared: a family that keeps two systems keeps their figures too.
 struct FrontFigures {
   int32_t NTDOF = 0;               // unknowns of the system
   int32_t MAXDEF = 0;              // most unknowns of one node
@@ -42,18 +44,20 @@ struct FrontFigures {
 };
 inline FrontFigures FR;
 
-// The element order of the elimination, chosen by FRONT_SIZE for the
-// system the drivers solve next: the deck's (elem empty), or a renumbering
-// whose front is clearly narrower (a fifth at least, and less work).  A
-// renumbering changes only the order of the eliminations, so the answers
-// are the same to rounding; elements keep their numbers in every message.
-// The records streamed from their file (NSTOR = 1) keep the deck's order.
+// The element order of the elimination that FRONT_SIZE chose for a system,
+// when it renumbered: its front is clearly narrower than the deck's (a
+// fifth at least, and less work).  A renumbering changes only the order of
+// the eliminations, so the answers are the same to rounding; elements keep
+// their numbers in every message.  The records streamed from their file
+// (NSTOR = 1) keep the deck's order.  A system holds its order (null for
+// the deck's), so that preparing one system leaves another's solve as it
+// was.
 struct ElementOrder {
   std::vector<int32_t> elem;       // the element of step k at [k-1]
   std::vector<int32_t> step_last;  // per node: the last step whose element holds it
-  int32_t deck_width = 0;          // widest front of the deck's order, when renumbered
+  int32_t deck_width = 0;          // widest front of the deck's order
 };
-inline ElementOrder FRONT_ORDER;
+using ElementOrderRef = std::shared_ptr<const ElementOrder>;
 // Whether the pre-pass may renumber (the deck's order always when false).
 inline bool FRONT_RENUMBER = true;
 
@@ -69,14 +73,17 @@ void LAST_ELEM(std::span<const int32_t> elem_table, std::span<const int32_t> nod
 void FRONT_INIT(std::span<const double> v, std::span<double> eq_sol, std::span<const int32_t> f,
                 std::span<const int32_t> node_dof, std::span<int32_t> fixed_eq);
 
-// The element order (FRONT_ORDER), then the symbolic element loop in it:
-// sets MAXWAV, KEL, KELIMI (and MAXNEQ, WIDEST_STORED) and prints the
-// figures, with one line more, the deck order's MAXWAV, when renumbered.  KHED and KEEP_POS are the two
-// stage-1 scratch vectors (NTDOF entries each).
-void FRONT_SIZE(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
-                std::span<const int32_t> node_last, std::span<const int32_t> node_dof,
-                std::span<const int32_t> fixed_eq, std::span<int32_t> khed,
-                std::span<int32_t> keep_pos);
+// The element order, then the symbolic element loop in it: sets MAXWAV,
+// KEL, KELIMI (and MAXNEQ, WIDEST_STORED) and prints the figures, with one
+// line more, the deck order's MAXWAV, when renumbered.  KHED and KEEP_POS
+// are the two stage-1 scratch vectors (NTDOF entries each).  Returns the
+// order, for the system's front arrays (stage 2).
+[[nodiscard]] ElementOrderRef FRONT_SIZE(std::span<const int32_t> elem_table,
+                                         std::span<const int32_t> node_list,
+                                         std::span<const int32_t> node_last,
+                                         std::span<const int32_t> node_dof,
+                                         std::span<const int32_t> fixed_eq, std::span<int32_t> khed,
+                                         std::span<int32_t> keep_pos);
 
 // The node owning equation g and the unknown (1-based) it is of that node.
 std::pair<int32_t, int32_t> node_of_equation(std::span<const int32_t> node_dof, int64_t g);
@@ -89,9 +96,12 @@ enum class FrontFamily { Inc, IncExplicit, Heat, User, Grid };
 struct FrontScratch {
   std::span<int32_t> fixed_eq, khed, keep_pos;
 };
+// A system's front: its arrays in WORK and the element order of its
+// elimination (null: the deck's).
 struct FrontArrays {
   std::span<int32_t> fixed_eq, keep_pos, khed, mhed;
   std::span<double> front_rhs, front_mat, eq_store;
+  ElementOrderRef order;
 };
 
 // The two layout stages of every family's system, whose report texts name
@@ -102,8 +112,9 @@ FrontScratch front_stage1(FrontFamily family);
 // Stage 2 (after the pre-pass): the front arrays and the equation store,
 // IADR(NLAST .. NLAST+7), KELCOR, IFDISK, the memory report; closes the
 // spill file at once when the store fits in core; stops when it does not
-// fit or a record would not fit the in-core block.
-FrontArrays front_stage2(FrontFamily family);
+// fit or a record would not fit the in-core block.  The arrays take the
+// order FRONT_SIZE chose.
+FrontArrays front_stage2(FrontFamily family, ElementOrderRef order);
 
 // The preparation of a system whose unknown table NODE_DOF is filled (and
 // FR.NTDOF, FR.MAXDEF set): LAST_ELEM, layout stage 1, FRONT_INIT from the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "runtime/format.hpp"
 #include "runtime/message.hpp"
@@ -183,7 +184,7 @@ FrontScratch front_stage1(FrontFamily family) {
   return {rt::WORK.ints(lo, n), rt::WORK.ints(FR.LFRNT[0], n), rt::WORK.ints(FR.LFRNT[1], n)};
 }
 
-FrontArrays front_stage2(FrontFamily family) {
+FrontArrays front_stage2(FrontFamily family, ElementOrderRef order) {
   const Member& m = member(family);
   const int64_t lo = C.LOFRNT, nd = C.NDOUB, wav = FR.MAXWAV;
   const int64_t w1 = int_words(FR.NTDOF), w2 = int_words(wav), w3 = int_words(FR.KELIMI);
@@ -262,6 +263,7 @@ FrontArrays front_stage2(FrontFamily family) {
   a.front_rhs = rt::WORK.doubles(L[3], wav);
   a.front_mat = rt::WORK.doubles(L[4], wav * wav);
   a.eq_store = rt::WORK.doubles(L[5], FR.KELCOR);
+  a.order = std::move(order);
   return a;
 }
 
@@ -272,8 +274,8 @@ FrontArrays front_prepare(FrontFamily family, std::span<const int32_t> elem_tabl
   LAST_ELEM(elem_table, node_list, node_last);
   const FrontScratch s1 = front_stage1(family);
   FRONT_INIT(v, eq_sol, f, node_dof, s1.fixed_eq);
-  FRONT_SIZE(elem_table, node_list, node_last, node_dof, s1.fixed_eq, s1.khed, s1.keep_pos);
-  return front_stage2(family);
+  return front_stage2(family, FRONT_SIZE(elem_table, node_list, node_last, node_dof, s1.fixed_eq,
+                                         s1.khed, s1.keep_pos));
 }
 
 }  // namespace tharsil

@@ -71,6 +71,14 @@ int32_t elimination_list(const ElementNodes& en, int32_t step, std::span<const i
   return m;
 }
 
+void last_steps(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
+                const int32_t* order, std::span<int32_t> last) {
+  const int32_t inode = static_cast<int32_t>(last.size());
+  last_steps(
+      C.NEM, order, [&](int32_t e) { return element_nodes(elem_table, node_list, e, inode); },
+      last);
+}
+
 int32_t kept_positions(int32_t nfront, const int32_t* negl, int32_t m, int32_t* keep_pos) {
   // every position, the listed ones struck out (marked 0), then closed up
   for (int32_t i = 1; i <= nfront; ++i) keep_pos[i - 1] = i;
@@ -86,15 +94,7 @@ int32_t kept_positions(int32_t nfront, const int32_t* negl, int32_t m, int32_t* 
 
 void LAST_ELEM(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
                std::span<int32_t> node_last) {
-  std::fill(node_last.begin(), node_last.end(), 0);
-  const int32_t inode = static_cast<int32_t>(node_last.size());
-  for (int32_t e = 1; e <= C.NEM; ++e) {
-    const front::ElementNodes en = front::element_nodes(elem_table, node_list, e, inode);
-    for (int32_t k = 0; k < en.npe; ++k) {
-      int32_t& l = node_last[static_cast<std::size_t>(en.nodes[k] - 1)];
-      if (l <= e) l = e;
-    }
-  }
+  front::last_steps(elem_table, node_list, nullptr, node_last);
 }
 
 void FRONT_INIT(std::span<const double> v, std::span<double> eq_sol, std::span<const int32_t> f,
@@ -124,17 +124,17 @@ std::pair<int32_t, int32_t> node_of_equation(std::span<const int32_t> node_dof, 
   return {n, static_cast<int32_t>(g - before)};
 }
 
-void FRONT_SIZE(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
-                std::span<const int32_t> node_last, std::span<const int32_t> node_dof,
-                std::span<const int32_t> fixed_eq, std::span<int32_t> khed,
-                std::span<int32_t> keep_pos) {
+ElementOrderRef FRONT_SIZE(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
+                           std::span<const int32_t> node_last, std::span<const int32_t> node_dof,
+                           std::span<const int32_t> fixed_eq, std::span<int32_t> khed,
+                           std::span<int32_t> keep_pos) {
   const int32_t nem = C.NEM, inode = C.INODE;
   int64_t kelimi = 1, kel = 0;
   int32_t maxwav = 0, nfront = 0, left = 0, maxneq = 0, widest = 0;
   std::vector<int32_t> pos, negl;
   const int32_t cap = static_cast<int32_t>(std::min<std::size_t>(khed.size(), keep_pos.size()));
-  front::choose_order(elem_table, node_list, node_dof, fixed_eq);
-  const front::Steps order = front::steps(node_last);
+  ElementOrderRef chosen = front::choose_order(elem_table, node_list, node_dof, fixed_eq);
+  const front::Steps order = front::steps(chosen.get(), node_last);
   for (int32_t step = 1; step <= nem; ++step) {
     const int32_t e = order.element(step);
     const front::ElementNodes en = front::element_nodes(elem_table, node_list, e, inode);
@@ -186,9 +186,10 @@ void FRONT_SIZE(std::span<const int32_t> elem_table, std::span<const int32_t> no
       rt::list_text({"NUMBER OF EQUATIONS STORE, KELIMI=", static_cast<long long>(FR.KELIMI)})};
   if (order.elem)
     lines.insert(lines.begin() + 3, rt::list_text({"ELEMENTS RENUMBERED, DECK ORDER MAXWAV=",
-                                                   FRONT_ORDER.deck_width + 1}));
+                                                   chosen->deck_width + 1}));
   for (const std::string& l : lines) rt::say_screen(l);
   for (const std::string& l : lines) rt::say_log(l);
+  return chosen;
 }
 
 }  // namespace tharsil

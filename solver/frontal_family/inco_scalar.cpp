@@ -72,8 +72,9 @@ void SCALAR_SOLVE(IncArrays& a, int32_t mode, std::span<const double> vel, NodeW
   const FrontScratch s1 = front_stage1(family);
   hold_nodes(a, mode, w, s1.fixed_eq);
   velocity_copies(vel, a.eq_sol);
-  FRONT_SIZE(a.elem_table, a.node_list, a.node_last, a.node_dof, s1.fixed_eq, s1.khed, s1.keep_pos);
-  const FrontArrays fa = front_stage2(family);
+  const FrontArrays fa =
+      front_stage2(family, FRONT_SIZE(a.elem_table, a.node_list, a.node_last, a.node_dof,
+                                      s1.fixed_eq, s1.khed, s1.keep_pos));
   // the explicit run's stream function, the last solve of the run
   if (family == FrontFamily::IncExplicit && mode == 0 && FR.IFDISK == 0) FRONT_FILE_CLOSE();
   ISECND = 1;

@@ -218,7 +218,7 @@ void prepare(Prepared& p, const System& s, int32_t nstor, FrontFamily family) {
   FR.NTDOF = total;
   FR.MAXDEF = most;
   p.node_last.assign(static_cast<std::size_t>(inode), -1);
-  C.LOFRNT = 1;
+  C.LOFRNT = p.lofrnt;
   C.NLAST = 1;
   p.eq_sol.assign(static_cast<std::size_t>(total), -7.0);
   p.front = front_prepare(family, p.elem_table, p.node_list, p.node_last, p.node_dof, s.start,

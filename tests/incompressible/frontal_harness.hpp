@@ -44,6 +44,7 @@ struct Prepared {
   std::vector<int32_t> elem_table, node_list, node_dof, node_last;
   std::vector<double> coords, yavg, store, eq_sol;
   tharsil::FrontArrays front;
+  int32_t lofrnt = 1;  // where the front arrays begin in WORK
   tharsil::FrontSystem system();
 };
 // nstor 0 and 1 build the coefficient store of a heat run first (unit 27

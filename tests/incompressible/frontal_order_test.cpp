@@ -75,15 +75,14 @@ struct Solved {
   int32_t maxwav = 0;
   std::vector<int32_t> calls;  // elements in the order the routine saw them
   int32_t im = 0, npe = 0;     // the element values the solve leaves
+  ElementOrderRef order;       // the system's
 };
 
-Solved solve(const System& s, const OrderCase& c, bool renumber) {
-  FRONT_RENUMBER = renumber;
-  Prepared p;
-  prepare(p, s, c.nstor);
-  FRONT_RENUMBER = true;
+// The prepared system solved.
+Solved solve(Prepared& p, const OrderCase& c) {
   Solved out;
   out.maxwav = FR.MAXWAV;
+  out.order = p.front.order;
   const int32_t nem = C.NEM;
   FRONT_HEAT(p.system(), [&](const ElementCall& call) {
     // the routine is told the element's own number and nodes
@@ -98,6 +97,14 @@ Solved solve(const System& s, const OrderCase& c, bool renumber) {
   return out;
 }
 
+Solved solve(const System& s, const OrderCase& c, bool renumber) {
+  FRONT_RENUMBER = renumber;
+  Prepared p;
+  prepare(p, s, c.nstor);
+  FRONT_RENUMBER = true;
+  return solve(p, c);
+}
+
 class PoorOrder : public FrontalOrder, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(PoorOrder, RenumberedToANarrowerFrontAndTheSameAnswers) {
@@ -107,17 +114,18 @@ TEST_P(PoorOrder, RenumberedToANarrowerFrontAndTheSameAnswers) {
   EXPECT_FALSE(said(kRenumbered));
   fresh();
   const Solved renum = solve(s, c, true);
-  ASSERT_FALSE(FRONT_ORDER.elem.empty()) << c.what;
+  ASSERT_FALSE(deck.order) << c.what;
+  ASSERT_TRUE(renum.order) << c.what;
   // a clearly narrower front, said beside the deck order's
   EXPECT_LE(5 * (renum.maxwav - 1), 4 * (deck.maxwav - 1)) << c.what;
-  EXPECT_EQ(FRONT_ORDER.deck_width + 1, deck.maxwav);
+  EXPECT_EQ(renum.order->deck_width + 1, deck.maxwav);
   const std::string line = rt::list_text({kRenumbered, deck.maxwav});
   EXPECT_TRUE(said(line)) << line << "\n" << screen();
   EXPECT_NE(log().find(line), std::string::npos);
   EXPECT_TRUE(said(rt::list_text({"MAXIMUM WAVE FRONT, MAXWAV=", renum.maxwav})));
   // every element once, in the renumbered order, leaving element NEM's
   // values as the deck's order does
-  EXPECT_EQ(renum.calls, FRONT_ORDER.elem);
+  EXPECT_EQ(renum.calls, renum.order->elem);
   EXPECT_EQ(renum.im, deck.im) << c.what;
   EXPECT_EQ(renum.npe, deck.npe) << c.what;
   std::vector<int32_t> sorted = renum.calls;
@@ -151,18 +159,54 @@ TEST_F(FrontalOrder, ChoiceKeptForTheSameSystemOnly) {
   const System a = order_system(shuffled), b = order_system(rows);
   const Solved first = solve(a, shuffled, true);
   ASSERT_FALSE(first.calls.empty());
-  ASSERT_FALSE(FRONT_ORDER.elem.empty());
+  ASSERT_TRUE(first.order);
   const Solved again = solve(a, shuffled, true);
+  EXPECT_EQ(again.order, first.order) << "the kept order, not a new choice";
   EXPECT_EQ(again.calls, first.calls);
   EXPECT_EQ(again.maxwav, first.maxwav);
   EXPECT_EQ(again.x, first.x);  // the same bits
   const Solved other = solve(b, rows, true);
-  EXPECT_TRUE(FRONT_ORDER.elem.empty()) << "the row-by-row square keeps its own order";
+  EXPECT_FALSE(other.order) << "the row-by-row square keeps its own order";
   std::vector<int32_t> deck(other.calls.size());
   for (std::size_t k = 0; k < deck.size(); ++k) deck[k] = int32_t(k + 1);
   EXPECT_EQ(other.calls, deck);
   EXPECT_EQ(solve(a, shuffled, false).calls, deck) << "the deck's order when asked for";
   EXPECT_EQ(solve(a, shuffled, true).calls, first.calls);
+}
+
+// Two systems of the same size prepared one after the other, then solved in the other order: each
+// in its own order, to the bits of a solve alone.  A family that keeps two systems keeps their
+// figures too.
+TEST_F(FrontalOrder, EachSystemSolvedInItsOwnOrder) {
+  const OrderCase shuffled{"Shuffled", Kind::Quad4, 12, 10, 1, 7, 1, 2, false, 2};
+  const OrderCase rows{"RowByRow", Kind::Quad4, 12, 10, 1, 0, 1, 2, false, 2};
+  const System a = order_system(shuffled), b = order_system(rows);
+  const Solved a_alone = solve(a, shuffled, true), b_alone = solve(b, rows, true);
+  ASSERT_TRUE(a_alone.order);
+  ASSERT_FALSE(b_alone.order);
+  const OrderCase* cases[] = {&shuffled, &rows};
+  const System* systems[] = {&a, &b};
+  const Solved* alone[] = {&a_alone, &b_alone};
+  for (const int first : {0, 1}) {
+    fresh();
+    const int order[] = {first, 1 - first};
+    Prepared p[2];
+    FrontFigures figures[2];
+    for (const int k : order) {
+      // the second system's arrays after the first's, doubles on odd words
+      if (k != first) p[k].lofrnt = static_cast<int32_t>(FR.MEMUSE + 1 + FR.MEMUSE % 2);
+      prepare(p[k], *systems[k], cases[k]->nstor);
+      figures[k] = FR;
+    }
+    for (const int k : {order[1], order[0]}) {
+      FR = figures[k];
+      const Solved now = solve(p[k], *cases[k]);
+      const std::string what = std::string(cases[k]->what) + (k == first ? " prepared first" : "");
+      EXPECT_EQ(bool(now.order), bool(alone[k]->order)) << what;
+      EXPECT_EQ(now.calls, alone[k]->calls) << what;
+      EXPECT_EQ(now.x, alone[k]->x) << what;
+    }
+  }
 }
 
 // Orders that are already good keep the deck's: the pre-pass's figures are
@@ -186,7 +230,7 @@ TEST_F(FrontalOrder, GoodOrdersAreKept) {
     const FrontFigures deck = FR;
     fresh();
     prepare(p, s);
-    EXPECT_TRUE(FRONT_ORDER.elem.empty()) << c.what;
+    EXPECT_FALSE(p.front.order) << c.what;
     EXPECT_FALSE(said(kRenumbered)) << c.what;
     EXPECT_EQ(FR.MAXWAV, deck.MAXWAV) << c.what;
     EXPECT_EQ(FR.KEL, deck.KEL) << c.what;
@@ -211,7 +255,7 @@ TEST_F(FrontalOrder, StreamedRecordsKeepTheDeckOrder) {
   }
   Prepared p;
   prepare(p, s, 1);
-  EXPECT_TRUE(FRONT_ORDER.elem.empty());
+  EXPECT_FALSE(p.front.order);
   EXPECT_FALSE(said(kRenumbered));
   EXPECT_EQ(FR.MAXWAV, 27);
   FRONT_HEAT(p.system(), laplace_element);
@@ -220,7 +264,7 @@ TEST_F(FrontalOrder, StreamedRecordsKeepTheDeckOrder) {
   // the same mesh with its records in core is renumbered
   fresh();
   prepare(p, s, 0);
-  EXPECT_FALSE(FRONT_ORDER.elem.empty());
+  EXPECT_TRUE(p.front.order);
 }
 
 // The renumbered store spills to its file in the layout of every record:
@@ -235,7 +279,7 @@ TEST_F(FrontalOrder, RenumberedStoreSpillsToTheSameAnswers) {
     if (p == &spill) C.MAXWORDS = static_cast<int32_t>(FR.LFRNT[5] + FR.KEL);
     FRONT_FILE_OPEN();
     prepare(*p, s, 2);
-    ASSERT_FALSE(FRONT_ORDER.elem.empty());
+    ASSERT_TRUE(p->front.order);
     ASSERT_EQ(FR.IFDISK, p == &spill ? 1 : 0);
     FRONT_HEAT(p->system(), [](const ElementCall& e) { order_element(e, true); });
   }
@@ -251,8 +295,8 @@ TEST_F(FrontalOrder, MessagesNameTheDecksElement) {
   const System s = order_system(c);
   Prepared p;
   prepare(p, s);
-  ASSERT_FALSE(FRONT_ORDER.elem.empty());
-  ASSERT_NE(FRONT_ORDER.elem[2], 3);
+  ASSERT_TRUE(p.front.order);
+  ASSERT_NE(p.front.order->elem[2], 3);
   auto routine = [](const ElementCall& call) {
     random_element(call);
     if (call.e == 3) call.elmat[1] = std::nan("");
