@@ -723,6 +723,20 @@ void write_line(int unit, std::string_view record) {
   ++c.rec;
 }
 
+void write_lines(int unit, std::string_view text, long records) {
+  Conn& c = need(unit, "Write to");
+  if (c.broken) return;
+  need_form(unit, c, Form::Formatted);
+  begin_write(unit, c);
+  if (c.kind == Kind::Memory) {
+    c.mem.append(text);
+    c.mpos = c.mem.size();
+  } else {
+    put(unit, c, text.data(), text.size());
+  }
+  c.rec += records;
+}
+
 Result read_line(int unit, std::string& record) {
   Conn& c = need(unit, "Read from");
   need_form(unit, c, Form::Formatted);

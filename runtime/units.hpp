@@ -111,6 +111,8 @@ void reset();
 // Formatted records.  read_line returns the record without its line end (a
 // trailing CR is dropped, tabs become blanks).  An unopened unit stops the run.
 void write_line(int unit, std::string_view record);
+// Several records at once: `text` holds `records` lines, each ended by '\n'.
+void write_lines(int unit, std::string_view text, long records);
 Result read_line(int unit, std::string& record);
 
 // Unformatted records.

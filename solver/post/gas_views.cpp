@@ -78,6 +78,26 @@ void GasViewSet::write(const RecordNodes& r, const ViewBuffers& b) {
   }
 }
 
+bool GasViewSet::block_records(TextBlock& block, const RecordNodes& r, const ViewBuffers& b,
+                               std::string_view coords) const {
+  for (std::size_t v = 0; v < GAS_VIEWS; ++v) {
+    const int c = GAS_VIEW_COLUMN[v];
+    if (!files_[v].block_record(block.text[v], r, b.XYZG, coords,
+                                c > 0 ? b.column(c) : std::span<const double>(b.VECG),
+                                block.changed[v]))
+      return false;
+    block.lines[v] += 2;
+  }
+  return true;
+}
+
+void GasViewSet::write_block(const TextBlock& block) {
+  for (std::size_t v = 0; v < GAS_VIEWS; ++v) {
+    tharsil::write_block(files_[v].unit(), block, v);
+    files_[v].add_not_finite(block.changed[v]);
+  }
+}
+
 void GasViewSet::close() {
   for (ViewFile& f : files_) f.close();
 }
