@@ -9,6 +9,7 @@
 // may stop the run; no other thread writes to a unit or stops the run.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -52,19 +53,18 @@ struct TextBlock {
 inline constexpr int32_t TEXT_BLOCK_ITEMS = 256;
 
 // For blocks [first, last] of items 1..count, `per_block` items a block (the
-// last one shorter): make(first, last, block) fills a cleared block of
-// `files` texts and returns false where an item cannot be written;
-// write(block) writes a made block; redo(first, last) writes the block's
-// items itself in place of a block make refused.  make runs in any thread
-// on the caller's control values and must neither write to a unit nor stop
-// the run; write and redo run on the calling thread, in block order.  One
-// thread, or a single block, runs every block on the calling thread.
-void threaded_text(int32_t count, int32_t per_block, std::size_t files,
+// last one shorter), into the files of `units`: make(first, last, block)
+// fills a cleared block of one text per unit and returns false where an
+// item cannot be written; its texts then go to the units in block order,
+// and the counts it kept are added to `changed` (one per unit, when given);
+// redo(first, last) writes the block's items itself, on the calling thread
+// and in the block's turn, in place of a block make refused.  make runs in
+// any thread on the caller's control values and must neither write to a
+// unit nor stop the run.  The texts of one unit are written by one thread;
+// with several units each of the first threads takes its own.  One thread,
+// or a single block, runs every block on the calling thread.
+void threaded_text(int32_t count, int32_t per_block, std::span<const int> units,
                    FunctionRef<bool(int32_t, int32_t, TextBlock&)> make,
-                   FunctionRef<void(const TextBlock&)> write,
-                   FunctionRef<void(int32_t, int32_t)> redo);
-
-// Writes file f's text of a block to the unit.
-void write_block(int unit, const TextBlock& b, std::size_t f);
+                   FunctionRef<void(int32_t, int32_t)> redo, std::span<int64_t> changed = {});
 
 }  // namespace tharsil

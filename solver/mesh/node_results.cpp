@@ -192,8 +192,9 @@ void write_node_record(int unit, int64_t number, const double* v, int nv, int pe
 template <class Values>
 void write_node_records(int unit, int32_t inode, std::span<const int32_t> node_number,
                         std::size_t room, int per, Values&& values) {
+  const int units[] = {unit};
   threaded_text(
-      inode, NODE_BLOCK, 1,
+      inode, NODE_BLOCK, units,
       [&](int32_t first, int32_t last, TextBlock& b) {
         thread_local std::vector<double> v;
         v.resize(room);
@@ -202,7 +203,6 @@ void write_node_records(int unit, int32_t inode, std::span<const int32_t> node_n
                                           v.data(), values(i, v.data()), per);
         return true;
       },
-      [&](const TextBlock& b) { write_block(unit, b, 0); },
       [&](int32_t first, int32_t last) {
         std::vector<double> v(room);
         for (int32_t i = first; i <= last; ++i)

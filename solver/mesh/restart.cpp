@@ -95,8 +95,9 @@ void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number,
     rec.list(int64_t(node_number[static_cast<std::size_t>(i - 1)]));
     for (int32_t k = 0; k < idef; ++k) rec.list(W[static_cast<std::size_t>(int64_t(i - 1) * idef + k)]);
   };
+  const int units[] = {unit};
   threaded_text(
-      inode, RESTART_BLOCK, 1,
+      inode, RESTART_BLOCK, units,
       [&](int32_t first, int32_t last, TextBlock& b) {
         for (int32_t i = first; i <= last; ++i) {
           node_line(b.text[0], i);
@@ -105,7 +106,6 @@ void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number,
         b.lines[0] += last - first + 1;
         return true;
       },
-      [&](const TextBlock& b) { write_block(unit, b, 0); },
       [&](int32_t first, int32_t last) {
         rt::Record rec;
         for (int32_t i = first; i <= last; ++i) {

@@ -91,11 +91,14 @@ bool GasViewSet::block_records(TextBlock& block, const RecordNodes& r, const Vie
   return true;
 }
 
-void GasViewSet::write_block(const TextBlock& block) {
-  for (std::size_t v = 0; v < GAS_VIEWS; ++v) {
-    tharsil::write_block(files_[v].unit(), block, v);
-    files_[v].add_not_finite(block.changed[v]);
-  }
+std::array<int, GAS_VIEWS> GasViewSet::units() const {
+  std::array<int, GAS_VIEWS> u{};
+  for (std::size_t v = 0; v < GAS_VIEWS; ++v) u[v] = files_[v].unit();
+  return u;
+}
+
+void GasViewSet::add_not_finite(const std::array<int64_t, GAS_VIEWS>& changed) {
+  for (std::size_t v = 0; v < GAS_VIEWS; ++v) files_[v].add_not_finite(changed[v]);
 }
 
 void GasViewSet::close() {

@@ -65,8 +65,10 @@ class GasViewSet {
   // the text of the record's coordinates; false where write would stop.
   bool block_records(TextBlock& block, const RecordNodes& r, const ViewBuffers& b,
                      std::string_view coords) const;
-  // A made block into the six files.
-  void write_block(const TextBlock& block);
+  // The units of the six files, and the values not finite their blocks
+  // wrote as 0 added to each.
+  std::array<int, GAS_VIEWS> units() const;
+  void add_not_finite(const std::array<int64_t, GAS_VIEWS>& changed);
   void close();
 
  private:

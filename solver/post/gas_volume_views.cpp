@@ -102,10 +102,13 @@ void write_gas_volume_views(GasViewSet& views, const GasScales& g, const Mesh& m
       }
       return true;
     };
+    const std::array<int, GAS_VIEWS> units = views.units();
+    std::array<int64_t, GAS_VIEWS> changed{};
     threaded_text(
-        mesh.nem, VIEW_BLOCK_ELEMENTS, GAS_VIEWS, make,
-        [&](const TextBlock& block) { views.write_block(block); },
-        [&](int32_t first, int32_t last) { volume_pass(mesh, coords, first, last, gather, write); });
+        mesh.nem, VIEW_BLOCK_ELEMENTS, units, make,
+        [&](int32_t first, int32_t last) { volume_pass(mesh, coords, first, last, gather, write); },
+        changed);
+    views.add_not_finite(changed);
   } else {
     volume_pass(mesh, coords, gather, write);
   }
