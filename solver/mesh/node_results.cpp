@@ -146,6 +146,18 @@ bool writes_back_as_itself(std::string_view t) {
 bool copy_node_line(std::string_view line, int nval, rt::Record& rec, long& lines) {
   std::array<std::string_view, kMaxValues + 1> item;
   int n = 0;
+  // the line as the node results write it: the number, then a blank and a
+  // field of 13 columns for each value
+  std::size_t at = line.find_first_not_of(' ');
+  at = at == std::string_view::npos ? line.size() : line.find(' ', at);
+  if (at != std::string_view::npos && line.size() == at + 14 * static_cast<std::size_t>(nval)) {
+    item[0] = line.substr(0, at);
+    for (n = 1; n <= nval; ++n, at += 14) {
+      item[static_cast<std::size_t>(n)] = line.substr(at + 1, 13);
+      if (line[at] != ' ' || !writes_back_as_itself(item[static_cast<std::size_t>(n)])) break;
+    }
+    if (n <= nval) n = 0;  // not so: item by item
+  }
   for (std::size_t i = 0; i < line.size() && n <= nval;) {
     if (line[i] == ' ') {
       ++i;
@@ -163,7 +175,8 @@ bool copy_node_line(std::string_view line, int nval, rt::Record& rec, long& line
   }
   if (n < nval + 1) return false;
   int32_t number = 0;
-  const std::string_view t = item[0];
+  std::string_view t = item[0];
+  t.remove_prefix(std::min(t.find_first_not_of(' '), t.size()));
   const auto r = std::from_chars(t.data(), t.data() + t.size(), number);
   if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
   bool ok = true;

@@ -83,11 +83,9 @@ void write_gas_volume_views(GasViewSet& views, const GasScales& g, const Mesh& m
       thread_local ViewBuffers b;
       thread_local rt::Record xyz;
       for (int32_t e = first; e <= last; ++e) {
-        const int32_t n = mesh.npe(e);
-        if (n <= 0) continue;
-        const RecordNodes r = volume_record(n, coords.idim);
+        const RecordNodes r = element_record(mesh, e, coords.idim);
         if (r.shape == Shape::None) continue;
-        for (int32_t k = 1; k <= n; ++k) {
+        for (int32_t k = 1; k <= r.n; ++k) {
           int32_t i = 0;
           if (!mesh.node_at(e, k, i) || !coords.has(i) ||
               rows.stride * static_cast<std::size_t>(i) > rows.state.size())

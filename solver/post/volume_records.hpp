@@ -76,6 +76,14 @@ struct DenseElemMesh {
   bool node_at(int32_t e, int32_t k, int32_t& i) const;
 };
 
+// The record of element e, Shape::None where it has no nodes or no record;
+// its nodes are the element's first r.n in order.
+template <class Mesh>
+RecordNodes element_record(const Mesh& mesh, int32_t e, int32_t idim) {
+  const int32_t n = mesh.npe(e);
+  return n > 0 ? volume_record(n, idim) : RecordNodes{};
+}
+
 // One pass over elements first..last: gather(k, i) fills position k of the
 // value buffers from node i; write(const RecordNodes&) writes the element's
 // records.  Elements with no nodes or no record are passed over.
@@ -83,11 +91,9 @@ template <class Mesh, class Gather, class Write>
 void volume_pass(const Mesh& mesh, const NodeCoords& coords, int32_t first, int32_t last,
                  Gather&& gather, Write&& write) {
   for (int32_t e = first; e <= last; ++e) {
-    const int32_t n = mesh.npe(e);
-    if (n <= 0) continue;
-    const RecordNodes r = volume_record(n, coords.idim);
+    const RecordNodes r = element_record(mesh, e, coords.idim);
     if (r.shape == Shape::None) continue;
-    for (int32_t k = 1; k <= n; ++k) {
+    for (int32_t k = 1; k <= r.n; ++k) {
       const int32_t i = mesh.node(e, k);
       coords.copy(i, GMSH_COMMON.xyz(k), "element", e);
       gather(k, i);

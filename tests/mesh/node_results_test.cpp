@@ -46,6 +46,15 @@ class NodeResults : public testing_support::RunFixture {
     C.Reft = 288;
     C.MONO = Method::gas;
   }
+  // The head of a node results file of n nodes of six values, by hand.
+  void results_head(int n) {
+    rt::units::rewind(U.IRESU);
+    rt::units::write_line(U.IRESU, padded("NODE RESULTS FILE"));
+    rt::units::write_line(U.IRESU, "       " + std::to_string(n) + "       0   0.000000E+00       " +
+                                       std::to_string(n) + "       6");
+    rt::units::write_line(U.IRESU, padded("flow variables format is : (I8,1x,7(E13.7,1x))"));
+    rt::units::write_line(U.IRESU, kTitle2d);
+  }
   std::vector<std::string> file(const std::string& name) {
     return raw_lines(unit_text({U.IRESU, U.NRESF}, name));
   }
@@ -287,11 +296,7 @@ TEST_F(NodeResults, GatheredFieldsAreTheFieldsReadBackAndWrittenAgain) {
 // Lines that are not plain fields are read list-directed as before: items
 // apart by commas, a repeat count, a node's values over two lines.
 TEST_F(NodeResults, GatheredLinesOfOtherFormsAreReadListDirected) {
-  rt::units::rewind(U.IRESU);
-  rt::units::write_line(U.IRESU, padded("NODE RESULTS FILE"));
-  rt::units::write_line(U.IRESU, "       2       0   0.000000E+00       2       6");
-  rt::units::write_line(U.IRESU, padded("flow variables format is : (I8,1x,7(E13.7,1x))"));
-  rt::units::write_line(U.IRESU, kTitle2d);
+  results_head(2);
   rt::units::write_line(U.IRESU, "  4,1.0,2*0.5,3*-2");
   rt::units::write_line(U.IRESU, "  7 0.1000000E+01 0.2000000E+01");
   rt::units::write_line(U.IRESU, "0.3E+01 4 5 6");
@@ -305,11 +310,7 @@ TEST_F(NodeResults, GatheredLinesOfOtherFormsAreReadListDirected) {
 }
 
 TEST_F(NodeResults, GatheringAFileThatEndsEarlyStopsTheRun) {
-  rt::units::rewind(U.IRESU);
-  rt::units::write_line(U.IRESU, padded("NODE RESULTS FILE"));
-  rt::units::write_line(U.IRESU, "       3       0   0.000000E+00       3       6");
-  rt::units::write_line(U.IRESU, padded("flow variables format is : (I8,1x,7(E13.7,1x))"));
-  rt::units::write_line(U.IRESU, kTitle2d);
+  results_head(3);
   rt::units::write_line(
       U.IRESU,
       "       1 0.1000000E+01 0.1000000E+01 0.1000000E+01 0.1000000E+01 0.1000000E+01 0.1000000E+01");
