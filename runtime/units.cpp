@@ -758,6 +758,16 @@ void stream_lines(Stream& s, std::string_view text, long records) {
   }
 }
 
+void stream_start_writeback(Stream& s) {
+  Conn& c = *static_cast<Conn*>(s.conn);
+  if (c.kind != Kind::File || s.error != 0) return;
+  if (fflush_unlocked(c.fp) != 0) {
+    s.error = errno != 0 ? errno : EIO;
+    return;
+  }
+  ::sync_file_range(fileno(c.fp), 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: its failure is none
+}
+
 void end_stream(int unit, Stream& s) {
   Conn& c = need(unit, "Write to");
   c.rec += s.records;

@@ -128,6 +128,11 @@ struct Stream {
 };
 Stream begin_stream(int unit);
 void stream_lines(Stream& s, std::string_view text, long records);
+// Hands what the stream holds to the system and starts writing it out, so
+// that the close (the rename of an atomic file, which on some file systems
+// writes out the new file first) finds little left to do; from the
+// stream's thread, never stopping the run.
+void stream_start_writeback(Stream& s);
 void end_stream(int unit, Stream& s);
 Result read_line(int unit, std::string& record);
 

@@ -172,6 +172,8 @@ void threaded_text(int32_t count, int32_t per_block, std::span<const int> units,
       }
       end_block(t, w);
     }
+    for (std::size_t f = std::size_t(t); f < files; f += std::size_t(writers))
+      rt::units::stream_start_writeback(streams[f]);
   };
 
 #pragma omp parallel num_threads(team)
