@@ -26,7 +26,7 @@ namespace {
 
 // Blocks made ahead of the one being written, at most, per thread.
 constexpr int kSlotsPerThread = 2;
-constexpr int kMaxSlots = 32;
+constexpr int kMaxSlots = 16;  // a few MB of view text at most
 
 // The blocks' buffers, kept from call to call (calls do not nest).
 struct Slots {
