@@ -144,6 +144,10 @@ class Record {
   // real of the same value; a real under I throws std::invalid_argument.
   char* put(const Field& f, double x);
   char* put(const Field& f, int64_t v);
+  // An item of a list-directed record of numbers (a blank, then its field),
+  // as write_list writes it.
+  Record& list(int64_t v);
+  Record& list(double x);
   std::string_view view() const { return {buf_.data(), len_}; }
 
   // Columns a field write may fill beyond its own with scratch.

@@ -1,6 +1,7 @@
 // Formatted and list-directed output.  Numbers are converted with
 // std::to_chars, which rounds the exact binary value (ties to even), as the
 // Fortran run time does.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -205,11 +206,18 @@ int g_decimals(double m, int d) {
 }
 
 // List-directed form of a REAL*8: 17 significant digits, F form in 20 columns
-// and 5 blanks inside the G range, else d.dddE+xxx in 25 columns.
-void list_real_field(std::string& out, std::string& core, double x) {
-  if (special_core(core, x, 25, false)) {
-    out.append(25 - core.size(), ' ');
-    out += core;
+// and 5 blanks inside the G range, else d.dddE+xxx in 25 columns, at out
+// (25 columns).
+constexpr size_t kListReal = 25;
+
+void list_real_chars(char* out, std::string& core, double x) {
+  const auto right = [&](std::string_view t, size_t w) {
+    std::memset(out, ' ', w - t.size());
+    std::memcpy(out + (w - t.size()), t.data(), t.size());
+    std::memset(out + w, ' ', kListReal - w);
+  };
+  if (special_core(core, x, int(kListReal), false)) {
+    right(core, kListReal);
     return;
   }
   constexpr int kDigits = 17;
@@ -218,17 +226,30 @@ void list_real_field(std::string& out, std::string& core, double x) {
   if (dec >= 0) {
     const int len = fast_fixed(buf, x, 20, dec, false);
     if (len < 0) fixed_core(core, x, 20, dec, 0, false);
-    const std::string_view t = len >= 0 ? std::string_view(buf, size_t(len)) : core;
-    out.append(20 - t.size(), ' ');
-    out += t;
-    out.append(5, ' ');
+    right(len >= 0 ? std::string_view(buf, size_t(len)) : std::string_view(core), 20);
   } else {
     const int len = fast_exp(buf, x, 25, kDigits - 1, 3, 1, 'E', true, false);
     if (len < 0) exp_core(core, x, 25, kDigits - 1, 3, 1, 'E', true, false);
-    const std::string_view t = len >= 0 ? std::string_view(buf, size_t(len)) : core;
-    out.append(25 - t.size(), ' ');
-    out += t;
+    right(len >= 0 ? std::string_view(buf, size_t(len)) : std::string_view(core), kListReal);
   }
+}
+
+void list_real_field(std::string& out, std::string& core, double x) {
+  const size_t at = out.size();
+  out.resize(at + kListReal);
+  list_real_chars(out.data() + at, core, x);
+}
+
+// The list-directed field of an integer: 11 columns in the range of int32,
+// else 20, at out; returns its length.
+size_t list_int_chars(char* out, std::string& core, int64_t v) {
+  int_core(core, v, -1, false);
+  const bool narrow = v >= std::numeric_limits<int32_t>::min() &&
+                      v <= std::numeric_limits<int32_t>::max();
+  const size_t w = std::max(narrow ? size_t(11) : size_t(20), core.size());
+  std::memset(out, ' ', w - core.size());
+  std::memcpy(out + (w - core.size()), core.data(), core.size());
+  return w;
 }
 
 // ---------------------------------------------------------------------------
@@ -538,12 +559,8 @@ void append_list(std::string& s, std::string& core, std::span<const Item> items)
     if (j == 0 || !(text && prev_text)) s += ' ';
     switch (it.kind) {
       case Item::Int: {
-        int_core(core, it.i, -1, false);
-        bool narrow = it.i >= std::numeric_limits<int32_t>::min() &&
-                      it.i <= std::numeric_limits<int32_t>::max();
-        size_t w = narrow ? 11 : 20;
-        if (core.size() < w) s.append(w - core.size(), ' ');
-        s += core;
+        char field[32];
+        s.append(field, list_int_chars(field, core, it.i));
         break;
       }
       case Item::Real:
@@ -578,6 +595,20 @@ void write_list(int unit, std::span<const Item> items) {
 }
 void write_list(int unit, std::initializer_list<Item> items) {
   write_list(unit, std::span<const Item>(items.begin(), items.size()));
+}
+
+Record& Record::list(int64_t v) {
+  char* p = room(32);
+  *p = ' ';
+  len_ -= 31 - list_int_chars(p + 1, core_, v);
+  return *this;
+}
+
+Record& Record::list(double x) {
+  char* p = room(1 + kListReal);
+  *p = ' ';
+  list_real_chars(p + 1, core_, x);
+  return *this;
 }
 
 }  // namespace rt

@@ -723,6 +723,58 @@ void write_line(int unit, std::string_view record) {
   ++c.rec;
 }
 
+void write_lines(int unit, std::string_view text, long records) {
+  Conn& c = need(unit, "Write to");
+  if (c.broken) return;
+  need_form(unit, c, Form::Formatted);
+  begin_write(unit, c);
+  if (c.kind == Kind::Memory) {
+    c.mem.append(text);
+    c.mpos = c.mem.size();
+  } else {
+    put(unit, c, text.data(), text.size());
+  }
+  c.rec += records;
+}
+
+Stream begin_stream(int unit) {
+  Conn& c = need(unit, "Write to");
+  need_form(unit, c, Form::Formatted);
+  if (c.kind != Kind::File && c.kind != Kind::Memory)
+    fatal({"Unit " + std::to_string(unit) + " (" + c.name + ") cannot be written from a thread"});
+  begin_write(unit, c);
+  return Stream{&c};
+}
+
+void stream_lines(Stream& s, std::string_view text, long records) {
+  Conn& c = *static_cast<Conn*>(s.conn);
+  s.records += records;
+  if (s.error != 0 || text.empty()) return;
+  if (c.kind == Kind::Memory) {
+    c.mem.append(text);
+    c.mpos = c.mem.size();
+  } else if (fwrite_unlocked(text.data(), 1, text.size(), c.fp) != text.size()) {
+    s.error = errno != 0 ? errno : EIO;
+  }
+}
+
+void stream_start_writeback(Stream& s) {
+  Conn& c = *static_cast<Conn*>(s.conn);
+  if (c.kind != Kind::File || s.error != 0) return;
+  if (fflush_unlocked(c.fp) != 0) {
+    s.error = errno != 0 ? errno : EIO;
+    return;
+  }
+  ::sync_file_range(fileno(c.fp), 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: its failure is none
+}
+
+void end_stream(int unit, Stream& s) {
+  Conn& c = need(unit, "Write to");
+  c.rec += s.records;
+  s.records = 0;
+  if (s.error != 0) write_failed(unit, c, s.error);
+}
+
 Result read_line(int unit, std::string& record) {
   Conn& c = need(unit, "Read from");
   need_form(unit, c, Form::Formatted);

@@ -111,6 +111,29 @@ void reset();
 // Formatted records.  read_line returns the record without its line end (a
 // trailing CR is dropped, tabs become blanks).  An unopened unit stops the run.
 void write_line(int unit, std::string_view record);
+// Several records at once: `text` holds `records` lines, each ended by '\n'.
+void write_lines(int unit, std::string_view text, long records);
+
+// Records written from another thread.  begin_stream (on the calling
+// thread) readies a formatted unit for writing; stream_lines then writes as
+// write_lines does, from any one thread at a time per stream and while no
+// other call of this table runs but those of other streams, and never stops
+// the run; end_stream (on the calling thread) counts the records and stops
+// the run as write_lines would where a write failed.  Standard output is
+// not a stream.
+struct Stream {
+  void* conn = nullptr;
+  long records = 0;
+  int error = 0;  // errno of the first failed write; later writes are dropped
+};
+Stream begin_stream(int unit);
+void stream_lines(Stream& s, std::string_view text, long records);
+// Hands what the stream holds to the system and starts writing it out, so
+// that the close (the rename of an atomic file, which on some file systems
+// writes out the new file first) finds little left to do; from the
+// stream's thread, never stopping the run.
+void stream_start_writeback(Stream& s);
+void end_stream(int unit, Stream& s);
 Result read_line(int unit, std::string& record);
 
 // Unformatted records.

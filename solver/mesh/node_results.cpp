@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/text_blocks.hpp"
 #include "solver/mesh/arrays.hpp"
 #include "solver/meshbase/int_field.hpp"
 
@@ -91,24 +93,135 @@ std::vector<std::string> split(const std::string& line) {
   return out;
 }
 
-// The records of the format (A,1X,per(E13.7,1X)) for a node's number text
-// and its nv values: the number, then the values after a blank each, `per`
-// to the first record and to each record after it.
-void write_node_record(int unit, std::string_view number, const double* v, int nv, int per) {
-  static const rt::Field e13("E13.7");
-  static rt::Record rec;
-  rec.clear();
-  rec.text(number);
+// Nodes of a block of node records made in a thread.
+constexpr int32_t NODE_BLOCK = 1024;
+
+// Appends to `rec` the records of the format (A,1X,per(E13.7,1X)) for a
+// node's number (eight columns, widened where it needs more) and its nv
+// values: the number, then the values after a blank each, `per` to the first
+// record and to each record after it, each record ended by '\n'; returns how
+// many records.
+template <class Put>
+long node_lines(rt::Record& rec, int64_t number, int nv, int per, Put&& put) {
+  char text[32];
+  rec.text({text, static_cast<std::size_t>(int_field_chars(text, number, 8))});
+  long lines = 1;
   for (int k = 0; k < nv; ++k) {
     if (k > 0 && k % per == 0) {
-      rt::write(unit, rec);
-      rec.clear();
+      rec.put('\n');
+      ++lines;
     } else {
       rec.put(' ');
     }
-    rec.put(e13, v[k]);
+    put(k);
   }
-  rt::write(unit, rec);
+  rec.put('\n');
+  return lines;
+}
+
+const rt::Field& e13() {
+  static const rt::Field f("E13.7");
+  return f;
+}
+
+long node_record_lines(rt::Record& rec, int64_t number, const double* v, int nv, int per) {
+  return node_lines(rec, number, nv, per, [&](int k) { rec.put(e13(), v[k]); });
+}
+
+// A field that E13.7 writes again as it stands for the value read from it:
+// "0." or "-.", seven digits the first of which is not 0, and an exponent
+// of two digits (the value a normal double within 2**-53 of the field's,
+// whose seven digits round back to the field's own).
+bool writes_back_as_itself(std::string_view t) {
+  const auto digit = [&](std::size_t k) { return t[k] >= '0' && t[k] <= '9'; };
+  if (t.size() != 13 || (t[0] != '0' && t[0] != '-') || t[1] != '.' || t[2] == '0') return false;
+  for (std::size_t k = 2; k < 9; ++k)
+    if (!digit(k)) return false;
+  return t[9] == 'E' && (t[10] == '+' || t[10] == '-') && digit(11) && digit(12);
+}
+
+// The "pl.res" records of one node results line holding the node's number
+// and its nval values as plain numbers, into rec; false where the line
+// needs the list-directed read (fewer items, other separators, repeats).
+bool copy_node_line(std::string_view line, int nval, rt::Record& rec, long& lines) {
+  std::array<std::string_view, kMaxValues + 1> item;
+  int n = 0;
+  // the line as the node results write it: the number, then a blank and a
+  // field of 13 columns for each value
+  std::size_t at = line.find_first_not_of(' ');
+  at = at == std::string_view::npos ? line.size() : line.find(' ', at);
+  if (at != std::string_view::npos && line.size() == at + 14 * static_cast<std::size_t>(nval)) {
+    item[0] = line.substr(0, at);
+    for (n = 1; n <= nval; ++n, at += 14) {
+      item[static_cast<std::size_t>(n)] = line.substr(at + 1, 13);
+      if (line[at] != ' ' || !writes_back_as_itself(item[static_cast<std::size_t>(n)])) break;
+    }
+    if (n <= nval) n = 0;  // not so: item by item
+  }
+  for (std::size_t i = 0; i < line.size() && n <= nval;) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t a = i;
+    while (i < line.size() && line[i] != ' ') {
+      const char c = line[i];
+      if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'E' || c == 'e' ||
+            c == 'D' || c == 'd'))
+        return false;
+      ++i;
+    }
+    item[static_cast<std::size_t>(n++)] = line.substr(a, i - a);
+  }
+  if (n < nval + 1) return false;
+  int32_t number = 0;
+  std::string_view t = item[0];
+  t.remove_prefix(std::min(t.find_first_not_of(' '), t.size()));
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), number);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+  bool ok = true;
+  lines = node_lines(rec, number, nval, 5, [&](int k) {
+    const std::string_view f = item[static_cast<std::size_t>(k + 1)];
+    double x = 0;
+    if (writes_back_as_itself(f))
+      rec.text(f);
+    else if (rt::read_list_text(f, {x}).ok())
+      rec.put(e13(), x);
+    else
+      ok = false;
+  });
+  return ok;
+}
+
+void write_node_record(int unit, int64_t number, const double* v, int nv, int per) {
+  static rt::Record rec;
+  rec.clear();
+  const long lines = node_record_lines(rec, number, v, nv, per);
+  rt::units::write_lines(unit, rec.view(), lines);
+}
+
+// The records of nodes 1..inode, values(i, v) giving node i's values into v
+// (room for `room`) and their count, made in the step's threads.
+template <class Values>
+void write_node_records(int unit, int32_t inode, std::span<const int32_t> node_number,
+                        std::size_t room, int per, Values&& values) {
+  const int units[] = {unit};
+  threaded_text(
+      inode, NODE_BLOCK, units,
+      [&](int32_t first, int32_t last, TextBlock& b) {
+        thread_local std::vector<double> v;
+        v.resize(room);
+        for (int32_t i = first; i <= last; ++i)
+          b.lines[0] += node_record_lines(b.text[0], node_number[static_cast<std::size_t>(i - 1)],
+                                          v.data(), values(i, v.data()), per);
+        return true;
+      },
+      [&](int32_t first, int32_t last) {
+        std::vector<double> v(room);
+        for (int32_t i = first; i <= last; ++i)
+          write_node_record(unit, node_number[static_cast<std::size_t>(i - 1)], v.data(),
+                            values(i, v.data()), per);
+      });
 }
 
 [[noreturn]] void bad_results_file(int unit, const std::string& what) {
@@ -185,12 +298,12 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
     need_size(W, int64_t(inode) * idef, "NODRES_WRITE", "node solution");
     need_size(node_number, inode, "NODRES_WRITE", "node number list");
     const double scale = itype == 8 ? C.Refl : 1.0;
-    std::vector<double> v(static_cast<std::size_t>(idef));
-    for (int32_t i = 1; i <= inode; ++i) {
-      const double* w = W.data() + int64_t(i - 1) * idef;
-      for (int32_t k = 0; k < idef; ++k) v[static_cast<std::size_t>(k)] = scale * w[k];
-      write_node_record(unit, int_field(node_number[i - 1], 8), v.data(), idef, 7);
-    }
+    write_node_records(unit, inode, node_number, static_cast<std::size_t>(idef), 7,
+                       [&](int32_t i, double* v) {
+                         const double* w = W.data() + int64_t(i - 1) * idef;
+                         for (int32_t k = 0; k < idef; ++k) v[k] = scale * w[k];
+                         return int(idef);
+                       });
   } else if (layout.records) {
     const bool stream = (itype == 1 || itype == 5) && ndim1 == 2;
     need_size(W, int64_t(inode) * idef + (stream ? inode : 0), "NODRES_WRITE", "node solution");
@@ -206,12 +319,11 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
                  "Program stop"});
     }
     const double refu = C.Refu, redn = C.Redn, repr = C.Repr, reft = C.Reft;
-    std::array<double, 7> v{};
-    for (int32_t i = 1; i <= inode; ++i) {
+    write_node_records(unit, inode, node_number, 7, 7, [&](int32_t i, double* v) {
       const double* w = W.data() + int64_t(i - 1) * idef;
       int nv = 0;
       if (itype == 2 || itype == 6) {
-        nv = gas_record_values(w, ndim1, itype == 2, v.data());
+        nv = gas_record_values(w, ndim1, itype == 2, v);
       } else if (itype == 1 || itype == 5) {
         const double u = w[0], vy = w[1], wz = ndim1 == 3 ? w[2] : 0.0;
         const double speed = std::sqrt(u * u + vy * vy + wz * wz);
@@ -233,8 +345,8 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
       } else {
         v[nv++] = w[0] * reft;
       }
-      write_node_record(unit, int_field(node_number[i - 1], 8), v.data(), nv, 7);
-    }
+      return nv;
+    });
   }
   rt::units::flush(unit);
   if (itype != 8) PLRES_COPY();  // a grid run leaves its coordinates in "pl." + run name alone
@@ -276,14 +388,25 @@ void PLRES_COPY() {
   int32_t number = 0;
   refs.emplace_back(number);
   for (int k = 0; k < nval; ++k) refs.emplace_back(v[static_cast<std::size_t>(k)]);
+  static std::string line;
+  static rt::Record rec;
   for (int32_t i = 1; i <= n; ++i) {
+    // a line of plain numbers is copied field by field
+    const bool got = rt::units::read_line(in, line) == rt::units::Result::Ok;
+    rec.clear();
+    long lines = 0;
+    if (got && copy_node_line(line, nval, rec, lines)) {
+      rt::units::write_lines(out, rec.view(), lines);
+      continue;
+    }
+    if (got) rt::units::backspace(in);
     const rt::ReadStatus st = rt::read_list(in, refs);
     if (!st.ok()) {
       bad_results_file(in, "ends or is unreadable at the record of node " + std::to_string(i) +
                                " of " + std::to_string(n) +
                                (st.error.empty() ? "." : ": " + st.error));
     }
-    write_node_record(out, int_field(number, 8), v.data(), nval, 5);
+    write_node_record(out, number, v.data(), nval, 5);
   }
   rt::units::flush(out);
 }

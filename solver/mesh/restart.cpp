@@ -11,6 +11,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/common/text_blocks.hpp"
 #include "solver/mesh/arrays.hpp"
 #include "solver/meshbase/int_field.hpp"
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kRestartRecord = 5;  // CARD_LIST record of "data." + run name
 constexpr int kTableRecord = 3;    // CARD_LIST record of "s8." + run name
+constexpr int32_t RESTART_BLOCK = 512;  // nodes of a block of restart records
 
 // The result-file name of a CARD_LIST record; it must have been formed and
 // must stay in the working directory.
@@ -88,14 +90,30 @@ void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number,
   const std::string count = int_field(inode, header.count_width);
   rt::units::write_line(unit, header.mark > 0 ? count + "  " + std::to_string(header.mark)
                                               : count + " " + int_field(idef, 2));
-  rt::Items items;
-  for (int32_t i = 1; i <= inode; ++i) {
-    items.clear();
-    items.add(node_number[i - 1]);
-    for (int32_t k = 0; k < idef; ++k)
-      items.add(W[static_cast<std::size_t>(int64_t(i - 1) * idef + k)]);
-    rt::write_list(unit, items.span());
-  }
+  // One list-directed record per node, made in the step's threads.
+  const auto node_line = [&](rt::Record& rec, int32_t i) {
+    rec.list(int64_t(node_number[static_cast<std::size_t>(i - 1)]));
+    for (int32_t k = 0; k < idef; ++k) rec.list(W[static_cast<std::size_t>(int64_t(i - 1) * idef + k)]);
+  };
+  const int units[] = {unit};
+  threaded_text(
+      inode, RESTART_BLOCK, units,
+      [&](int32_t first, int32_t last, TextBlock& b) {
+        for (int32_t i = first; i <= last; ++i) {
+          node_line(b.text[0], i);
+          b.text[0].put('\n');
+        }
+        b.lines[0] += last - first + 1;
+        return true;
+      },
+      [&](int32_t first, int32_t last) {
+        rt::Record rec;
+        for (int32_t i = first; i <= last; ++i) {
+          rec.clear();
+          node_line(rec, i);
+          rt::write(unit, rec);
+        }
+      });
   if (tail) tail(unit, name);
   rt::units::close(unit);
 }

@@ -78,6 +78,29 @@ void GasViewSet::write(const RecordNodes& r, const ViewBuffers& b) {
   }
 }
 
+bool GasViewSet::block_records(TextBlock& block, const RecordNodes& r, const ViewBuffers& b,
+                               std::string_view coords) const {
+  for (std::size_t v = 0; v < GAS_VIEWS; ++v) {
+    const int c = GAS_VIEW_COLUMN[v];
+    if (!files_[v].block_record(block.text[v], r, b.XYZG, coords,
+                                c > 0 ? b.column(c) : std::span<const double>(b.VECG),
+                                block.changed[v]))
+      return false;
+    block.lines[v] += 2;
+  }
+  return true;
+}
+
+std::array<int, GAS_VIEWS> GasViewSet::units() const {
+  std::array<int, GAS_VIEWS> u{};
+  for (std::size_t v = 0; v < GAS_VIEWS; ++v) u[v] = files_[v].unit();
+  return u;
+}
+
+void GasViewSet::add_not_finite(const std::array<int64_t, GAS_VIEWS>& changed) {
+  for (std::size_t v = 0; v < GAS_VIEWS; ++v) files_[v].add_not_finite(changed[v]);
+}
+
 void GasViewSet::close() {
   for (ViewFile& f : files_) f.close();
 }

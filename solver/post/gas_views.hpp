@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 
+#include "solver/common/text_blocks.hpp"
 #include "solver/post/view_buffers.hpp"
 #include "solver/post/view_file.hpp"
 
@@ -60,6 +61,14 @@ class GasViewSet {
             NotFinite bad = NotFinite::AsIs);
   // One record of the element or face in the buffers into each view.
   void write(const RecordNodes& r, const ViewBuffers& b);
+  // The same records into texts 0..5 of a block made in a thread, `coords`
+  // the text of the record's coordinates; false where write would stop.
+  bool block_records(TextBlock& block, const RecordNodes& r, const ViewBuffers& b,
+                     std::string_view coords) const;
+  // The units of the six files, and the values not finite their blocks
+  // wrote as 0 added to each.
+  std::array<int, GAS_VIEWS> units() const;
+  void add_not_finite(const std::array<int64_t, GAS_VIEWS>& changed);
   void close();
 
  private:

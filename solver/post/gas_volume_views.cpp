@@ -1,5 +1,6 @@
 #include <array>
 #include <string>
+#include <type_traits>
 
 #include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
@@ -55,26 +56,60 @@ struct GasRows {
   const char* views;
 };
 
+// Elements of a block of view records.
+constexpr int32_t VIEW_BLOCK_ELEMENTS = 128;
+
 // The six volume views of one output step from either mesh adapter, and the
 // views `more` adds: one record per element with the values of its nodes.
+// Without more views the records are made in the step's threads, each thread
+// with buffers of its own, and written in element order.
 template <class Mesh, class More = NoMoreViews>
 void write_gas_volume_views(GasViewSet& views, const GasScales& g, const Mesh& mesh,
                             const NodeCoords& coords, const GasRows& rows, More&& more = {}) {
   view_step_line();
   views.open(gas_volume_views(), C.NDT);
   more.open(C.NDT);
-  volume_pass(
-      mesh, coords,
-      [&](int32_t k, int32_t i) {
-        const double* row =
-            node_row(rows.state, rows.stride, i, rows.views, "row in the node state");
-        gas_node_values(g, row, k, GMSH_COMMON);
-        more.gather(k, row);
-      },
-      [&](const RecordNodes& r) {
-        views.write(r, GMSH_COMMON);
-        more.write(r);
-      });
+  const auto gather = [&](int32_t k, int32_t i) {
+    const double* row = node_row(rows.state, rows.stride, i, rows.views, "row in the node state");
+    gas_node_values(g, row, k, GMSH_COMMON);
+    more.gather(k, row);
+  };
+  const auto write = [&](const RecordNodes& r) {
+    views.write(r, GMSH_COMMON);
+    more.write(r);
+  };
+  if constexpr (std::is_same_v<std::decay_t<More>, NoMoreViews>) {
+    const auto make = [&](int32_t first, int32_t last, TextBlock& block) {
+      thread_local ViewBuffers b;
+      thread_local rt::Record xyz;
+      for (int32_t e = first; e <= last; ++e) {
+        const RecordNodes r = element_record(mesh, e, coords.idim);
+        if (r.shape == Shape::None) continue;
+        for (int32_t k = 1; k <= r.n; ++k) {
+          int32_t i = 0;
+          if (!mesh.node_at(e, k, i) || !coords.has(i) ||
+              rows.stride * static_cast<std::size_t>(i) > rows.state.size())
+            return false;
+          coords.copy_in(i, b.xyz(k));
+          gas_node_values(g, rows.state.data() + rows.stride * static_cast<std::size_t>(i - 1), k,
+                          b);
+        }
+        xyz.clear();
+        ViewFile::coordinate_text(xyz, r, b.XYZG);
+        if (!views.block_records(block, r, b, xyz.view())) return false;
+      }
+      return true;
+    };
+    const std::array<int, GAS_VIEWS> units = views.units();
+    std::array<int64_t, GAS_VIEWS> changed{};
+    threaded_text(
+        mesh.nem, VIEW_BLOCK_ELEMENTS, units, make,
+        [&](int32_t first, int32_t last) { volume_pass(mesh, coords, first, last, gather, write); },
+        changed);
+    views.add_not_finite(changed);
+  } else {
+    volume_pass(mesh, coords, gather, write);
+  }
   views.close();
   more.close();
 }

@@ -124,84 +124,115 @@ void ViewFile::open(const ViewDef& def, int32_t ndt, NumberForm values, NotFinit
 
 namespace {
 
-// Entry c of the node at buffer position p (from 1) of a buffer of w values
-// a node.
-double entry_at(std::span<const double> a, int w, int p, int c) {
-  return a[static_cast<std::size_t>(w * (p - 1) + c)];
+// The entries of the node at buffer position p (from 1) of a buffer of w
+// values a node.
+const double* node_entries(std::span<const double> a, int w, int p) {
+  return a.data() + static_cast<std::size_t>(w) * static_cast<std::size_t>(p - 1);
+}
+
+// True when buffer position p lies in buffers of xyz and values of m
+// values a node; a record fits when each of its positions does.
+bool position_fits(int p, std::size_t xyz, std::size_t values, int m) {
+  return p >= 1 && static_cast<std::size_t>(3 * p) <= xyz &&
+         static_cast<std::size_t>(m * p) <= values;
+}
+
+bool positions_fit(const RecordNodes& r, std::size_t xyz, std::size_t values, int m) {
+  for (int j = 0; j < r.n; ++j)
+    if (!position_fits(r.pos[static_cast<std::size_t>(j)], xyz, values, m)) return false;
+  return true;
+}
+
+// Each node's first per_node of its w entries, each number followed by a
+// comma but the last.
+void put_list(rt::Record& line, const RecordNodes& r, std::span<const double> a, int w,
+              int per_node, NumberForm form) {
+  for (int j = 0; j < r.n; ++j) {
+    const double* at = node_entries(a, w, r.pos[static_cast<std::size_t>(j)]);
+    for (int c = 0; c < per_node; ++c) {
+      if (j > 0 || c > 0) line.put(',');
+      put_view_number(line, at[c], form);
+    }
+  }
 }
 
 }  // namespace
 
-void ViewFile::record(const RecordNodes& r, std::span<const double> xyz,
-                      std::span<const double> values) {
+void ViewFile::coordinate_text(rt::Record& out, const RecordNodes& r, std::span<const double> xyz) {
+  put_list(out, r, xyz, 3, 3, NumberForm::E);
+}
+
+void ViewFile::record_line(rt::Record& line, const RecordNodes& r, std::string_view coords,
+                           std::span<const double> values, int64_t& not_finite) const {
   const int m = kind_ == RecordKind::Vector ? 3 : 1;
-  const int n = r.n;
-  for (int j = 0; j < n; ++j) {
-    const int p = r.pos[static_cast<std::size_t>(j)];
-    if (p < 1 || static_cast<std::size_t>(3 * p) > xyz.size() ||
-        static_cast<std::size_t>(m * p) > values.size())
-      rt::fatal({"A view record names buffer position " + std::to_string(p) +
-                     " beyond the element buffers.",
-                 "Program stop"});
-  }
   // Values that are not finite, as 0 in a copy of the given nodes' entries.
-  static std::array<double, 3 * RECORD_NODES> finite;
+  std::array<double, 3 * RECORD_NODES> finite;
   if (bad_ == NotFinite::Zero) {
     bool copied = false;
-    for (int j = 0; j < n; ++j)
-      for (int c = 0; c < m; ++c) {
-        const std::size_t at =
-            static_cast<std::size_t>(m * (r.pos[static_cast<std::size_t>(j)] - 1) + c);
-        if (std::isfinite(values[at])) continue;
+    for (int j = 0; j < r.n; ++j) {
+      const std::size_t at = static_cast<std::size_t>(
+          node_entries(values, m, r.pos[static_cast<std::size_t>(j)]) - values.data());
+      for (std::size_t c = at; c < at + static_cast<std::size_t>(m); ++c) {
+        if (std::isfinite(values[c])) continue;
         if (!copied) {
           const std::size_t len = std::min(values.size(), finite.size());
           std::copy_n(values.begin(), len, finite.begin());
           values = std::span<const double>(finite.data(), len);
           copied = true;
         }
-        finite[at] = 0.0;
-        ++not_finite_;
-      }
-  }
-  // The key, the 3n coordinates (E13.5), then the n·m values, each number
-  // followed by a comma but the last of its list.
-  static rt::Record line;
-  line.clear();
-  line.text(shape_key(r.shape, kind_)).text(" (");
-  const auto list = [&](std::span<const double> a, int w, int per_node, NumberForm form) {
-    for (int j = 0; j < n; ++j) {
-      const double* at = a.data() + w * (r.pos[static_cast<std::size_t>(j)] - 1);
-      for (int c = 0; c < per_node; ++c) {
-        if (j > 0 || c > 0) line.put(',');
-        put_view_number(line, at[c], form);
+        finite[c] = 0.0;
+        ++not_finite;
       }
     }
-  };
+  }
+  // The key, the 3n coordinates (E13.5), then the n·m values.
+  line.text(shape_key(r.shape, kind_)).text(" (").text(coords).text(") {");
+  put_list(line, r, values, m, m, form_);
+  line.text("};");
+}
+
+bool ViewFile::block_record(rt::Record& out, const RecordNodes& r, std::span<const double> xyz,
+                            std::string_view coords, std::span<const double> values,
+                            int64_t& not_finite) const {
+  if (!positions_fit(r, xyz.size(), values.size(), kind_ == RecordKind::Vector ? 3 : 1))
+    return false;
+  out.put('\n');
+  record_line(out, r, coords, values, not_finite);
+  out.put('\n');
+  return true;
+}
+
+void ViewFile::record(const RecordNodes& r, std::span<const double> xyz,
+                      std::span<const double> values) {
+  const int m = kind_ == RecordKind::Vector ? 3 : 1;
+  for (int j = 0; j < r.n; ++j) {
+    const int p = r.pos[static_cast<std::size_t>(j)];
+    if (!position_fits(p, xyz.size(), values.size(), m))
+      rt::fatal({"A view record names buffer position " + std::to_string(p) +
+                     " beyond the element buffers.",
+                 "Program stop"});
+  }
   // The views of a set write an element's records one after another: the
   // coordinates' text is kept and used again while they are the same bits.
   static struct {
     std::size_t count = 0;
     std::array<double, 3 * RECORD_NODES> x{};
-    std::string text;
+    rt::Record text;
   } kept;
   std::array<double, 3 * RECORD_NODES> x;
-  for (int j = 0; j < n; ++j)
-    for (int c = 0; c < 3; ++c)
-      x[static_cast<std::size_t>(3 * j + c)] = entry_at(xyz, 3, r.pos[static_cast<std::size_t>(j)], c);
-  const std::size_t count = static_cast<std::size_t>(3 * n);
-  if (count > 0 && count == kept.count &&
-      std::memcmp(x.data(), kept.x.data(), count * sizeof(double)) == 0) {
-    line.text(kept.text);
-  } else {
-    const std::size_t start = line.view().size();
-    list(xyz, 3, 3, NumberForm::E);
-    kept.text.assign(line.view().substr(start));
+  for (int j = 0; j < r.n; ++j)
+    std::copy_n(node_entries(xyz, 3, r.pos[static_cast<std::size_t>(j)]), 3, &x[3 * j]);
+  const std::size_t count = static_cast<std::size_t>(3 * r.n);
+  if (count == 0 || count != kept.count ||
+      std::memcmp(x.data(), kept.x.data(), count * sizeof(double)) != 0) {
+    kept.text.clear();
+    coordinate_text(kept.text, r, xyz);
     kept.x = x;
     kept.count = count;
   }
-  line.text(") {");
-  list(values, m, m, form_);
-  line.text("};");
+  static rt::Record line;
+  line.clear();
+  record_line(line, r, kept.text.view(), values, not_finite_);
   rt::units::write_line(unit_, "");
   rt::write(unit_, line);
 }

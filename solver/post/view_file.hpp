@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/format.hpp"
 #include "solver/meshbase/view_number.hpp"
 
 namespace tharsil::post {
@@ -115,6 +116,18 @@ class ViewFile {
   // per buffer position.
   void record(const RecordNodes& r, std::span<const double> xyz, std::span<const double> values);
 
+  // The same two lines appended to `out`, each ended by '\n', for a block of
+  // records made in a thread: `coords` is the coordinates' text of the
+  // record (coordinate_text), values written as 0 are counted in
+  // `not_finite` (add_not_finite).  False, with nothing appended, where a
+  // position lies beyond the buffers (record names it).
+  bool block_record(rt::Record& out, const RecordNodes& r, std::span<const double> xyz,
+                    std::string_view coords, std::span<const double> values,
+                    int64_t& not_finite) const;
+  // The coordinates of a record's nodes as its line lists them.
+  static void coordinate_text(rt::Record& out, const RecordNodes& r, std::span<const double> xyz);
+  void add_not_finite(int64_t n) { not_finite_ += n; }
+
   // The closing lines; then the file is released.  With NotFinite::Zero and
   // values written as 0, the warning
   //   " Warning: values not finite written as 0 in <file>: <count>"
@@ -127,6 +140,10 @@ class ViewFile {
   const std::string& file_name() const { return file_; }
 
  private:
+  // The record line from the key to the closing brace.
+  void record_line(rt::Record& line, const RecordNodes& r, std::string_view coords,
+                   std::span<const double> values, int64_t& not_finite) const;
+
   int unit_ = 0;
   RecordKind kind_ = RecordKind::Scalar;
   NumberForm form_ = NumberForm::E;

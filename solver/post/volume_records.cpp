@@ -29,15 +29,12 @@ RecordNodes volume_record(int32_t npe, int32_t idim) {
 }
 
 void NodeCoords::copy(int32_t i, double* out, const char* what, int32_t which) const {
-  if (i < 1 || i > nodes())
+  if (!has(i))
     rt::fatal({std::string("Gmsh view: ") + what + " " + std::to_string(which) + " names node " +
                    std::to_string(i) + ", which has no coordinates (" + std::to_string(nodes()) +
                    " nodes).",
                "Program stop"});
-  const double* x = xyz.data() + static_cast<std::size_t>(idim) * static_cast<std::size_t>(i - 1);
-  out[0] = x[0];
-  out[1] = idim >= 2 ? x[1] : 0.0;
-  out[2] = idim >= 3 ? x[2] : 0.0;
+  copy_in(i, out);
 }
 
 ElemTableMesh::ElemTableMesh(std::span<const int32_t> table, std::span<const int32_t> list,
@@ -46,15 +43,24 @@ ElemTableMesh::ElemTableMesh(std::span<const int32_t> table, std::span<const int
   if (nem > 0) need_size(table, static_cast<int64_t>(nem2) + nem, "Gmsh view", "element table");
 }
 
-int32_t ElemTableMesh::node(int32_t e, int32_t k) const {
+bool ElemTableMesh::node_at(int32_t e, int32_t k, int32_t& i) const {
   const int64_t p = elem_table[static_cast<std::size_t>(nem2 + e - 1)];
   const int64_t at = p + k;
-  if (p < 0 || at > static_cast<int64_t>(node_list.size()))
+  if (p < 0 || at > static_cast<int64_t>(node_list.size())) return false;
+  i = node_list[static_cast<std::size_t>(at - 1)];
+  return true;
+}
+
+int32_t ElemTableMesh::node(int32_t e, int32_t k) const {
+  int32_t i = 0;
+  if (!node_at(e, k, i)) {
+    const int64_t p = elem_table[static_cast<std::size_t>(nem2 + e - 1)];
     rt::fatal({"Gmsh view: the nodes of element " + std::to_string(e) + " (start " +
                    std::to_string(p) + ") lie beyond the node list of " +
                    std::to_string(node_list.size()) + " entries.",
                "Program stop"});
-  return node_list[static_cast<std::size_t>(at - 1)];
+  }
+  return i;
 }
 
 DenseElemMesh::DenseElemMesh(std::span<const int32_t> ielty_, std::span<const int32_t> nod_,
@@ -66,14 +72,21 @@ DenseElemMesh::DenseElemMesh(std::span<const int32_t> ielty_, std::span<const in
             "element-node table");
 }
 
+bool DenseElemMesh::node_at(int32_t e, int32_t k, int32_t& i) const {
+  if (k > maxnpe) return false;
+  i = nod[static_cast<std::size_t>(e - 1) * static_cast<std::size_t>(maxnpe) +
+          static_cast<std::size_t>(k - 1)];
+  return true;
+}
+
 int32_t DenseElemMesh::node(int32_t e, int32_t k) const {
-  if (k > maxnpe)
+  int32_t i = 0;
+  if (!node_at(e, k, i))
     rt::fatal({"Gmsh view: element " + std::to_string(e) + " has " + std::to_string(npe(e)) +
                    " nodes, more than the " + std::to_string(maxnpe) +
                    " of the element-node table.",
                "Program stop"});
-  return nod[static_cast<std::size_t>(e - 1) * static_cast<std::size_t>(maxnpe) +
-             static_cast<std::size_t>(k - 1)];
+  return i;
 }
 
 }  // namespace tharsil::post

@@ -34,9 +34,17 @@ struct NodeCoords {
   int32_t nodes() const {
     return idim > 0 ? static_cast<int32_t>(xyz.size() / static_cast<std::size_t>(idim)) : 0;
   }
+  bool has(int32_t i) const { return i >= 1 && i <= nodes(); }
   // Copies node i to out[0..2]; stops the run when node i has no coordinates
   // (`what` and `which` name the element or face that refers to it).
   void copy(int32_t i, double* out, const char* what, int32_t which) const;
+  // The same for a node that has them.
+  void copy_in(int32_t i, double* out) const {
+    const double* x = xyz.data() + static_cast<std::size_t>(idim) * static_cast<std::size_t>(i - 1);
+    out[0] = x[0];
+    out[1] = idim >= 2 ? x[1] : 0.0;
+    out[2] = idim >= 3 ? x[2] : 0.0;
+  }
 };
 
 // ELEM_TABLE (node count in block 0, NODE_LIST start in block 2 at NEM2 + e)
@@ -51,6 +59,8 @@ struct ElemTableMesh {
   int32_t npe(int32_t e) const { return elem_table[static_cast<std::size_t>(e - 1)]; }
   // Node k of element e; stops the run when it lies beyond NODE_LIST.
   int32_t node(int32_t e, int32_t k) const;
+  // The same into i; false where node() stops.
+  bool node_at(int32_t e, int32_t k, int32_t& i) const;
 };
 
 // The dense element-node table of the space-marching run: maxnpe entries per
@@ -63,25 +73,39 @@ struct DenseElemMesh {
                 int32_t maxnpe_);
   int32_t npe(int32_t e) const { return ielty[static_cast<std::size_t>(e - 1)]; }
   int32_t node(int32_t e, int32_t k) const;
+  bool node_at(int32_t e, int32_t k, int32_t& i) const;
 };
 
-// One pass over the elements: gather(k, i) fills position k of the value
-// buffers from node i; write(const RecordNodes&) writes the element's
+// The record of element e, Shape::None where it has no nodes or no record;
+// its nodes are the element's first r.n in order.
+template <class Mesh>
+RecordNodes element_record(const Mesh& mesh, int32_t e, int32_t idim) {
+  const int32_t n = mesh.npe(e);
+  return n > 0 ? volume_record(n, idim) : RecordNodes{};
+}
+
+// One pass over elements first..last: gather(k, i) fills position k of the
+// value buffers from node i; write(const RecordNodes&) writes the element's
 // records.  Elements with no nodes or no record are passed over.
 template <class Mesh, class Gather, class Write>
-void volume_pass(const Mesh& mesh, const NodeCoords& coords, Gather&& gather, Write&& write) {
-  for (int32_t e = 1; e <= mesh.nem; ++e) {
-    const int32_t n = mesh.npe(e);
-    if (n <= 0) continue;
-    const RecordNodes r = volume_record(n, coords.idim);
+void volume_pass(const Mesh& mesh, const NodeCoords& coords, int32_t first, int32_t last,
+                 Gather&& gather, Write&& write) {
+  for (int32_t e = first; e <= last; ++e) {
+    const RecordNodes r = element_record(mesh, e, coords.idim);
     if (r.shape == Shape::None) continue;
-    for (int32_t k = 1; k <= n; ++k) {
+    for (int32_t k = 1; k <= r.n; ++k) {
       const int32_t i = mesh.node(e, k);
       coords.copy(i, GMSH_COMMON.xyz(k), "element", e);
       gather(k, i);
     }
     write(r);
   }
+}
+
+// The same over every element.
+template <class Mesh, class Gather, class Write>
+void volume_pass(const Mesh& mesh, const NodeCoords& coords, Gather&& gather, Write&& write) {
+  volume_pass(mesh, coords, 1, mesh.nem, gather, write);
 }
 
 }  // namespace tharsil::post

@@ -3,10 +3,13 @@
 // gfortran from the same FORMAT lists and values).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "runtime/format.hpp"
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
@@ -42,6 +45,15 @@ class NodeResults : public testing_support::RunFixture {
     C.Repr = 101325;
     C.Reft = 288;
     C.MONO = Method::gas;
+  }
+  // The head of a node results file of n nodes of six values, by hand.
+  void results_head(int n) {
+    rt::units::rewind(U.IRESU);
+    rt::units::write_line(U.IRESU, padded("NODE RESULTS FILE"));
+    rt::units::write_line(U.IRESU, "       " + std::to_string(n) + "       0   0.000000E+00       " +
+                                       std::to_string(n) + "       6");
+    rt::units::write_line(U.IRESU, padded("flow variables format is : (I8,1x,7(E13.7,1x))"));
+    rt::units::write_line(U.IRESU, kTitle2d);
   }
   std::vector<std::string> file(const std::string& name) {
     return raw_lines(unit_text({U.IRESU, U.NRESF}, name));
@@ -247,12 +259,58 @@ TEST_F(NodeResults, NodeNumbersTooWideForTheirFieldAreWrittenAndGatheredInFull) 
   EXPECT_EQ(res[6].substr(0, 25), " 2000000000 0.1225000E+01");
 }
 
+// "pl.res" holds each value of the node results file read back and written
+// again in E13.7, whether the field is copied as it stands or read: edge
+// values of the fields (a carry into a new digit, negative fields without
+// their leading zero, zeros, three-digit exponents, the ends of the doubles,
+// values that are not finite), seven a node.
+TEST_F(NodeResults, GatheredFieldsAreTheFieldsReadBackAndWrittenAgain) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> edges = {
+      1.0,  0.99999995, 0.999999949, -1.5,    -0.0,    0.0,    1e-99,  9.99999949e98, 1e-100,
+      1e100, -2.5e-150, 1.7976931348623157e308, 5e-324, 2.2250738585072014e-308,
+      std::nan(""), inf,  -inf,  123.456785, -0.1, 1.25e-7, 7.0};
+  C.ITYPE = Problem::user;
+  C.IDEF = 7;
+  C.INODE = 3;
+  const std::vector<int32_t> three = {1, 2, 30000};
+  NODRES_WRITE(edges, three, flow_kind(C));
+  const auto pl = file("pl.run");
+  const auto res = file("pl.res");
+  ASSERT_EQ(pl.size(), 7u);
+  ASSERT_EQ(res.size(), 4u + 2 * 3);
+  const rt::Format e13("(E13.7)");
+  for (std::size_t n = 0; n < 3; ++n) {
+    const std::string fields = pl[4 + n].substr(8) + " ";
+    const std::string copied = res[4 + 2 * n].substr(8) + " " + res[5 + 2 * n] + " ";
+    for (std::size_t k = 0; k < 7; ++k) {
+      double x = 0;
+      ASSERT_TRUE(rt::read_list_text(fields.substr(14 * k, 14), {x}).ok()) << fields;
+      EXPECT_EQ(copied.substr(14 * k + 1, 13), rt::format_text(e13, {x}))
+          << "node " << n << " value " << k << " (" << fields.substr(14 * k, 14) << ")";
+    }
+  }
+  EXPECT_EQ(res[8].substr(0, 9), "   30000 ");
+}
+
+// Lines that are not plain fields are read list-directed as before: items
+// apart by commas, a repeat count, a node's values over two lines.
+TEST_F(NodeResults, GatheredLinesOfOtherFormsAreReadListDirected) {
+  results_head(2);
+  rt::units::write_line(U.IRESU, "  4,1.0,2*0.5,3*-2");
+  rt::units::write_line(U.IRESU, "  7 0.1000000E+01 0.2000000E+01");
+  rt::units::write_line(U.IRESU, "0.3E+01 4 5 6");
+  PLRES_COPY();
+  const auto res = file("pl.res");
+  ASSERT_EQ(res.size(), 8u);
+  EXPECT_EQ(res[4], "       4 0.1000000E+01 0.5000000E+00 0.5000000E+00 -.2000000E+01 -.2000000E+01");
+  EXPECT_EQ(res[5], "-.2000000E+01");
+  EXPECT_EQ(res[6], "       7 0.1000000E+01 0.2000000E+01 0.3000000E+01 0.4000000E+01 0.5000000E+01");
+  EXPECT_EQ(res[7], "0.6000000E+01");
+}
+
 TEST_F(NodeResults, GatheringAFileThatEndsEarlyStopsTheRun) {
-  rt::units::rewind(U.IRESU);
-  rt::units::write_line(U.IRESU, padded("NODE RESULTS FILE"));
-  rt::units::write_line(U.IRESU, "       3       0   0.000000E+00       3       6");
-  rt::units::write_line(U.IRESU, padded("flow variables format is : (I8,1x,7(E13.7,1x))"));
-  rt::units::write_line(U.IRESU, kTitle2d);
+  results_head(3);
   rt::units::write_line(
       U.IRESU,
       "       1 0.1000000E+01 0.1000000E+01 0.1000000E+01 0.1000000E+01 0.1000000E+01 0.1000000E+01");
