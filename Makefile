@@ -52,15 +52,16 @@ asan:
 
 # The threaded step under the thread sanitizer: the runs on 1, 2 and 3
 # threads, the in-process steps of perfect gas and reacting gas and the kept
-# sums added node by node and the frontal solver's threaded sweeps (not the
-# examples' long runs, which run on one thread). Built with clang++ on LLVM's OpenMP
+# sums added node by node, the frontal solver's threaded sweeps and the
+# output set's threaded writers (not the examples' long runs, which run on
+# one thread). Built with clang++ on LLVM's OpenMP
 # runtime, which tells the sanitizer of its barriers (the tests' launcher
 # loads its tool library); g++'s runtime does not, and every parallel loop
 # would be reported.
 tsan:
 	cmake -S . -B build-tsan -G Ninja $(CMAKE_FLAGS) -DTHARSIL_TSAN=ON -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-tsan -j $(JOBS) --target tharsil e2e_tests compressible_tests realgas_tests incompressible_tests
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R 'SameResults|PgasStep|StepLoop|Turbulent|NodeThreads|RgasStep|AddKept|FrontalBits|ThreadedSolve' -E '^Examples'
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R 'SameResults|PgasStep|StepLoop|Turbulent|NodeThreads|RgasStep|AddKept|FrontalBits|ThreadedSolve|OutputThreads' -E '^Examples'
 
 # The fuzz targets need clang++ and its libFuzzer runtime.
 FUZZ_SECONDS ?= 60

@@ -234,7 +234,9 @@ TEST_F(TimeStep, EveryNodeOfALargeElementIsACandidate) {
   // named.  A planar inviscid quadrilateral takes its four nodes' sides in
   // the lanes at once; a node there of no positive density or pressure
   // leaves its step to the node-by-node loop, which names the node.
-  for (const auto& [idim, npe] : {std::pair{2, 10}, {3, 10}, {2, 4}}) {
+  for (const auto& [dim, nodes_of_element] : {std::pair{2, 10}, {3, 10}, {2, 4}}) {
+    // plain copies: a lambda may not capture a structured binding (clang)
+    const int idim = dim, npe = nodes_of_element;
     gas_run(idim);
     LaneElement x(npe);
     std::vector<double>&ucons = x.ucons, &A = x.A;
