@@ -60,7 +60,8 @@ void threaded_text(int32_t count, int32_t per_block, std::span<const int> units,
     if (f < changed.size()) changed[f] += b.changed[f];
   };
   const int team = int(std::min<int64_t>(step_threads(), blocks));
-  if (team <= 1) {
+  // every block on the calling thread
+  const auto serial = [&] {
     TextBlock& b = s.block[0];
     for (int32_t k = 0; k < blocks; ++k) {
       int32_t first = 0, last = 0;
@@ -75,6 +76,9 @@ void threaded_text(int32_t count, int32_t per_block, std::span<const int> units,
         add_changed(b, f);
       }
     }
+  };
+  if (team <= 1) {
+    serial();
     return;
   }
 #ifdef _OPENMP
@@ -180,7 +184,17 @@ void threaded_text(int32_t count, int32_t per_block, std::span<const int> units,
   {
     const int t = omp_get_thread_num();
     if (t != 0) C = master;
-    if (t == 0) {
+    if (omp_get_num_threads() < team) {
+      // fewer threads than asked (a thread limit, dynamic teams): the writers
+      // counted on would never come, so the calling thread does it all
+      if (t == 0) {
+        try {
+          serial();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+    } else if (t == 0) {
       try {
         write_blocks(0);
       } catch (...) {

@@ -75,6 +75,14 @@ TEST_F(OutputThreads, EveryFileOfASetIsTheSameOnOneThreeAndEightThreads) {
       EXPECT_TRUE(threaded.at(name) == text) << name << " on " << threads << " threads";
     }
   }
+  // asked for 8 where the runtime gives one (inside a region, no nesting):
+  // the calling thread makes it all, the same bytes
+  omp_set_num_threads(8);
+  omp_set_max_active_levels(1);
+  decltype(output_set()) nested;
+#pragma omp parallel num_threads(2)
+  if (omp_get_thread_num() == 0) nested = output_set();
+  EXPECT_TRUE(nested == serial) << "a set made inside a parallel region";
   omp_set_num_threads(1);
 #endif
 }
