@@ -37,6 +37,7 @@
 #include "bench/thread_table.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/globals.hpp"
+#include "solver/frontal/front_lists.hpp"
 #include "solver/frontal/frontal.hpp"
 #include "solver/incompressible/implicit/inco.hpp"
 #include "tests/e2e/inco_decks.hpp"
@@ -98,6 +99,7 @@ void element(const ElementCall& c) {
 void time_grid(benchmark::State& state, int nx, int ny, bool renumber, int threads) {
   bench_threads::use_threads(threads);
   FRONT_RENUMBER = renumber;
+  front::forget_order();
   const auto t0 = std::chrono::steady_clock::now();
   Grid g(nx, ny);
   const std::chrono::duration<double, std::milli> prepare = std::chrono::steady_clock::now() - t0;
@@ -144,6 +146,9 @@ void BM_FrontalPrepare(benchmark::State& state) {
   for (auto _ : state) {
     rt::units::open_memory(6);
     rt::units::open_memory(10);
+    state.PauseTiming();
+    front::forget_order();
+    state.ResumeTiming();
     g.front = g.prepare(g.start, g.fixed);
     benchmark::DoNotOptimize(g.front.order.get());
   }

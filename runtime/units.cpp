@@ -707,11 +707,20 @@ void reset() {
   keep_created = false;
 }
 
-void write_line(int unit, std::string_view record) {
+// The formatted unit readied for a write; null for the screen after a failed
+// write (its output is dropped).
+static Conn* formatted_for_write(int unit) {
   Conn& c = need(unit, "Write to");
-  if (c.broken) return;
+  if (c.broken) return nullptr;
   need_form(unit, c, Form::Formatted);
   begin_write(unit, c);
+  return &c;
+}
+
+void write_line(int unit, std::string_view record) {
+  Conn* cp = formatted_for_write(unit);
+  if (!cp) return;
+  Conn& c = *cp;
   if (c.kind == Kind::Memory) {
     c.mem.append(record);
     c.mem.push_back('\n');
@@ -724,17 +733,10 @@ void write_line(int unit, std::string_view record) {
 }
 
 void write_lines(int unit, std::string_view text, long records) {
-  Conn& c = need(unit, "Write to");
-  if (c.broken) return;
-  need_form(unit, c, Form::Formatted);
-  begin_write(unit, c);
-  if (c.kind == Kind::Memory) {
-    c.mem.append(text);
-    c.mpos = c.mem.size();
-  } else {
-    put(unit, c, text.data(), text.size());
-  }
-  c.rec += records;
+  Conn* cp = formatted_for_write(unit);
+  if (!cp) return;
+  put(unit, *cp, text.data(), text.size());
+  cp->rec += records;
 }
 
 Stream begin_stream(int unit) {

@@ -48,7 +48,6 @@ struct NodeSides {
     return row<NV>(n);
   }
   const double* state(int32_t n) const { return states + (int64_t(n) - 1) * km; }
-  std::size_t row_entries(int idef) const { return std::size_t(nodes) * side_width(idef); }
 };
 
 // The side of state U into its row r.

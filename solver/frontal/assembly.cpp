@@ -516,7 +516,6 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
     const std::size_t i = static_cast<std::size_t>(e - 1);
     const front::ElementNodes en = front::element_nodes(et, s.geo.node_list, e, inode);
     const int32_t p = et[2 * nemz + i];
-    if (long_form && e == 1) FR.IMATL = 0;  // element 1 reports its material in any order
     element_values(e, en.npe);
     if (records) pass.load(e);
     const int32_t need = front::element_equations(en, s.node_dof);

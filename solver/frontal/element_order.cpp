@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "runtime/message.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/frontal/front_lists.hpp"
 #include "solver/frontal/frontal.hpp"
@@ -295,9 +297,13 @@ void sweep_order(const OrderMesh& m, const Parts& parts, int end, int32_t far_w,
 }  // namespace
 
 Steps steps(const ElementOrder* order, std::span<const int32_t> node_last) {
-  if (!order || order->elem.size() != static_cast<std::size_t>(C.NEM) ||
+  if (!order) return {nullptr, node_last};
+  if (order->elem.size() != static_cast<std::size_t>(C.NEM) ||
       order->step_last.size() != static_cast<std::size_t>(C.INODE))
-    return {nullptr, node_last};
+    rt::fatal({"Frontal solver: the element order was made for another system (" +
+               std::to_string(order->elem.size()) + " elements, " +
+               std::to_string(order->step_last.size()) + " nodes; this one " +
+               std::to_string(C.NEM) + " and " + std::to_string(C.INODE) + ")"});
   return {order->elem.data(), order->step_last};
 }
 
@@ -305,8 +311,6 @@ namespace {
 
 ElementOrderRef choose_anew(std::span<const int32_t> elem_table, std::span<const int32_t> node_list,
                             std::span<const int32_t> node_dof, std::span<const int32_t> fixed_eq) {
-  // the coefficient records streamed from their file come in the deck's order only
-  if (!FRONT_RENUMBER || C.NEM < 2 || (C.NSTOR == 1 && C.IDIM != 1)) return nullptr;
   static OrderMesh m;
   static std::vector<int32_t> deck, trial, best, last, seen;
   m.build(elem_table, node_list, node_dof, fixed_eq);
@@ -367,12 +371,21 @@ struct LastChoice {
   }
 };
 
+LastChoice& last_choice() {
+  static LastChoice last;
+  return last;
+}
+
 }  // namespace
+
+void forget_order() { last_choice() = LastChoice{}; }
 
 ElementOrderRef choose_order(std::span<const int32_t> elem_table,
                              std::span<const int32_t> node_list, std::span<const int32_t> node_dof,
                              std::span<const int32_t> fixed_eq) {
-  static LastChoice last;
+  // the coefficient records streamed from their file come in the deck's order only
+  if (!FRONT_RENUMBER || C.NEM < 2 || (C.NSTOR == 1 && C.IDIM != 1)) return nullptr;
+  LastChoice& last = last_choice();
   if (!last.fits(elem_table, node_list, node_dof, fixed_eq))
     last.keep(elem_table, node_list, node_dof, fixed_eq,
               choose_anew(elem_table, node_list, node_dof, fixed_eq));

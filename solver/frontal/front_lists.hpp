@@ -90,6 +90,9 @@ inline Steps steps(const FrontSystem& s) { return steps(s.front.order.get(), s.n
 ElementOrderRef choose_order(std::span<const int32_t> elem_table,
                              std::span<const int32_t> node_list, std::span<const int32_t> node_dof,
                              std::span<const int32_t> fixed_eq);
+// The kept choice dropped: the next pre-pass chooses again (the benchmark
+// of the choice).
+void forget_order();
 
 // NEGL: the positions of the unknowns of the nodes whose last step is this
 // element's step, then those of the element's prescribed unknowns not

@@ -173,7 +173,7 @@ ElementOrderRef FRONT_SIZE(std::span<const int32_t> elem_table, std::span<const 
     if (step == nem / 3 || step == nem / 2 || step == 2 * (nem / 3))
       rt::say_screen(rt::list_text({"IM=", step, " NFRONT=", nfront}));
   }
-  if (order.elem && nem >= 1) C.NPE = front::element_nodes(elem_table, node_list, nem, inode).npe;
+  if (order.elem) C.NPE = front::element_nodes(elem_table, node_list, nem, inode).npe;
   FR.MAXWAV = maxwav + 1;
   FR.KEL = kel;
   FR.KELIMI = kelimi + 1;

@@ -13,7 +13,8 @@ namespace tharsil {
 namespace {
 
 void load_material(const HeatElementArrays& a) {
-  if (C.NMATP <= 0 || FR.IMATL == FR.NELUSR) return;
+  // element 1 reports its material wherever the order puts it
+  if (C.NMATP <= 0 || (FR.IMATL == FR.NELUSR && EW.IM != 1)) return;
   const std::size_t lm = static_cast<std::size_t>(C.LMATP);
   for (std::size_t g = 0; g < static_cast<std::size_t>(C.NMATP); ++g) {
     if (a.mat_id[g] != FR.NELUSR) continue;
