@@ -23,23 +23,6 @@ using gas_decks::stirred_box;
 
 class ClosedBox : public pgas_test::PgasCase {
  protected:
-  // Reads the deck and sets up a laminar or k-epsilon run.
-  void start(const Deck& d) {
-    turbulent_ = false;
-    for (const auto& l : d.exec) turbulent_ = turbulent_ || l == "turb = on";
-    if (!turbulent_) return set_up(d);
-    write_file(d.name + ".thr", d.text());
-    keyboard("1\n");
-    READ_DECK();
-    CHK3D_TB();
-    a = turb_march_prepare(pgas_prepare(pgas_arrays()));
-  }
-  void advance() {
-    if (!turbulent_) return step();
-    TURB_STEP(a);
-    turb_after_step(a);
-    ++C.NDT;
-  }
   // The sum over the nodes of weight times lumped mass times entry k.
   double total(int k) const {
     double s = 0;
@@ -49,7 +32,6 @@ class ClosedBox : public pgas_test::PgasCase {
     }
     return s;
   }
-  bool turbulent_ = false;
 };
 
 // A box of ten times the viscosity: Reynolds number some 100.

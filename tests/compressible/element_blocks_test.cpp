@@ -1,13 +1,17 @@
 // The kept contributions of the threaded element loops added node by node
 // in threads: every node's entries in the order of the serial loop over the
 // list, the deferred nodes' entries after, in list order, and a pass whose
-// entries went to other nodes than the build gave them added as the list.
+// entries went to other nodes than the build gave them added as the list;
+// and the blocks themselves, plain and tapered, each element in one.
 #include <gtest/gtest.h>
 #ifdef _OPENMP
 #include <omp.h>
 #endif
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "solver/common/globals.hpp"
@@ -103,6 +107,68 @@ TEST(AddKept, APassVisitingTheNodesOtherwiseIsTold) {
   int strayed = 0;
   for (uint8_t s : element_blocks().strayed) strayed += s;
   EXPECT_GT(strayed, 0);
+}
+
+// The blocks cut the elements into consecutive ranges: each element in one
+// block and run once by the threaded loop, by its own block.  From 6,912
+// elements on the blocks taper, the last ones a quarter of the first.
+TEST(ElementBlocks, EveryElementInOneBlockAndLargeMeshesTaper) {
+#ifndef _OPENMP
+  GTEST_SKIP() << "built without OpenMP";
+#else
+  struct Case {
+    int32_t nx, ny;
+    bool tapered;
+  };
+  const Case cases[] = {
+      {7, 3, false},     // fewer elements than one block holds
+      {6911, 1, false},  // one element short of the tapered blocks
+      {96, 72, true},    // 6,912 elements
+      {97, 73, true},    // 7,081: the weights do not divide it
+      {400, 250, true},  // 100,000
+  };
+  for (const Case& c : cases) {
+    Grid g(c.nx, c.ny);
+    const ElementBlocks& b = element_blocks();
+    const int32_t nem = c.nx * c.ny;
+    const std::string what = std::to_string(nem) + " elements";
+    ASSERT_EQ(b.start.size(), static_cast<std::size_t>(b.count) + 1) << what;
+    EXPECT_GE(b.count, 1) << what;
+    EXPECT_LE(b.count, 64) << what;
+    EXPECT_EQ(b.start.front(), 1) << what;
+    EXPECT_EQ(b.start.back(), nem + 1) << what;
+    for (int32_t k = 0; k < b.count; ++k)
+      EXPECT_LT(b.start[k], b.start[k + 1]) << what << ": block " << k << " is empty";
+    const int32_t first = b.start[1] - b.start[0];
+    const int32_t last = b.start[b.count] - b.start[b.count - 1];
+    if (c.tapered) {
+      EXPECT_EQ(b.count, 64) << what;
+      EXPECT_LE(std::abs(first - 4 * last), 4) << what << ": first " << first << ", last " << last;
+    } else {
+      for (int32_t k = 1; k + 1 < b.count; ++k)
+        EXPECT_EQ(b.start[k + 1] - b.start[k], first) << what << ": block " << k;
+    }
+    omp_set_num_threads(8);
+    std::vector<std::atomic<int32_t>> runs(static_cast<std::size_t>(nem));
+    std::atomic<int32_t> elsewhere = 0;  // elements run that the mesh does not have
+    for_blocks(true, [&](int32_t blk, BlockSink&) {
+      int32_t e0 = 0, e1 = 0;
+      elements_of(b, blk, e0, e1);
+      for (int32_t e = e0; e <= e1; ++e) {
+        if (e < 1 || e > nem) {
+          ++elsewhere;
+          continue;
+        }
+        ++runs[static_cast<std::size_t>(e - 1)];
+      }
+    });
+    omp_set_num_threads(omp_get_num_procs());
+    EXPECT_EQ(elsewhere, 0) << what;
+    int32_t wrong = 0;
+    for (const auto& r : runs) wrong += r != 1;
+    EXPECT_EQ(wrong, 0) << what << ": elements not run exactly once";
+  }
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // In-process runs of the perfect-gas family: a deck built in code is read
-// by the deck reader, laid out and set up as PGAS_ENTRY does, and then
-// stepped here one step at a time.
+// by the deck reader, laid out and set up as PGAS_ENTRY does (laminar or
+// k-epsilon), and then stepped here one step at a time.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "runtime/work.hpp"
 #include "solver/common/globals.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
+#include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/driver/deck.hpp"
 #include "solver/mesh/solution_check.hpp"
 #include "solver/mesh/wall_periodic.hpp"
@@ -43,6 +44,25 @@ class PgasCase : public testing_support::RunFixture {
     ++C.NDT;
   }
 
+  // set_up, or for a deck with "turb = on" the set-up of a k-epsilon run;
+  // advance() then takes one step of either.
+  void start(const gas_decks::Deck& d) {
+    turbulent_ = false;
+    for (const auto& l : d.exec) turbulent_ = turbulent_ || l == "turb = on";
+    if (!turbulent_) return set_up(d);
+    write_file(d.name + ".thr", d.text());
+    keyboard("1\n");
+    READ_DECK();
+    CHK3D_TB();
+    a = turb_march_prepare(pgas_prepare(pgas_arrays()));
+  }
+  void advance() {
+    if (!turbulent_) return step();
+    TURB_STEP(a);
+    turb_after_step(a);
+    ++C.NDT;
+  }
+
   // Entry k (1-based) of node n's row.
   double U(int n, int k) const {
     return a.state[static_cast<std::size_t>((n - 1) * C.KMIDEF + k - 1)];
@@ -54,6 +74,7 @@ class PgasCase : public testing_support::RunFixture {
   }
 
   tharsil::PgasArrays a;
+  bool turbulent_ = false;
 };
 
 }  // namespace tharsil::pgas_test

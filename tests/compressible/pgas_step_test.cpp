@@ -2,7 +2,8 @@
 // assembly gives held, far-field and slip-wall nodes and the lumped masses,
 // that a step redone by the positivity guard equals a step taken at the
 // lowered time step from the start, the time-step limit in the units of DT,
-// the solid zones, and the element kinds refused at set-up.
+// the solid zones, the element kinds refused at set-up, and the threaded
+// steps (a stop in threads, the tapered blocks of larger meshes).
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runtime/message.hpp"
@@ -22,6 +24,7 @@
 #include "solver/compressible/pgas/turbulent.hpp"
 #include "solver/mesh/boundary_data.hpp"
 #include "tests/compressible/pgas_fixture.hpp"
+#include "tests/support/same_bits.hpp"
 
 namespace tharsil {
 namespace {
@@ -29,6 +32,7 @@ namespace {
 using gas_decks::Deck;
 using gas_decks::init_line;
 using pgas_test::PgasCase;
+using testing_support::same_bits;
 
 // A 4 x 4 box of unit squares of side 0.25 with a pressure bump at rest.
 Deck bump_box(std::array<int, 4> kinds) {
@@ -307,6 +311,71 @@ TEST_F(OneSweep, ThreadsStoppedByANegativeDensityGiveTheSerialStep) {
   EXPECT_TRUE(threaded.first == serial.first);
   EXPECT_EQ(threaded.second, serial.second);
   EXPECT_NE(serial.second.find("IM=         739  DENSITY"), std::string::npos) << serial.second;
+#endif
+}
+
+// Meshes of 6,912 elements or more cut the element loops into tapered
+// blocks, the last ones a quarter of the first.  Three steps of 100 x 70
+// squares (7,000 elements; 7,171 nodes, so that the node loops run in
+// threads too) with a fast, dense patch in still gas leave the same bits
+// in every array the step writes on one, three and eight threads.
+TEST_F(OneSweep, TaperedBlocksGiveTheSameBitsOnOneThreeAndEightThreads) {
+#ifndef _OPENMP
+  GTEST_SKIP() << "built without OpenMP";
+#else
+  struct Case {
+    const char* what;
+    std::vector<std::string> exec;
+  };
+  const Case cases[] = {
+      {"pressure switch, a global step", {}},
+      {"wave switches, upwind, local steps", {"upwi = on", "meth = wav", "loco = on"}},
+      {"viscous", {"visc = on"}},
+      {"k-epsilon", {"visc = on", "turb = on"}},
+  };
+  constexpr int ni = 100, nj = 70;
+  auto run = [&](const Case& c, int threads) {
+    fresh();
+    omp_set_num_threads(threads);
+    Deck d = gas_decks::quad_deck(ni, nj, gas_decks::unit_square, {1, 0, 1, 0});
+    d.exec = c.exec;
+    d.prop.push_back("esio = 0.001");
+    d.flcn = {"iter = 5", "npri = 1000", "dt = 0.0005", "resi = 0.0"};
+    d.init = {init_line(1, (ni + 1) * (nj + 1), 1.0, 0.0, 0.0, 0.0, 1.0)};
+    for (int j = 30; j <= 40; ++j)
+      d.init.push_back(init_line(gas_decks::grid_node(ni, 40, j), gas_decks::grid_node(ni, 60, j),
+                                 1.4, 0.6, 0.2, 0.0, 1.8));
+    start(d);
+    const pgas::ElementBlocks& b = pgas::element_blocks();
+    EXPECT_GT(b.start[1] - b.start[0], 3 * (b.start[b.count] - b.start[b.count - 1]))
+        << c.what << ": the blocks taper";
+    if (threads > 1) {
+      EXPECT_TRUE(pgas::threaded_elements()) << c.what;
+    }
+    for (int s = 0; s < 3; ++s) advance();
+    omp_set_num_threads(1);
+    // Not the predicted states: a threaded residual pass leaves them in
+    // their rows for a serial pass that may redo it, and every step's
+    // predictor writes them afresh.
+    std::vector<std::vector<double>> arrays;
+    for (std::span<const double> v : {a.state, a.res, a.dt_elem, a.dt_node, a.sw_a, a.sw_b, a.sw_s})
+      arrays.emplace_back(v.begin(), v.end());
+    return std::tuple{arrays, C.DT, C.DTALLOW, C.IRETRY};
+  };
+  for (const Case& c : cases) {
+    const auto serial = run(c, 1);
+    EXPECT_NE(U(gas_decks::grid_node(ni, 39, 35), 2), 0.0) << c.what << ": the patch moved";
+    for (int threads : {3, 8}) {
+      const auto threaded = run(c, threads);
+      const auto& [arrays, dt, dtallow, retry] = threaded;
+      for (std::size_t k = 0; k < arrays.size(); ++k)
+        EXPECT_TRUE(same_bits(arrays[k], std::get<0>(serial)[k]))
+            << c.what << ", " << threads << " threads: array " << k;
+      EXPECT_TRUE(same_bits(dt, std::get<1>(serial))) << c.what << ", " << threads << " threads";
+      EXPECT_TRUE(same_bits(dtallow, std::get<2>(serial))) << c.what << ", " << threads;
+      EXPECT_EQ(retry, std::get<3>(serial)) << c.what << ", " << threads << " threads";
+    }
+  }
 #endif
 }
 

@@ -17,7 +17,14 @@ constexpr int32_t kLeastBlock = 64;
 // last ones, a quarter of the first, leave the others less to wait for.
 // Weights of the first 48 blocks, the next 8 and the last 8.
 constexpr int32_t kTaper[3][2] = {{48, 4}, {8, 2}, {8, 1}};
-constexpr int32_t kTaperUnits = 48 * 4 + 8 * 2 + 8 * 1;
+// The weights of all tapered blocks, and their count.
+constexpr int32_t taper_sum(bool weighted) {
+  int32_t sum = 0;
+  for (const auto& [blocks, weight] : kTaper) sum += weighted ? blocks * weight : blocks;
+  return sum;
+}
+constexpr int32_t kTaperUnits = taper_sum(true);
+constexpr int32_t kTaperedBlocks = taper_sum(false);
 // The smallest tapered block.
 constexpr int32_t kLeastTapered = 32;
 
@@ -52,7 +59,8 @@ void build_element_blocks(std::span<const int32_t> elem_table, std::span<const i
   ElementBlocks& b = BLOCKS;
   b.start = block_starts(nem);
   b.count = static_cast<int32_t>(b.start.size()) - 1;
-  static_assert(kBlocks <= INT8_MAX);  // block_starts gives at most kBlocks
+  // block_starts gives at most kBlocks, or kTaperedBlocks on large meshes
+  static_assert(std::max(kBlocks, kTaperedBlocks) <= INT8_MAX);
   b.first_block.assign(static_cast<std::size_t>(inode), -1);
   b.kept_at.assign(static_cast<std::size_t>(b.count) + 1, 0);
   auto nodes = [&](int32_t e, auto&& visit) {
