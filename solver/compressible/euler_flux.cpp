@@ -52,22 +52,13 @@ void nodal_vectors(int32_t start, std::span<const int32_t> list, std::span<const
 void planar_sums4(int32_t start, std::span<const int32_t> list, std::span<const double> ucons,
                   const NodeSides& sides, const ElemIntegrals& el, double* m, double* dv) {
   constexpr int NV = 2, idef = NV + 2;
-  const int32_t kmidef = C.KMIDEF;
-  Lane rows[LANES];
-  const double* r[LANES];
-  for (int l = 0; l < LANES; ++l) {
-    const int32_t n = node_of(list, start, l + 1);
-    rows[l] = load<Lane>(node_row(ucons, n, kmidef, idef, l + 1));
-    r[l] = sides.checked_row<2>(n, l + 1);
-  }
-  Lane U[idef];
-  transpose4(rows, U);
-  const SideLanes4<NV> s = side_lanes4<NV>(r);
+  const PlanarLanes4 g = planar_lanes4(ucons, sides, list, start, C.KMIDEF);
+  const Lane* U = g.U;
   FluxLayout lay;
   lay.ndir = 2;  // two directions, no source
   lay.axial = false;
   Lane F[3][idef], Q[idef];
-  node_vectors<NV, Lane>(U[0], s.u, U[idef - 1], s.p, lay, F, Q);
+  node_vectors<NV, Lane>(U[0], g.u, U[idef - 1], g.p, lay, F, Q);
   const Lane a = load<Lane>(el.A1J), b = load<Lane>(el.B1J), c = load<Lane>(el.C1J);
   Lane t[idef], d[idef];
   for (int k = 0; k < idef; ++k) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <type_traits>
 
 #if defined(__AVX__)
@@ -103,33 +104,37 @@ inline Lane vabs(Lane x) { return lane_abs(x); }
 inline double vsqrt(double x) { return std::sqrt(x); }
 inline Lane vsqrt(Lane x) { return lane_sqrt(x); }
 
-// Four nodes' sides in the lanes, one node a lane (r[l] the row of lane l's
-// node): the velocity components, the pressure and the sound speed.
-template <int NV>
-struct SideLanes4 {
-  Lane u[NV], p, c;
+// A planar four-node element of two velocities with its nodes in the
+// lanes, one node a lane: the entries of their state rows (the density, the
+// two momenta, the energy) and their sides' velocity, pressure and sound
+// speed.  Each node is checked against the states, then the sides, in the
+// order of the element's nodes (the message names the element node).
+struct PlanarLanes4 {
+  Lane U[4];
+  Lane u[2], p, c;
 };
-template <int NV>
-[[gnu::always_inline]] inline SideLanes4<NV> side_lanes4(const double* const (&r)[LANES]) {
-  using At = SideAt<NV>;
-  SideLanes4<NV> s;
-  if constexpr (NV == 2 && At::u == 0 && At::p == 2 && At::c == 5) {
-    // the first four places of the planar rows, transposed; c lane by lane
-    Lane lo[LANES], a[LANES];
-    for (int l = 0; l < LANES; ++l) lo[l] = load<Lane>(r[l]);
-    transpose4(lo, a);
-    s.u[0] = a[0];
-    s.u[1] = a[1];
-    s.p = a[2];
-    for (int l = 0; l < LANES; ++l) s.c[l] = r[l][At::c];
-    return s;
-  }
+[[gnu::always_inline]] inline PlanarLanes4 planar_lanes4(std::span<const double> ucons,
+                                                         const NodeSides& sides,
+                                                         std::span<const int32_t> list,
+                                                         int32_t start, int32_t kmidef) {
+  using At = SideAt<2>;
+  static_assert(At::u == 0 && At::p == 2, "a planar side row opens with u, v and p");
+  PlanarLanes4 g;
+  Lane rows[LANES], lo[LANES];
   for (int l = 0; l < LANES; ++l) {
-    for (int k = 0; k < NV; ++k) s.u[k][l] = r[l][At::u + k];
-    s.p[l] = r[l][At::p];
-    s.c[l] = r[l][At::c];
+    const int32_t n = node_of(list, start, l + 1);
+    rows[l] = load<Lane>(node_row(ucons, n, kmidef, 4, l + 1));
+    const double* r = sides.checked_row<2>(n, l + 1);
+    lo[l] = load<Lane>(r);  // the row's first four places
+    g.c[l] = r[At::c];
   }
-  return s;
+  transpose4(rows, g.U);
+  Lane a[LANES];
+  transpose4(lo, a);
+  g.u[0] = a[0];
+  g.u[1] = a[1];
+  g.p = a[2];
+  return g;
 }
 
 // The 4 x 4 matrix of a four-node element in lanes: col[j] = m(1..4, j + 1)

@@ -183,15 +183,8 @@ double nodes_dt(std::span<const double> ucons, std::span<const int32_t> list, in
 bool planar_dt4(std::span<const double> ucons, const NodeSides& sides,
                 std::span<const int32_t> list, int32_t start, const StepGeometry& geo,
                 const Diffusion& diff, double& dt) {
-  const int32_t kmidef = C.KMIDEF;
-  Lane rho;
-  const double* r[LANES];
-  for (int l = 0; l < LANES; ++l) {
-    const int32_t n = node_of(list, start, l + 1);
-    rho[l] = *node_row(ucons, n, kmidef, 4, l + 1);
-    r[l] = sides.checked_row<2>(n, l + 1);
-  }
-  const SideLanes4<2> s = side_lanes4<2>(r);
+  const PlanarLanes4 s = planar_lanes4(ucons, sides, list, start, C.KMIDEF);
+  const Lane rho = s.U[0];
   const Lane most = lane_of(std::numeric_limits<double>::max());
   const LaneBits good =
       (rho > 0.0) & (s.p > 0.0) & (lane_abs(rho) <= most) & (lane_abs(s.p) <= most);
