@@ -40,7 +40,9 @@ void WALL_NOSLIP(std::span<double> U, const BFaceList& faces, const topo::ElemTa
 // the far-field set, then the wall set, nc components per node (nc: the
 // momentum components of the record, IDIM or, on a conical line or
 // cross-section, NDIM1); with nc 1 the line is the normal and the momentum
-// goes to zero.  ifr and ibn hold one flag per node (their first blocks).
+// goes to zero, no normals are read, and a wall node on the far field keeps
+// the far field's state either way.  ifr and ibn hold one flag per node
+// (their first blocks).
 void WALL_TANGENT(std::span<double> U, std::span<const int32_t> fixed,
                   std::span<const int32_t> ibn, std::span<const int32_t> ifr,
                   std::span<const double> normals, int32_t nc);

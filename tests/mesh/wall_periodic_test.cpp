@@ -232,6 +232,48 @@ TEST_F(WallPeriodic, WallTangencyAndTheWallNodesOnTheFarField) {
   }
 }
 
+TEST_F(WallPeriodic, WallTangencyOnALine) {
+  // One node a case, each with the momentum 6 and the energy 50: its wall
+  // and far-field flags, whether its momentum is prescribed, and the
+  // momentum it keeps.  On a line the wall holds the momentum at zero; a
+  // wall node on the far field keeps what the far field gave it, whichever
+  // way the flow goes.  No normals are read (none are passed).
+  struct Case {
+    const char* what;
+    int32_t ibn, ifr, fixed;
+    double momentum, after;
+  };
+  const Case cases[] = {
+      {"wall node: the momentum goes", 1, 0, 0, 6, 0},
+      {"wall node, the flow the other way", 1, 0, 0, -6, 0},
+      {"a prescribed momentum stays", 1, 0, 1, 6, 6},
+      {"wall and far field, the flow one way", 1, 1, 0, 6, 6},
+      {"wall and far field, the flow the other way", 1, 1, 0, -6, -6},
+      {"far-field node alone", 0, 1, 0, 6, 6},
+      {"interior node", 0, 0, 0, 6, 6},
+  };
+  C.IDIM = 1;
+  C.IDEF = C.KMIDEF = 3;
+  const int32_t inode = int32_t(std::size(cases));
+  C.INODE = inode;
+  std::vector<double> u;
+  std::vector<int32_t> fixed, ibn, ifr;
+  for (const Case& c : cases) {
+    u.insert(u.end(), {2.0, c.momentum, 50.0});
+    fixed.insert(fixed.end(), {0, c.fixed, 0});
+    ibn.push_back(c.ibn);
+    ifr.push_back(c.ifr);
+  }
+  WALL_TANGENT(u, fixed, ibn, ifr, {}, 1);
+  for (int32_t n = 0; n < inode; ++n) {
+    const Case& c = cases[n];
+    const double* r = &u[std::size_t(3 * n)];
+    EXPECT_EQ(r[0], 2.0) << c.what;
+    EXPECT_EQ(r[1], c.after) << c.what;
+    EXPECT_EQ(r[2], 50.0) << c.what << ": the energy stays";
+  }
+}
+
 TEST_F(WallPeriodic, NoSlipFlagIsReadFromTheLastBlockWithDeckNormals) {
   C.ITYPE = Problem::compressible;
   C.INODE = 2;
