@@ -318,7 +318,8 @@ bool node_diffusions(std::span<const double> UCONS, const NodeSides& sides,
   rt::need_entries(UCONS.size(), int64_t(inode - 1) * km + width, "node_diffusions",
                    "the node states");
   const int w = side_width(idef);  // the pressure in place idef - 2 (SideAt)
-  rt::need_entries(static_cast<std::size_t>(std::max(sides.nodes, 0)), inode, "node_diffusions", "the node sides");
+  rt::need_entries(static_cast<std::size_t>(std::max(sides.nodes, 0)), inode, "node_diffusions",
+                   "the node sides");
   rt::need_entries(D.size(), inode, "node_diffusions", "the node diffusions");
   const double gam = C.GAM;
   // node n's density and temperature as take_speeds forms them from its side

@@ -236,8 +236,8 @@ void predict(const PgasArrays& a) {
         const double* P2 = a.pred2.data() + int64_t(e - 1) * idef;
         double dt = h.dt;
         if (local) {
-          dt =
-              lanes ? h.sd.of_state(P1) : CONE_DT(a.state, P1, a.node_list, 2, p, h.xm, h.ym, h.el, {});
+          dt = lanes ? h.sd.of_state(P1)
+                     : CONE_DT(a.state, P1, a.node_list, 2, p, h.xm, h.ym, h.el, {});
           if (!plane && C.DTALLOW >= dt) C.DTALLOW = dt;
         }
         a.dt_elem[static_cast<std::size_t>(e - 1)] = dt;
