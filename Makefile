@@ -61,7 +61,7 @@ asan:
 tsan:
 	cmake -S . -B build-tsan -G Ninja $(CMAKE_FLAGS) -DTHARSIL_TSAN=ON -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-tsan -j $(JOBS) --target tharsil e2e_tests compressible_tests realgas_tests incompressible_tests
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R 'SameResults|PgasStep|StepLoop|Turbulent|NodeThreads|RgasStep|AddKept|FrontalBits|ThreadedSolve|OutputThreads' -E '^Examples'
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R 'SameResults|PgasStep|StepLoop|Turbulent|NodeThreads|RgasStep|AddKept|ElementBlocks|OneSweep|FrontalBits|ThreadedSolve|OutputThreads' -E '^Examples'
 
 # The fuzz targets need clang++ and its libFuzzer runtime.
 FUZZ_SECONDS ?= 60
