@@ -131,6 +131,14 @@ void BM_Frontal(benchmark::State& state) {
   time_grid(state, n, n, true, threads);
 }
 
+// A strip numbered across its long side: a front of 1,202 unknowns, whose
+// sweeps run in the team.
+void BM_FrontalWide(benchmark::State& state) {
+  const int threads =
+      state.range(1) == 0 ? bench_threads::all_cores() : static_cast<int>(state.range(1));
+  time_grid(state, static_cast<int>(state.range(0)), 16, false, threads);
+}
+
 void BM_FrontalPoorOrder(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   time_grid(state, 4 * n, n, state.range(1) != 0, 1);
@@ -167,6 +175,11 @@ BENCHMARK(BM_Frontal)
     ->UseRealTime();
 BENCHMARK(BM_Frontal)
     ->ArgsProduct({{200, 400}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FrontalWide)
+    ->ArgsProduct({{600, 1200}, {1, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

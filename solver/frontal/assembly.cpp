@@ -1,6 +1,7 @@
 // Frontal assembly and elimination: one pass over the elements per solve.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -68,13 +69,16 @@ inline void scale_row(double* row, double s, int32_t n) {
 // zeros in every row and record.
 class SlotFront {
  public:
-  // Ring of waiting pivot rows: the records a row can wait for.
-  static constexpr int32_t kRing = 16;
-  // Fronts from this width sweep in threads, each thread taking at least
-  // kThreadRows rows.  At 202 and 402 the team was slower than one thread
-  // on 2, 4 and 8 cores (bench/README.md): the serial work between sweeps
-  // then finds the rows in the other cores' caches.
-  static constexpr int32_t kThreadedWidth = 1024;
+  // Ring of waiting pivot rows: the records a row can wait for.  A front
+  // of kWideFront or more, whose rows outgrow the last cache, waits for
+  // kWideRing, so that each pass over a row takes twice the pivots.
+  static constexpr int32_t kRing = 16, kWideRing = 32, kWideFront = 1024;
+  // Fronts from this width share their rows out to a team of threads, each
+  // thread taking at least kThreadRows rows.  Each element is then a job of
+  // the team, and between cores of this machine a job's start and end take
+  // a few microseconds: at 202 the team was slower than one thread, at 402
+  // about as fast, at 602 and 1202 faster (bench/README.md).
+  static constexpr int32_t kThreadedWidth = 512;
   static constexpr int32_t kThreadRows = 16;
   // Rows whose factor chains run side by side in one-pivot elements.
   static constexpr int kSide = 8;
@@ -87,13 +91,15 @@ class SlotFront {
     nring_ = 0;
     nfree_ = 0;
     const std::size_t w = static_cast<std::size_t>(std::max(W, 1));
-    fit_ring(std::max(kRing, most_pivots), w);
+    fit_ring(std::max(W >= kWideFront ? kWideRing : kRing, most_pivots), w);
     if (slot_.size() < w) {
       slot_.resize(w);
       free_.resize(w);
       waiting_.resize(w);
+      use_.resize(w);
     }
     std::fill_n(waiting_.begin(), w, 0);
+    std::fill_n(use_.begin(), w, kUnused);
   }
   int32_t slot(int32_t pos) const { return slot_[static_cast<std::size_t>(pos - 1)]; }
   double* row(int32_t pos) { return mat_ + int64_t(slot(pos)) * W_; }
@@ -101,9 +107,11 @@ class SlotFront {
   double& rhs(int32_t pos) { return rhs_[slot(pos)]; }
   int32_t width() const { return hi_; }
 
-  // Slots for the positions from..to appended by an activation.
-  // A slot never used before starts as zero in the waiting records too.
-  void take(int32_t from, int32_t to) {
+  // Slots for the positions from..to appended by an activation, marked in
+  // use and whether fixed(pos) says the equation is prescribed.  A slot
+  // never used before starts as zero in the waiting records too.
+  template <class Fixed>
+  void take(int32_t from, int32_t to, Fixed&& fixed) {
     for (int32_t p = from; p <= to; ++p) {
       int32_t s = 0;
       if (nfree_ > 0) {
@@ -113,16 +121,14 @@ class SlotFront {
         for (int32_t k = 0; k < nring_; ++k) ring(k)[s] = 0.0;
       }
       slot_[static_cast<std::size_t>(p - 1)] = s;
+      use_[static_cast<std::size_t>(s)] = fixed(p) ? kFixed : kActive;
     }
   }
   // Room in the ring for m more pivots: when short, every waiting row is
   // brought up to date first.
   void make_room(int32_t m) {
     if (nring_ + m <= cap_) return;
-    if (team_ > 1 && hi_ >= kThreadedWidth)
-      team_sweep();
-    else
-      sweep_share(0, 1);
+    run(Job::kSweep);
     std::fill_n(waiting_.begin(), hi_, 0);
     nring_ = 0;
     if (m > cap_) fit_ring(m, static_cast<std::size_t>(W_));
@@ -150,43 +156,21 @@ class SlotFront {
       for (int32_t k = 0; k < nring_; ++k) col[k] = ring(k)[c];
     }
   }
-  // The rows that stay (the positions keep(0..K-1) that skip(pos) does not
-  // pass over) take the m pivots of this element: their factors in pivot
-  // order and their right-hand sides now, the subtractions later.
-  template <class Skip>
-  void apply_element(const int32_t* keep, int32_t K, int32_t m, Skip&& skip) {
+  // The rows that stay after the m pivots of this element (every slot in
+  // use but theirs): those not prescribed take their factors in pivot
+  // order and their right-hand sides now, the subtractions later; every one
+  // has the pivot columns cleared.  Then the pivot rows are cleared and
+  // their slots freed.  A wide front shares the rows out to the team by
+  // their slots, so that each row stays in the cache of one thread.
+  void finish_element(int32_t m, const int32_t* negl) {
+    if (m == 0) return;
     gather_pivot_columns(m);
-    if (m == 1) {
-      // the factor chains of kSide rows side by side
-      int32_t side[kSide];
-      int n = 0;
-      for (int32_t q = 0; q < K; ++q) {
-        if (skip(keep[q])) continue;
-        side[n++] = slot(keep[q]);
-        if (n < kSide) continue;
-        double f[kSide];
-        factors_side(side, f);
-        for (int l = 0; l < kSide; ++l)
-          waiting_[static_cast<std::size_t>(side[l])] = take_one(side[l], f[l]);
-        n = 0;
-      }
-      for (int l = 0; l < n; ++l)
-        waiting_[static_cast<std::size_t>(side[l])] = take_one(side[l], factor(side[l], 0));
-      return;
-    }
-    for (int32_t q = 0; q < K; ++q) {
-      if (skip(keep[q])) continue;
-      const int32_t s = slot(keep[q]);
-      waiting_[static_cast<std::size_t>(s)] = take_pivots(s, m);
-    }
-  }
-  // After the element: the pivot columns cleared in every row and record,
-  // the pivot rows cleared and their slots freed.
-  void release(const int32_t* negl, int32_t m, const int32_t* keep, int32_t K) {
+    for (int32_t j = 0; j < m; ++j) use_[static_cast<std::size_t>(slot(negl[j]))] = kUnused;
+    npiv_ = m;
+    run(Job::kElement);
     for (int32_t j = 0; j < m; ++j) {
-      const int32_t c = slot(negl[j]);
+      const int32_t c = pcol_[static_cast<std::size_t>(j)];
       for (int32_t k = 0; k < nring_; ++k) ring(k)[c] = 0.0;
-      for (int32_t q = 0; q < K; ++q) mat_[int64_t(slot(keep[q])) * W_ + c] = 0.0;
     }
     for (int32_t j = 0; j < m; ++j) {
       const int32_t s = slot(negl[j]);
@@ -204,28 +188,35 @@ class SlotFront {
   // The slot of each front position.
   const int32_t* slots() const { return slot_.data(); }
 
-  // Threads worth a solve whose widest front is W: each sweep share at
-  // least kThreadRows rows, none below kThreadedWidth.
+  // Threads worth a solve whose widest front is W: each share at least
+  // kThreadRows rows, none below kThreadedWidth.
   static int team_for(int32_t W) {
     if (W < kThreadedWidth) return 1;
     return std::max(1, std::min({step_threads(), NODE_RANGES_MAX, W / kThreadRows}));
   }
-  // A solve's sweeps shared by n threads (1: the calling thread alone).
+  // A solve's work shared by n threads (1: the calling thread alone).
   void open_team(int n) {
     team_ = n;
     gen_.store(0);
-    done_.store(0);
     stop_.store(false);
-    for (auto& c : claim_) c.store(0);
+    for (auto& sh : share_) {
+      sh.claim.store(0);
+      sh.done.store(0);
+      sh.late = false;
+    }
   }
-  // Thread t (not 0) takes shares of each sweep until the team closes.
+  // Thread t (not 0) takes its share of each job until the team closes.
+  // It spins a while for the next job, the jobs of a wide front coming a
+  // few microseconds apart, then sleeps until one comes.
   void serve(int t) {
     uint32_t seen = 0;
     for (;;) {
-      gen_.wait(seen, std::memory_order_acquire);
+      uint32_t g = gen_.load(std::memory_order_acquire);
+      for (Spin spin(kSpinFor); g == seen; g = gen_.load(std::memory_order_acquire))
+        if (!spin.more()) gen_.wait(seen, std::memory_order_acquire);
+      seen = g;
       if (stop_.load(std::memory_order_acquire)) return;
-      seen = gen_.load(std::memory_order_acquire);
-      take_shares(t, seen);
+      take_share(t, g);
     }
   }
   void close_team() {
@@ -295,8 +286,7 @@ class SlotFront {
     }
     return n;
   }
-  int32_t take_pivots(int32_t s, int32_t m) {
-    double* fac = fac_.data();
+  int32_t take_pivots(int32_t s, int32_t m, double* fac) {
     for (int32_t j = 0; j < m; ++j) fac[j] = factor(s, j);
     double r = rhs_[s];
     int32_t n = waiting_[static_cast<std::size_t>(s)];
@@ -324,11 +314,11 @@ class SlotFront {
     }
     if (rp_.size() < c) {
       rp_.resize(c);
-      fac_.resize(c);
       pcol_.resize(c);
     }
     const std::size_t t = static_cast<std::size_t>(std::max(team_, 1));
     if (rows_.size() < c * t) rows_.resize(c * t);
+    if (fac_.size() < c * t) fac_.resize(c * t);
     if (pcolv_.size() < c * c) pcolv_.resize(c * c);
     cap_ = cap;
   }
@@ -345,55 +335,136 @@ class SlotFront {
     for (int32_t t = 0; t < nw; ++t) rows[t] = ring(k[t]);
     subtract_rows(mat_ + int64_t(s) * W_, rows, wfac(s), nw, c0, c1);
   }
-  // A sweep by the team; the calling thread is thread 0 and returns when
-  // every share is done.
-  void team_sweep() {
+  enum class Job { kSweep, kElement };
+  // A job on the rows: by the team when the front is wide, else here.
+  void run(Job job) {
+    job_ = job;
+    if (team_ > 1 && hi_ >= kThreadedWidth)
+      team_run();
+    else
+      do_share(0, 1);
+  }
+  // A spin for a while by the clock.  It loads the flag it waits for and
+  // nothing else: in a guest a pause loop can hand the core to the host.
+  class Spin {
+   public:
+    explicit Spin(std::chrono::nanoseconds d) : until_(std::chrono::steady_clock::now() + d) {}
+    bool more() { return (++n_ & 63) != 0 || std::chrono::steady_clock::now() < until_; }
+
+   private:
+    std::chrono::steady_clock::time_point until_;
+    uint32_t n_ = 0;
+  };
+  // The calling thread is thread 0: it starts a job by a new generation,
+  // takes its own share, waits a little for each other share to be claimed
+  // and takes any that is not (its thread asleep or its core busy), then
+  // returns when every share is done.
+  void team_run() {
     const uint32_t g = gen_.load(std::memory_order_relaxed) + 1;
-    done_.store(0, std::memory_order_relaxed);
     gen_.store(g, std::memory_order_release);
     gen_.notify_all();
-    take_shares(0, g);
-    for (int spins = 0; done_.load(std::memory_order_acquire) < team_; ++spins)
-      if (spins > 64) std::this_thread::yield();
-  }
-  // The shares of sweep g that thread t takes: its own, then the others not
-  // yet taken.  A share is taken once: its claim goes from g - 1 to g.
-  void take_shares(int t, uint32_t g) {
-    for (int k = 0; k < team_; ++k) {
-      const int i = (t + k) % team_;
-      uint32_t last = g - 1;
-      if (!claim_[i].compare_exchange_strong(last, g, std::memory_order_acq_rel)) continue;
-      sweep_share(i, team_);
-      done_.fetch_add(1, std::memory_order_release);
+    take_share(0, g);
+    Spin grace(kGrace);
+    for (int i = 1; i < team_; ++i) {
+      Share& sh = share_[i];
+      // a thread late for the last job is not waited for
+      if (!sh.late)
+        while (sh.claim.load(std::memory_order_acquire) != g && grace.more()) {
+        }
+      sh.late = take_share(i, g);
     }
+    for (int i = 1; i < team_; ++i)
+      for (Spin spin(kSpinFor); share_[i].done.load(std::memory_order_acquire) != g;)
+        if (!spin.more()) std::this_thread::yield();
   }
-  // Share t of nt of a sweep: the waiting rows in slots hi_ t / nt up to
-  // hi_ (t + 1) / nt, a block of columns at a time, so that the ring's block
-  // stays in the nearest cache while the rows pass over it.  The rows of a
-  // share are the same from sweep to sweep while the front keeps its width,
-  // and stay in the cache of the thread that takes them.
-  void sweep_share(int t, int nt) {
-    constexpr int32_t kBlock = 128;
+  // Share i of job g, if no thread has taken it (true: this one took it):
+  // its claim goes from g - 1 to g, and its done mark to g when its rows
+  // are through.
+  bool take_share(int i, uint32_t g) {
+    Share& sh = share_[i];
+    uint32_t last = g - 1;
+    if (sh.claim.load(std::memory_order_relaxed) != last ||
+        !sh.claim.compare_exchange_strong(last, g, std::memory_order_acq_rel))
+      return false;
+    do_share(i, team_);
+    sh.done.store(g, std::memory_order_release);
+    return true;
+  }
+  // Share t of nt: the rows in slots hi_ t / nt up to hi_ (t + 1) / nt.
+  // They are the same from job to job while the front keeps its width, and
+  // stay in the cache of the thread that takes them.
+  void do_share(int t, int nt) {
     const int32_t s0 = int32_t(int64_t(hi_) * t / nt), s1 = int32_t(int64_t(hi_) * (t + 1) / nt);
+    if (job_ == Job::kSweep)
+      sweep_rows(t, s0, s1);
+    else
+      element_rows(t, s0, s1);
+  }
+  // A sweep: the waiting rows a block of columns at a time, so that the
+  // ring's block stays in the nearest cache while the rows pass over it.
+  void sweep_rows(int t, int32_t s0, int32_t s1) {
+    constexpr int32_t kBlock = 128;
     const double** rows = rows_.data() + int64_t(t) * cap_;
     for (int32_t c0 = 0; c0 < hi_; c0 += kBlock) {
       const int32_t c1 = std::min(hi_, c0 + kBlock);
       for (int32_t s = s0; s < s1; ++s) apply_waiting(s, c0, c1, rows);
     }
   }
+  // The kept rows in slots s0 .. s1-1 after the element's pivots (see
+  // finish_element).  For one-pivot elements the factor chains of kSide
+  // rows run side by side.
+  void element_rows(int t, int32_t s0, int32_t s1) {
+    const int32_t m = npiv_;
+    const uint8_t* use = use_.data();
+    int32_t side[kSide];
+    int n = 0;
+    for (int32_t s = s0; s < s1; ++s) {
+      if (use[s] != kActive) continue;
+      if (m > 1) {
+        waiting_[static_cast<std::size_t>(s)] = take_pivots(s, m, fac_.data() + int64_t(t) * cap_);
+        continue;
+      }
+      side[n++] = s;
+      if (n < kSide) continue;
+      double f[kSide];
+      factors_side(side, f);
+      for (int l = 0; l < kSide; ++l)
+        waiting_[static_cast<std::size_t>(side[l])] = take_one(side[l], f[l]);
+      n = 0;
+    }
+    for (int l = 0; l < n; ++l)
+      waiting_[static_cast<std::size_t>(side[l])] = take_one(side[l], factor(side[l], 0));
+    // the pivot columns cleared once the factors are read
+    for (int32_t s = s0; s < s1; ++s) {
+      if (use[s] == kUnused) continue;
+      double* row = mat_ + int64_t(s) * W_;
+      for (int32_t j = 0; j < m; ++j) row[pcol_[static_cast<std::size_t>(j)]] = 0.0;
+    }
+  }
 
   double* mat_ = nullptr;
   double* rhs_ = nullptr;
   int32_t W_ = 0, hi_ = 0, nring_ = 0, cap_ = 0, nfree_ = 0, first_ = 0;
-  // The sweep team: thread 0 runs the elements and starts each sweep by a
-  // new generation; every thread takes its own share first, then any share
-  // not yet taken, so that a thread that is slow to wake (its core busy)
-  // holds no one up.
+  // The team: thread 0 runs the elements and starts each job by a new
+  // generation; each share's claim and done mark have a cache line of
+  // their own.
+  // How long a worker spins for the next job before it sleeps, and how
+  // long thread 0 waits for a share to be claimed before it takes it.
+  static constexpr std::chrono::microseconds kSpinFor{200}, kGrace{10};
+  struct alignas(64) Share {
+    std::atomic<uint32_t> claim{0}, done{0};
+    bool late = false;  // taken by thread 0 at the last job
+  };
   int team_ = 1;
   std::atomic<uint32_t> gen_{0};
-  std::atomic<int> done_{0};
   std::atomic<bool> stop_{false};
-  std::atomic<uint32_t> claim_[NODE_RANGES_MAX] = {};
+  Share share_[NODE_RANGES_MAX];
+  Job job_ = Job::kSweep;
+  int32_t npiv_ = 0;  // the element's pivots
+  // what each slot holds: nothing, an equation that takes the pivots or a
+  // prescribed one
+  static constexpr uint8_t kUnused = 0, kActive = 1, kFixed = 2;
+  std::vector<uint8_t> use_;
   std::vector<double> ring_, wfac_, rp_, fac_, pcolv_;
   std::vector<int32_t> slot_, free_, waiting_, wrec_, pcol_;
   std::vector<const double*> rows_;
@@ -494,6 +565,9 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
   int32_t k5 = 1, nfront = 0;
   static const rt::Format progress("(1X,/,1X,'processed element number = ',I8,' Time step = ',I5)");
 
+  auto fixed_row = [&](int32_t I) {
+    return f.fixed_eq[static_cast<std::size_t>(khed[I - 1] - 1)] == 1;
+  };
   // the pre-pass's element order; the progress counts the elements done
   const front::Steps order = front::steps(s);
   // the element's values the routines read; after a renumbered solve those
@@ -524,7 +598,7 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
     const int32_t before = nfront;
     const int32_t neq = front::activate(en, s.node_dof, inode, khed, nfront, W, buf.elem_pos.data(),
                                         [&](int32_t nf) { overflow(long_form, e, nf); });
-    fr.take(before + 1, nfront);
+    fr.take(before + 1, nfront, fixed_row);
     std::fill_n(buf.elmat.begin(), int64_t(neq) * neq, 0.0);
     std::fill_n(buf.elrhs.begin(), neq, 0.0);
     elem(ElementCall{e, p, neq,
@@ -553,9 +627,6 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
     // prescribed equations become unit equations (only the element's rows
     // changed: the others are unit equations from an earlier element, and no
     // pivot is applied to them)
-    auto fixed_row = [&](int32_t I) {
-      return f.fixed_eq[static_cast<std::size_t>(khed[I - 1] - 1)] == 1;
-    };
     for (int32_t r = 0; r < neq; ++r) {
       const int32_t q = pos[r];
       if (!fixed_row(q)) continue;
@@ -621,8 +692,7 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
 
     // The rows that stay take all pivots of the element, the front is
     // narrowed to the kept positions.
-    fr.apply_element(keep, K, m, fixed_row);
-    fr.release(negl, m, keep, K);
+    fr.finish_element(m, negl);
     fr.compact(keep, K);
     for (int32_t j = 1; j <= K; ++j) khed[j - 1] = khed[keep[j - 1] - 1];
     nfront = nfront < 1 ? 0 : K;
@@ -649,6 +719,10 @@ void drive(const FrontSystem& s, const ElementRoutine& elem) {
   std::exception_ptr stop;
 #pragma omp parallel num_threads(team)
   {
+    // the team the runtime gave (fewer under a thread limit or inside a
+    // region): no share waits for a thread that never starts
+#pragma omp single
+    buf.front.open_team(omp_get_num_threads());
     if (omp_get_thread_num() == 0) {
       try {
         front_solve(s, elem, LongForm, buf);

@@ -195,7 +195,10 @@ TEST_P(FrontalBits, SameAnswersAndRecords) {
     FRONT_RENUMBER = true;
     ASSERT_EQ(FR.IFDISK, 0);
     if (std::string(c.what).find("Wide") != std::string::npos) {
-      ASSERT_GT(FR.MAXWAV, 1024);
+      ASSERT_GT(FR.MAXWAV, 1024);  // the deeper ring
+    }
+    if (std::string(c.what).find("Team") != std::string::npos) {
+      ASSERT_GE(FR.MAXWAV, 512);  // rows shared out to the team
     }
     FRONT_HEAT(p.system(), random_element);
 #ifdef _OPENMP
@@ -227,7 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BitsCase{"Quad4Wide", Kind::Quad4, 1150, 2, 1, 1, 1, false,
                                0x9559bf4e6359e7a6ULL, 0xaff3ae70380caa21ULL},
                       BitsCase{"Quad4LongOneToThree", Kind::Quad4, 80, 4, 1, 1, 3, false,
-                               0x2da3b9353f580911ULL, 0xf88e0064903c8583ULL}),
+                               0x2da3b9353f580911ULL, 0xf88e0064903c8583ULL},
+                      BitsCase{"Quad4TeamShuffledTwoOrThree", Kind::Quad4, 300, 3, 1, 2, 3, true,
+                               0x2ae51147a7d58a75ULL, 0xfe3fc046f7da1aceULL}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // ------------------------------------------------------ pre-pass figures ---
