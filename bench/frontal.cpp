@@ -462,7 +462,7 @@ class LaplaceTable : public bench_threads::TableReporter {
   bool take(const Run& r) override {
     bench_threads::RunName n;
     if (!bench_threads::run_name(r.benchmark_name(), n)) return false;
-    if (n.kind == "Frontal") return TableReporter::take(r);
+    if (n.kind == "Frontal" || n.kind == "FrontalWide") return TableReporter::take(r);
     if ((n.kind != "Umfpack" && n.kind != "Cholmod") || !r.counters.count("per_unknown"))
       return false;
     Peers& p = peers_[n.size];
@@ -474,10 +474,11 @@ class LaplaceTable : public bench_threads::TableReporter {
                 "1 thread", "1 thread CPU", "threads", "all cores", "UMFPACK", "1 CPU/UMFPACK",
                 "all/UMFPACK");
     for (const auto& [key, row] : rows()) {
-      if (key.first != "Frontal") continue;
+      const bool square = key.first == "Frontal";
       const auto at = peers_.find(key.second);
-      const Peers p = at == peers_.end() ? Peers{} : at->second;
-      std::printf("%-16s %7d %12.2f %12.2f %8d %10.2f %10.2f %14.2f %14.2f", "Laplace", key.second,
+      const Peers p = !square || at == peers_.end() ? Peers{} : at->second;
+      std::printf("%-16s %7d %12.2f %12.2f %8d %10.2f %10.2f %14.2f %14.2f",
+                  square ? "Laplace" : "Strip n x 16", key.second,
                   row.one, row.one_cpu, row.threads, row.all, p.umfpack,
                   p.umfpack > 0 ? row.one_cpu / p.umfpack : 0.0,
                   p.umfpack > 0 ? row.all / p.umfpack : 0.0);
