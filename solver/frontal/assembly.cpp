@@ -702,9 +702,21 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
 // Each driver keeps its own element buffers.  A wide front's sweeps run in
 // a team of threads: thread 0 runs the solve, the others serve its sweeps; a
 // stop in the solve ends the team before it goes on.
+// The figures of the system solved made current again (another may have
+// been prepared since); the solve's own outputs are left as they are.
+void use_figures(const FrontFigures& f) {
+  if (f.MAXWAV == 0) return;  // arrays not made by the layout
+  const int32_t imatl = FR.IMATL, nelusr = FR.NELUSR, location = FR.LOCATION;
+  FR = f;
+  FR.IMATL = imatl;
+  FR.NELUSR = nelusr;
+  FR.LOCATION = location;
+}
+
 template <int Member, bool LongForm>
 void drive(const FrontSystem& s, const ElementRoutine& elem) {
   static ElementBuffers buf;
+  use_figures(s.front.figures);
 #ifdef _OPENMP
   const int team = SlotFront::team_for(FR.MAXWAV);
 #else

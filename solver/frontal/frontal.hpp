@@ -26,7 +26,8 @@ namespace tharsil {
 
 // Figures of the system being solved (set by the family and the pre-pass,
 // read by the layout and the drivers).  They are those of the last system
-// prepared: a family that keeps two systems keeps their figures too.
+// prepared until a solve makes those of its own system current again (each
+// system keeps a copy from its layout).
 struct FrontFigures {
   int32_t NTDOF = 0;               // unknowns of the system
   int32_t MAXDEF = 0;              // most unknowns of one node
@@ -102,6 +103,7 @@ struct FrontArrays {
   std::span<int32_t> fixed_eq, keep_pos, khed, mhed;
   std::span<double> front_rhs, front_mat, eq_store;
   ElementOrderRef order;
+  FrontFigures figures;  // as the layout left them
 };
 
 // The two layout stages of every family's system, whose report texts name

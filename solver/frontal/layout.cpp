@@ -264,6 +264,7 @@ FrontArrays front_stage2(FrontFamily family, ElementOrderRef order) {
   a.front_mat = rt::WORK.doubles(L[4], wav * wav);
   a.eq_store = rt::WORK.doubles(L[5], FR.KELCOR);
   a.order = std::move(order);
+  a.figures = FR;
   return a;
 }
 

@@ -175,8 +175,7 @@ TEST_F(FrontalOrder, ChoiceKeptForTheSameSystemOnly) {
 }
 
 // Two systems of the same size prepared one after the other, then solved in the other order: each
-// in its own order, to the bits of a solve alone.  A family that keeps two systems keeps their
-// figures too.
+// in its own order and with its own figures, to the bits of a solve alone.
 TEST_F(FrontalOrder, EachSystemSolvedInItsOwnOrder) {
   const OrderCase shuffled{"Shuffled", Kind::Quad4, 12, 10, 1, 7, 1, 2, false, 2};
   const OrderCase rows{"RowByRow", Kind::Quad4, 12, 10, 1, 0, 1, 2, false, 2};
@@ -191,16 +190,17 @@ TEST_F(FrontalOrder, EachSystemSolvedInItsOwnOrder) {
     fresh();
     const int order[] = {first, 1 - first};
     Prepared p[2];
-    FrontFigures figures[2];
+    int32_t widest[2] = {};
     for (const int k : order) {
       // the second system's arrays after the first's, doubles on odd words
       if (k != first) p[k].lofrnt = static_cast<int32_t>(FR.MEMUSE + 1 + FR.MEMUSE % 2);
       prepare(p[k], *systems[k], cases[k]->nstor);
-      figures[k] = FR;
+      widest[k] = FR.MAXWAV;
     }
+    ASSERT_NE(widest[0], widest[1]);
     for (const int k : {order[1], order[0]}) {
-      FR = figures[k];
       const Solved now = solve(p[k], *cases[k]);
+      EXPECT_EQ(FR.MAXWAV, widest[k]);
       const std::string what = std::string(cases[k]->what) + (k == first ? " prepared first" : "");
       EXPECT_EQ(bool(now.order), bool(alone[k]->order)) << what;
       EXPECT_EQ(now.calls, alone[k]->calls) << what;

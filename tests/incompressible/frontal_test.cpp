@@ -545,7 +545,7 @@ TEST_F(FrontalTest, FrontOverflowStops) {
   System s = with_dofs(patch(Kind::Quad4, 3, 3), std::vector<int32_t>(16, 1));
   Prepared p;
   prepare(p, s);
-  FR.MAXWAV -= 3;  // a layout narrower than the fronts
+  p.front.figures.MAXWAV -= 3;  // a layout narrower than the fronts
   EXPECT_THROW(FRONT_HEAT(p.system(), random_element), rt::Stop);
   EXPECT_TRUE(screen_has("Number of element being processed ="));
   EXPECT_TRUE(screen_has("Maximum unknowns limited for wave front matrix ="));
