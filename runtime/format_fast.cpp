@@ -543,7 +543,15 @@ Record::~Record() = default;
 
 static_assert(Record::kSlack >= fmt::kSlack);
 
-void Record::grow(size_t n) { buf_.resize(std::max(len_ + n + kSlack, 2 * buf_.size())); }
+void Record::grow(size_t n) {
+  if (held_) throw RecordFull();
+  buf_.resize(std::max(len_ + n + kSlack, 2 * buf_.size()));
+}
+
+void Record::reserve(size_t bytes) {
+  if (bytes + kSlack > buf_.size()) buf_.resize(bytes + kSlack, ' ');
+  if (core_.capacity() < kCoreRoom) core_.reserve(kCoreRoom);
+}
 
 
 namespace {

@@ -158,6 +158,7 @@ bool copy_node_line(std::string_view line, int nval, rt::Record& rec, long& line
     }
     if (n <= nval) n = 0;  // not so: item by item
   }
+  const bool as_they_stand = n > nval;  // every field checked above
   for (std::size_t i = 0; i < line.size() && n <= nval;) {
     if (line[i] == ' ') {
       ++i;
@@ -183,7 +184,7 @@ bool copy_node_line(std::string_view line, int nval, rt::Record& rec, long& line
   lines = node_lines(rec, number, nval, 5, [&](int k) {
     const std::string_view f = item[static_cast<std::size_t>(k + 1)];
     double x = 0;
-    if (writes_back_as_itself(f))
+    if (as_they_stand || writes_back_as_itself(f))
       rec.text(f);
     else if (rt::read_list_text(f, {x}).ok())
       rec.put(e13(), x);
@@ -206,14 +207,16 @@ template <class Values>
 void write_node_records(int unit, int32_t inode, std::span<const int32_t> node_number,
                         std::size_t room, int per, Values&& values) {
   const int units[] = {unit};
+  // the number's eight columns, a blank or line end and 13 columns a value, the last line end
+  const std::size_t node_bytes[] = {8 + 14 * room + 1};
+  e13();  // parsed here, not in a maker's thread
   threaded_text(
       inode, NODE_BLOCK, units,
       [&](int32_t first, int32_t last, TextBlock& b) {
-        thread_local std::vector<double> v;
-        v.resize(room);
+        double* v = b.values.data();
         for (int32_t i = first; i <= last; ++i)
           b.lines[0] += node_record_lines(b.text[0], node_number[static_cast<std::size_t>(i - 1)],
-                                          v.data(), values(i, v.data()), per);
+                                          v, values(i, v), per);
         return true;
       },
       [&](int32_t first, int32_t last) {
@@ -221,7 +224,8 @@ void write_node_records(int unit, int32_t inode, std::span<const int32_t> node_n
         for (int32_t i = first; i <= last; ++i)
           write_node_record(unit, node_number[static_cast<std::size_t>(i - 1)], v.data(),
                             values(i, v.data()), per);
-      });
+      },
+      {node_bytes, 0, room});
 }
 
 [[noreturn]] void bad_results_file(int unit, const std::string& what) {

@@ -162,6 +162,19 @@ void ViewFile::coordinate_text(rt::Record& out, const RecordNodes& r, std::span<
   put_list(out, r, xyz, 3, 3, NumberForm::E);
 }
 
+// Every number stands in its field and a comma, but the last of a list.
+std::size_t ViewFile::coordinate_bytes(int nodes) {
+  return nodes > 0 ? static_cast<std::size_t>(3 * nodes * (NUMBER_WIDTH + 1) - 1) : 0;
+}
+
+std::size_t ViewFile::record_bytes(int nodes) const {
+  const int m = kind_ == RecordKind::Vector ? 3 : 1;
+  if (nodes <= 0) return 0;
+  // "\n" key " (" coordinates ") {" values "};" "\n", the key two letters
+  return coordinate_bytes(nodes) + static_cast<std::size_t>(m * nodes * (NUMBER_WIDTH + 1) - 1) +
+         11;
+}
+
 void ViewFile::record_line(rt::Record& line, const RecordNodes& r, std::string_view coords,
                            std::span<const double> values, int64_t& not_finite) const {
   const int m = kind_ == RecordKind::Vector ? 3 : 1;
