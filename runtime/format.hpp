@@ -112,16 +112,27 @@ class Format {
 // (asterisks where it does not fit), for writers that build records of many
 // numbers themselves (Record) instead of going through Items.  Any other
 // descriptor throws std::invalid_argument.
+namespace fmt {
+// One step of a format's fast form.
+struct Step {
+  enum Kind : uint8_t { Int, Fixed, Exp, Text, Lit, Skip, Scale } kind;
+  char letter = 'E';  // Exp: the exponent letter
+  bool es = false;    // Exp: ES editing
+  int w = -1, d = -1, e = -1;
+  int n = 0;    // Lit and data steps: offset of the (following) literal in the plan's text;
+                // Skip: columns; Scale: k
+  int len = 0;  // Lit and data steps: the literal's length
+};
+}  // namespace fmt
+
 class Field {
  public:
   explicit Field(std::string_view descriptor);
-  int width() const { return w_; }
+  int width() const { return step_.w; }
 
  private:
-  uint8_t kind_ = 0;  // the fast path's step kind
-  char letter_ = 'E';
-  bool es_ = false;
-  int w_ = 0, d_ = 0, e_ = -1, scale_ = 0;
+  fmt::Step step_{};  // the fast path's step, its literal none
+  int scale_ = 0;
   friend class Record;
 };
 

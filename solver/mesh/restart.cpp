@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kRestartRecord = 5;  // CARD_LIST record of "data." + run name
 constexpr int kTableRecord = 3;    // CARD_LIST record of "s8." + run name
-constexpr int32_t RESTART_BLOCK = 512;  // nodes of a block of restart records
+constexpr int32_t RESTART_BLOCK = 256;  // nodes of a block of restart records
 
 // The result-file name of a CARD_LIST record; it must have been formed and
 // must stay in the working directory.

@@ -147,11 +147,12 @@ bool positions_fit(const RecordNodes& r, std::size_t xyz, std::size_t values, in
 // comma but the last.
 void put_list(rt::Record& line, const RecordNodes& r, std::span<const double> a, int w,
               int per_node, NumberForm form) {
+  const rt::Field& field = view_field(form);
   for (int j = 0; j < r.n; ++j) {
     const double* at = node_entries(a, w, r.pos[static_cast<std::size_t>(j)]);
     for (int c = 0; c < per_node; ++c) {
       if (j > 0 || c > 0) line.put(',');
-      put_view_number(line, at[c], form);
+      restore_exponent_letter(line.put(field, at[c]));
     }
   }
 }

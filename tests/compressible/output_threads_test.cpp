@@ -17,6 +17,7 @@
 #include "runtime/message.hpp"
 #include "runtime/units.hpp"
 #include "solver/common/text_blocks.hpp"
+#include "solver/mesh/node_results.hpp"
 #include "solver/compressible/pgas/pgas.hpp"
 #include "tests/compressible/pgas_fixture.hpp"
 
@@ -41,30 +42,35 @@ class OutputThreads : public PgasCase {
     files["pl.res"] = files["pl.res"].substr(before);
     return files;
   }
+
+  // Node rows (rho, rho u, rho v, E) of edge values spread over the blocks:
+  // tiny and huge densities, digits that carry into a new place, a negative
+  // pressure (Mach number not a number), an infinite energy, a negative zero.
+  void put_edge_rows() {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double rows[][4] = {{1e-300, 1e-300, 0.0, 1e-299},
+                              {1e300, 9.99999995e299, -1e299, 1e301},
+                              {0.99999999999999989, 0.099999999999999992, 0.5, 2.5},
+                              {1.0, 2.0, 0.0, 0.1},
+                              {1.4, 0.0, -0.0, inf},
+                              {5e-324, 0.0, 0.0, 1e-320}};
+    int32_t node = 1;
+    for (const auto& r : rows) {
+      for (int k = 0; k < 4; ++k)
+        a.state[static_cast<std::size_t>((node - 1) * C.KMIDEF + k)] = r[k];
+      node += 401;  // the wedge's 2501 nodes hold all six
+    }
+  }
 };
 
 TEST_F(OutputThreads, EveryFileOfASetIsTheSameOnOneThreeAndEightThreads) {
 #ifndef _OPENMP
   GTEST_SKIP() << "built without OpenMP";
 #else
-  // 60 x 40 elements: 19 blocks of view records, 3 of node records, 5 of
+  // 60 x 40 elements: 19 blocks of view records, 8 of node records, 10 of
   // restart records
   set_up(gas_decks::wedge_deck(60, 40, 1));
-  const double inf = std::numeric_limits<double>::infinity();
-  // rows (rho, rho u, rho v, E) of edge values: tiny and huge densities,
-  // digits that carry into a new place, a negative pressure (Mach number
-  // not a number), an infinite energy, a negative zero
-  const double rows[][4] = {{1e-300, 1e-300, 0.0, 1e-299},
-                            {1e300, 9.99999995e299, -1e299, 1e301},
-                            {0.99999999999999989, 0.099999999999999992, 0.5, 2.5},
-                            {1.0, 2.0, 0.0, 0.1},
-                            {1.4, 0.0, -0.0, inf},
-                            {5e-324, 0.0, 0.0, 1e-320}};
-  int32_t node = 1;
-  for (const auto& r : rows) {
-    for (int k = 0; k < 4; ++k) a.state[static_cast<std::size_t>((node - 1) * C.KMIDEF + k)] = r[k];
-    node += 997;  // spread over the blocks
-  }
+  put_edge_rows();
   omp_set_num_threads(1);
   const auto serial = output_set();
   ASSERT_GE(serial.size(), 8u);  // restart, node results, pl.res, six views
@@ -86,6 +92,30 @@ TEST_F(OutputThreads, EveryFileOfASetIsTheSameOnOneThreeAndEightThreads) {
 #pragma omp parallel num_threads(2)
   if (omp_get_thread_num() == 0) nested = output_set();
   EXPECT_TRUE(nested == serial) << "a set made inside a parallel region";
+  omp_set_num_threads(1);
+#endif
+}
+
+// "pl.res" is made with the node records, on one thread and on eight: the
+// same text as read back from the node results file once it is written, the
+// lines of values that are not plain numbers read as a list.
+TEST_F(OutputThreads, TheCopyMadeWithTheRecordsIsTheOneReadBackFromTheFile) {
+#ifndef _OPENMP
+  GTEST_SKIP() << "built without OpenMP";
+#else
+  set_up(gas_decks::wedge_deck(60, 40, 1));
+  put_edge_rows();
+  for (const int threads : {1, 8}) {
+    omp_set_num_threads(threads);
+    const std::size_t before = read_file("pl.res").size();
+    NODRES_WRITE(a.state, a.node_num, flow_kind(C));
+    const std::size_t made = read_file("pl.res").size();
+    PLRES_COPY();
+    const std::string text = read_file("pl.res");
+    ASSERT_EQ(text.size() - made, made - before) << threads << " threads";
+    EXPECT_TRUE(text.substr(made) == text.substr(before, made - before)) << threads << " threads";
+    EXPECT_NE(text.find("NaN", before), std::string::npos);
+  }
   omp_set_num_threads(1);
 #endif
 }
