@@ -144,21 +144,28 @@ bool writes_back_as_itself(std::string_view t) {
 // and its nval values as plain numbers, into rec; false where the line
 // needs the list-directed read (fewer items, other separators, repeats).
 bool copy_node_line(std::string_view line, int nval, rt::Record& rec, long& lines) {
+  const auto plain = [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'E' || c == 'e' ||
+           c == 'D' || c == 'd';
+  };
   std::array<std::string_view, kMaxValues + 1> item;
+  std::array<bool, kMaxValues + 1> itself;  // the item writes back as it stands
   int n = 0;
   // the line as the node results write it: the number, then a blank and a
-  // field of 13 columns for each value
+  // field of 13 columns of a plain number for each value
   std::size_t at = line.find_first_not_of(' ');
   at = at == std::string_view::npos ? line.size() : line.find(' ', at);
   if (at != std::string_view::npos && line.size() == at + 14 * static_cast<std::size_t>(nval)) {
     item[0] = line.substr(0, at);
     for (n = 1; n <= nval; ++n, at += 14) {
-      item[static_cast<std::size_t>(n)] = line.substr(at + 1, 13);
-      if (line[at] != ' ' || !writes_back_as_itself(item[static_cast<std::size_t>(n)])) break;
+      const std::string_view f = line.substr(at + 1, 13);
+      const bool same = writes_back_as_itself(f);
+      if (line[at] != ' ' || (!same && !std::all_of(f.begin(), f.end(), plain))) break;
+      item[static_cast<std::size_t>(n)] = f;
+      itself[static_cast<std::size_t>(n)] = same;
     }
     if (n <= nval) n = 0;  // not so: item by item
   }
-  const bool as_they_stand = n > nval;  // every field checked above
   for (std::size_t i = 0; i < line.size() && n <= nval;) {
     if (line[i] == ' ') {
       ++i;
@@ -166,13 +173,11 @@ bool copy_node_line(std::string_view line, int nval, rt::Record& rec, long& line
     }
     const std::size_t a = i;
     while (i < line.size() && line[i] != ' ') {
-      const char c = line[i];
-      if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'E' || c == 'e' ||
-            c == 'D' || c == 'd'))
-        return false;
+      if (!plain(line[i])) return false;
       ++i;
     }
-    item[static_cast<std::size_t>(n++)] = line.substr(a, i - a);
+    item[static_cast<std::size_t>(n)] = line.substr(a, i - a);
+    itself[static_cast<std::size_t>(n++)] = writes_back_as_itself(line.substr(a, i - a));
   }
   if (n < nval + 1) return false;
   int32_t number = 0;
@@ -182,11 +187,11 @@ bool copy_node_line(std::string_view line, int nval, rt::Record& rec, long& line
   if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
   bool ok = true;
   lines = node_lines(rec, number, nval, 5, [&](int k) {
-    const std::string_view f = item[static_cast<std::size_t>(k + 1)];
+    const std::size_t j = static_cast<std::size_t>(k + 1);
     double x = 0;
-    if (as_they_stand || writes_back_as_itself(f))
-      rec.text(f);
-    else if (rt::read_list_text(f, {x}).ok())
+    if (itself[j])
+      rec.text(item[j]);
+    else if (rt::read_list_text(item[j], {x}).ok())
       rec.put(e13(), x);
     else
       ok = false;
