@@ -6,8 +6,6 @@
 // threads), `per_node` the time of one node.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 #include "bench/scratch_deck.hpp"
 #include "bench/thread_table.hpp"
 #include "solver/common/globals.hpp"
@@ -18,26 +16,25 @@ namespace {
 
 using namespace tharsil;
 
-void BM_OutputSet(benchmark::State& state) {
-  const std::filesystem::path home = std::filesystem::current_path();
-  const int threads =
-      state.range(1) == 0 ? bench_threads::all_cores() : static_cast<int>(state.range(1));
-  bench_threads::use_threads(threads);
-  {
-    const int nj = int(state.range(0));
-    const gas_decks::Deck d = gas_decks::wedge_deck(3 * nj / 2, nj, 1);
-    bench_deck::ScratchDeck deck(d.name, d.text());
+// The output set of the wedge of 3n/2 x n elements, as a step of time_steps.
+class OutputSet {
+ public:
+  explicit OutputSet(int nj)
+      : deck_(gas_decks::wedge_deck(3 * nj / 2, nj, 1)), scratch_(deck_.name, deck_.text()) {
     CHK3D();
-    PgasArrays a = march_prepare(pgas_prepare(pgas_arrays()));
-    for (auto _ : state) pgas_outputs(a, false);
-    state.counters["nodes"] = C.INODE;
-    state.counters["threads"] = threads;
-    state.counters["per_node"] = benchmark::Counter(
-        double(C.INODE),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    a_ = march_prepare(pgas_prepare(pgas_arrays()));
   }
-  bench_threads::use_threads(bench_threads::all_cores());
-  std::filesystem::current_path(home);
+  void step() { pgas_outputs(a_, false); }
+  double nodes() const { return C.INODE; }
+
+ private:
+  gas_decks::Deck deck_;
+  bench_deck::ScratchDeck scratch_;
+  PgasArrays a_;
+};
+
+void BM_OutputSet(benchmark::State& state) {
+  bench_threads::time_steps<OutputSet>(state, "per_node");
 }
 BENCHMARK(BM_OutputSet)
     ->ArgsProduct({{80, 160}, {1, 0}})

@@ -37,11 +37,12 @@ inline void use_threads(int n) {
 #endif
 }
 
-// Time of one step of Run(range(0)), and of one node in one step, by the
-// wall clock (the threads' time is not the calling thread's); range(1) 0
-// runs on every core, otherwise on that many threads.
+// Time of one step of Run(range(0)), and of one node in one step (the
+// counter `per_node`), by the wall clock (the threads' time is not the
+// calling thread's); range(1) 0 runs on every core, otherwise on that many
+// threads.
 template <class Run>
-void time_steps(benchmark::State& state) {
+void time_steps(benchmark::State& state, const char* per_node = "per_node_step") {
   const std::filesystem::path home = std::filesystem::current_path();
   const int threads = state.range(1) == 0 ? all_cores() : static_cast<int>(state.range(1));
   use_threads(threads);
@@ -50,7 +51,7 @@ void time_steps(benchmark::State& state) {
     for (auto _ : state) run.step();
     state.counters["nodes"] = run.nodes();
     state.counters["threads"] = threads;
-    state.counters["per_node_step"] = benchmark::Counter(
+    state.counters[per_node] = benchmark::Counter(
         run.nodes(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   }
   use_threads(all_cores());

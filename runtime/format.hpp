@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,16 +112,27 @@ class Format {
 // (asterisks where it does not fit), for writers that build records of many
 // numbers themselves (Record) instead of going through Items.  Any other
 // descriptor throws std::invalid_argument.
+namespace fmt {
+// One step of a format's fast form.
+struct Step {
+  enum Kind : uint8_t { Int, Fixed, Exp, Text, Lit, Skip, Scale } kind;
+  char letter = 'E';  // Exp: the exponent letter
+  bool es = false;    // Exp: ES editing
+  int w = -1, d = -1, e = -1;
+  int n = 0;    // Lit and data steps: offset of the (following) literal in the plan's text;
+                // Skip: columns; Scale: k
+  int len = 0;  // Lit and data steps: the literal's length
+};
+}  // namespace fmt
+
 class Field {
  public:
   explicit Field(std::string_view descriptor);
-  int width() const { return w_; }
+  int width() const { return step_.w; }
 
  private:
-  uint8_t kind_ = 0;  // the fast path's step kind
-  char letter_ = 'E';
-  bool es_ = false;
-  int w_ = 0, d_ = 0, e_ = -1, scale_ = 0;
+  fmt::Step step_{};  // the fast path's step, its literal none
+  int scale_ = 0;
   friend class Record;
 };
 
@@ -148,10 +160,24 @@ class Record {
   // as write_list writes it.
   Record& list(int64_t v);
   Record& list(double x);
+  // The columns of those items, the blank included (a 32-bit integer's).
+  static constexpr size_t kListIntColumns = 12, kListRealColumns = 26;
   std::string_view view() const { return {buf_.data(), len_}; }
+
+  // Room for `bytes` of text without growing (and for the general cores'
+  // text of any field up to kCoreRoom columns): one allocation, on the
+  // calling thread, where the buffer holds less.
+  void reserve(size_t bytes);
+  // The bytes it holds without growing.
+  size_t capacity() const { return buf_.size() - kSlack; }
+  // While held, an append that needs more room than the buffer has throws
+  // RecordFull instead of growing it, so that a record filled in another
+  // thread never allocates there (its text is then incomplete).
+  void hold(bool on) { held_ = on; }
 
   // Columns a field write may fill beyond its own with scratch.
   static constexpr size_t kSlack = 64;
+  static constexpr size_t kCoreRoom = 512;
 
  private:
   char* room(size_t n) {
@@ -164,6 +190,12 @@ class Record {
   std::string buf_;
   std::string core_;  // the general cores' text, for the rare values they take
   size_t len_ = 0;
+  bool held_ = false;
+};
+
+// An append to a held record beyond its room.
+struct RecordFull : std::length_error {
+  RecordFull() : std::length_error("a held record is full") {}
 };
 
 // Writes the record as one line of the unit.

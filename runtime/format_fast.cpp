@@ -529,12 +529,8 @@ Field::Field(std::string_view descriptor) {
   if (!p.ok || !data || (data->kind == Step::Exp && !fmt::exp_scale_ok(*data, scale)))
     throw std::invalid_argument("\"" + std::string(descriptor) +
                                 "\" is not one fixed field of a number");
-  kind_ = data->kind;
-  letter_ = data->letter;
-  es_ = data->es;
-  w_ = data->w;
-  d_ = data->d;
-  e_ = data->e;
+  step_ = *data;
+  step_.n = step_.len = 0;
   scale_ = scale;
 }
 
@@ -543,39 +539,30 @@ Record::~Record() = default;
 
 static_assert(Record::kSlack >= fmt::kSlack);
 
-void Record::grow(size_t n) { buf_.resize(std::max(len_ + n + kSlack, 2 * buf_.size())); }
-
-
-namespace {
-
-Step step_of(uint8_t kind, char letter, bool es, int w, int d, int e) {
-  Step s{};
-  s.kind = Step::Kind(kind);
-  s.letter = letter;
-  s.es = es;
-  s.w = w;
-  s.d = d;
-  s.e = e;
-  return s;
+void Record::grow(size_t n) {
+  if (held_) throw RecordFull();
+  buf_.resize(std::max(len_ + n + kSlack, 2 * buf_.size()));
 }
 
-}  // namespace
+void Record::reserve(size_t bytes) {
+  if (bytes + kSlack > buf_.size()) buf_.resize(bytes + kSlack, ' ');
+  if (core_.capacity() < kCoreRoom) core_.reserve(kCoreRoom);
+}
+
 
 char* Record::put(const Field& f, double x) {
-  if (f.kind_ == Step::Int)
-    throw std::invalid_argument("a real under I editing");
-  char* p = room(size_t(f.w_));
-  fmt::real_field(p, step_of(f.kind_, f.letter_, f.es_, f.w_, f.d_, f.e_), x, f.scale_, core_);
+  if (f.step_.kind == Step::Int) throw std::invalid_argument("a real under I editing");
+  char* p = room(size_t(f.step_.w));
+  fmt::real_field(p, f.step_, x, f.scale_, core_);
   return p;
 }
 
 char* Record::put(const Field& f, int64_t v) {
-  char* p = room(size_t(f.w_));
-  const Step s = step_of(f.kind_, f.letter_, f.es_, f.w_, f.d_, f.e_);
-  if (f.kind_ == Step::Int)
-    fmt::int_field(p, s, v);
+  char* p = room(size_t(f.step_.w));
+  if (f.step_.kind == Step::Int)
+    fmt::int_field(p, f.step_, v);
   else
-    fmt::real_field(p, s, double(v), f.scale_, core_);
+    fmt::real_field(p, f.step_, double(v), f.scale_, core_);
   return p;
 }
 

@@ -90,16 +90,8 @@ inline bool position_edit(const Node& n, size_t& pos) {
 
 // The fast form of a format that needs only fixed fields written left to
 // right (I, F, E, ES, D, A, nX, kP, literals, groups): its nodes with the
-// groups unrolled, built once when the format is parsed.
-struct Step {
-  enum Kind : uint8_t { Int, Fixed, Exp, Text, Lit, Skip, Scale } kind;
-  char letter = 'E';  // Exp: the exponent letter
-  bool es = false;    // Exp: ES editing
-  int w = -1, d = -1, e = -1;
-  int n = 0;    // Lit and data steps: offset of the (following) literal in the plan's text;
-                // Skip: columns; Scale: k
-  int len = 0;  // Lit and data steps: the literal's length
-};
+// groups unrolled, built once when the format is parsed, of Steps
+// (format.hpp: an rt::Field keeps its own).
 
 struct Plan {
   bool ok = false;

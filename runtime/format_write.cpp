@@ -597,6 +597,8 @@ void write_list(int unit, std::initializer_list<Item> items) {
   write_list(unit, std::span<const Item>(items.begin(), items.size()));
 }
 
+static_assert(Record::kListRealColumns == 1 + kListReal);
+
 Record& Record::list(int64_t v) {
   char* p = room(32);
   *p = ' ';

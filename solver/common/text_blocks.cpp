@@ -32,8 +32,11 @@ constexpr int kMaxSlots = 16;  // a few MB of view text at most
 struct Slots {
   TextBlock block[kMaxSlots];
   bool made[kMaxSlots] = {};
+  bool full[kMaxSlots] = {};    // its maker ran out of room
+  bool remade[kMaxSlots] = {};  // made again on the calling thread
   std::atomic<int32_t> ready[kMaxSlots];  // 1 + the block the slot holds, 0 none
   std::vector<rt::units::Stream> streams;  // one a unit
+  std::vector<std::size_t> most;  // the longest text of each file seen
 };
 
 Slots& slots() {
@@ -46,11 +49,33 @@ void block_items(int32_t count, int32_t per_block, int32_t b, int32_t& first, in
   last = std::min(count, first + per_block - 1);
 }
 
+void hold(TextBlock& b, bool on) {
+  for (rt::Record& r : b.text) r.hold(on);
+  b.aside.hold(on);
+}
+
+// A block's buffers grown, on the calling thread, to what its maker may
+// fill: the room asked and the longest text of each file seen before.
+void make_room(Slots& s, TextBlock& b, std::size_t files, int32_t per_block,
+               const BlockRoom& room) {
+  b.clear(files);
+  if (s.most.size() < files) s.most.resize(files, 0);
+  for (std::size_t f = 0; f < files; ++f) {
+    const std::size_t asked = f < room.item_bytes.size()
+                                  ? room.item_bytes[f] * static_cast<std::size_t>(per_block)
+                                  : 0;
+    b.text[f].reserve(std::max(asked, s.most[f]));
+  }
+  b.aside.reserve(room.aside_bytes);
+  if (b.values.size() < room.values) b.values.resize(room.values);
+}
+
 }  // namespace
 
 void threaded_text(int32_t count, int32_t per_block, std::span<const int> units,
                    FunctionRef<bool(int32_t, int32_t, TextBlock&)> make,
-                   FunctionRef<void(int32_t, int32_t)> redo, std::span<int64_t> changed) {
+                   FunctionRef<void(int32_t, int32_t)> redo, const BlockRoom& room,
+                   std::span<int64_t> changed) {
   if (count <= 0) return;
   const std::size_t files = units.size();
   per_block = std::max(per_block, int32_t(1));
@@ -63,6 +88,7 @@ void threaded_text(int32_t count, int32_t per_block, std::span<const int> units,
   // every block on the calling thread
   const auto serial = [&] {
     TextBlock& b = s.block[0];
+    hold(b, false);
     for (int32_t k = 0; k < blocks; ++k) {
       int32_t first = 0, last = 0;
       block_items(count, per_block, k, first, last);
@@ -78,11 +104,24 @@ void threaded_text(int32_t count, int32_t per_block, std::span<const int> units,
     }
   };
   if (team <= 1) {
+    make_room(s, s.block[0], files, per_block, room);
     serial();
     return;
   }
 #ifdef _OPENMP
   const int nslots = std::min(kMaxSlots, kSlotsPerThread * team);
+  // the makers in other threads fill buffers grown here, and never grow them
+  for (int k = 0; k < nslots; ++k) {
+    make_room(s, s.block[k], files, per_block, room);
+    hold(s.block[k], true);
+  }
+  struct Release {
+    Slots& s;
+    int n;
+    ~Release() {
+      for (int k = 0; k < n; ++k) hold(s.block[k], false);
+    }
+  } release{s, nslots};
   const int writers = int(std::min<std::size_t>({files, std::size_t(team), std::size_t(kMaxSlots)}));
   for (int k = 0; k < nslots; ++k) s.ready[k].store(0, std::memory_order_relaxed);
   std::vector<rt::units::Stream>& streams = s.streams;
@@ -116,14 +155,17 @@ void threaded_text(int32_t count, int32_t per_block, std::span<const int> units,
     TextBlock& b = s.block[slot];
     int32_t first = 0, last = 0;
     block_items(count, per_block, k, first, last);
-    bool ok = false;
+    bool ok = false, full = false;
     try {
       b.clear(files);
       ok = make(first, last, b);
+    } catch (const rt::RecordFull&) {
+      full = true;  // made again on the calling thread, which may grow the buffers
     } catch (...) {
       ok = false;  // the redo on the calling thread meets it again
     }
     s.made[slot] = ok;
+    s.full[slot] = full;
     s.ready[slot].store(k + 1, std::memory_order_release);
     s.ready[slot].notify_all();
   };
@@ -149,22 +191,44 @@ void threaded_text(int32_t count, int32_t per_block, std::span<const int> units,
         }
         s.ready[slot].wait(have, std::memory_order_acquire);
       }
-      const TextBlock& b = s.block[slot];
-      if (s.made[slot]) {
+      TextBlock& b = s.block[slot];
+      const auto stream_block = [&] {
         for (std::size_t f = std::size_t(t); f < files; f += std::size_t(writers)) {
           rt::units::stream_lines(streams[f], b.text[f].view(), b.lines[f]);
           add_changed(b, f);
         }
+      };
+      if (s.made[slot]) {
+        stream_block();
       } else if (t == 0) {
-        // every writer at this block, the calling thread writes it itself
-        for (;;) {
-          const int32_t p = progress.load(std::memory_order_acquire);
-          if (least_done() >= w) break;
-          progress.wait(p, std::memory_order_acquire);
-        }
         int32_t first = 0, last = 0;
         block_items(count, per_block, w, first, last);
-        redo(first, last);
+        bool ok = false;
+        if (s.full[slot]) {
+          // out of room: made again here, the buffers grown as it needs
+          hold(b, false);
+          try {
+            b.clear(files);
+            ok = make(first, last, b);
+          } catch (...) {
+            ok = false;
+          }
+          hold(b, true);
+          for (std::size_t f = 0; f < files; ++f)
+            s.most[f] = std::max(s.most[f], b.text[f].view().size());
+        }
+        s.remade[slot] = ok;
+        if (ok) {
+          stream_block();
+        } else {
+          // every writer at this block, the calling thread writes it itself
+          for (;;) {
+            const int32_t p = progress.load(std::memory_order_acquire);
+            if (least_done() >= w) break;
+            progress.wait(p, std::memory_order_acquire);
+          }
+          redo(first, last);
+        }
         redone.store(w + 1, std::memory_order_release);
         redone.notify_all();
       } else {
@@ -173,6 +237,7 @@ void threaded_text(int32_t count, int32_t per_block, std::span<const int> units,
           if (stopped.load(std::memory_order_acquire)) return;
           redone.wait(r, std::memory_order_acquire);
         }
+        if (s.remade[slot]) stream_block();
       }
       end_block(t, w);
     }

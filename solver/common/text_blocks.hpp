@@ -40,13 +40,29 @@ class FunctionRef<R(A...)> {
 
 // The text of one block: one record buffer per file, its records each
 // ended by '\n', `lines` of them, and a count per file its maker may keep
-// (values it changed, for a warning).
+// (values it changed, for a warning); `aside` and `values` are the maker's
+// own scratch, sized as the call's BlockRoom asks.
 struct TextBlock {
   std::vector<rt::Record> text;
   std::vector<long> lines;
   std::vector<int64_t> changed;
+  rt::Record aside;
+  std::vector<double> values;
 
   void clear(std::size_t files);
+};
+
+// What a block's maker needs, as far as the caller knows it: the bytes of
+// one item's records in each file (none given: as the kept buffers hold),
+// the bytes of `aside` and the entries of `values`.  The buffers are grown
+// to it on the calling thread before the threads start, so that the makers
+// in the other threads never allocate; a block whose text outgrows them is
+// made again on the calling thread, and the buffers of later calls are
+// grown to the largest text seen.
+struct BlockRoom {
+  std::span<const std::size_t> item_bytes;
+  std::size_t aside_bytes = 0;
+  std::size_t values = 0;
 };
 
 // Items of a block, where the caller does not choose.
@@ -59,12 +75,14 @@ inline constexpr int32_t TEXT_BLOCK_ITEMS = 256;
 // and the counts it kept are added to `changed` (one per unit, when given);
 // redo(first, last) writes the block's items itself, on the calling thread
 // and in the block's turn, in place of a block make refused.  make runs in
-// any thread on the caller's control values and must neither write to a
-// unit nor stop the run.  The texts of one unit are written by one thread;
-// with several units each of the first threads takes its own.  One thread,
-// or a single block, runs every block on the calling thread.
+// any thread on the caller's control values, must neither write to a unit
+// nor stop the run, and allocates nothing but through the block's buffers
+// (sized by `room`).  The texts of one unit are written by one thread; with
+// several units each of the first threads takes its own.  One thread, or a
+// single block, runs every block on the calling thread.
 void threaded_text(int32_t count, int32_t per_block, std::span<const int> units,
                    FunctionRef<bool(int32_t, int32_t, TextBlock&)> make,
-                   FunctionRef<void(int32_t, int32_t)> redo, std::span<int64_t> changed = {});
+                   FunctionRef<void(int32_t, int32_t)> redo, const BlockRoom& room,
+                   std::span<int64_t> changed = {});
 
 }  // namespace tharsil

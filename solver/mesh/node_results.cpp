@@ -94,7 +94,7 @@ std::vector<std::string> split(const std::string& line) {
 }
 
 // Nodes of a block of node records made in a thread.
-constexpr int32_t NODE_BLOCK = 1024;
+constexpr int32_t NODE_BLOCK = 320;
 
 // Appends to `rec` the records of the format (A,1X,per(E13.7,1X)) for a
 // node's number (eight columns, widened where it needs more) and its nv
@@ -144,17 +144,25 @@ bool writes_back_as_itself(std::string_view t) {
 // and its nval values as plain numbers, into rec; false where the line
 // needs the list-directed read (fewer items, other separators, repeats).
 bool copy_node_line(std::string_view line, int nval, rt::Record& rec, long& lines) {
+  const auto plain = [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'E' || c == 'e' ||
+           c == 'D' || c == 'd';
+  };
   std::array<std::string_view, kMaxValues + 1> item;
+  std::array<bool, kMaxValues + 1> itself;  // the item writes back as it stands
   int n = 0;
   // the line as the node results write it: the number, then a blank and a
-  // field of 13 columns for each value
+  // field of 13 columns of a plain number for each value
   std::size_t at = line.find_first_not_of(' ');
   at = at == std::string_view::npos ? line.size() : line.find(' ', at);
   if (at != std::string_view::npos && line.size() == at + 14 * static_cast<std::size_t>(nval)) {
     item[0] = line.substr(0, at);
     for (n = 1; n <= nval; ++n, at += 14) {
-      item[static_cast<std::size_t>(n)] = line.substr(at + 1, 13);
-      if (line[at] != ' ' || !writes_back_as_itself(item[static_cast<std::size_t>(n)])) break;
+      const std::string_view f = line.substr(at + 1, 13);
+      const bool same = writes_back_as_itself(f);
+      if (line[at] != ' ' || (!same && !std::all_of(f.begin(), f.end(), plain))) break;
+      item[static_cast<std::size_t>(n)] = f;
+      itself[static_cast<std::size_t>(n)] = same;
     }
     if (n <= nval) n = 0;  // not so: item by item
   }
@@ -165,13 +173,11 @@ bool copy_node_line(std::string_view line, int nval, rt::Record& rec, long& line
     }
     const std::size_t a = i;
     while (i < line.size() && line[i] != ' ') {
-      const char c = line[i];
-      if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'E' || c == 'e' ||
-            c == 'D' || c == 'd'))
-        return false;
+      if (!plain(line[i])) return false;
       ++i;
     }
-    item[static_cast<std::size_t>(n++)] = line.substr(a, i - a);
+    item[static_cast<std::size_t>(n)] = line.substr(a, i - a);
+    itself[static_cast<std::size_t>(n++)] = writes_back_as_itself(line.substr(a, i - a));
   }
   if (n < nval + 1) return false;
   int32_t number = 0;
@@ -181,11 +187,11 @@ bool copy_node_line(std::string_view line, int nval, rt::Record& rec, long& line
   if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
   bool ok = true;
   lines = node_lines(rec, number, nval, 5, [&](int k) {
-    const std::string_view f = item[static_cast<std::size_t>(k + 1)];
+    const std::size_t j = static_cast<std::size_t>(k + 1);
     double x = 0;
-    if (writes_back_as_itself(f))
-      rec.text(f);
-    else if (rt::read_list_text(f, {x}).ok())
+    if (itself[j])
+      rec.text(item[j]);
+    else if (rt::read_list_text(item[j], {x}).ok())
       rec.put(e13(), x);
     else
       ok = false;
@@ -200,33 +206,98 @@ void write_node_record(int unit, int64_t number, const double* v, int nv, int pe
   rt::units::write_lines(unit, rec.view(), lines);
 }
 
+[[noreturn]] void bad_results_file(int unit, const std::string& what) {
+  rt::fatal(
+      {"The node results file \"" + rt::units::file_name(unit) + "\" " + what, "Program stop"});
+}
+
+// The head of the copy in "pl.res" (unit out) of node results of n nodes of
+// nval values, their first line `first` and their title line `title`.
+void write_copy_head(int out, const std::string& first, const std::string& title, int32_t n,
+                     int32_t nval) {
+  static const rt::Format a80("(A80)");
+  static const rt::Format counts("(A,A)");
+  rt::write(out, a80, {pad(first)});
+  rt::write(out, a80, {pad("1ST RESULT")});
+  rt::write(out, a80, {pad(title)});
+  rt::write(out, counts, {int_field(n, 8), int_field(nval, 8)});
+}
+
+// The "pl.res" records of node i of n from its node results line (of unit
+// in), as the copy reads it back: field by field, else list-directed.
+void copy_node_text(int out, int in, std::string_view line, int32_t nval, int32_t i, int32_t n) {
+  static rt::Record rec;
+  rec.clear();
+  long lines = 0;
+  if (copy_node_line(line, nval, rec, lines)) {
+    rt::units::write_lines(out, rec.view(), lines);
+    return;
+  }
+  std::array<double, kMaxValues> v{};
+  std::vector<rt::Ref> refs;
+  int32_t number = 0;
+  refs.emplace_back(number);
+  for (int k = 0; k < nval; ++k) refs.emplace_back(v[static_cast<std::size_t>(k)]);
+  const rt::ReadStatus st = rt::read_list_text(line, refs);
+  if (!st.ok())
+    bad_results_file(in, "ends or is unreadable at the record of node " + std::to_string(i) +
+                             " of " + std::to_string(n) +
+                             (st.error.empty() ? "." : ": " + st.error));
+  write_node_record(out, number, v.data(), nval, 5);
+}
+
+// Where the node records go on to "pl.res" as they are made (unit 0: not).
+struct ResultsCopy {
+  int unit = 0;
+  int32_t nval = 0;
+};
+
 // The records of nodes 1..inode, values(i, v) giving node i's values into v
-// (room for `room`) and their count, made in the step's threads.
+// (room for `room`) and their count, made in the step's threads; with a
+// copy, each node's one line (of copy.nval values) also into "pl.res" as
+// the copy would read it back.
 template <class Values>
 void write_node_records(int unit, int32_t inode, std::span<const int32_t> node_number,
-                        std::size_t room, int per, Values&& values) {
-  const int units[] = {unit};
+                        std::size_t room, int per, Values&& values, ResultsCopy copy = {}) {
+  const int both[] = {unit, copy.unit};
+  const std::span<const int> units(both, copy.unit > 0 ? 2 : 1);
+  // the number's eight columns, a blank or line end and 13 columns a value, the
+  // last line end; the copy's lines as long
+  const std::size_t node_bytes[] = {8 + 14 * room + 1, 8 + 14 * room + 1};
+  e13();  // parsed here, not in a maker's thread
   threaded_text(
       inode, NODE_BLOCK, units,
       [&](int32_t first, int32_t last, TextBlock& b) {
-        thread_local std::vector<double> v;
-        v.resize(room);
-        for (int32_t i = first; i <= last; ++i)
-          b.lines[0] += node_record_lines(b.text[0], node_number[static_cast<std::size_t>(i - 1)],
-                                          v.data(), values(i, v.data()), per);
+        double* v = b.values.data();
+        for (int32_t i = first; i <= last; ++i) {
+          const std::size_t at = b.text[0].view().size();
+          const int nv = values(i, v);
+          const long lines =
+              node_record_lines(b.text[0], node_number[static_cast<std::size_t>(i - 1)], v, nv, per);
+          b.lines[0] += lines;
+          if (copy.unit <= 0) continue;
+          const std::string_view line = b.text[0].view().substr(at, b.text[0].view().size() - at - 1);
+          long copied = 0;
+          if (lines != 1 || nv != copy.nval || !copy_node_line(line, copy.nval, b.text[1], copied))
+            return false;  // read back as a list, on the calling thread
+          b.lines[1] += copied;
+        }
         return true;
       },
       [&](int32_t first, int32_t last) {
         std::vector<double> v(room);
-        for (int32_t i = first; i <= last; ++i)
-          write_node_record(unit, node_number[static_cast<std::size_t>(i - 1)], v.data(),
-                            values(i, v.data()), per);
-      });
-}
-
-[[noreturn]] void bad_results_file(int unit, const std::string& what) {
-  rt::fatal(
-      {"The node results file \"" + rt::units::file_name(unit) + "\" " + what, "Program stop"});
+        rt::Record rec;
+        for (int32_t i = first; i <= last; ++i) {
+          const int32_t number = node_number[static_cast<std::size_t>(i - 1)];
+          rec.clear();
+          const long lines = node_record_lines(rec, number, v.data(), values(i, v.data()), per);
+          rt::units::write_lines(unit, rec.view(), lines);
+          if (copy.unit > 0)
+            copy_node_text(copy.unit, unit, rec.view().substr(0, rec.view().size() - 1), copy.nval,
+                           i, inode);
+        }
+      },
+      {std::span<const std::size_t>(node_bytes, units.size()), 0, room});
 }
 
 }  // namespace
@@ -292,18 +363,30 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
   const NodeResultsLayout layout = node_results_layout(itype, ndim1);
 
   write_results_head(unit, layout.NVAL, layout.records ? title_line(itype, ndim1) : nullptr);
+  // "pl.res" made with the records where each node fills one line (a grid
+  // run leaves its coordinates in "pl." + run name alone), else read back
+  // from the file once it is written
+  ResultsCopy copy;
+  const auto start_copy = [&] {
+    if (itype == 8 || layout.NVAL < 1 || layout.NVAL > 7) return;
+    copy = {U.NRESF, layout.NVAL};
+    write_copy_head(copy.unit, "NODE RESULTS FILE", title_line(itype, ndim1), inode, copy.nval);
+  };
 
   if (layout.records && (itype == 7 || itype == 8)) {
     // user unknowns as stored; grid coordinates in deck length units
     need_size(W, int64_t(inode) * idef, "NODRES_WRITE", "node solution");
     need_size(node_number, inode, "NODRES_WRITE", "node number list");
     const double scale = itype == 8 ? C.Refl : 1.0;
-    write_node_records(unit, inode, node_number, static_cast<std::size_t>(idef), 7,
-                       [&](int32_t i, double* v) {
-                         const double* w = W.data() + int64_t(i - 1) * idef;
-                         for (int32_t k = 0; k < idef; ++k) v[k] = scale * w[k];
-                         return int(idef);
-                       });
+    start_copy();
+    write_node_records(
+        unit, inode, node_number, static_cast<std::size_t>(idef), 7,
+        [&](int32_t i, double* v) {
+          const double* w = W.data() + int64_t(i - 1) * idef;
+          for (int32_t k = 0; k < idef; ++k) v[k] = scale * w[k];
+          return int(idef);
+        },
+        copy);
   } else if (layout.records) {
     const bool stream = (itype == 1 || itype == 5) && ndim1 == 2;
     need_size(W, int64_t(inode) * idef + (stream ? inode : 0), "NODRES_WRITE", "node solution");
@@ -319,6 +402,7 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
                  "Program stop"});
     }
     const double refu = C.Refu, redn = C.Redn, repr = C.Repr, reft = C.Reft;
+    start_copy();
     write_node_records(unit, inode, node_number, 7, 7, [&](int32_t i, double* v) {
       const double* w = W.data() + int64_t(i - 1) * idef;
       int nv = 0;
@@ -346,15 +430,16 @@ void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_numbe
         v[nv++] = w[0] * reft;
       }
       return nv;
-    });
+    }, copy);
   }
   rt::units::flush(unit);
-  if (itype != 8) PLRES_COPY();  // a grid run leaves its coordinates in "pl." + run name alone
+  if (copy.unit > 0)
+    rt::units::flush(copy.unit);
+  else if (itype != 8)
+    PLRES_COPY();
 }
 
 void PLRES_COPY() {
-  static const rt::Format a80("(A80)");
-  static const rt::Format counts("(A,A)");
   const int in = U.IRESU, out = U.NRESF;
 
   rt::units::rewind(in);
@@ -378,10 +463,7 @@ void PLRES_COPY() {
                              " values fit a node.");
   }
 
-  rt::write(out, a80, {pad(first)});
-  rt::write(out, a80, {pad("1ST RESULT")});
-  rt::write(out, a80, {pad(title)});
-  rt::write(out, counts, {int_field(n, 8), int_field(nval, 8)});
+  write_copy_head(out, first, title, n, nval);
 
   std::array<double, kMaxValues> v{};
   std::vector<rt::Ref> refs;

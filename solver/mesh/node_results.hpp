@@ -26,8 +26,10 @@ NodeResultsLayout node_results_layout(int32_t itype, int32_t ndim1);
 
 // Writes the snapshot of W (IDEF doubles per node; for ITYPE 1 and 5 with
 // NDIM1 = 2 followed by one stream-function value per node) in physical
-// units, then appends it to "pl.res".  node_number: input number of each node;
-// kind: the run's problem type (the file's layout) and pressure form.
+// units, then appends it to "pl.res" (made with the records where a node's
+// values fill one line: the text PLRES_COPY would read back from the file).
+// node_number: input number of each node; kind: the run's problem type (the
+// file's layout) and pressure form.
 void NODRES_WRITE(std::span<const double> W, std::span<const int32_t> node_number,
                   const FlowKind& kind);
 

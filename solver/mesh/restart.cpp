@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kRestartRecord = 5;  // CARD_LIST record of "data." + run name
 constexpr int kTableRecord = 3;    // CARD_LIST record of "s8." + run name
-constexpr int32_t RESTART_BLOCK = 512;  // nodes of a block of restart records
+constexpr int32_t RESTART_BLOCK = 256;  // nodes of a block of restart records
 
 // The result-file name of a CARD_LIST record; it must have been formed and
 // must stay in the working directory.
@@ -96,6 +96,8 @@ void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number,
     for (int32_t k = 0; k < idef; ++k) rec.list(W[static_cast<std::size_t>(int64_t(i - 1) * idef + k)]);
   };
   const int units[] = {unit};
+  const std::size_t line_bytes[] = {rt::Record::kListIntColumns +
+                                    rt::Record::kListRealColumns * static_cast<std::size_t>(idef) + 1};
   threaded_text(
       inode, RESTART_BLOCK, units,
       [&](int32_t first, int32_t last, TextBlock& b) {
@@ -113,7 +115,8 @@ void RESTART_WR(std::span<const double> W, std::span<const int32_t> node_number,
           node_line(rec, i);
           rt::write(unit, rec);
         }
-      });
+      },
+      {line_bytes});
   if (tail) tail(unit, name);
   rt::units::close(unit);
 }

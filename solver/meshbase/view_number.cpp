@@ -14,10 +14,13 @@ void restore_exponent_letter(char* f) {
   f[8] = 'E';
 }
 
+const rt::Field& view_field(NumberForm form) {
+  static const rt::Field e("E13.5"), es("ES13.5");
+  return form == NumberForm::ES ? es : e;
+}
+
 void put_view_number(rt::Record& rec, double x, NumberForm form) {
-  static const rt::Field e("E13.5");
-  static const rt::Field es("ES13.5");
-  restore_exponent_letter(rec.put(form == NumberForm::ES ? es : e, x));
+  restore_exponent_letter(rec.put(view_field(form), x));
 }
 
 std::string view_number(double x, NumberForm form) {

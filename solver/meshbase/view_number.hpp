@@ -20,6 +20,9 @@ inline constexpr int NUMBER_WIDTH = 13;
 // letter, asterisks or the text of a value that is not finite is left alone.
 void restore_exponent_letter(char* field);
 
+// The field of the form, parsed at the first call (which allocates: make it
+// on the calling thread before records are made in others).
+const rt::Field& view_field(NumberForm form);
 // Appends x to the record in its field of the form, the letter restored.
 void put_view_number(rt::Record& rec, double x, NumberForm form);
 

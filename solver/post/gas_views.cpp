@@ -47,13 +47,19 @@ void gas_node_values(const GasScales& g, const double* row, int k, ViewBuffers& 
   vec[2] = r.w * g.refu;
 }
 
+const double* node_row_at(std::span<const double> records, std::size_t stride, int32_t i) {
+  if (i < 1 || stride * static_cast<std::size_t>(i) > records.size()) return nullptr;
+  return records.data() + stride * static_cast<std::size_t>(i - 1);
+}
+
 const double* node_row(std::span<const double> records, std::size_t stride, int32_t i,
                        const char* views, const char* missing) {
-  if (i < 1 || stride * static_cast<std::size_t>(i) > records.size())
+  const double* row = node_row_at(records, stride, i);
+  if (!row)
     rt::fatal({std::string(views) + ": node " + std::to_string(i) + " has no " + missing + " of " +
                    std::to_string(stride > 0 ? records.size() / stride : 0) + " nodes.",
                "Program stop"});
-  return records.data() + stride * static_cast<std::size_t>(i - 1);
+  return row;
 }
 
 void gather_gas_node(const GasScales& g, std::span<const double> state, int32_t i, int k,
@@ -95,6 +101,12 @@ std::array<int, GAS_VIEWS> GasViewSet::units() const {
   std::array<int, GAS_VIEWS> u{};
   for (std::size_t v = 0; v < GAS_VIEWS; ++v) u[v] = files_[v].unit();
   return u;
+}
+
+std::array<std::size_t, GAS_VIEWS> GasViewSet::record_bytes(int nodes) const {
+  std::array<std::size_t, GAS_VIEWS> n{};
+  for (std::size_t v = 0; v < GAS_VIEWS; ++v) n[v] = files_[v].record_bytes(nodes);
+  return n;
 }
 
 void GasViewSet::add_not_finite(const std::array<int64_t, GAS_VIEWS>& changed) {

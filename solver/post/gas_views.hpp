@@ -48,6 +48,8 @@ void gas_node_values(const GasScales& g, const double* row, int k, ViewBuffers& 
 // and naming what is missing (`missing`: "row in the node state").
 const double* node_row(std::span<const double> records, std::size_t stride, int32_t i,
                        const char* views, const char* missing);
+// The same, null where there is no row i.
+const double* node_row_at(std::span<const double> records, std::size_t stride, int32_t i);
 
 // Node i of a state array into position k; stops the run when the state has
 // no row i.
@@ -68,6 +70,8 @@ class GasViewSet {
   // The units of the six files, and the values not finite their blocks
   // wrote as 0 added to each.
   std::array<int, GAS_VIEWS> units() const;
+  // The bytes block_records appends to each text for a record of `nodes` nodes.
+  std::array<std::size_t, GAS_VIEWS> record_bytes(int nodes) const;
   void add_not_finite(const std::array<int64_t, GAS_VIEWS>& changed);
   void close();
 

@@ -81,18 +81,18 @@ void write_gas_volume_views(GasViewSet& views, const GasScales& g, const Mesh& m
   if constexpr (std::is_same_v<std::decay_t<More>, NoMoreViews>) {
     const auto make = [&](int32_t first, int32_t last, TextBlock& block) {
       thread_local ViewBuffers b;
-      thread_local rt::Record xyz;
+      rt::Record& xyz = block.aside;
       for (int32_t e = first; e <= last; ++e) {
         const RecordNodes r = element_record(mesh, e, coords.idim);
         if (r.shape == Shape::None) continue;
         for (int32_t k = 1; k <= r.n; ++k) {
           int32_t i = 0;
+          const double* row = nullptr;
           if (!mesh.node_at(e, k, i) || !coords.has(i) ||
-              rows.stride * static_cast<std::size_t>(i) > rows.state.size())
+              !(row = node_row_at(rows.state, rows.stride, i)))
             return false;
           coords.copy_in(i, b.xyz(k));
-          gas_node_values(g, rows.state.data() + rows.stride * static_cast<std::size_t>(i - 1), k,
-                          b);
+          gas_node_values(g, row, k, b);
         }
         xyz.clear();
         ViewFile::coordinate_text(xyz, r, b.XYZG);
@@ -102,10 +102,13 @@ void write_gas_volume_views(GasViewSet& views, const GasScales& g, const Mesh& m
     };
     const std::array<int, GAS_VIEWS> units = views.units();
     std::array<int64_t, GAS_VIEWS> changed{};
+    view_field(NumberForm::E);  // parsed here, not in a maker's thread
+    const int nodes = most_record_nodes(C.MAXNPE, coords.idim);
+    const std::array<std::size_t, GAS_VIEWS> bytes = views.record_bytes(nodes);
     threaded_text(
         mesh.nem, VIEW_BLOCK_ELEMENTS, units, make,
         [&](int32_t first, int32_t last) { volume_pass(mesh, coords, first, last, gather, write); },
-        changed);
+        {bytes, ViewFile::coordinate_bytes(nodes)}, changed);
     views.add_not_finite(changed);
   } else {
     volume_pass(mesh, coords, gather, write);

@@ -147,11 +147,12 @@ bool positions_fit(const RecordNodes& r, std::size_t xyz, std::size_t values, in
 // comma but the last.
 void put_list(rt::Record& line, const RecordNodes& r, std::span<const double> a, int w,
               int per_node, NumberForm form) {
+  const rt::Field& field = view_field(form);
   for (int j = 0; j < r.n; ++j) {
     const double* at = node_entries(a, w, r.pos[static_cast<std::size_t>(j)]);
     for (int c = 0; c < per_node; ++c) {
       if (j > 0 || c > 0) line.put(',');
-      put_view_number(line, at[c], form);
+      restore_exponent_letter(line.put(field, at[c]));
     }
   }
 }
@@ -160,6 +161,19 @@ void put_list(rt::Record& line, const RecordNodes& r, std::span<const double> a,
 
 void ViewFile::coordinate_text(rt::Record& out, const RecordNodes& r, std::span<const double> xyz) {
   put_list(out, r, xyz, 3, 3, NumberForm::E);
+}
+
+// Every number stands in its field and a comma, but the last of a list.
+std::size_t ViewFile::coordinate_bytes(int nodes) {
+  return nodes > 0 ? static_cast<std::size_t>(3 * nodes * (NUMBER_WIDTH + 1) - 1) : 0;
+}
+
+std::size_t ViewFile::record_bytes(int nodes) const {
+  const int m = kind_ == RecordKind::Vector ? 3 : 1;
+  if (nodes <= 0) return 0;
+  // "\n" key " (" coordinates ") {" values "};" "\n", the key two letters
+  return coordinate_bytes(nodes) + static_cast<std::size_t>(m * nodes * (NUMBER_WIDTH + 1) - 1) +
+         11;
 }
 
 void ViewFile::record_line(rt::Record& line, const RecordNodes& r, std::string_view coords,

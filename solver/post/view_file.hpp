@@ -126,6 +126,10 @@ class ViewFile {
                     int64_t& not_finite) const;
   // The coordinates of a record's nodes as its line lists them.
   static void coordinate_text(rt::Record& out, const RecordNodes& r, std::span<const double> xyz);
+  // The bytes block_record appends for a record of `nodes` nodes, and
+  // coordinate_text for its coordinates.
+  std::size_t record_bytes(int nodes) const;
+  static std::size_t coordinate_bytes(int nodes);
   void add_not_finite(int64_t n) { not_finite_ += n; }
 
   // The closing lines; then the file is released.  With NotFinite::Zero and

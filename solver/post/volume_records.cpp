@@ -1,5 +1,6 @@
 #include "solver/post/volume_records.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "runtime/message.hpp"
@@ -26,6 +27,13 @@ RecordNodes volume_record(int32_t npe, int32_t idim) {
     default:
       return {};
   }
+}
+
+int most_record_nodes(int32_t maxnpe, int32_t idim) {
+  int most = 0;
+  for (int32_t n = 1; n <= std::min(maxnpe, int32_t(RECORD_NODES)); ++n)
+    most = std::max(most, volume_record(n, idim).n);
+  return most;
 }
 
 void NodeCoords::copy(int32_t i, double* out, const char* what, int32_t which) const {

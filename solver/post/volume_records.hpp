@@ -24,6 +24,8 @@ namespace tharsil::post {
 // are prism and hexahedron records of all their nodes, and the quadratic
 // solids of a 3D run have none.
 RecordNodes volume_record(int32_t npe, int32_t idim);
+// The most nodes of a record of an element of at most maxnpe nodes.
+int most_record_nodes(int32_t maxnpe, int32_t idim);
 
 // Node coordinates: idim doubles per node, copied into the view buffers as
 // x, y, z with the missing components 0 and no scaling.

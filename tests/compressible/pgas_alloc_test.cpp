@@ -1,6 +1,10 @@
 // The step loop allocates nothing: every operator new of this test program is
-// counted while steps run.
+// counted while steps run.  Nor do the output set's makers in the other
+// threads (their buffers are grown on the calling thread).
 #include <gtest/gtest.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include <cstdlib>
 #include <new>
@@ -66,6 +70,36 @@ TEST_F(StepLoop, KEpsilonStepAllocatesNothing) {
   for (int k = 0; k < 3; ++k) turb_step();
   g_counting = false;
   EXPECT_EQ(g_allocations, 0);
+}
+
+// The restart, node results and views of a set of 19 blocks of view records
+// in eight threads: only the calling thread allocates, in the first set
+// (the kept buffers grown to the text the writers announce) and the next.
+TEST_F(StepLoop, TheOutputSetAllocatesOnlyOnTheCallingThread) {
+#ifndef _OPENMP
+  GTEST_SKIP() << "built without OpenMP";
+#else
+  set_up(gas_decks::wedge_deck(60, 40, 1));
+  omp_set_num_threads(8);
+  g_counted_apart = true;
+  for (int set = 1; set <= 2; ++set) {
+    g_allocations_elsewhere = 0;
+    g_counting_elsewhere = true;
+    pgas_outputs(a, false);
+    g_counting_elsewhere = false;
+    EXPECT_EQ(g_allocations_elsewhere.load(), 0) << "set " << set;
+  }
+  // the counter does count the other threads
+  g_counting_elsewhere = true;
+#pragma omp parallel num_threads(2)
+  if (omp_get_thread_num() == 1) {
+    std::string text(100, 'x');
+  }
+  g_counting_elsewhere = false;
+  g_counted_apart = false;
+  omp_set_num_threads(1);
+  EXPECT_GT(g_allocations_elsewhere.load(), 0);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
