@@ -131,8 +131,8 @@ void BM_Frontal(benchmark::State& state) {
   time_grid(state, n, n, true, threads);
 }
 
-// A strip numbered across its long side: a front of 1,202 unknowns, whose
-// sweeps run in the team.
+// Strips numbered across their long side: fronts of 602 and 1,202
+// unknowns, whose rows are shared out to the team.
 void BM_FrontalWide(benchmark::State& state) {
   const int threads =
       state.range(1) == 0 ? bench_threads::all_cores() : static_cast<int>(state.range(1));
@@ -477,11 +477,11 @@ class LaplaceTable : public bench_threads::TableReporter {
       const bool square = key.first == "Frontal";
       const auto at = peers_.find(key.second);
       const Peers p = !square || at == peers_.end() ? Peers{} : at->second;
-      std::printf("%-16s %7d %12.2f %12.2f %8d %10.2f %10.2f %14.2f %14.2f",
-                  square ? "Laplace" : "Strip n x 16", key.second,
-                  row.one, row.one_cpu, row.threads, row.all, p.umfpack,
-                  p.umfpack > 0 ? row.one_cpu / p.umfpack : 0.0,
-                  p.umfpack > 0 ? row.all / p.umfpack : 0.0);
+      std::printf("%-16s %7d %12.2f %12.2f %8d %10.2f", square ? "Laplace" : "Strip n x 16",
+                  key.second, row.one, row.one_cpu, row.threads, row.all);
+      if (p.umfpack > 0)  // the strips have no peer
+        std::printf(" %10.2f %14.2f %14.2f", p.umfpack, row.one_cpu / p.umfpack,
+                    row.all / p.umfpack);
       if (p.cholmod > 0) std::printf("   CHOLMOD %.2f", p.cholmod);
       std::printf("\n");
     }

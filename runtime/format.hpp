@@ -168,11 +168,9 @@ class Record {
   // text of any field up to kCoreRoom columns): one allocation, on the
   // calling thread, where the buffer holds less.
   void reserve(size_t bytes);
-  // The bytes it holds without growing.
-  size_t capacity() const { return buf_.size() - kSlack; }
   // While held, an append that needs more room than the buffer has throws
-  // RecordFull instead of growing it, so that a record filled in another
-  // thread never allocates there (its text is then incomplete).
+  // RecordFull instead of growing it (the text stays as it was), so that a
+  // record filled in another thread never grows there.
   void hold(bool on) { held_ = on; }
 
   // Columns a field write may fill beyond its own with scratch.

@@ -600,9 +600,12 @@ void write_list(int unit, std::initializer_list<Item> items) {
 static_assert(Record::kListRealColumns == 1 + kListReal);
 
 Record& Record::list(int64_t v) {
-  char* p = room(32);
+  // a 32-bit integer in the columns announced for it, so that a record
+  // sized by them takes its last item; a wider one in 32
+  const size_t n = v >= INT32_MIN && v <= INT32_MAX ? kListIntColumns : 32;
+  char* p = room(n);
   *p = ' ';
-  len_ -= 31 - list_int_chars(p + 1, core_, v);
+  len_ -= n - 1 - list_int_chars(p + 1, core_, v);
   return *this;
 }
 

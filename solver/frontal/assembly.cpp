@@ -188,10 +188,10 @@ class SlotFront {
   // The slot of each front position.
   const int32_t* slots() const { return slot_.data(); }
 
-  // Threads worth a solve whose widest front is W: each share at least
-  // kThreadRows rows, none below kThreadedWidth.
+  // Threads worth a solve whose layout is W wide (the widest front plus
+  // one): each share at least kThreadRows rows, none below kThreadedWidth.
   static int team_for(int32_t W) {
-    if (W < kThreadedWidth) return 1;
+    if (W - 1 < kThreadedWidth) return 1;
     return std::max(1, std::min({step_threads(), NODE_RANGES_MAX, W / kThreadRows}));
   }
   // A solve's work shared by n threads (1: the calling thread alone).
@@ -699,20 +699,21 @@ void front_solve(const FrontSystem& s, const ElementRoutine& elem, bool long_for
   }
 }
 
-// Each driver keeps its own element buffers.  A wide front's sweeps run in
-// a team of threads: thread 0 runs the solve, the others serve its sweeps; a
-// stop in the solve ends the team before it goes on.
 // The figures of the system solved made current again (another may have
-// been prepared since); the solve's own outputs are left as they are.
+// been prepared since); the long form's material figures are left as they
+// are (the solve writes the largest change's location itself).
 void use_figures(const FrontFigures& f) {
   if (f.MAXWAV == 0) return;  // arrays not made by the layout
-  const int32_t imatl = FR.IMATL, nelusr = FR.NELUSR, location = FR.LOCATION;
+  const int32_t imatl = FR.IMATL, nelusr = FR.NELUSR;
   FR = f;
   FR.IMATL = imatl;
   FR.NELUSR = nelusr;
-  FR.LOCATION = location;
 }
 
+// Each driver keeps its own element buffers.  A wide front's rows are
+// shared out to a team of threads for each element and each sweep: thread 0
+// runs the solve, the others serve it; a stop in the solve ends the team
+// before it goes on.
 template <int Member, bool LongForm>
 void drive(const FrontSystem& s, const ElementRoutine& elem) {
   static ElementBuffers buf;

@@ -161,9 +161,11 @@ uint64_t fingerprint(const double* v, std::size_t n) {
 // many pivots, positions freed and taken again, elements of many pivots),
 // fingerprinted bit for bit as the one-pivot-at-a-time elimination gave
 // them: how the updates are grouped may not change a bit of either, nor
-// how many threads share the sweeps of a wide front (each case is solved
-// on 1, 3 and 8 threads; the front of "Quad4Wide" passes the 1024 unknowns
-// from which the sweeps run in threads).  The elimination runs in the
+// how many threads share the rows of a wide front (each case is solved on
+// 1, 3 and 8 threads, and the "Team" case once more from inside a parallel
+// region, whose team is then one thread; the front of "Quad4Wide" passes
+// the 1024 unknowns from which the ring is deeper, that of the "Team" case
+// the 512 from which the rows are shared out).  The elimination runs in the
 // deck's order (the shuffled ones would be renumbered), whose fronts these
 // are.
 struct BitsCase {
@@ -185,9 +187,12 @@ TEST_P(FrontalBits, SameAnswersAndRecords) {
     s.start[q] = 0.5 * double(q % 5) - 1.0;
     if (q % 11 == 4) s.fixed[q] = 1;
   }
-  for (int threads : {1, 3, 8}) {
+  const bool team = std::string(c.what).find("Team") != std::string::npos;
+  // 0: on 8 threads asked for, but from inside a region of two
+  for (int threads : {1, 3, 8, 0}) {
+    if (threads == 0 && !team) continue;
 #ifdef _OPENMP
-    omp_set_num_threads(threads);
+    omp_set_num_threads(threads == 0 ? 8 : threads);
 #endif
     Prepared p;
     FRONT_RENUMBER = false;
@@ -197,10 +202,19 @@ TEST_P(FrontalBits, SameAnswersAndRecords) {
     if (std::string(c.what).find("Wide") != std::string::npos) {
       ASSERT_GT(FR.MAXWAV, 1024);  // the deeper ring
     }
-    if (std::string(c.what).find("Team") != std::string::npos) {
-      ASSERT_GE(FR.MAXWAV, 512);  // rows shared out to the team
+    if (team) {
+      ASSERT_GT(FR.MAXWAV, 512);  // rows shared out to the team
     }
-    FRONT_HEAT(p.system(), random_element);
+    if (threads == 0) {
+#ifdef _OPENMP
+      omp_set_max_active_levels(1);
+#pragma omp parallel num_threads(2)
+#pragma omp single
+#endif
+      FRONT_HEAT(p.system(), random_element);
+    } else {
+      FRONT_HEAT(p.system(), random_element);
+    }
 #ifdef _OPENMP
     omp_set_num_threads(1);
 #endif

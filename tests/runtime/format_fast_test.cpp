@@ -416,5 +416,53 @@ TEST(FastRead, PlainNumbersReadAsTheirNearestDouble) {
   EXPECT_TRUE(std::signbit(v));
 }
 
+// A held record sized for its items takes them all, whatever comes last,
+// and refuses one more without touching its text.
+TEST(FastFormat, AHeldRecordTakesWhatItWasSizedForAndNoMore) {
+  struct Case {
+    const char* what;
+    const char* items;  // i a list integer, r a list real
+  };
+  const Case cases[] = {{"integers", "iiiiiiii"},
+                        {"reals", "rrrrr"},
+                        {"an integer last", "rrrri"},
+                        {"a real last", "iirr"}};
+  const int64_t ints[] = {INT32_MIN, INT32_MAX, 0, -7};
+  for (const Case& c : cases) {
+    // the pattern over and over, past the buffer a record starts with
+    std::string kinds;
+    size_t bytes = 0;
+    while (bytes < 1000)
+      for (const char k : std::string(c.items)) {
+        kinds += k;
+        bytes += k == 'i' ? Record::kListIntColumns : Record::kListRealColumns;
+      }
+    Record free, held;
+    held.reserve(bytes);
+    held.hold(true);
+    for (size_t j = 0; j < kinds.size(); ++j) {
+      if (kinds[j] == 'i') {
+        free.list(ints[j % std::size(ints)]);
+        EXPECT_NO_THROW(held.list(ints[j % std::size(ints)])) << c.what;
+      } else {
+        free.list(-1.0e-300 * double(j + 1));
+        EXPECT_NO_THROW(held.list(-1.0e-300 * double(j + 1))) << c.what;
+      }
+    }
+    EXPECT_EQ(held.view(), free.view()) << c.what;
+    EXPECT_EQ(held.view().size(), bytes) << c.what;
+    for (const char k : {'i', 'r'}) {
+      if (k == 'i') {
+        EXPECT_THROW(held.list(int64_t{1}), RecordFull) << c.what;
+      } else {
+        EXPECT_THROW(held.list(1.0), RecordFull) << c.what;
+      }
+      EXPECT_EQ(held.view(), free.view()) << c.what;
+    }
+    held.hold(false);
+    EXPECT_NO_THROW(held.list(1.0)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace rt
