@@ -209,7 +209,7 @@ TEST_P(FrontalBits, SameAnswersAndRecords) {
 #ifdef _OPENMP
       omp_set_max_active_levels(1);
 #pragma omp parallel num_threads(2)
-#pragma omp single
+#pragma omp master  // the deck's control block is the calling thread's
 #endif
       FRONT_HEAT(p.system(), random_element);
     } else {
