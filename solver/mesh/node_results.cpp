@@ -223,6 +223,33 @@ void write_copy_head(int out, const std::string& first, const std::string& title
   rt::write(out, counts, {int_field(n, 8), int_field(nval, 8)});
 }
 
+// A node's number and nval values read as a list (by `read`, from a line
+// or on from the file of unit in) and written to out as "pl.res" has them;
+// a read that fails stops, naming node i of n.
+class ListedNode {
+ public:
+  explicit ListedNode(int32_t nval) : nval_(nval) {
+    refs_.emplace_back(number_);
+    for (int k = 0; k < nval; ++k) refs_.emplace_back(v_[static_cast<std::size_t>(k)]);
+  }
+  ListedNode(const ListedNode&) = delete;  // the refs point into it
+  ListedNode& operator=(const ListedNode&) = delete;
+  template <class Read>
+  void copy(int out, int in, int32_t i, int32_t n, Read&& read) {
+    const rt::ReadStatus st = read(std::span<const rt::Ref>(refs_));
+    if (!st.ok())
+      bad_results_file(in, "ends or is unreadable at the record of node " + std::to_string(i) +
+                               " of " + std::to_string(n) +
+                               (st.error.empty() ? "." : ": " + st.error));
+    write_node_record(out, number_, v_.data(), nval_, 5);
+  }
+
+ private:
+  int32_t nval_, number_ = 0;
+  std::array<double, kMaxValues> v_{};
+  std::vector<rt::Ref> refs_;
+};
+
 // The "pl.res" records of node i of n from its node results line (of unit
 // in), as the copy reads it back: field by field, else list-directed.
 void copy_node_text(int out, int in, std::string_view line, int32_t nval, int32_t i, int32_t n) {
@@ -233,17 +260,9 @@ void copy_node_text(int out, int in, std::string_view line, int32_t nval, int32_
     rt::units::write_lines(out, rec.view(), lines);
     return;
   }
-  std::array<double, kMaxValues> v{};
-  std::vector<rt::Ref> refs;
-  int32_t number = 0;
-  refs.emplace_back(number);
-  for (int k = 0; k < nval; ++k) refs.emplace_back(v[static_cast<std::size_t>(k)]);
-  const rt::ReadStatus st = rt::read_list_text(line, refs);
-  if (!st.ok())
-    bad_results_file(in, "ends or is unreadable at the record of node " + std::to_string(i) +
-                             " of " + std::to_string(n) +
-                             (st.error.empty() ? "." : ": " + st.error));
-  write_node_record(out, number, v.data(), nval, 5);
+  ListedNode(nval).copy(out, in, i, n, [&](std::span<const rt::Ref> refs) {
+    return rt::read_list_text(line, refs);
+  });
 }
 
 // Where the node records go on to "pl.res" as they are made (unit 0: not).
@@ -465,11 +484,7 @@ void PLRES_COPY() {
 
   write_copy_head(out, first, title, n, nval);
 
-  std::array<double, kMaxValues> v{};
-  std::vector<rt::Ref> refs;
-  int32_t number = 0;
-  refs.emplace_back(number);
-  for (int k = 0; k < nval; ++k) refs.emplace_back(v[static_cast<std::size_t>(k)]);
+  ListedNode node(nval);
   static std::string line;
   static rt::Record rec;
   for (int32_t i = 1; i <= n; ++i) {
@@ -482,13 +497,8 @@ void PLRES_COPY() {
       continue;
     }
     if (got) rt::units::backspace(in);
-    const rt::ReadStatus st = rt::read_list(in, refs);
-    if (!st.ok()) {
-      bad_results_file(in, "ends or is unreadable at the record of node " + std::to_string(i) +
-                               " of " + std::to_string(n) +
-                               (st.error.empty() ? "." : ": " + st.error));
-    }
-    write_node_record(out, number, v.data(), nval, 5);
+    node.copy(out, in, i, n,
+              [&](std::span<const rt::Ref> refs) { return rt::read_list(in, refs); });
   }
   rt::units::flush(out);
 }
